@@ -1,0 +1,7 @@
+#include "cc/CCIndex.h"
+
+namespace vlt {
+
+CCIndexCounter CCIndexFactory;
+
+} // namespace vlt
