@@ -2,6 +2,11 @@
 
 // Short names of the geometry types in common use.
 
+#include "geom/BoundingBox.h"
+#include "geom/Color.h"
+#include "geom/Matrix.h"
+#include "geom/Quaternion.h"
+#include "geom/SymmetricTensor.h"
 #include "geom/Vector.h"
 
 namespace vlt {
@@ -29,5 +34,21 @@ using Vector4f = Point4f;
 using Vector2i = Point2i;
 using Vector3i = Point3i;
 using Vector3u = Point3u;
+
+using Matrix2d = Matrix<2, 2, double>;
+using Matrix3d = Matrix<3, 3, double>;
+using Matrix4d = Matrix<4, 4, double>;
+using Matrix2f = Matrix<2, 2, float>;
+using Matrix3f = Matrix<3, 3, float>;
+using Matrix4f = Matrix<4, 4, float>;
+
+using Colorf = Color<float>;
+using Colorb = Color<unsigned char>;
+
+using BoundingBox2d = BoundingBox<2, double>;
+using BoundingBox3d = BoundingBox<3, double>;
+using BoundingBox3f = BoundingBox<3, float>;
+using BoundingBox2i = BoundingBox<2, int>;
+using BoundingBox3i = BoundingBox<3, int>;
 
 } // namespace vlt
