@@ -1,0 +1,40 @@
+# Vexolith: the two set-up commands are `make run` and `make test`.
+BUILD    ?= build
+TYPE     ?= RelWithDebInfo
+JOBS     ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/Vexolith $(ARGS)
+
+# Tests run without a display: under xvfb-run unless one is already there.
+test: build
+	@if [ -n "$$DISPLAY" ]; then \
+	  cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600; \
+	else \
+	  cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j $(JOBS) --output-on-failure --timeout 600; \
+	fi
+
+bench: build
+	@mkdir -p $(BUILD)/bench
+	@for b in $(BUILD)/bench/bin/bench_*; do \
+	  [ -x "$$b" ] && "$$b" --benchmark_out=$(BUILD)/bench/$$(basename $$b).json --benchmark_out_format=json; \
+	done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,2 @@
+// Shared helpers of the cell makers.
+#include "base/Units.h"

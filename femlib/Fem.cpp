@@ -1,0 +1,2 @@
+// Finite-element kernels shared by the element classes.
+#include "base/Units.h"

@@ -1,0 +1,94 @@
+#include "base/Environment.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+#include <omp.h>
+
+namespace vlt {
+
+bool DEBUG = false;
+int vltOmpNumThreads = 1;
+
+namespace {
+QString currentFolder;
+unsigned holdMem = 0;
+
+// The folder of libvlt.so itself, so every program and test of a build sees the same folders.
+QString layerFolder()
+{
+  Dl_info info{};
+  if(dladdr(reinterpret_cast<void*>(&processDirs), &info) && info.dli_fname)
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+  return QString();
+}
+}
+
+QStringList userProcessDirs()
+{
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if(base.isEmpty())
+    return {};
+  return {QDir(base).filePath("processes")};
+}
+
+QStringList processDirs()
+{
+  QStringList dirs;
+  const QByteArray env = qgetenv("VEXOLITH_PROCESS_PATH");
+  if(!env.isEmpty()) {
+    for(const QString& d : QString::fromLocal8Bit(env).split(':', Qt::SkipEmptyParts))
+      if(QFileInfo(d).isAbsolute())
+        dirs << QDir::cleanPath(d);
+  } else
+    dirs << QDir(libDir()).filePath("vexolith/processes");
+  for(const QString& d : userProcessDirs())
+    if(QFileInfo(d).isDir() && !dirs.contains(d))
+      dirs << d;
+  return dirs;
+}
+
+QDir libDir() { return QDir(layerFolder()); }
+QDir includeDir() { return QDir(QDir::cleanPath(layerFolder() + "/../include/vexolith")); }
+QDir resourceDir() { return QDir(QDir::cleanPath(layerFolder() + "/../share/vexolith")); }
+QDir docDir() { return QDir(QDir::cleanPath(layerFolder() + "/../share/doc/vexolith")); }
+
+void setCurrentPath(const QString& path) { currentFolder = QDir(path).absolutePath(); }
+
+QString currentPath() { return currentFolder.isEmpty() ? QDir::currentPath() : currentFolder; }
+
+QString absoluteFilePath(const QString& name)
+{
+  if(name.isEmpty() || QFileInfo(name).isAbsolute())
+    return name;
+  return QDir::cleanPath(QDir(currentPath()).absoluteFilePath(name));
+}
+
+QString stripCurrentDir(const QString& name)
+{
+  if(name.isEmpty())
+    return name;
+  const QDir cur(currentPath());
+  const QString abs = QDir::cleanPath(cur.absoluteFilePath(name));
+  const QString rel = cur.relativeFilePath(abs);
+  if(rel.startsWith("../") || rel == ".." || QFileInfo(rel).isAbsolute())
+    return name;
+  return rel;
+}
+
+int vltSetOmpNumThreads(int n)
+{
+  if(n <= 0)
+    n = omp_get_num_procs();
+  omp_set_dynamic(0);
+  omp_set_num_threads(n);
+  vltOmpNumThreads = n;
+  return n;
+}
+
+bool initGPU() { return true; }
+void setHoldMemGPU(unsigned megabytes) { holdMem = megabytes; }
+unsigned holdMemGPU() { return holdMem; }
+
+}

@@ -1,0 +1,150 @@
+#include "core/Process.h"
+
+#include "base/Information.h"
+#include "base/Progress.h"
+#include "core/HeadlessHost.h"
+#include "core/ProcessData.h"
+#include "core/ProcessDefinition.h"
+#include "core/ProcessFactory.h"
+#include "core/Registration.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <mutex>
+
+namespace vlt {
+
+Process::Process() = default;
+
+Process::Process(const Process& parent) : QObject(), _data(parent._data) {}
+
+Process::~Process() = default;
+
+bool Process::initialize(QWidget*) { return true; }
+
+bool Process::run()
+{
+  while(true) {
+    const bool more = step();
+    updateState();
+    updateViewer();
+    if(!more)
+      return progressAdvance(0, 1000);
+    if(!progressAdvance(0, 1000))
+      return progressAdvance(0, 1000);
+  }
+}
+
+bool Process::step() { return false; }
+bool Process::rewind(QWidget*) { return true; }
+bool Process::finalize(QWidget*) { return true; }
+int Process::numParms() const { return parmDefaults().size(); }
+
+namespace {
+
+// Without a window the registry's definitions may be empty: an index of the registered factories
+// by menu path, rebuilt whenever a library registers or unregisters. The first registration of a
+// path wins. It holds plain pointers, not even weak ones: the control blocks of the factories belong
+// to their libraries and must be gone before a library is unmapped. The generation check makes a
+// stale pointer impossible.
+struct FactoryIndex {
+  std::mutex mutex;
+  unsigned generation = ~0u;
+  QHash<QString, ProcessFactory*> byName;
+};
+
+FactoryIndex& factoryIndex()
+{
+  static FactoryIndex index;
+  return index;
+}
+
+ProcessFactory* findFactory(const QString& key, const Process& asker)
+{
+  FactoryIndex& index = factoryIndex();
+  std::lock_guard<std::mutex> lock(index.mutex);
+  const unsigned gen = Registration::generation();
+  if(gen != index.generation) {
+    index.byName.clear();
+    const auto factories = Registration::factories;
+    for(const auto& f : factories) {
+      try {
+        if(const Process* p = (*f)(asker)) {
+          const QString name = processKey(p->name());
+          if(!index.byName.contains(name))
+            index.byName.insert(name, f.get());
+        }
+      } catch(...) {
+        // A process that cannot be built is left out of the index.
+      }
+    }
+    index.generation = gen;
+  }
+  return index.byName.value(key, nullptr);
+}
+
+}
+
+Process* Process::getProcess(const QString& name) const
+{
+  const QString key = processKey(name);
+  const ProcessDefinition* def = getProcessDefinition(key);
+  ProcessFactory* factory = def && def->factory ? def->factory.get() : findFactory(key, *this);
+  return factory ? (*factory)(*this) : nullptr;
+}
+
+void Process::setCurrentParms()
+{
+  const ProcessDefinition* def = getProcessDefinition(name());
+  if(def && def->parms.size() == parmNames().size())
+    setParms(def->parms);
+}
+
+bool Process::setErrorMessage(const QString& text)
+{
+  _errorMessage = text;
+  return false;
+}
+
+void Process::setStatus(const QString& text, bool alsoPrint) const { Information::setStatus(text, alsoPrint); }
+
+QString Process::pythonCall(const QStringList& values) const
+{
+  // Process.<path with "/" as "__" and blanks as "_">('value', ...) with Python string escapes.
+  QString call = name();
+  call.replace('/', "__").replace(' ', '_');
+  QStringList quoted;
+  for(QString v : values) {
+    v.replace('\\', "\\\\").replace('\'', "\\'").replace('\n', "\\n").replace('\r', "\\r");
+    quoted << QString("'%1'").arg(v);
+  }
+  return QString("Process.%1(%2)").arg(call, quoted.join(", "));
+}
+
+bool Process::updateState() { return systemCommand(1); }
+bool Process::updateViewer() { return systemCommand(0); }
+
+bool Process::systemCommand(int code, const QStringList& args)
+{
+  QObject* window = _data ? _data->mainWindow : nullptr;
+  if(!window)
+    return headlessSystemCommand(*this, code, args);
+
+  static const int registered = qRegisterMetaType<vlt::Process*>("vlt::Process*");
+  (void)registered;
+  // On the GUI thread (initialize, finalize, render processes) the window acts at once; from the
+  // worker the call waits until the window is done.
+  const bool onGui = QThread::currentThread() == window->thread();
+  if(!onGui)
+    _data->workerWaiting = true;
+  const bool delivered = QMetaObject::invokeMethod(
+    window, "systemCommand", onGui ? Qt::DirectConnection : Qt::BlockingQueuedConnection,
+    Q_ARG(vlt::Process*, this), Q_ARG(int, code), Q_ARG(QStringList, args));
+  if(!onGui)
+    _data->workerWaiting = false;
+  return delivered;
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class QObject;
+namespace qglviewer {
+class Camera;
+}
+
+namespace vlt {
+
+class Stack;
+class Mesh;
+
+// The record every process of the program shares: the data objects, the global drawing values and
+// the link to the window. Owned by the set-up process.
+struct ProcessData {
+  QMap<QString, Stack*> stacks;  // owned by the record's owner
+  QMap<QString, Mesh*> meshes;
+  QString currentStackName;
+  QString currentStoreName;
+  double globalBrightness = 0.0;
+  double globalContrast = 1.0;
+  double globalShininess = 32.0;
+  double globalSpecular = 0.2;
+  int selectedLabel = 0;
+  QString actingFile;
+  QString spareText;
+  QString file;  // absolute path of the current view file
+  QString macroLine;
+  QString lastCommandText;
+  QObject* mainWindow = nullptr;  // receives the system commands; null without a window
+  qglviewer::Camera* camera = nullptr;
+  bool snapshotDone = false;
+  std::atomic<bool> processRunning{false};
+  // Set while the worker waits in a blocking window request, so the GUI may touch the data.
+  std::atomic<bool> workerWaiting{false};
+  QMutex mutex;  // held by the window while it refreshes from the data after a run
+  QWaitCondition waitCondition;
+};
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vlt {
+
+// A process's name (its menu path), texts, icon and ordered string parameters.
+class ProcessParms {
+public:
+  ProcessParms();
+  virtual ~ProcessParms();
+  // Sort key of the process in its tree: the sort prefix followed by the name.
+  virtual QString sortname() const;
+
+  const QString& name() const { return _name; }
+  void setName(const QString& name) { _name = name; }
+  const QString& description() const { return _description; }
+  void setDesc(const QString& description) { _description = description; }
+  const QString& prefix() const { return _prefix; }
+  void setPrefix(const QString& prefix) { _prefix = prefix; }
+  const QIcon& icon() const { return _icon; }
+  void setIcon(const QIcon& icon) { _icon = icon; }
+
+  const QStringList& parmNames() const { return _names; }
+  const QStringList& parmDescs() const { return _descs; }
+  const QStringList& parmDefaults() const { return _defaults; }
+  const QStringList& parms() const { return _values; }
+  const QList<QStringList>& parmChoice() const { return _choices; }
+
+  // Declares a parameter at the end. Declaring a name again replaces its description, default,
+  // value and choices in place, so the parameter keeps its position and never appears twice.
+  void addParm(const QString& name, const QString& description, const QString& defaultValue,
+               const QStringList& choices = QStringList());
+  // Declares a parameter at a position, shifting the later ones.
+  void insertParm(int index, const QString& name, const QString& description, const QString& defaultValue,
+                  const QStringList& choices = QStringList());
+  void setParmDefault(const QString& name, const QString& value);
+
+  // The current value; empty for an unknown name.
+  QString parm(const QString& name) const;
+  // The current value split at blanks and commas, empty parts dropped.
+  QStringList parmList(const QString& name) const;
+  bool hasParm(const QString& name) const { return _position.contains(name); }
+  // Unknown names are ignored.
+  void setParm(const QString& name, const QString& value);
+  // Sets the values in parameter order; returns false (and changes nothing) on a count mismatch.
+  bool setParms(const QStringList& values);
+
+  static QStringList booleanChoice();
+  static QStringList dimChoice();
+  static QStringList dimensionChoice();
+
+private:
+  void reindex();
+
+  QString _name;
+  QString _description;
+  QString _prefix;
+  QStringList _names;
+  QStringList _descs;
+  QStringList _values;
+  QStringList _defaults;
+  QList<QStringList> _choices;
+  QHash<QString, int> _position;
+  QIcon _icon;
+};
+
+}

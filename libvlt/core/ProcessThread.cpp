@@ -1,0 +1,58 @@
+#include "core/ProcessThread.h"
+
+#include "base/Progress.h"
+#include "base/UserCancel.h"
+#include "core/Process.h"
+#include "core/ProcessData.h"
+
+namespace vlt {
+
+ProcessThread::ProcessThread(Process* process, int action, QObject* parent)
+  : QThread(parent), _process(process), _action(action)
+{
+}
+
+void ProcessThread::run()
+{
+  ProcessData* data = _process ? _process->processData() : nullptr;
+  if(data)
+    data->processRunning = true;
+  progressClearCancel();
+  _error = perform();
+  progressStop();
+  if(data)
+    data->processRunning = false;
+}
+
+QString ProcessThread::perform()
+{
+  if(!_process)
+    return "ProcessThread No process to run";
+  static const QString cancelText = "UserCancel";
+  _process->clearErrorMessage();
+  try {
+    if(_action == Process::step_action) {
+      // A false step is the normal end of stepping; it fails only with a message.
+      if(!_process->step() && progressCanceled())
+        return cancelText;
+      return _process->errorMessage();
+    }
+    if(_process->run())
+      return QString();
+    if(progressCanceled())
+      return cancelText;
+    if(!_process->errorMessage().isEmpty())
+      return _process->errorMessage();
+    return QString("%1::run Process returned error status").arg(_process->name());
+  } catch(const UserCancelException&) {
+    return cancelText;
+  } catch(const QString& text) {
+    return text.isEmpty() ? QString("%1::run Unknown error").arg(_process->name()) : text;
+  } catch(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch(...) {
+    return "Unknown exception";
+  }
+}
+
+}

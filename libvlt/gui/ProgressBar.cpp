@@ -1,0 +1,62 @@
+#include "gui/ProgressBar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vlt {
+
+ProgressBar::ProgressBar(QToolBar* bar, QObject* parent)
+  : QObject(parent), _message(new QLabel(bar)), _bar(new QProgressBar(bar)), _stop(new QToolButton(bar))
+{
+  _message->setObjectName("progressMessage");
+  _bar->setObjectName("progressBar");
+  _bar->setMinimumWidth(150);
+  _bar->setTextVisible(false);
+  _stop->setObjectName("progressStop");
+  _stop->setText(tr("Stop"));
+  _stop->setEnabled(false);
+  bar->addWidget(_message);
+  bar->addWidget(_bar);
+  bar->addWidget(_stop);
+  connect(_stop, &QToolButton::clicked, [] { progressCancel(); });
+  Progress::instance().setSink(this);
+}
+
+ProgressBar::~ProgressBar()
+{
+  if(Progress::instance().sink() == this)
+    Progress::instance().setSink(nullptr);
+}
+
+void ProgressBar::start(const QString& text, int max, bool cancellable)
+{
+  _message->setText(text);
+  _bar->setRange(0, qMax(0, max));
+  _bar->setValue(0);
+  _stop->setEnabled(cancellable);
+}
+
+void ProgressBar::advance(int step) { _bar->setValue(qMin(step, _bar->maximum() > 0 ? _bar->maximum() : step)); }
+
+void ProgressBar::setMessage(const QString& text) { _message->setText(text); }
+
+void ProgressBar::setMaximum(int max) { _bar->setMaximum(qMax(0, max)); }
+
+void ProgressBar::stop()
+{
+  _message->clear();
+  _bar->setRange(0, 1);
+  _bar->setValue(0);
+  _stop->setEnabled(false);
+}
+
+void Progress::setupProgress(QWidget* window, QToolBar* bar)
+{
+  if(!bar)
+    return;
+  new ProgressBar(bar, window ? static_cast<QObject*>(window) : static_cast<QObject*>(bar));
+}
+
+}

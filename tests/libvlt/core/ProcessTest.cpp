@@ -1,0 +1,147 @@
+#include "CommandRecorder.h"
+
+#include "base/Progress.h"
+#include "core/ProcessData.h"
+#include "core/SetupProcess.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vlt;
+using vlt::test::CommandRecorder;
+
+namespace {
+
+// step() answers true, true, false; optionally cancels during a given step.
+class SteppingProcess : public Process {
+public:
+  SteppingProcess(const Process& parent, int cancelAt = 0) : Process(parent), cancelAt(cancelAt) {}
+  bool step() override
+  {
+    ++steps;
+    if(steps == cancelAt)
+      progressCancel();
+    return steps < 3;
+  }
+  int steps = 0;
+  int cancelAt;
+};
+
+class PlainProcess : public Process {
+public:
+  PlainProcess(const Process& parent) : Process(parent) {}
+};
+
+struct Window {
+  SetupProcess setup;
+  CommandRecorder recorder;
+  Window() { setup.processData()->mainWindow = &recorder; }
+};
+
+}
+
+TEST(DefaultRun, StepsUntilFalseRefreshingAfterEachStep)
+{
+  Window w;
+  progressClearCancel();
+  SteppingProcess p(w.setup);
+  EXPECT_TRUE(p.run());
+  EXPECT_EQ(p.steps, 3);
+  EXPECT_EQ(w.recorder.count(1), 3);  // updateState
+  EXPECT_EQ(w.recorder.count(0), 3);  // updateViewer
+  ASSERT_EQ(w.recorder.commands.size(), 6u);
+  for(size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(w.recorder.commands[i].code, i % 2 == 0 ? 1 : 0) << "state before view";
+}
+
+TEST(DefaultRun, CancelDuringSecondStepEndsAfterItWithFalse)
+{
+  Window w;
+  progressClearCancel();
+  SteppingProcess p(w.setup, 2);
+  EXPECT_FALSE(p.run());
+  EXPECT_EQ(p.steps, 2);
+  EXPECT_EQ(w.recorder.count(1), 2);
+  EXPECT_EQ(w.recorder.count(0), 2);
+  progressClearCancel();
+}
+
+TEST(DefaultRun, ProcessWithoutStepRefreshesOnce)
+{
+  Window w;
+  progressClearCancel();
+  PlainProcess p(w.setup);
+  EXPECT_TRUE(p.run());
+  EXPECT_EQ(w.recorder.commands.size(), 2u);
+  EXPECT_TRUE(p.initialize(nullptr));
+  EXPECT_TRUE(p.rewind(nullptr));
+  EXPECT_TRUE(p.finalize(nullptr));
+  EXPECT_FALSE(p.step());
+}
+
+TEST(SystemCommands, WorkerWaitsForTheGuiThreadAndGuiCallsDirectly)
+{
+  Window w;
+  PlainProcess p(w.setup);
+  EXPECT_TRUE(p.updateViewer());
+  ASSERT_EQ(w.recorder.commands.size(), 1u);
+  EXPECT_TRUE(w.recorder.commands[0].onGuiThread);
+
+  bool delivered = false;
+  bool seenAfterReturn = false;
+  std::thread worker([&] {
+    delivered = p.systemCommand(12, {"text", "false"});
+    // A blocking call returns only once the window has handled it.
+    seenAfterReturn = w.recorder.commands.size() == 2;
+  });
+  while(w.recorder.commands.size() < 2)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  EXPECT_TRUE(delivered);
+  EXPECT_TRUE(seenAfterReturn);
+  EXPECT_TRUE(w.recorder.commands[1].onGuiThread);
+  EXPECT_EQ(w.recorder.commands[1].args, (QStringList{"text", "false"}));
+}
+
+TEST(Parameters, DeclarationsValuesAndChoices)
+{
+  SetupProcess setup;
+  PlainProcess p(setup);
+  p.setName("Mesh/Test/Params");
+  p.addParm("A", "first", "1");
+  p.addParm("B", "second", "x y,z", ProcessParms::booleanChoice());
+  p.insertParm(0, "Z", "inserted", "0");
+  EXPECT_EQ(p.parmNames(), (QStringList{"Z", "A", "B"}));
+  EXPECT_EQ(p.numParms(), 3);
+  EXPECT_EQ(p.parm("A"), "1");
+  EXPECT_EQ(p.parmList("B"), (QStringList{"x", "y", "z"}));
+  EXPECT_EQ(p.parmChoice()[2], (QStringList{"Yes", "No"}));
+
+  // Declaring a name again replaces it in place.
+  p.addParm("A", "again", "2", {"2", "3"});
+  EXPECT_EQ(p.parmNames(), (QStringList{"Z", "A", "B"}));
+  EXPECT_EQ(p.parmDescs()[1], "again");
+  EXPECT_EQ(p.parm("A"), "2");
+  EXPECT_EQ(p.parmChoice()[1], (QStringList{"2", "3"}));
+
+  p.setParm("Missing", "v");
+  EXPECT_EQ(p.parm("Missing"), "");
+  EXPECT_FALSE(p.setParms({"only one"}));
+  EXPECT_EQ(p.parm("Z"), "0");
+  EXPECT_TRUE(p.setParms({"a", "b", "c"}));
+  EXPECT_EQ(p.parm("B"), "c");
+  EXPECT_EQ(p.parmDefaults(), (QStringList{"0", "2", "x y,z"}));
+
+  EXPECT_EQ(ProcessParms::dimChoice(), (QStringList{"Vertices", "Faces", "Volumes", "All"}));
+  EXPECT_EQ(ProcessParms::dimensionChoice(), (QStringList{"Vertices", "Edges", "Faces", "Volumes"}));
+
+  EXPECT_FALSE(p.setErrorMessage("Mesh/Test/Params::run failed"));
+  EXPECT_EQ(p.errorMessage(), "Mesh/Test/Params::run failed");
+
+  const QString line = p.pythonCall({"it's", "a\nb"});
+  EXPECT_FALSE(line.contains('\n'));
+  EXPECT_EQ(line, "Process.Mesh__Test__Params('it\\'s', 'a\\nb')");
+}

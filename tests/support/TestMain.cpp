@@ -1,0 +1,35 @@
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace vlt::test {
+
+int runTests(int argc, char** argv, bool gui)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no application and no display.
+  for(int i = 1; i < argc; ++i)
+    if(std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+      return RUN_ALL_TESTS();
+
+  std::unique_ptr<QCoreApplication> app;
+  if(gui)
+    app = std::make_unique<QApplication>(argc, argv);
+  else
+    app = std::make_unique<QCoreApplication>(argc, argv);
+
+  QTemporaryDir work;
+  if(work.isValid())
+    QDir::setCurrent(work.path());
+  return RUN_ALL_TESTS();
+}
+
+}
