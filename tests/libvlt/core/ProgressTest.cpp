@@ -1,7 +1,9 @@
+#include "base/Information.h"
 #include "base/Progress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +107,20 @@ TEST(Progress, FloodOfPollsFromManyThreadsIsThrottledAndCancelIsSeen)
   progressClearCancel();
   EXPECT_TRUE(progressAdvance(0, 1000));
   Progress::instance().setSink(nullptr);
+}
+
+TEST(Information, StatusFromAWorkerArrivesOnTheGuiThread)
+{
+  QStringList seen;
+  bool onGui = false;
+  Information::init([&](const QString& text, bool) {
+    seen << text;
+    onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
+  });
+  std::thread worker([] { Information::setStatus("from the worker", false); });
+  worker.join();
+  pumpFor(50);
+  EXPECT_EQ(seen, QStringList{"from the worker"});
+  EXPECT_TRUE(onGui);
+  Information::init(nullptr);
 }
