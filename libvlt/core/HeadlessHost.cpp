@@ -2,12 +2,25 @@
 
 #include "base/Information.h"
 #include "core/Process.h"
+#include "core/ProcessData.h"
+#include "data/Stack.h"
 
 namespace vlt {
 
 bool headlessSystemCommand(Process& process, int code, const QStringList& args)
 {
   switch(code) {
+  case 4: {  // add stack
+    ProcessData* data = process.processData();
+    const QString name = args.value(0);
+    if(!data || name.isEmpty() || name.contains(':'))
+      return process.setErrorMessage("Bad parameters passed to Add Stack");
+    if(!data->stacks.value(name, nullptr))
+      data->stacks.insert(name, new Stack(name));
+    if(!data->stacks.contains(data->currentStackName))
+      data->currentStackName = name;
+    return true;
+  }
   case 12:  // status text
     Information::setStatus(args.value(0), args.size() > 1 && args[1] == "true");
     return true;

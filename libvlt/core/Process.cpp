@@ -7,6 +7,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/ProcessFactory.h"
 #include "core/Registration.h"
+#include "data/Stack.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -145,6 +146,81 @@ bool Process::systemCommand(int code, const QStringList& args)
   if(!onGui)
     _data->workerWaiting = false;
   return delivered;
+}
+
+const QMap<QString, Stack*>& Process::stacks() const
+{
+  static const QMap<QString, Stack*> none;
+  return _data ? _data->stacks : none;
+}
+
+QString Process::currentStackName() const { return _data ? _data->currentStackName : QString(); }
+
+QString Process::nextStackName() const
+{
+  for(int i = 1;; ++i) {
+    const QString name = QString("Stack%1").arg(i);
+    if(!stacks().contains(name))
+      return name;
+  }
+}
+
+Stack* Process::currentStack() const { return stacks().value(currentStackName(), nullptr); }
+
+Stack* Process::otherStack() const
+{
+  const QMap<QString, Stack*>& all = stacks();
+  if(all.size() < 2 || !all.contains(currentStackName()))
+    return nullptr;
+  auto it = all.upperBound(currentStackName());
+  if(it == all.end())
+    it = all.begin();
+  return it.value();
+}
+
+Stack* Process::getStack(const QString& name, int flags)
+{
+  Stack* stack = nullptr;
+  if(name.isEmpty()) {
+    if(flags & CurrentStack)
+      stack = currentStack();
+    if(!stack && (flags & OtherStack))
+      stack = otherStack();
+  } else
+    stack = stacks().value(name, nullptr);
+  if(!stack && (flags & CreateStack) && _data) {
+    const QString newName = name.isEmpty() ? nextStackName() : name;
+    systemCommand(4, {newName});
+    stack = stacks().value(newName, nullptr);
+  }
+  return stack;
+}
+
+bool Process::setCurrentStack(const QString& stackName, const QString& storeName)
+{
+  Stack* stack = stacks().value(stackName, nullptr);
+  if(!stack)
+    return setErrorMessage(QString("%1: No stack named '%2'").arg(name(), stackName));
+  _data->currentStackName = stackName;
+  if(!storeName.isEmpty() && stack->hasStore(storeName))
+    stack->setCurrentStoreName(storeName);
+  _data->currentStoreName = stack->currentStoreName();
+  return systemCommand(10, {stackName, storeName});
+}
+
+const QString& Process::actingFile() const
+{
+  static const QString none;
+  return _data ? _data->actingFile : none;
+}
+
+void Process::actingFile(const QString& fileName, bool viewFile)
+{
+  if(!_data)
+    return;
+  _data->actingFile = fileName;
+  if(viewFile)
+    _data->file = QFileInfo(fileName).absoluteFilePath();
 }
 
 }

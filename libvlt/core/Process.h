@@ -2,6 +2,7 @@
 
 #include "core/ProcessParms.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@ class QWidget;
 namespace vlt {
 
 struct ProcessData;
+class Stack;
 
 // Base of every process. A process is built once by its factory with a parent process, whose
 // shared data record it then uses; its string parameters come from ProcessParms.
@@ -62,6 +64,28 @@ public:
   bool systemCommand(int code, const QStringList& args = QStringList());
 
   ProcessData* processData() const { return _data; }
+
+  // The stacks of the shared record, by name (the window, or the headless host, owns them).
+  const QMap<QString, Stack*>& stacks() const;
+  QString currentStackName() const;
+  // "Stack1", "Stack2", ...: the first name no stack has.
+  QString nextStackName() const;
+  Stack* currentStack() const;
+  // With two stacks the one that is not current; with more the next after the current one in
+  // name order (wrapping around).
+  Stack* otherStack() const;
+  // Lookup flags: 1 an empty name means the current stack, 16 an empty name means the other
+  // stack, 2 a missing stack is made (named by nextStackName() when the name is empty).
+  enum StackFlags { CurrentStack = 1, CreateStack = 2, OtherStack = 16 };
+  Stack* getStack(const QString& name, int flags = CurrentStack);
+  // Makes the stack and its store current (an empty store name keeps the stack's current store);
+  // the window then selects them. False when there is no such stack.
+  bool setCurrentStack(const QString& stack, const QString& store);
+
+  // The file the process reads or writes, which the window shows in its title; a view file is
+  // also kept as the record's file.
+  const QString& actingFile() const;
+  void actingFile(const QString& fileName, bool viewFile = false);
 
 protected:
   // For the set-up process, which owns the record (see SetupProcess).

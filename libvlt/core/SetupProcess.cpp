@@ -1,6 +1,7 @@
 #include "core/SetupProcess.h"
 
 #include "core/ProcessData.h"
+#include "data/Stack.h"
 
 namespace vlt {
 
@@ -11,7 +12,13 @@ SetupProcess::SetupProcess(std::unique_ptr<ProcessData> data) : _owned(std::move
   setProcessData(_owned.get());
 }
 
-SetupProcess::~SetupProcess() = default;
+SetupProcess::~SetupProcess()
+{
+  if(!_owned)
+    return;
+  qDeleteAll(_owned->stacks);
+  _owned->stacks.clear();
+}
 
 void SetupProcess::resetModified()
 {
@@ -19,6 +26,9 @@ void SetupProcess::resetModified()
     return;
   _owned->actingFile.clear();
   _owned->spareText.clear();
+  for(Stack* stack : qAsConst(_owned->stacks))
+    if(stack)
+      stack->resetModified();
 }
 
 }

@@ -14,11 +14,14 @@ namespace vlt::test {
 
 int runTests(int argc, char** argv, bool gui)
 {
-  ::testing::InitGoogleTest(&argc, argv);
-  // Listing the tests needs no application and no display.
+  // Listing the tests needs no application and no display. InitGoogleTest takes its flags out of
+  // argv, so look before it runs.
+  bool listing = false;
   for(int i = 1; i < argc; ++i)
-    if(std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
-      return RUN_ALL_TESTS();
+    listing |= std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+  ::testing::InitGoogleTest(&argc, argv);
+  if(listing)
+    return RUN_ALL_TESTS();
 
   std::unique_ptr<QCoreApplication> app;
   if(gui)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "base/HostVector.h"
+#include "geom/Vector.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <utility>
+#include <vector>
+
+namespace vlt {
+
+class Stack;
+
+
+// One 16-bit volume of a stack. Voxel (x, y, z) of an X x Y x Z stack sits at x + X * (y + Y * z).
+// A store belongs to the stack that made it; a store built on its own is detached (stack() null).
+class Store {
+public:
+  explicit Store(const QString& name = QString(), Stack* stack = nullptr);
+
+  const QString& name() const { return _name; }
+  Stack* stack() const { return _stack; }
+  // The owning stack's size and step; zeros when detached.
+  Vector<3, unsigned> stackSize() const;
+  Vector<3, double> stackStep() const;
+
+  HostVector<ushort>& data() { return _data; }
+  const HostVector<ushort>& data() const { return _data; }
+  // Number of voxels held, which may differ from the stack's count (a store without data).
+  size_t size() const { return _data.size(); }
+  // True when the store holds exactly the voxels of its stack, so a full-volume walk is safe.
+  bool matchesStack() const;
+
+  // Gives the store the voxel count of its stack; new voxels are zero, a buffer of the right
+  // count keeps its voxels.
+  void allocate();
+  // Drops the voxels.
+  void reset();
+
+  const QString& file() const { return _file; }
+  void setFile(const QString& file = QString());
+
+  bool labels() const { return _labels; }
+  void setLabels(bool labels) { _labels = labels; }
+  bool isVisible() const { return _visible; }
+  void setVisible(bool visible) { _visible = visible; }
+  void show() { _visible = true; }
+  void hide() { _visible = false; }
+
+  // Display settings.
+  bool is16Bits = false;
+  bool clipVoxels = true;
+  bool clipLabels = false;
+  bool shading = false;
+  float opacity = 1.0f;
+  float brightness = 1.0f;
+
+  // Marks the voxels as changed: the display reloads them and the histogram is recomputed.
+  void changed();
+  bool wasChanged() const { return _changed; }
+  void clearChanged() { _changed = false; }
+  bool modified() const { return _modified; }
+  void resetModified() { _modified = false; }
+
+  // Histogram of the voxel values over 0..65535 in `bins` bins, and the smallest and largest
+  // value present ((0, 0) without voxels).
+  void updateHistogram(int bins = 256);
+  const std::vector<double>& histogram() const { return _histogram; }
+  std::pair<double, double> bounds() const { return _bounds; }
+  bool histogramStale() const { return _histogramStale; }
+
+  // Copies the settings (flags, display values, file name), never the voxels.
+  void copyMetaData(const Store& other);
+
+private:
+  friend class Stack;
+
+  QString _name;
+  Stack* _stack;
+  HostVector<ushort> _data;
+  QString _file;
+  bool _labels = false;
+  bool _visible = false;
+  bool _changed = false;
+  bool _modified = false;
+  bool _histogramStale = true;
+  std::vector<double> _histogram;
+  std::pair<double, double> _bounds{0.0, 0.0};
+};
+
+}

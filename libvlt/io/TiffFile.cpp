@@ -1,0 +1,379 @@
+#include "io/TiffFile.h"
+
+#include "io/Image3D.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace vlt {
+
+namespace {
+
+// libtiff's messages of one file go into its own text instead of the process-wide handlers.
+struct TiffMessages {
+  QString text;
+};
+
+int collectMessage(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+{
+  char buffer[1024];
+  std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  auto* messages = static_cast<TiffMessages*>(user);
+  if(!messages->text.isEmpty())
+    messages->text += "; ";
+  if(module && *module)
+    messages->text += QString::fromUtf8(module) + ": ";
+  messages->text += QString::fromUtf8(buffer);
+  return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr openTiff(const QString& fileName, const char* mode, TiffMessages& messages)
+{
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                        TIFFOpenOptionsFree);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectMessage, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
+  return TiffPtr(TIFFOpenExt(QFile::encodeName(fileName).constData(), mode, options.get()));
+}
+
+// Micrometres per unit of a length unit named in an image description.
+double unitInMicrometres(QString unit)
+{
+  unit = unit.trimmed().toLower();
+  if(unit == "micron" || unit == "microns" || unit == "um" || unit == QString::fromUcs4(U"\u00b5m")
+     || unit == QString::fromUcs4(U"\u03bcm") || unit == "\\u00b5m")
+    return 1.0;
+  if(unit == "nm" || unit == "nanometer" || unit == "nanometre")
+    return 1e-3;
+  if(unit == "mm" || unit == "millimeter" || unit == "millimetre")
+    return 1e3;
+  if(unit == "cm" || unit == "centimeter" || unit == "centimetre")
+    return 1e4;
+  return 0.0;
+}
+
+struct PageLayout {
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0, samples = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+};
+
+bool readLayout(TIFF* tif, PageLayout& page, QString& error)
+{
+  if(!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height)) {
+    error = "the image size is missing";
+    return false;
+  }
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &page.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &page.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &page.format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &page.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
+  if(!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
+    page.photometric = PHOTOMETRIC_MINISBLACK;
+  if(page.bits != 8 && page.bits != 16) {
+    error = QString("%1-bit samples are not supported (8 or 16 bits only)").arg(page.bits);
+    return false;
+  }
+  if(page.samples != 1 || (page.photometric != PHOTOMETRIC_MINISBLACK && page.photometric != PHOTOMETRIC_MINISWHITE)) {
+    error = "only grey images with one sample per pixel are supported";
+    return false;
+  }
+  if(page.format != SAMPLEFORMAT_UINT) {
+    error = "only unsigned integer samples are supported";
+    return false;
+  }
+  if(page.width == 0 || page.height == 0) {
+    error = "the image has no pixels";
+    return false;
+  }
+  return true;
+}
+
+// Reads the current page into `out` (width * height 16-bit values).
+bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
+{
+  const size_t width = page.width, height = page.height;
+  const size_t bytesPer = page.bits / 8;
+  auto store = [&](const unsigned char* src, size_t row, size_t col, size_t count) {
+    ushort* dst = out + row * width + col;
+    if(bytesPer == 2)
+      std::copy_n(reinterpret_cast<const ushort*>(src), count, dst);
+    else
+      std::copy_n(src, count, dst);
+  };
+  if(TIFFIsTiled(tif)) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if(tw == 0 || th == 0) {
+      error = "bad tile size";
+      return false;
+    }
+    std::vector<unsigned char> tile(size_t(TIFFTileSize(tif)));
+    if(tile.size() < size_t(tw) * th * bytesPer) {
+      error = "bad tile size";
+      return false;
+    }
+    for(size_t y = 0; y < height; y += th)
+      for(size_t x = 0; x < width; x += tw) {
+        if(TIFFReadTile(tif, tile.data(), uint32_t(x), uint32_t(y), 0, 0) < 0) {
+          error = "cannot read a tile";
+          return false;
+        }
+        const size_t rows = std::min<size_t>(th, height - y), cols = std::min<size_t>(tw, width - x);
+        for(size_t r = 0; r < rows; ++r)
+          store(tile.data() + r * tw * bytesPer, y + r, x, cols);
+      }
+  } else {
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
+    const size_t rowBytes = width * bytesPer;
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    std::vector<unsigned char> buffer;
+    if(bytesPer == 1)
+      buffer.resize(rowBytes * rowsPerStrip);
+    for(size_t row = 0, s = 0; row < height; row += rowsPerStrip, ++s) {
+      if(s >= strips) {
+        error = "missing strips";
+        return false;
+      }
+      const size_t rows = std::min<size_t>(rowsPerStrip, height - row);
+      const tmsize_t want = tmsize_t(rows * rowBytes);
+      // 16-bit strips are decoded straight into the slice.
+      unsigned char* dst = bytesPer == 2 ? reinterpret_cast<unsigned char*>(out + row * width) : buffer.data();
+      if(TIFFReadEncodedStrip(tif, tstrip_t(s), dst, want) != want) {
+        error = "cannot read a strip (the file may be truncated)";
+        return false;
+      }
+      if(bytesPer == 1)
+        for(size_t r = 0; r < rows; ++r)
+          store(buffer.data() + r * rowBytes, row + r, 0, width);
+    }
+  }
+  if(page.photometric == PHOTOMETRIC_MINISWHITE) {
+    const ushort top = bytesPer == 2 ? 65535 : 255;
+    for(size_t i = 0; i < width * height; ++i)
+      out[i] = ushort(top - out[i]);
+  }
+  return true;
+}
+
+// Step from the resolution tags and the description of the first page.
+void readVoxelSize(TIFF* tif, Vector<3, float>& step, bool& labels)
+{
+  QString description;
+  char* text = nullptr;
+  if(TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text)
+    description = QString::fromUtf8(text);
+  QHash<QString, QString> keys;
+  for(const QString& line : description.split('\n')) {
+    const int eq = line.indexOf('=');
+    if(eq > 0)
+      keys.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+  }
+  labels = keys.value("labels") == "true";
+
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  double perUnit = 0.0;  // micrometres per resolution unit
+  if(unit == RESUNIT_INCH)
+    perUnit = 25400.0;
+  else if(unit == RESUNIT_CENTIMETER)
+    perUnit = 10000.0;
+  const double described = unitInMicrometres(keys.value("unit"));
+  if(described > 0.0)
+    perUnit = described;
+  float xres = 0, yres = 0;
+  const bool hasX = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) && xres > 0;
+  const bool hasY = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) && yres > 0;
+  // Without a unit, resolution tags say nothing about size.
+  if(perUnit > 0.0) {
+    if(hasX)
+      step[0] = float(perUnit / xres);
+    if(hasY)
+      step[1] = float(perUnit / yres);
+    bool ok = false;
+    const double spacing = keys.value("spacing").toDouble(&ok);
+    if(ok && spacing > 0)
+      step[2] = float(spacing * (described > 0.0 ? described : 1.0));
+  }
+}
+
+bool fail(const QString& fileName, const QString& reason)
+{
+  std::cout << "loadTIFFImage: cannot read '" << fileName.toStdString() << "': " << reason.toStdString() << std::endl;
+  return false;
+}
+
+}
+
+bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
+{
+  if(!image.data)
+    return fail(fileName, "no buffer to read into");
+  TiffMessages messages;
+  TiffPtr tif = openTiff(fileName, "rm", messages);
+  if(!tif)
+    return fail(fileName, messages.text.isEmpty() ? "cannot open the file" : messages.text);
+
+  PageLayout first;
+  QString error;
+  if(!readLayout(tif.get(), first, error))
+    return fail(fileName, error);
+
+  Vector<3, float> step = image.step;
+  for(size_t k = 0; k < 3; ++k)
+    step[k] = 1.0f;
+  bool labels = false;
+  readVoxelSize(tif.get(), step, labels);
+
+  // Every page must have the first page's layout.
+  const size_t pages = allPages ? size_t(TIFFNumberOfDirectories(tif.get())) : 1;
+  if(pages == 0)
+    return fail(fileName, "the file holds no image");
+  size_t pageVoxels = 0, total = 0;
+  if(__builtin_mul_overflow(size_t(first.width), size_t(first.height), &pageVoxels)
+     || __builtin_mul_overflow(pageVoxels, pages, &total) || total > HostVector<ushort>::max_size() / 2)
+    return fail(fileName, "the image is too large");
+  // Uncompressed pages cannot hold more data than the file does.
+  const qint64 fileSize = QFileInfo(fileName).size();
+  if(first.compression == COMPRESSION_NONE && double(total) * (first.bits / 8) > double(fileSize))
+    return fail(fileName, "the file is shorter than its image size (truncated)");
+
+  HostVector<ushort> voxels;
+  try {
+    voxels.resize(total);
+  } catch(const std::bad_alloc&) {
+    return fail(fileName, "not enough memory for the image");
+  }
+  for(size_t z = 0; z < pages; ++z) {
+    if(z > 0) {
+      if(!TIFFSetDirectory(tif.get(), tdir_t(z)))
+        return fail(fileName, QString("cannot read page %1").arg(z + 1));
+      PageLayout page;
+      if(!readLayout(tif.get(), page, error))
+        return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
+      if(page.width != first.width || page.height != first.height || page.bits != first.bits)
+        return fail(fileName, QString("page %1 differs in size or depth from the first page").arg(z + 1));
+    }
+    if(!readPage(tif.get(), first, voxels.data() + z * pageVoxels, error))
+      return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
+  }
+
+  image.data->swap(voxels);
+  image.size[0] = first.width;
+  image.size[1] = first.height;
+  image.size[2] = unsigned(pages);
+  image.step = step;
+  for(size_t k = 0; k < 3; ++k)
+    image.origin[k] = 0.0f;
+  image.labels = labels;
+  return true;
+}
+
+bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* errorOut)
+{
+  auto failSave = [&](const QString& reason) {
+    const QString text = QString("saveTIFFImage: cannot write '%1': %2").arg(fileName, reason);
+    std::cout << text.toStdString() << std::endl;
+    if(errorOut)
+      *errorOut = text;
+    return false;
+  };
+  const size_t width = image.size[0], height = image.size[1], depth = image.size[2];
+  const size_t count = width * height * depth;
+  if(!image.data || image.data->size() != count || (depth > 0 && count / depth / std::max<size_t>(height, 1) != width))
+    return failSave("the buffer does not match the image size");
+  if(count == 0)
+    return failSave("an image without voxels cannot be stored as TIFF");
+  if(width > 0xffffffffu || height > 0xffffffffu)
+    return failSave("the image is too large");
+
+  // Written beside the target under a temporary name, which replaces the target only at the end.
+  const QFileInfo info(fileName);
+  QTemporaryFile temp(info.absoluteDir().filePath(".XXXXXX.tif"));
+  if(!temp.open())
+    return failSave("cannot create a file in " + info.absolutePath());
+  temp.close();
+
+  TiffMessages messages;
+  // Past 4 GB classic TIFF offsets overflow.
+  const bool big = double(count) * 2.0 > 3.9e9;
+  {
+    TiffPtr tif = openTiff(temp.fileName(), big ? "w8" : "w", messages);
+    if(!tif)
+      return failSave(messages.text);
+    const QByteArray description = QString("ImageJ=1.11a\nimages=%1\nslices=%1\nunit=micron\nspacing=%2\nloop=false\n%3")
+                                     .arg(depth)
+                                     .arg(double(image.step[2]), 0, 'g', 9)
+                                     .arg(image.labels ? "labels=true\n" : "")
+                                     .toUtf8();
+    const size_t rowBytes = width * 2;
+    const uint32_t rowsPerStrip = uint32_t(std::max<size_t>(1, std::min<size_t>(height, (8u << 20) / rowBytes)));
+    for(size_t z = 0; z < depth; ++z) {
+      TIFF* t = tif.get();
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+      TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+      TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+      TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+      if(image.step[0] > 0 && image.step[1] > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 1.0f / image.step[0]);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 1.0f / image.step[1]);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_NONE));
+      }
+      if(z == 0)
+        TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, description.constData());
+      const ushort* page = image.data->data() + z * width * height;
+      tstrip_t s = 0;
+      for(size_t row = 0; row < height; row += rowsPerStrip, ++s) {
+        const size_t rows = std::min<size_t>(rowsPerStrip, height - row);
+        const tmsize_t bytes = tmsize_t(rows * rowBytes);
+        if(TIFFWriteEncodedStrip(t, s, const_cast<ushort*>(page + row * width), bytes) != bytes)
+          return failSave(messages.text.isEmpty() ? "write error" : messages.text);
+      }
+      if(!TIFFWriteDirectory(t))
+        return failSave(messages.text.isEmpty() ? "write error" : messages.text);
+    }
+    TIFF* t = tif.release();
+    const bool flushed = TIFFFlush(t) == 1;
+    TIFFClose(t);
+    if(!flushed || !messages.text.isEmpty())
+      return failSave(messages.text.isEmpty() ? "write error" : messages.text);
+  }
+  if(std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+    return failSave("cannot replace the file");
+  temp.setAutoRemove(false);
+  // The temporary file was made private; the result gets the usual permissions.
+  QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  return true;
+}
+
+}

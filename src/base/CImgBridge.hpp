@@ -1,0 +1,36 @@
+#pragma once
+
+// The calls into the CImg image library. Only CImgBridge.cpp includes CImg; its exceptions (all
+// derived from std::exception) pass through these functions unchanged.
+
+#include "base/HostVector.h"
+#include "geom/Vector.h"
+
+#include <QString>
+
+namespace vlt {
+
+// A volume as CImg read it: size, voxel size and the first channel's voxels, x fastest.
+struct CImgVolume {
+  Vector<3, unsigned> size;
+  Vector<3, float> voxelSize;
+  HostVector<ushort> voxels;
+};
+
+// Reads an INRIMAGE-4 file; every pixel type becomes unsigned 16-bit. The voxel size is 1, 1, 1
+// unless the header gives VX, VY, VZ. A file shorter than its header announces is refused.
+CImgVolume cimgLoadInr(const QString& fileName);
+
+// Writes size.x x size.y x size.z voxels (one channel) as INRIMAGE-4 with the voxel size; no
+// voxels gives an empty file.
+void cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,
+                 const Vector<3, float>& voxelSize);
+
+// Width and height of the image in a 2-D image file (PNG, JPEG, TIFF, BMP, PNM), found by
+// decoding it.
+Vector<2, unsigned> cimgImageSize(const QString& fileName);
+
+// Reads a volume in CImg's own ".cimg" format (first image of the file, first channel).
+CImgVolume cimgLoadCImg(const QString& fileName);
+
+}

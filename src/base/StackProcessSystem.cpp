@@ -1,0 +1,1264 @@
+#include "StackProcessSystem.hpp"
+
+#include "CImgBridge.hpp"
+#include "MeshProcessSystem.hpp"
+#include "ui_ExportStackDialog.h"
+#include "ui_LoadStackDialog.h"
+#include "ui_OpenStackDialog.h"
+
+#include "base/Environment.h"
+#include "base/Parms.h"
+#include "base/Progress.h"
+#include "base/StringParsers.h"
+#include "base/Units.h"
+#include "base/UserCancel.h"
+#include "core/Registration.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "io/Image3D.h"
+#include "io/ImageFile.h"
+#include "io/TiffFile.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstdio>
+#include <iostream>
+
+namespace vlt {
+
+namespace {
+
+// Voxel data move in portions of this many bytes.
+constexpr quint64 PieceBytes = quint64(1) << 26;
+
+bool hasSuffix(const QString& name, const char* suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }
+
+QString sizeText(const Vector<3, unsigned>& s) { return QString("%1 %2 %3").arg(s[0]).arg(s[1]).arg(s[2]); }
+
+QString stepText(const Vector<3, double>& s)
+{
+  return QString("%1 %2 %3").arg(s[0], 0, 'g', 6).arg(s[1], 0, 'g', 6).arg(s[2], 0, 'g', 6);
+}
+
+Vector<3, float> narrowed(const Vector<3, double>& v) { return Vector<3, float>(v); }
+Vector<3, double> widened(const Vector<3, float>& v) { return Vector<3, double>(v); }
+
+// What a stack file holds; applied to the stack and store only once all of it was read.
+struct StackContents {
+  Vector<3, unsigned> size;
+  Vector<3, double> step;
+  bool hasOrigin = false;
+  Vector<3, double> origin;
+  bool hasLabels = false;
+  bool labels = false;
+  HostVector<ushort> voxels;
+};
+
+// The store takes the voxels first, so that setSize keeps them (a buffer of the new count is
+// kept) and resizes only the other stores.
+void commit(Stack& stack, Store& store, StackContents& contents)
+{
+  store.data().swap(contents.voxels);
+  stack.setSize(contents.size);
+  stack.setStep(contents.step);
+  if(contents.hasOrigin)
+    stack.setOrigin(contents.origin);
+  if(contents.hasLabels)
+    store.setLabels(contents.labels);
+}
+
+void swapBytes(HostVector<ushort>& voxels)
+{
+  for(ushort& v : voxels)
+    v = ushort((v >> 8) | (v << 8));
+}
+
+// Bytes left to read, or -1 when the device cannot tell.
+qint64 bytesLeft(QIODevice& device)
+{
+  return device.isSequential() ? -1 : std::max<qint64>(0, device.size() - device.pos());
+}
+
+QString readShort(qint64 read, qint64 expected)
+{
+  return QString("Could not read enough data from VLTS file (read = %1, expected = %2)").arg(read).arg(expected);
+}
+
+void readExact(QIODevice& device, void* dst, qint64 n)
+{
+  const qint64 read = n > 0 ? device.read(static_cast<char*>(dst), n) : 0;
+  if(read != n)
+    throw readShort(std::max<qint64>(read, 0), n);
+}
+
+template <typename T> T readField(QIODevice& device)
+{
+  T value;
+  const qint64 read = device.read(reinterpret_cast<char*>(&value), qint64(sizeof(T)));
+  if(read != qint64(sizeof(T)))
+    throw QString("VLTS file ends inside its header (read = %1, expected = %2)")
+      .arg(std::max<qint64>(read, 0))
+      .arg(sizeof(T));
+  return qFromLittleEndian(value);
+}
+
+Vector<3, float> readFloats(QIODevice& device)
+{
+  Vector<3, float> v;
+  for(size_t k = 0; k < 3; ++k) {
+    const quint32 bits = readField<quint32>(device);
+    std::memcpy(&v[k], &bits, 4);
+  }
+  return v;
+}
+
+// Whether a qCompress block can hold what its length field announces, within `limit` bytes. A
+// zlib stream expands at most about 1032 times, so larger claims are damage and would only make
+// qUncompress allocate them.
+bool plausibleBlock(const QByteArray& block, quint64 limit)
+{
+  if(block.size() < 4)
+    return false;
+  const quint64 claimed = qFromBigEndian<quint32>(block.constData());
+  return claimed <= limit && claimed <= quint64(block.size() - 4) * 1032 + 64;
+}
+
+// Progress counts bytes while they fit an int, KiB beyond.
+int progressUnits(quint64 bytes) { return int(bytes > quint64(INT_MAX) ? std::min<quint64>(bytes >> 10, INT_MAX) : bytes); }
+
+void advanceOrCancel(int step)
+{
+  if(!progressAdvance(step, 1000))
+    userCancel();
+}
+
+// The version 1.0 body: size, step, byte count, compression flag, voxels.
+void readBody(QIODevice& device, const QString& stackName, StackContents& contents)
+{
+  Vector<3, unsigned> size;
+  for(size_t k = 0; k < 3; ++k)
+    size[k] = readField<quint32>(device);
+  std::cerr << "Size: " << size[0] << " " << size[1] << " " << size[2] << std::endl;
+  const Vector<3, float> step = readFloats(device);
+  const quint64 count = readField<quint64>(device);
+  const quint8 compressed = readField<quint8>(device);
+
+  size_t voxels = 0;
+  if(!Stack::voxelCount(size, voxels) || voxels > HostVector<ushort>::max_size())
+    throw QString("Stack size in VLTS file is too large (size = %1)").arg(sizeText(size));
+  const quint64 d = quint64(voxels) * 2;
+  if(count != d)
+    throw QString("Datasize does not match dimensions in VLTS file (size = %1, expected from dimension = %2)")
+      .arg(count)
+      .arg(d);
+
+  HostVector<ushort>& data = contents.voxels;
+  if(compressed != 0) {
+    progressStart(QString("Loading Stack %1").arg(stackName), progressUnits(d), true);
+    const quint64 total = d;
+    quint64 done = 0;
+    while(done < total) {
+      advanceOrCancel(progressUnits(done));
+      const quint32 length = readField<quint32>(device);
+      if(length > quint32(INT_MAX))
+        throw QString("Compressed piece in VLTS file is too large (%1 bytes)").arg(length);
+      const qint64 left = bytesLeft(device);
+      if(left >= 0 && qint64(length) > left)
+        throw readShort(left, length);
+      QByteArray block(int(length), Qt::Uninitialized);
+      readExact(device, block.data(), length);
+      // The block starts with its uncompressed length (big-endian); refuse a piece that would run
+      // past the store, or that no zlib stream of this length can hold, before inflating it.
+      if(length >= 4 && qFromBigEndian<quint32>(block.constData()) > total - done)
+        throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
+          .arg(done)
+          .arg(total);
+      const QByteArray piece = plausibleBlock(block, total - done) ? qUncompress(block) : QByteArray();
+      if(piece.isEmpty())
+        throw QString("Compressed data in VLTS file is corrupted");
+      const quint64 bytes = quint64(piece.size());
+      if(bytes > total - done)
+        throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
+          .arg(done)
+          .arg(total);
+      // The buffer grows with the data actually present.
+      const size_t need = size_t((done + bytes + 1) / 2);
+      if(need > data.capacity())
+        data.reserve(std::min<size_t>(voxels, std::max(2 * data.capacity(), need)));
+      data.resize(need);
+      std::memcpy(reinterpret_cast<char*>(data.data()) + done, piece.constData(), bytes);
+      done += bytes;
+    }
+    advanceOrCancel(progressUnits(done));
+  } else {
+    const quint64 n = d / PieceBytes;
+    progressStart(QString("Loading Stack %1").arg(stackName), int(n), true);
+    std::cerr << "Nb of slices = " << n << std::endl;
+    const qint64 left = bytesLeft(device);
+    if(left >= 0 && quint64(left) < d)
+      throw readShort(left, qint64(d));
+    data.resize(voxels);
+    char* bytes = reinterpret_cast<char*>(data.data());
+    for(quint64 i = 0; i < n; ++i) {
+      readExact(device, bytes + i * PieceBytes, qint64(PieceBytes));
+      advanceOrCancel(int(i));
+    }
+    readExact(device, bytes + n * PieceBytes, qint64(d - n * PieceBytes));
+    advanceOrCancel(int(n));
+  }
+  data.resize(voxels);
+  contents.size = size;
+  contents.step = widened(step);
+}
+
+// Writes with the message that names the kind of field written short.
+void writeExact(QIODevice& device, const void* src, qint64 n, const char* message)
+{
+  const qint64 written = n > 0 ? device.write(static_cast<const char*>(src), n) : 0;
+  if(written != n)
+    throw QString(message).arg(written).arg(n);
+}
+const char* const HeaderShort = "Could not write data to file (written = %1, expected = %2)";
+const char* const PieceShort = "Could not write enough data to file (written = %1, expected = %2)";
+const char* const FinalShort = "Could not write enough data from VLTS file (written = %1, expected = %2)";
+
+template <typename T> void writeField(QIODevice& device, T value)
+{
+  value = qToLittleEndian(value);
+  writeExact(device, &value, qint64(sizeof(T)), HeaderShort);
+}
+
+void writeFloats(QIODevice& device, const Vector<3, double>& v)
+{
+  for(size_t k = 0; k < 3; ++k) {
+    const float f = float(v[k]);
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    writeField(device, bits);
+  }
+}
+
+void writeCompressed(QIODevice& device, const char* data, quint64 bytes, int level, const char* message)
+{
+  const QByteArray block = qCompress(reinterpret_cast<const uchar*>(data), int(bytes), level);
+  const quint32 length = qToLittleEndian(quint32(block.size()));
+  writeExact(device, &length, 4, PieceShort);
+  writeExact(device, block.constData(), block.size(), message);
+}
+
+// A file beside the target that replaces it on commit(); removed when not committed.
+class ReplacingFile {
+public:
+  explicit ReplacingFile(const QString& target)
+    : _target(target), _temp(QFileInfo(target).absoluteDir().filePath(".XXXXXX." + QFileInfo(target).suffix()))
+  {
+  }
+  bool open()
+  {
+    if(!_temp.open())
+      return false;
+    _temp.close();
+    return true;
+  }
+  QString fileName() const { return _temp.fileName(); }
+  bool commit()
+  {
+    if(std::rename(QFile::encodeName(_temp.fileName()).constData(), QFile::encodeName(_target).constData()) != 0)
+      return false;
+    _temp.setAutoRemove(false);
+    QFile::setPermissions(_target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+  }
+
+private:
+  QString _target;
+  QTemporaryFile _temp;
+};
+
+void checkStoreMatches(const Stack& stack, const Store& store, const QString& process)
+{
+  if(store.size() != stack.storeSize())
+    throw QString("%1::run Store %2 holds %3 voxels, its stack %4 has %5")
+      .arg(process, store.name())
+      .arg(store.size())
+      .arg(stack.name())
+      .arg(stack.storeSize());
+}
+
+void setHighestLabel(Stack& stack, const Store& store)
+{
+  if(!store.labels())
+    return;
+  const HostVector<ushort>& data = store.data();
+  stack.labelCounter = data.empty() ? 0 : int(*std::max_element(data.begin(), data.end()));
+}
+
+}
+
+void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, int level)
+{
+  const bool compress = level > 0;
+  const int zlibLevel = std::min(level, 9);
+  const Vector<3, unsigned>& size = stack.size();
+  const quint64 count = quint64(store.size()) * 2;
+
+  writeExact(device, "VLTS 1.3 ", 9, HeaderShort);
+  writeField<quint8>(device, store.labels() ? 1 : 0);
+  writeFloats(device, stack.origin());
+  for(size_t k = 0; k < 3; ++k)
+    writeField<quint32>(device, size[k]);
+  writeFloats(device, stack.step());
+  writeField<quint64>(device, count);
+  writeField<quint8>(device, quint8(compress ? zlibLevel : 0));
+
+  const char* bytes = reinterpret_cast<const char*>(store.data().data());
+  const quint64 n = count / PieceBytes;
+  if(compress) {
+    progressStart("Writing Slices", int(n), true);
+    for(quint64 i = 0; i < n; ++i) {
+      writeCompressed(device, bytes + i * PieceBytes, PieceBytes, zlibLevel, PieceShort);
+      advanceOrCancel(int(i));
+    }
+    writeCompressed(device, bytes + n * PieceBytes, count - n * PieceBytes, zlibLevel, FinalShort);
+    advanceOrCancel(int(n));
+  } else {
+    for(quint64 i = 0; i < n; ++i)
+      writeExact(device, bytes + i * PieceBytes, qint64(PieceBytes), PieceShort);
+    writeExact(device, bytes + n * PieceBytes, qint64(count - n * PieceBytes), FinalShort);
+  }
+  progressAdvance(0, 1000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open
+
+StackOpen::StackOpen(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Open");
+  setDesc("Open a stack from a known 3D image format");
+  setIcon(QIcon(":/images/open.png"));
+  addParm("Stack", "The stack number to load", "");
+  addParm("Store", "The store to load into", "");
+  addParm("File Name", "Filename of stack to load", "");
+}
+
+StackOpen::~StackOpen() = default;
+
+bool StackOpen::initialize(QWidget* parent)
+{
+  QString stackName = parm("Stack");
+  if(stackName.isEmpty())
+    stackName = currentStackName();
+  if(stackName.isEmpty())
+    stackName = nextStackName();
+  QString storeName = parm("Store");
+  Store* store = nullptr;
+  if(Stack* stack = getStack(stackName, CurrentStack)) {
+    if(storeName.isEmpty())
+      storeName = stack->currentStoreName();
+    if(storeName.isEmpty())
+      storeName = stack->nextStoreName();
+    store = stack->getStore(storeName, Stack::CurrentStore);
+  }
+  QString fileName = parm("File Name");
+  if(fileName.isEmpty() && store)
+    fileName = store->file();
+  setParm("File Name", fileName);
+  if(!parent)
+    return true;
+
+  QDialog dialog(parent);
+  Ui::OpenStackDialog ui;
+  ui.setupUi(&dialog);
+  _dialog = &dialog;
+  _ui = &ui;
+  connect(ui.SelectStackFile, &QPushButton::clicked, this, &StackOpen::selectStackFile);
+  ui.StackName->setText(stackName);
+  ui.StoreName->setText(storeName);
+  ui.StackFile->setText(fileName);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if(accepted) {
+    setParm("File Name", ui.StackFile->text());
+    setParm("Stack", ui.StackName->text());
+    setParm("Store", ui.StoreName->text());
+  }
+  _dialog = nullptr;
+  _ui = nullptr;
+  return accepted;
+}
+
+void StackOpen::selectStackFile()
+{
+  if(!_ui)
+    return;
+  const QString start = _ui->StackFile->text();
+  const QStringList filters = {"All Stack files (*.vlts *.zrts *.inr *.tif *.tiff)", "Vexolith Stack files (*.vlts)",
+                               "Zarentis Stack files (*.zrts)", "Inria Stack files (*.inr)",
+                               "TIFF Stack Files (*.tif *.tiff)"};
+  QString selected = filters[0];
+  if(hasSuffix(start, ".inr"))
+    selected = filters[3];
+  else if(hasSuffix(start, ".tif") || hasSuffix(start, ".tiff"))
+    selected = filters[4];
+  else if(hasSuffix(start, ".vlts"))
+    selected = filters[1];
+  else if(hasSuffix(start, ".zrts"))
+    selected = filters[2];
+  _lastFile = QFileDialog::getOpenFileName(_dialog, "Select stack file", start, filters.join(";;"), &selected);
+  if(!_lastFile.isEmpty())
+    _ui->StackFile->setText(_lastFile);
+}
+
+bool StackOpen::run()
+{
+  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  const bool ok = run(*stack, *store, parm("File Name"));
+  if(ok) {
+    store->setVisible(true);
+    setCurrentStack(stack->name(), store->name());
+  }
+  return ok;
+}
+
+bool StackOpen::run(Stack& stack, Store& store, QString fileName)
+{
+  if(fileName.isEmpty())
+    throw QString("%1::run File name empty").arg(name());
+  actingFile(fileName, false);
+  QFile file(fileName);
+  if(!file.open(QIODevice::ReadOnly))
+    throw QString("StackOpen::Error:Cannot open input file - '%1'").arg(fileName);
+  progressStart(QString("Loading Stack %1:%2").arg(stack.name(), store.name()), 0, false);
+
+  if(hasSuffix(fileName, ".vlts") || hasSuffix(fileName, ".zrts")) {
+    char magic[5];
+    const qint64 got = file.read(magic, 5);
+    if(got == 5 && (std::memcmp(magic, "VLTS", 4) == 0 || std::memcmp(magic, "ZRTS", 4) == 0)) {
+      const QList<int> version = extractVersion(file);
+      if(version.size() != 2) {
+        QStringList parts;
+        for(int v : version)
+          parts << QString::number(v);
+        throw QString("StackOpen::Error:Invalid file version format (%1), expected: MAJOR.MINOR").arg(parts.join("."));
+      }
+      if(version[0] != 1 || version[1] < 0 || version[1] > 3)
+        throw QString("StackOpen::Error:Unsupported file version %1.%2, versions 1.0 to 1.3 can be read")
+          .arg(version[0])
+          .arg(version[1]);
+      bool ok = true;
+      switch(version[1]) {
+      case 0:
+        ok = loadVLTS_1_0(file, stack, store);
+        stack.center();
+        break;
+      case 1:
+        ok = loadVLTS_1_1(file, stack, store);
+        stack.center();
+        break;
+      case 2:
+        ok = loadVLTS_1_2(file, stack, store);
+        break;
+      default:
+        ok = loadVLTS_1_3(file, stack, store);
+      }
+      if(!ok)
+        return false;
+    } else {
+      file.seek(0);
+      if(!loadVLTS_0(file, stack, store))
+        return false;
+      stack.center();
+    }
+  } else if(hasSuffix(fileName, ".inr")) {
+    file.close();
+    CImgVolume volume = cimgLoadInr(fileName);
+    StackContents contents;
+    contents.size = volume.size;
+    contents.step = widened(volume.voxelSize);
+    contents.voxels.swap(volume.voxels);
+    commit(stack, store, contents);
+    stack.center();
+  } else if(hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff")) {
+    file.close();
+    HostVector<ushort> voxels;
+    Image3D image(voxels, stack.size(), narrowed(stack.step()), false);
+    if(!loadTIFFImage(fileName, image, true))
+      return setErrorMessage(
+        QString("Error, cannot load TIFF file %1. Check standard output for exact error.").arg(fileName));
+    StackContents contents;
+    contents.size = image.size;
+    contents.step = widened(image.step);
+    contents.hasLabels = true;
+    contents.labels = image.labels;
+    contents.voxels.swap(voxels);
+    commit(stack, store, contents);
+    stack.center();
+  } else
+    throw QString("StackOpen::Error:Invalid file type - %1").arg(fileName);
+
+  setHighestLabel(stack, store);
+  // Only now, so that a failed open never points the store at a file it does not hold.
+  store.setFile(fileName);
+  store.changed();
+  setStatus(QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size())));
+  return true;
+}
+
+bool StackOpen::loadVLTS_1_0(QIODevice& device, Stack& stack, Store& store)
+{
+  StackContents contents;
+  readBody(device, stack.name(), contents);
+  commit(stack, store, contents);
+  return true;
+}
+
+bool StackOpen::loadVLTS_1_1(QIODevice& device, Stack& stack, Store& store)
+{
+  StackContents contents;
+  contents.hasLabels = true;
+  contents.labels = readField<quint8>(device) != 0;
+  readBody(device, stack.name(), contents);
+  // Label stores of this version were stored with their bytes exchanged.
+  if(contents.labels)
+    swapBytes(contents.voxels);
+  commit(stack, store, contents);
+  return true;
+}
+
+bool StackOpen::loadVLTS_1_2(QIODevice& device, Stack& stack, Store& store)
+{
+  StackContents contents;
+  contents.hasLabels = true;
+  contents.labels = readField<quint8>(device) != 0;
+  contents.hasOrigin = true;
+  contents.origin = widened(readFloats(device));
+  readBody(device, stack.name(), contents);
+  if(contents.labels)
+    swapBytes(contents.voxels);
+  commit(stack, store, contents);
+  return true;
+}
+
+bool StackOpen::loadVLTS_1_3(QIODevice& device, Stack& stack, Store& store)
+{
+  StackContents contents;
+  contents.hasLabels = true;
+  contents.labels = readField<quint8>(device) != 0;
+  contents.hasOrigin = true;
+  contents.origin = widened(readFloats(device));
+  readBody(device, stack.name(), contents);
+  commit(stack, store, contents);
+  return true;
+}
+
+bool StackOpen::loadVLTS_0(QIODevice& device, Stack& stack, Store& store)
+{
+  const QByteArray bytes = device.readAll();
+  device.close();
+  const QByteArray block = plausibleBlock(bytes, quint64(INT_MAX)) ? qUncompress(bytes) : QByteArray();
+  if(block.isEmpty())
+    throw QString("Compressed data in stack file is corrupted");
+  if(block.size() < 32)
+    throw QString("Stack file too short for its header (%1 bytes)").arg(block.size());
+  auto field = [&](int offset) { return qFromLittleEndian<quint32>(block.constData() + offset); };
+  const quint32 start = field(0);
+  StackContents contents;
+  for(size_t k = 0; k < 3; ++k) {
+    contents.size[k] = field(4 + 4 * int(k));
+    const quint32 bits = field(16 + 4 * int(k));
+    float f;
+    std::memcpy(&f, &bits, 4);
+    contents.step[k] = f;
+  }
+  const quint32 count = field(28);
+  size_t voxels = 0;
+  if(!Stack::voxelCount(contents.size, voxels))
+    throw QString("Stack size in stack file is too large (size = %1)").arg(sizeText(contents.size));
+  if(count / 2 != voxels)
+    throw QString("Datasize does not match dimensions in stack file");
+  if(quint64(start) + quint64(voxels) * 2 > quint64(block.size()))
+    throw QString("Stack file holds less voxel data than its header announces");
+  contents.voxels.resize(voxels);
+  std::memcpy(contents.voxels.data(), block.constData() + start, voxels * 2);
+  commit(stack, store, contents);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save
+
+StackSave::StackSave(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Save");
+  setDesc("Save a stack into a known 3D image format");
+  setIcon(QIcon(":/images/save.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for current", "");
+  addParm("File Name", "The file name to save", "");
+  addParm("Compression", "Compression level (0-9)", "5");
+}
+
+bool StackSave::initialize(QWidget* parent)
+{
+  Store* store = nullptr;
+  if(Stack* stack = getStack(parm("Stack"), CurrentStack))
+    store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  QString fileName = parm("File Name");
+  if(fileName.isEmpty() && store)
+    fileName = store->file();
+  if(hasSuffix(fileName, ".txt"))
+    fileName = fileName.left(fileName.size() - 4) + ".vlts";
+  else if(hasSuffix(fileName, ".zrts"))
+    fileName = fileName.left(fileName.size() - 5) + ".vlts";
+
+  const QStringList filters = {"Vexolith Stack files (*.vlts)", "Inria Stack files (*.inr)",
+                               "TIFF Stack files (*.tif *.tiff)"};
+  QString selected = filters[0];
+  if(hasSuffix(fileName, ".inr"))
+    selected = filters[1];
+  else if(hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff"))
+    selected = filters[2];
+  if(parent)
+    fileName = QFileDialog::getSaveFileName(parent, "Select stack file", fileName, filters.join(";;"), &selected);
+  if(fileName.isEmpty())
+    return false;
+
+  if(selected == filters[1]) {
+    if(!hasSuffix(fileName, ".inr"))
+      fileName += ".inr";
+  } else if(selected == filters[2]) {
+    if(!hasSuffix(fileName, ".tif") && !hasSuffix(fileName, ".tiff"))
+      fileName += ".tif";
+  } else if(!hasSuffix(fileName, ".vlts"))
+    fileName += ".vlts";
+  setParm("File Name", fileName);
+  return true;
+}
+
+bool StackSave::run()
+{
+  Stack* stack = getStack(parm("Stack"), CurrentStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  bool ok = false;
+  int level = parm("Compression").toInt(&ok, 10);
+  if(!ok)
+    level = 0;
+  return run(*stack, *store, parm("File Name"), level);
+}
+
+bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel)
+{
+  if(fileName.isEmpty())
+    return setErrorMessage("Error, trying to save a stack with an empty fileName.");
+  actingFile(fileName, false);
+  const bool vlts = hasSuffix(fileName, ".vlts");
+  const bool inr = hasSuffix(fileName, ".inr");
+  const bool tiff = hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff");
+  if(!vlts && !inr && !tiff)
+    throw QString("Invalid file type %1").arg(fileName);
+  checkStoreMatches(stack, store, name());
+
+  progressStart(QString("Saving stack %1:%2").arg(stack.name(), store.name()), 0, true);
+  if(vlts) {
+    // Written to a temporary file that replaces the old one only when complete.
+    QSaveFile file(fileName);
+    if(!file.open(QIODevice::WriteOnly))
+      throw QString("Cannot open output file - %1").arg(fileName);
+    writeStackFile(file, stack, store, compressionLevel);
+    if(!file.commit())
+      throw QString("Could not write data to file %1: %2").arg(fileName, file.errorString());
+  } else if(inr) {
+    ReplacingFile file(fileName);
+    if(!file.open())
+      throw QString("Cannot open output file - %1").arg(fileName);
+    cimgSaveInr(file.fileName(), store.data().data(), stack.size(), narrowed(stack.step()));
+    if(!file.commit())
+      throw QString("Cannot open output file - %1").arg(fileName);
+  } else {
+    // The TIFF writer replaces the file only once it is complete.
+    Image3D image(store.data(), stack.size(), narrowed(stack.step()), store.labels());
+    QString error;
+    if(!saveTIFFImage(fileName, image, &error))
+      return setErrorMessage(QString("Error, cannot save TIFF file %1: %2").arg(fileName, error));
+  }
+
+  store.setFile(stripCurrentDir(fileName));
+  setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),
+                                                                      stepText(stack.step())));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import and export of images
+
+StackImport::StackImport(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Import");
+  setDesc("Import a stack");
+  setIcon(QIcon(":/images/open.png"));
+  addParm("Stack", "The stack name number to load", "");
+  addParm("Store", "The store name load", "");
+  addParm("File Name", "Filename of stack to load", "");
+  addParm("Auto Scale", "Auto scale the stack on loading", "Yes", booleanChoice());
+}
+
+bool StackImport::initialize(QWidget* parent)
+{
+  Store* store = nullptr;
+  if(Stack* stack = getStack(parm("Stack"), CurrentStack))
+    store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  QString fileName = parm("File Name");
+  const bool wasEmpty = fileName.isEmpty();
+  if(wasEmpty && store)
+    fileName = store->file();
+  if(parent && wasEmpty)
+    fileName = QFileDialog::getOpenFileName(parent, "Select stack file", fileName, "All image files (*.*)");
+  if(fileName.isEmpty())
+    return false;
+  setParm("File Name", fileName);
+  return true;
+}
+
+bool StackImport::run()
+{
+  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  const bool ok = run(*stack, *store, parm("File Name"));
+  if(ok) {
+    store->setVisible(true);
+    setCurrentStack(stack->name(), store->name());
+  }
+  return ok;
+}
+
+bool StackImport::run(Stack& stack, Store& store, QString fileName)
+{
+  if(fileName.isEmpty())
+    throw QString("%1:run File name empty.").arg(name());
+  QFile file(fileName);
+  if(!file.open(QIODevice::ReadOnly))
+    throw QString("%1::run Cannot open input file: %2").arg(name(), fileName);
+
+  StackContents contents;
+  if(hasSuffix(fileName, ".cimg")) {
+    CImgVolume volume = cimgLoadCImg(fileName);
+    contents.size = volume.size;
+    contents.step = widened(volume.voxelSize);
+    contents.voxels.swap(volume.voxels);
+  } else {
+    Image3D image(contents.voxels, Vector<3, unsigned>(0u, 0u, 0u), Vector<3, float>(1.0f, 1.0f, 1.0f), false);
+    if(!loadImage(fileName, image, true))
+      return setErrorMessage(
+        QString("%1::run Cannot read image file %2. Check standard output for exact error.").arg(name(), fileName));
+    contents.size = image.size;
+    contents.step = widened(image.step);
+    contents.hasOrigin = true;
+    contents.origin = widened(image.origin);
+  }
+  commit(stack, store, contents);
+  stack.center();
+  actingFile(fileName, false);
+  store.setFile(fileName);
+  store.changed();
+
+  HostVector<ushort>& data = store.data();
+  if(!data.empty() && stringToBool(parm("Auto Scale"))) {
+    const auto range = std::minmax_element(data.begin(), data.end());
+    const double lo = *range.first, hi = *range.second;
+    if(lo < hi && !(lo == 0 && hi == 65535))
+      for(ushort& v : data)
+        v = ushort((double(v) - lo) / (hi - lo) * 65535.0);
+  }
+  setStatus(QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size())));
+  return true;
+}
+
+StackExport::StackExport(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Export");
+  setDesc("Export a stack into an image sequence.");
+  setIcon(QIcon(":/images/save.png"));
+  addParm("Stack", "The name of the stack to export, empty for current", "");
+  addParm("Store", "The name of the store to export, empty for current", "");
+  addParm("Filename", "Name of the export file", "");
+  addParm("Type", "Export format, if not CImg Auto it will be deduced from file extension", "CImg Auto",
+          {"DML", "TIF", "CIMG", "CImg Auto"});
+  addParm("Gen Spacing",
+          "If true, a voxelspacing.txt file is also written beside the images, for easy import into an external "
+          "volume viewer",
+          "No", booleanChoice());
+  addParm("Num Digits",
+          "Number of digits to use to generate the file numbering. If 0, it will use an optimal number of digits.",
+          "0");
+}
+
+StackExport::~StackExport() = default;
+
+bool StackExport::initialize(QWidget* parent)
+{
+  Store* store = nullptr;
+  if(Stack* stack = getStack(parm("Stack"), CurrentStack))
+    store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  QString fileName = parm("Filename");
+  if(fileName.isEmpty() && store)
+    fileName = store->file();
+  setParm("Filename", fileName);
+  if(!parent)
+    return true;
+
+  QDialog dialog(parent);
+  Ui::ExportStackDialog ui;
+  ui.setupUi(&dialog);
+  _dialog = &dialog;
+  _ui = &ui;
+  connect(ui.SelectImageFile, &QPushButton::clicked, this, &StackExport::selectImageFile);
+  connect(ui.ImageType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          [this](int index) { setImageType(_ui ? _ui->ImageType->itemText(index) : QString()); });
+  ui.ImageType->addItems(supportedImageWriteFormats());
+  ui.generateVoxelSpacing->setChecked(stringToBool(parm("Gen Spacing")));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if(accepted) {
+    setParm("Type", supportedImageWriteFormats().value(ui.ImageType->currentIndex()));
+    setParm("Filename", ui.ImageFile->text());
+    setParm("Gen Spacing", ui.generateVoxelSpacing->isChecked() ? "Yes" : "No");
+    setParm("Num Digits", QString::number(ui.nbDigits->value()));
+  }
+  _dialog = nullptr;
+  _ui = nullptr;
+  return accepted;
+}
+
+void StackExport::selectImageFile()
+{
+  if(!_ui)
+    return;
+  QStringList filters;
+  for(const QString& format : supportedImageWriteFormats())
+    filters << (format == "CImg Auto" ? QString("CImg Auto (*.*)")
+                                      : QString("%1 images (*.%2 *.%1)").arg(format.toUpper(), format.toLower()));
+  QString chosen;
+  QString answer = QFileDialog::getSaveFileName(_dialog, "Filename to export to", _ui->ImageFile->text(),
+                                                filters.join(";;"), &chosen);
+  if(answer.isEmpty())
+    return;
+  _ui->ImageType->setCurrentIndex(filters.indexOf(chosen));
+  if(!chosen.startsWith("CImg Auto")) {
+    const QString extension = "." + chosen.section(' ', 0, 0).toLower();
+    if(!answer.endsWith(extension, Qt::CaseInsensitive))
+      answer += extension;
+  }
+  _ui->ImageFile->setText(answer);
+}
+
+void StackExport::setImageType(const QString& type)
+{
+  if(!_ui || type.startsWith("CImg Auto"))
+    return;
+  QString text = _ui->ImageFile->text();
+  const int dot = text.lastIndexOf('.');
+  if(dot >= 0)
+    text = text.left(dot + 1) + type.toLower();
+  else
+    text += "." + type.toLower();
+  _ui->ImageFile->setText(text);
+}
+
+bool StackExport::run()
+{
+  Stack* stack = getStack(parm("Stack"), CurrentStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  QString fileName = parm("Filename");
+  if(fileName.isEmpty())
+    fileName = store->file();
+  if(fileName.isEmpty())
+    return setErrorMessage("Error, fileName provided is empty");
+  const QString type = parm("Type");
+  if(type.isEmpty())
+    return setErrorMessage("Error, type provided is empty");
+  bool ok = false;
+  unsigned digits = parm("Num Digits").toUInt(&ok, 10);
+  if(!ok)
+    digits = 0;
+  if(digits > 10)
+    return setErrorMessage("Error, the number of digits must be <= 10");
+  return run(*stack, *store, fileName, type, digits, stringToBool(parm("Gen Spacing")));
+}
+
+bool StackExport::run(const Stack& stack, Store& store, const QString& fileName, const QString& type,
+                      unsigned numDigits, bool genSpacing)
+{
+  actingFile(fileName, false);
+  checkStoreMatches(stack, store, name());
+  Image3D image(store.data(), stack.size(), narrowed(stack.step()), false);
+  QString error;
+  if(!saveImage(fileName, image, type, numDigits, &error))
+    return setErrorMessage(QString("Error, cannot export the stack: %1").arg(error));
+  if(!genSpacing)
+    return true;
+  const QString spacing = QFileInfo(fileName).absoluteDir().filePath("voxelspacing.txt");
+  QFile file(spacing);
+  if(!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    return setErrorMessage(QString("Error, cannot open file '%1' for writing.").arg(spacing));
+  QTextStream out(&file);
+  const Vector<3, double>& step = stack.step();
+  out << "x " << QString::number(step[0], 'g', 6) << "\n"
+      << "y " << QString::number(step[1], 'g', 6) << "\n"
+      << "z " << QString::number(step[2], 'g', 6) << "\n";
+  out.flush();
+  if(out.status() != QTextStream::Ok || !file.flush())
+    return setErrorMessage(QString("Error, cannot write file '%1'.").arg(spacing));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image series
+
+StackImportSeries::StackImportSeries(const Process& parent) : Process(parent), _imageSize(512u, 512u, 0u)
+{
+  setName("Stack/System/Import Series");
+  setDesc("Import stack from a series of images");
+  setIcon(QIcon(":/images/open.png"));
+  addParm("Stack", "Stack to import", "");
+  addParm("Store", "Store to import", "");
+  addParm("X Step", "Size of voxels in X", "1.0");
+  addParm("Y Step", "Size of voxels in Y", "1.0");
+  addParm("Z Step", "Size of voxels in Z", "1.0");
+  addParm("Brightness", "Amount to scale signal in stack", "1.0");
+  addParm("Profile File", "Name of file to save image list", "");
+}
+
+StackImportSeries::~StackImportSeries() = default;
+
+bool StackImportSeries::initialize(QWidget* parent)
+{
+  Store* store = nullptr;
+  if(Stack* stack = getStack(parm("Stack"), CurrentStack))
+    store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  const Vector<3, double> step(parm("X Step").toDouble(), parm("Y Step").toDouble(), parm("Z Step").toDouble());
+  const double brightness = parm("Brightness").toDouble();
+  QString profile = parm("Profile File");
+  if(profile.isEmpty() && store && hasSuffix(store->file(), ".txt"))
+    profile = store->file();
+  if(!parent)
+    return true;
+
+  QDialog dialog(parent);
+  Ui::LoadStackDialog ui;
+  ui.setupUi(&dialog);
+  _dialog = &dialog;
+  _ui = &ui;
+  connect(ui.AddFiles, &QPushButton::clicked, this, QOverload<>::of(&StackImportSeries::addFiles));
+  connect(ui.RemoveFiles, &QPushButton::clicked, this, &StackImportSeries::removeFiles);
+  connect(ui.LoadProfile, &QPushButton::clicked, this, [this] { loadProfile(QString()); });
+  connect(ui.SaveProfile, &QPushButton::clicked, this, &StackImportSeries::saveProfile);
+  connect(ui.FilterFiles, &QPushButton::clicked, this, &StackImportSeries::filterFiles);
+  connect(ui.SortAscending, &QPushButton::clicked, this, [this] { sortAscending(true); });
+  connect(ui.SortDescending, &QPushButton::clicked, this, &StackImportSeries::sortDescending);
+  connect(ui.ImageFiles, &FileListWidget::filesDropped, this,
+          QOverload<const QStringList&>::of(&StackImportSeries::addFiles));
+  connect(ui.OKCancel, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(ui.OKCancel, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  setImageSize(Vector<3, unsigned>(512u, 512u, 0u));
+  setImageResolution(step);
+  ui.Brightness->setValue(brightness);
+  ui.ImageFiles->clear();
+  if(!profile.isEmpty()) {
+    loadProfile(profile);
+    _profileFile = profile;
+  }
+
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if(accepted) {
+    const Vector<3, double> chosen = imageResolution();
+    setParm("X Step", QString::number(chosen[0], 'g', 6));
+    setParm("Y Step", QString::number(chosen[1], 'g', 6));
+    setParm("Z Step", QString::number(chosen[2], 'g', 6));
+    setParm("Brightness", QString::number(ui.Brightness->value(), 'g', 6));
+    setParm("Profile File", _profileFile);
+    _imageFiles.clear();
+    for(int i = 0; i < ui.ImageFiles->count(); ++i)
+      _imageFiles << ui.ImageFiles->item(i)->text();
+  }
+  _dialog = nullptr;
+  _ui = nullptr;
+  return accepted;
+}
+
+bool StackImportSeries::run()
+{
+  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  const Vector<3, double> step(parm("X Step").toDouble(), parm("Y Step").toDouble(), parm("Z Step").toDouble());
+  return run(*stack, *store, step, parm("Brightness").toDouble(), parm("Profile File"));
+}
+
+bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, double brightness, QString profileFile)
+{
+  if(!profileFile.isEmpty()) {
+    Vector<3, unsigned> size;
+    // A profile named but not usable would import whatever list this process still holds.
+    if(!loadProfile(profileFile, size, step, brightness, _imageFiles))
+      return setErrorMessage(QString("%1::run Cannot read the series profile '%2'").arg(name(), profileFile));
+    actingFile(profileFile, false);
+  }
+  if(_imageFiles.isEmpty())
+    return setErrorMessage(QString("%1::run No image files to import").arg(name()));
+
+  const Vector<2, unsigned> first = cimgImageSize(absoluteFilePath(_imageFiles.front()));
+  const Vector<3, unsigned> size(first[0], first[1], unsigned(_imageFiles.size()));
+  size_t count = 0;
+  if(!Stack::voxelCount(size, count))
+    return setErrorMessage(QString("%1::run Stack too large: %2").arg(name(), sizeText(size)));
+
+  const QString text = QString("Loading stack %1:%2").arg(stack.name(), store.name());
+  setStatus(text);
+  progressStart(text, _imageFiles.size(), true);
+
+  // The slices are read into a volume of their own, which the store takes once all were read.
+  StackContents contents;
+  contents.size = size;
+  contents.step = step;
+  contents.voxels.resize(count);
+  Image3D image(contents.voxels, size, narrowed(step), false);
+  image.minc = 65535;
+  image.maxc = 0;
+  image.brightness = float(brightness);
+  for(int z = 0; z < _imageFiles.size(); ++z) {
+    const QString& entry = _imageFiles[z];
+    image.plane = unsigned(z);
+    if(!loadImage(absoluteFilePath(entry), image, false))
+      return setErrorMessage(QString("Cannot read image from file '%1'").arg(entry));
+    setStatus(QString("Read File: %1").arg(entry));
+    if(!progressAdvance(z + 1, 1000))
+      userCancel();
+  }
+  if(image.maxc > 65535)
+    std::cerr << "WARNING: max intensity:" << image.maxc << ", clipped at:" << 65535 << std::endl;
+  else
+    std::cerr << _imageFiles.size() << " of " << _imageFiles.size() << " files,read intensity range:" << image.minc
+              << "-" << image.maxc << std::endl;
+
+  commit(stack, store, contents);
+  store.setFile(profileFile);
+  stack.center();
+  store.changed();
+  return true;
+}
+
+bool StackImportSeries::loadProfile(QString fileName, Vector<3, unsigned>& size, Vector<3, double>& step,
+                                    double& brightness, QStringList& files)
+{
+  const QString path = absoluteFilePath(fileName);
+  if(!QFileInfo(path).exists())
+    return false;
+  Parms parms(path, 1);
+  const bool hasX = parms("Stack", "SizeX", size[0]);
+  const bool hasY = parms("Stack", "SizeY", size[1]);
+  bool valid = hasX && hasY;
+  double zScale = 0;
+  if(parms("Stack", "StepX", step[0])) {
+    parms("Stack", "StepY", step[1]);
+    parms("Stack", "StepZ", step[2]);
+  } else if(parms("Stack", "StepXY", step[0]) && parms("Stack", "StepZ", step[2]))
+    step[1] = step[0];
+  else if(parms("Stack", "ZScale", zScale) && zScale > 0) {
+    // Such profiles assume a Z step of 0.5 um.
+    step[2] = 0.5;
+    step[0] = step[1] = 0.5 / zScale;
+  } else {
+    step[1] = step[0];
+    valid = false;
+  }
+  if(!parms("Stack", "Brightness", brightness))
+    valid = false;
+  if(!valid) {
+    std::cerr << "loadStack::Error:Cannot read parameter file:" << fileName << std::endl;
+    return false;
+  }
+  files.clear();
+  parms.all("Stack", "ImageFile", files);
+  size[2] = unsigned(files.size());
+  return true;
+}
+
+void StackImportSeries::setImageSize(Vector<3, unsigned> size)
+{
+  _imageSize = size;
+  if(_ui)
+    _ui->SizeXY->setText(QString("(%1,%2,%3)").arg(size[0]).arg(size[1]).arg(size[2]));
+}
+
+Vector<3, double> StackImportSeries::imageResolution() const
+{
+  if(!_ui)
+    return Vector<3, double>();
+  return Vector<3, double>(_ui->StepX->value(), _ui->StepY->value(), _ui->StepZ->value());
+}
+
+void StackImportSeries::setImageResolution(Vector<3, double> step)
+{
+  if(!_ui)
+    return;
+  _ui->StepX->setValue(step[0]);
+  _ui->StepY->setValue(step[1]);
+  _ui->StepZ->setValue(step[2]);
+}
+
+void StackImportSeries::addFiles()
+{
+  if(!_ui)
+    return;
+  const QStringList files =
+    QFileDialog::getOpenFileNames(_dialog, "Select stack image files ", currentPath(), "Any files (*.*)");
+  if(!files.isEmpty())
+    addFiles(files);
+}
+
+void StackImportSeries::addFiles(const QStringList& files)
+{
+  if(!_ui || files.isEmpty())
+    return;
+  unsigned width = _imageSize[0], height = _imageSize[1];
+  if(_ui->ImageFiles->count() == 0) {
+    Image3D probe;
+    probe.step = narrowed(imageResolution());
+    if(!loadImage(absoluteFilePath(files.front()), probe, false)) {
+      QMessageBox::critical(_dialog, "Error reading image",
+                            QString("Error, cannot read image from '%1'").arg(files.front()));
+      return;
+    }
+    width = probe.size[0];
+    height = probe.size[1];
+    setStatus(QString("Loaded first image: size = %1x%2").arg(width).arg(height));
+    setImageSize(Vector<3, unsigned>(width, height, 0u));
+    setImageResolution(widened(probe.step));
+  }
+  _ui->ImageFiles->addItems(files);
+  setImageSize(Vector<3, unsigned>(width, height, unsigned(_ui->ImageFiles->count())));
+}
+
+void StackImportSeries::removeFiles()
+{
+  if(!_ui)
+    return;
+  qDeleteAll(_ui->ImageFiles->selectedItems());
+  setImageSize(Vector<3, unsigned>(_imageSize[0], _imageSize[1], unsigned(_ui->ImageFiles->count())));
+}
+
+void StackImportSeries::filterFiles()
+{
+  if(!_ui)
+    return;
+  const QString filter = _ui->FilterText->text();
+  for(int i = _ui->ImageFiles->count() - 1; i >= 0; --i)
+    if(!_ui->ImageFiles->item(i)->text().contains(filter, Qt::CaseSensitive))
+      delete _ui->ImageFiles->takeItem(i);
+  setImageSize(Vector<3, unsigned>(_imageSize[0], _imageSize[1], unsigned(_ui->ImageFiles->count())));
+}
+
+void StackImportSeries::sortAscending(bool ascending)
+{
+  if(_ui)
+    _ui->ImageFiles->sortItems(ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void StackImportSeries::sortDescending() { sortAscending(false); }
+
+void StackImportSeries::loadProfile(QString fileName)
+{
+  if(!_ui)
+    return;
+  if(fileName.isEmpty()) {
+    fileName = QFileDialog::getOpenFileName(_dialog, "Select profile file to open", _profileFile, "Text files (*.txt)");
+    if(fileName.isEmpty())
+      return;
+  }
+  Vector<3, unsigned> size;
+  Vector<3, double> step;
+  double brightness = 0;
+  if(!loadProfile(fileName, size, step, brightness, _imageFiles))
+    return;
+  setImageSize(size);
+  setImageResolution(step);
+  _ui->Brightness->setValue(brightness);
+  _ui->ImageFiles->clear();
+  _ui->ImageFiles->addItems(_imageFiles);
+  _profileFile = fileName;
+}
+
+void StackImportSeries::saveProfile()
+{
+  if(!_ui)
+    return;
+  QString fileName =
+    QFileDialog::getSaveFileName(_dialog, "Select file to save profile for ", _profileFile, "Text files (*.txt)");
+  if(fileName.isEmpty())
+    return;
+  if(!fileName.endsWith(".txt", Qt::CaseSensitive))
+    fileName += ".txt";
+  QSaveFile file(fileName);
+  if(!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    std::cerr << "loadStackSaveProfile::Error:Cannot open output file:" << fileName << std::endl;
+    return;
+  }
+  actingFile(fileName, false);
+  const Vector<3, double> step = imageResolution();
+  QTextStream out(&file);
+  out << "[Stack]" << "\n";
+  out << "SizeX: " << _imageSize[0] << "\n";
+  out << "SizeY: " << _imageSize[1] << "\n";
+  out << "StepX: " << step[0] << "\n";
+  out << "StepY: " << step[1] << "\n";
+  out << "StepZ: " << step[2] << "\n";
+  out << "Brightness: " << _ui->Brightness->value() << "\n";
+  for(int i = 0; i < _ui->ImageFiles->count(); ++i)
+    out << "ImageFile: " << stripCurrentDir(_ui->ImageFiles->item(i)->text()) << "\n";
+  out.flush();
+  if(out.status() != QTextStream::Ok || !file.commit()) {
+    std::cerr << "loadStackSaveProfile::Error:Cannot open output file:" << fileName << std::endl;
+    return;
+  }
+  _profileFile = fileName;
+  setStatus(QString("Saving profile, file: %1").arg(fileName));
+}
+
+VLT_REGISTER_PROCESS(StackImportSeries);
+VLT_REGISTER_PROCESS(StackOpen);
+VLT_REGISTER_PROCESS(StackImport);
+VLT_REGISTER_PROCESS(StackSave);
+VLT_REGISTER_PROCESS(StackExport);
+
+}

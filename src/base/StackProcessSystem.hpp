@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/Process.h"
+#include "geom/Vector.h"
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QIODevice;
+class QListWidgetItem;
+
+namespace Ui {
+class OpenStackDialog;
+class ExportStackDialog;
+class LoadStackDialog;
+}
+
+namespace vlt {
+
+class Stack;
+class Store;
+
+// Reads one store of a stack from a stack file: the own format (".vlts", older ".zrts"),
+// INRIMAGE-4 (".inr") or TIFF (".tif", ".tiff"), chosen by the extension in any case. A failed
+// read leaves the stack and all its stores as they were.
+class StackOpen : public Process {
+  Q_OBJECT
+public:
+  StackOpen(const Process& parent);
+  ~StackOpen() override;
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  // True on success; false with an error message when a TIFF file cannot be read; throws a
+  // QString on the other failures.
+  bool run(Stack& stack, Store& store, QString fileName);
+
+  // Readers of the own format's versions. Each reads the fields its version places after the
+  // version text, then the voxels, and changes stack and store only when everything was read;
+  // they throw a QString on every failure.
+  bool loadVLTS_0(QIODevice& device, Stack& stack, Store& store);
+  bool loadVLTS_1_0(QIODevice& device, Stack& stack, Store& store);
+  bool loadVLTS_1_1(QIODevice& device, Stack& stack, Store& store);
+  bool loadVLTS_1_2(QIODevice& device, Stack& stack, Store& store);
+  bool loadVLTS_1_3(QIODevice& device, Stack& stack, Store& store);
+
+public Q_SLOTS:
+  void selectStackFile();
+
+private:
+  QString _lastFile;
+  QDialog* _dialog = nullptr;
+  Ui::OpenStackDialog* _ui = nullptr;
+};
+
+// Writes one store with its stack's geometry to a stack file (".vlts" at the given zlib level,
+// ".inr", ".tif"/".tiff"). The file is replaced only when it was written completely.
+class StackSave : public Process {
+public:
+  StackSave(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  bool run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel);
+};
+
+// Reads one image file of any format the image reader knows into a store.
+class StackImport : public Process {
+public:
+  StackImport(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  bool run(Stack& stack, Store& store, QString fileName);
+};
+
+// Writes a store as a series of 2-D images, optionally with a voxel-size file beside them.
+class StackExport : public Process {
+  Q_OBJECT
+public:
+  StackExport(const Process& parent);
+  ~StackExport() override;
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  bool run(const Stack& stack, Store& store, const QString& fileName, const QString& type, unsigned numDigits,
+           bool genSpacing);
+
+public Q_SLOTS:
+  void selectImageFile();
+  void setImageType(const QString& type);
+
+private:
+  QDialog* _dialog = nullptr;
+  Ui::ExportStackDialog* _ui = nullptr;
+};
+
+// Builds a store from a series of 2-D images, one per slice, described by the dialog or by a
+// series profile file.
+class StackImportSeries : public Process {
+  Q_OBJECT
+public:
+  StackImportSeries(const Process& parent);
+  ~StackImportSeries() override;
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  // A named profile that cannot be read, or an empty image list, fails before the stack changes.
+  bool run(Stack& stack, Store& store, Vector<3, double> step, double brightness, QString profileFile);
+
+  // Reads a series profile; every value found is stored at once, also when the profile turns out
+  // invalid. True when the profile is valid.
+  bool loadProfile(QString fileName, Vector<3, unsigned>& size, Vector<3, double>& step, double& brightness,
+                   QStringList& files);
+
+  const QStringList& imageFiles() const { return _imageFiles; }
+  void setImageFiles(const QStringList& files) { _imageFiles = files; }
+
+  // Members that need the open dialog.
+  void setImageSize(Vector<3, unsigned> size);
+  Vector<3, double> imageResolution() const;
+  void setImageResolution(Vector<3, double> step);
+
+public Q_SLOTS:
+  void addFiles();
+  void addFiles(const QStringList& files);
+  void removeFiles();
+  void filterFiles();
+  void sortAscending(bool ascending = true);
+  void sortDescending();
+  void loadProfile(QString fileName = QString());
+  void saveProfile();
+
+private:
+  QStringList _imageFiles;
+  Vector<3, unsigned> _imageSize;
+  QString _profileFile;
+  QDialog* _dialog = nullptr;
+  Ui::LoadStackDialog* _ui = nullptr;
+};
+
+// The own stack format's header and voxel data, written at a zlib level (0 or below: raw).
+// Throws a QString when a write falls short and UserCancelException on a cancel.
+void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, int level);
+
+}

@@ -1,0 +1,425 @@
+// The own stack file: what the writer puts on disk (checked by an outside reader), the older
+// versions the reader accepts, and files it must refuse without touching the stack.
+
+#include "StackTestUtil.h"
+
+#include "StackProcessSystem.hpp"
+
+#include "base/Progress.h"
+#include "base/UserCancel.h"
+#include "core/SetupProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QJsonArray>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+// Little-endian fields in the order a layout table lists them.
+struct Bytes {
+  QByteArray b;
+  template <typename T> Bytes& le(T v)
+  {
+    v = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return *this;
+  }
+  Bytes& f32(float f)
+  {
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    return le(bits);
+  }
+  Bytes& text(const char* s)
+  {
+    b.append(s);
+    return *this;
+  }
+  Bytes& raw(const QByteArray& bytes)
+  {
+    b.append(bytes);
+    return *this;
+  }
+};
+
+QByteArray voxelBytes(const HostVector<ushort>& v, bool swapped = false)
+{
+  QByteArray bytes(reinterpret_cast<const char*>(v.data()), int(v.size() * 2));
+  if(swapped)
+    for(int i = 0; i + 1 < bytes.size(); i += 2) {
+      const char first = bytes[i];
+      bytes[i] = bytes[i + 1];
+      bytes[i + 1] = first;
+    }
+  return bytes;
+}
+
+// The 1.0 body: size, step, byte count, compression flag and the voxels (one piece when
+// compressed).
+QByteArray body(Vector3u size, Vector3f step, const QByteArray& voxels, bool compressed)
+{
+  Bytes b;
+  b.le<quint32>(size[0]).le<quint32>(size[1]).le<quint32>(size[2]);
+  b.f32(step[0]).f32(step[1]).f32(step[2]);
+  b.le<quint64>(quint64(voxels.size())).le<quint8>(compressed ? 6 : 0);
+  if(compressed) {
+    const QByteArray block = qCompress(voxels, 6);
+    b.le<quint32>(quint32(block.size())).raw(block);
+  } else
+    b.raw(voxels);
+  return b.b;
+}
+
+struct Opened {
+  bool ok = false;
+  QString message;
+};
+
+Opened openFile(Process& open, Stack& stack, Store& store, const QString& path)
+{
+  Opened r;
+  auto& opener = static_cast<StackOpen&>(open);
+  try {
+    r.ok = opener.run(stack, store, path);
+    if(!r.ok)
+      r.message = opener.errorMessage();
+  } catch(const QString& e) {
+    r.message = e;
+  } catch(const std::exception& e) {
+    r.message = QString::fromUtf8(e.what());
+  }
+  return r;
+}
+
+class StackFileTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    progressClearCancel();
+    ASSERT_TRUE(folder.isValid());
+    QDir::setCurrent(folder.path());
+  }
+  void TearDown() override
+  {
+    progressClearCancel();
+    QDir::setCurrent(QDir::tempPath());
+  }
+
+  void save(const Stack& stack, Store& store, const QString& path, int level)
+  {
+    StackSave saver(setup);
+    ASSERT_TRUE(saver.run(stack, store, path, level)) << saver.errorMessage().toStdString();
+  }
+
+  QTemporaryDir folder;
+  SetupProcess setup;
+  StackOpen open{setup};
+};
+
+}
+
+// The writer's file, decoded by the outside reader, holds the store's voxels and the stack's
+// geometry in f32; our reader gives the same voxels back.
+TEST_F(StackFileTest, OutsideReaderDecodesSavedFileAtEveryLevel)
+{
+  struct Case {
+    int level;
+    int compressionByte;
+  };
+  const Case cases[] = {{0, 0}, {-3, 0}, {1, 1}, {5, 5}, {12, 9}};
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Stack stack("S");
+    makeStack(stack, Vector3u(37u, 23u, 11u));
+    Store& store = *stack.getStore("Main");
+    store.setLabels(c.level == 5);
+    const QString path = QString("level%1.vlts").arg(c.level);
+    save(stack, store, path, c.level);
+
+    VLT_ORACLE(r, "vlts", path, "voxels.raw");
+    const QJsonObject head = r.json();
+    EXPECT_EQ(head["compression"].toInt(), c.compressionByte);
+    EXPECT_EQ(head["header_bytes"].toInt(), 55);
+    EXPECT_EQ(head["labels"].toInt(), c.level == 5 ? 1 : 0);
+    EXPECT_EQ(head["size"].toArray(), QJsonArray({37, 23, 11}));
+    EXPECT_EQ(head["origin"].toArray(), QJsonArray({-3.0, 1.5, double(0.1f)}));
+    EXPECT_EQ(head["step"].toArray(), QJsonArray({0.5, 0.25, 2.0}));
+    EXPECT_EQ(head["trailing"].toInt(), 0);
+    EXPECT_EQ(head["pieces"].toArray().size(), c.compressionByte ? 1 : 0);
+    EXPECT_TRUE(readRaw("voxels.raw") == store.data());
+
+    Stack back("T");
+    Store& into = *back.getStore("Work");
+    const Opened o = openFile(open, back, into, path);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(back.size(), Vector3u(37u, 23u, 11u));
+    EXPECT_TRUE(into.data() == store.data());
+    EXPECT_EQ(back.origin(), Vector3d(-3.0, 1.5, double(0.1f)));
+    EXPECT_EQ(into.labels(), c.level == 5);
+    EXPECT_EQ(into.file(), path);
+  }
+}
+
+// A store of exactly 64 MiB is one full piece and the empty final piece; three voxels more make
+// a final piece of 6 bytes. Our reader stops after the full piece.
+TEST_F(StackFileTest, PiecesAtThe64MiBBoundary)
+{
+  struct Case {
+    Vector3u size;
+    int level;
+    QJsonArray pieces;
+  };
+  const Case cases[] = {{Vector3u(4096u, 4096u, 2u), 1, {67108864, 0}},
+                        {Vector3u(33554435u, 1u, 1u), 1, {67108864, 6}},
+                        {Vector3u(4096u, 4096u, 2u), 0, {}}};
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.size[0]);
+    Stack stack("S");
+    stack.setSize(c.size);
+    Store& store = *stack.getStore("Main");
+    for(size_t i = 0; i < store.size(); ++i)
+      store.data()[i] = ushort((i * 2654435761u) >> 20);
+    save(stack, store, "big.vlts", c.level);
+
+    VLT_ORACLE(r, "vlts", "big.vlts", "big.raw");
+    EXPECT_EQ(r.json()["pieces"].toArray(), c.pieces);
+    EXPECT_EQ(r.json()["trailing"].toInt(), 0);
+    EXPECT_TRUE(readRaw("big.raw") == store.data());
+    if(c.level > 0) {
+      // The empty final piece: length 4, then the 4 zero bytes of an empty block.
+      const QByteArray bytes = fileBytes("big.vlts");
+      if(c.pieces.last().toInt() == 0) {
+        EXPECT_EQ(bytes.right(8), QByteArray::fromHex("0400000000000000"));
+      }
+    }
+
+    Stack back("T");
+    const Opened o = openFile(open, back, *back.getStore("Main"), "big.vlts");
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(back.getStore("Main")->data() == store.data());
+  }
+}
+
+TEST_F(StackFileTest, EmptyStoreWritesHeaderAndEmptyFinalPiece)
+{
+  for(int level : {0, 5}) {
+    SCOPED_TRACE(level);
+    Stack stack("S");
+    stack.setSize(Vector3u(0u, 5u, 5u));
+    save(stack, *stack.getStore("Main"), "empty.vlts", level);
+    const QByteArray bytes = fileBytes("empty.vlts");
+    EXPECT_EQ(bytes.size(), level ? 63 : 55);
+    if(level) {
+      EXPECT_EQ(bytes.right(8), QByteArray::fromHex("0400000000000000"));
+    }
+
+    VLT_ORACLE(r, "vlts", "empty.vlts", "empty.raw");
+    EXPECT_EQ(r.json()["count"].toInt(), 0);
+    EXPECT_EQ(r.json()["size"].toArray(), QJsonArray({0, 5, 5}));
+
+    Stack back("T");
+    makeStack(back, Vector3u(2u, 2u, 2u));
+    const Opened o = openFile(open, back, *back.getStore("Main"), "empty.vlts");
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(back.size(), Vector3u(0u, 5u, 5u));
+    EXPECT_EQ(back.getStore("Main")->size(), 0u);
+  }
+}
+
+// Files of the older versions, built here from their layouts: voxels, label flag, origin or
+// centring as each version has them.
+TEST_F(StackFileTest, OlderVersionsReadAsTheirLayoutsSay)
+{
+  const Vector3u size(5u, 4u, 3u);
+  const Vector3f step(0.5f, 0.25f, 2.0f);
+  HostVector<ushort> voxels(60);
+  fillRandom(voxels, 7);
+  const QByteArray plain = voxelBytes(voxels);
+
+  struct Case {
+    const char* name;
+    QByteArray file;
+    bool labelsBefore;
+    bool labelsAfter;
+    bool centred;
+  };
+  auto header = [&](const char* magic, const char* version) { return Bytes().text(magic).text(" ").text(version).text(" "); };
+  auto origin = [](Bytes b) { return b.f32(-7.0f).f32(2.5f).f32(0.75f); };
+
+  Bytes v0;
+  v0.le<quint32>(32).le<quint32>(size[0]).le<quint32>(size[1]).le<quint32>(size[2]);
+  v0.f32(step[0]).f32(step[1]).f32(step[2]).le<quint32>(quint32(plain.size())).raw(plain);
+
+  const std::vector<Case> cases = {
+    {"version 0", qCompress(v0.b), false, false, true},
+    {"1.0 keeps a label flag", header("VLTS", "1.0").raw(body(size, step, plain, true)).b, true, true, true},
+    {"1.0 raw", header("VLTS", "1.0").raw(body(size, step, plain, false)).b, false, false, true},
+    {"1.1 label store swapped", header("VLTS", "1.1").le<quint8>(1).raw(body(size, step, voxelBytes(voxels, true), true)).b,
+     false, true, true},
+    {"1.1 plain store", header("ZRTS", "1.1").le<quint8>(0).raw(body(size, step, plain, false)).b, true, false, true},
+    {"1.2 label store swapped", origin(header("VLTS", "1.2").le<quint8>(7)).raw(body(size, step, voxelBytes(voxels, true), false)).b,
+     false, true, false},
+    {"1.3 label store as stored", origin(header("ZRTS", "1.3").le<quint8>(1)).raw(body(size, step, plain, true)).b, false,
+     true, false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes("old.zrts", c.file);
+    Stack stack("S");
+    Store& store = *stack.getStore("Main");
+    store.setLabels(c.labelsBefore);
+    const Opened o = openFile(open, stack, store, "old.zrts");
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(store.data() == voxels);
+    EXPECT_EQ(stack.size(), size);
+    EXPECT_EQ(stack.step(), Vector3d(0.5, 0.25, 2.0));
+    EXPECT_EQ(store.labels(), c.labelsAfter);
+    EXPECT_EQ(stack.origin(), c.centred ? Vector3d(-1.25, -0.5, -3.0) : Vector3d(-7.0, 2.5, 0.75));
+    // A label store gives the stack its highest label.
+    EXPECT_EQ(stack.labelCounter, c.labelsAfter ? int(*std::max_element(voxels.begin(), voxels.end())) : 0);
+  }
+}
+
+TEST_F(StackFileTest, VersionTexts)
+{
+  struct Case {
+    const char* version;
+    const char* message;
+  };
+  const Case cases[] = {
+    {"1.4", "1.4"},
+    {"2.0", "2.0"},
+    {"0.9", "0.9"},
+    {"1.3.1", "StackOpen::Error:Invalid file version format (1.3.1), expected: MAJOR.MINOR"},
+    {"1.a", "extractVersion:Version number must contain only integers (read = 'a')"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    writeBytes("v.vlts", QByteArray("VLTS ") + c.version + " " + QByteArray(64, '\0'));
+    Stack stack("S");
+    const Opened o = openFile(open, stack, *stack.getStore("Main"), "v.vlts");
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.message.contains(c.message)) << o.message.toStdString();
+  }
+  // Without the blank after the version text.
+  writeBytes("v.vlts", "VLTS 1.3");
+  Stack stack("S");
+  EXPECT_EQ(openFile(open, stack, *stack.getStore("Main"), "v.vlts").message,
+            "extractVersion:Could not read enough data from file (read = 3, expected = 4)");
+}
+
+// Every bad file gets a clear error and leaves the stack, both stores and the store's file name
+// as they were.
+TEST_F(StackFileTest, BadFilesLeaveTheStackAsItWas)
+{
+  Stack source("S");
+  makeStack(source, Vector3u(6u, 5u, 4u), 3);
+  save(source, *source.getStore("Main"), "good.vlts", 5);
+  save(source, *source.getStore("Main"), "raw.vlts", 0);
+  save(source, *source.getStore("Main"), "good.inr", 0);
+  const QByteArray good = fileBytes("good.vlts");
+  const QByteArray raw = fileBytes("raw.vlts");
+  const QByteArray inr = fileBytes("good.inr");
+
+  const QByteArray big = qCompress(QByteArray(1000, 'z'));
+  auto patched = [](QByteArray b, int at, const QByteArray& with) { return b.replace(at, with.size(), with); };
+  Bytes shortZero;
+  shortZero.le<quint32>(32).le<quint32>(2).le<quint32>(2).le<quint32>(2);
+  shortZero.f32(1).f32(1).f32(1).le<quint32>(16).raw(QByteArray(6, 'x'));
+
+  struct Case {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+    {"compressed piece cut short", "a.vlts", good.left(good.size() - 10), "Could not read enough data from VLTS file"},
+    {"compressed piece damaged", "a.vlts", patched(good, 70, QByteArray(8, '\x55')), "Compressed data in VLTS file is corrupted"},
+    {"piece length beyond the file", "a.vlts", patched(good, 55, Bytes().le<quint32>(0x10000000).b),
+     "Could not read enough data from VLTS file"},
+    {"piece larger than the stack", "a.vlts", good.left(55) + Bytes().le<quint32>(quint32(big.size())).raw(big).b,
+     "more data than the stack"},
+    {"sizes that overflow", "a.vlts", patched(good, 22, Bytes().le<quint32>(0xffffffffu).le<quint32>(0xffffffffu).le<quint32>(0xffffffffu).b),
+     "too large"},
+    {"byte count not the voxel count", "a.vlts", patched(good, 46, Bytes().le<quint64>(242).b),
+     "Datasize does not match dimensions in VLTS file (size = 242, expected from dimension = 240)"},
+    {"raw voxels cut short", "a.vlts", raw.left(raw.size() - 1), "Could not read enough data from VLTS file (read = 239, expected = 240)"},
+    {"header cut short", "a.vlts", good.left(30), "ends inside its header"},
+    {"wrong magic", "a.vlts", patched(good, 0, "VLTX"), "Compressed data in stack file is corrupted"},
+    {"version 0 block too short", "a.vlts", qCompress(QByteArray(10, '\1')), "too short"},
+    {"version 0 voxels missing", "a.vlts", qCompress(shortZero.b), "less voxel data"},
+    {"TIFF that fails to open", "a.tif", QByteArray(300, 'q'), "Error, cannot load TIFF file a.tif"},
+    {"INRIMAGE-4 cut short", "a.inr", inr.left(inr.size() - 2), "less voxel data than its header"},
+    {"INRIMAGE-4 without header", "a.inr", QByteArray(300, 'q'), "header not found"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(c.file, c.bytes);
+    Stack stack("T");
+    makeStack(stack, Vector3u(3u, 4u, 2u), 11);
+    stack.getStore("Main")->setFile("before.vlts");
+    const HostVector<ushort> main = stack.getStore("Main")->data(), work = stack.getStore("Work")->data();
+
+    const Opened o = openFile(open, stack, *stack.getStore("Main"), c.file);
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.message.contains(c.message)) << o.message.toStdString();
+    EXPECT_EQ(stack.size(), Vector3u(3u, 4u, 2u));
+    EXPECT_EQ(stack.step(), Vector3d(0.5, 0.25, 2.0));
+    EXPECT_EQ(stack.origin(), Vector3d(-3.0, 1.5, 0.1));
+    EXPECT_TRUE(stack.getStore("Main")->data() == main);
+    EXPECT_TRUE(stack.getStore("Work")->data() == work);
+    EXPECT_EQ(stack.getStore("Main")->file(), "before.vlts");
+  }
+}
+
+// A cancel while reading leaves the stack as it was; while writing, the old file stays.
+TEST_F(StackFileTest, CancelledOpenAndSaveChangeNothing)
+{
+  Stack source("S");
+  makeStack(source, Vector3u(6u, 5u, 4u), 3);
+  save(source, *source.getStore("Main"), "keep.vlts", 5);
+  const QByteArray before = fileBytes("keep.vlts");
+
+  Stack stack("T");
+  makeStack(stack, Vector3u(3u, 4u, 2u), 11);
+  const HostVector<ushort> main = stack.getStore("Main")->data();
+  progressCancel();
+  EXPECT_THROW(open.run(stack, *stack.getStore("Main"), "keep.vlts"), UserCancelException);
+  EXPECT_EQ(stack.size(), Vector3u(3u, 4u, 2u));
+  EXPECT_TRUE(stack.getStore("Main")->data() == main);
+
+  StackSave saver(setup);
+  EXPECT_THROW(saver.run(stack, *stack.getStore("Main"), "keep.vlts", 5), UserCancelException);
+  progressClearCancel();
+  EXPECT_EQ(fileBytes("keep.vlts"), before);
+  EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"keep.vlts"});
+}
+
+// A save that fails leaves the old file as it was: a wrong extension, a store that does not hold
+// the stack's voxels, a TIFF without voxels.
+TEST_F(StackFileTest, FailedSaveKeepsTheOldFile)
+{
+  StackSave saver(setup);
+  Stack stack("S");
+  makeStack(stack, Vector3u(3u, 4u, 2u));
+  Store& store = *stack.getStore("Main");
+  for(const char* name : {"old.png", "old.vlts", "old.tif"})
+    writeBytes(name, "precious");
+
+  EXPECT_THROW(saver.run(stack, store, "old.png", 5), QString);
+  store.reset();
+  EXPECT_THROW(saver.run(stack, store, "old.vlts", 5), QString);
+  stack.setSize(Vector3u(0u, 4u, 2u));
+  EXPECT_FALSE(saver.run(stack, store, "old.tif", 5));
+  EXPECT_TRUE(saver.errorMessage().startsWith("Error, cannot save TIFF file old.tif")) << saver.errorMessage().toStdString();
+  for(const char* name : {"old.png", "old.vlts", "old.tif"})
+    EXPECT_EQ(fileBytes(name), "precious") << name;
+  EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden).size(), 3);
+}

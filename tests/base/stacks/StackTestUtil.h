@@ -1,0 +1,106 @@
+#pragma once
+
+// Helpers of the stack tests: stacks filled with seeded voxels, raw voxel files, and the outside
+// reader stack_oracle.py run with Debian's python.
+
+#include "base/HostVector.h"
+#include "data/Stack.h"
+#include "geom/Geometry.h"
+#include "data/Store.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vlt::test {
+
+// Voxels from a seeded generator; `spread` bounds the values.
+inline void fillRandom(HostVector<ushort>& data, unsigned seed, unsigned spread = 65536)
+{
+  std::mt19937 gen(seed);
+  for(ushort& v : data)
+    v = ushort(gen() % spread);
+}
+
+// A stack of that size whose two stores hold seeded voxels.
+inline void makeStack(Stack& stack, Vector3u size, unsigned seed = 1)
+{
+  stack.setSize(size);
+  stack.setStep(Vector3d(0.5, 0.25, 2.0));
+  stack.setOrigin(Vector3d(-3.0, 1.5, 0.1));
+  unsigned k = seed;
+  for(Store* store : stack.stores())
+    fillRandom(store->data(), k++);
+}
+
+inline void writeRaw(const QString& path, const HostVector<ushort>& data)
+{
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(reinterpret_cast<const char*>(data.data()), qint64(data.size() * 2)), qint64(data.size() * 2));
+}
+
+inline HostVector<ushort> readRaw(const QString& path)
+{
+  QFile f(path);
+  HostVector<ushort> data;
+  if(!f.open(QIODevice::ReadOnly))
+    return data;
+  data.resize(size_t(f.size() / 2));
+  f.read(reinterpret_cast<char*>(data.data()), f.size());
+  return data;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+struct OracleResult {
+  int code = -1;
+  QByteArray out;
+  QByteArray err;
+  QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+// Runs stack_oracle.py; code 77 means a python module is missing.
+inline OracleResult runOracle(const QStringList& args)
+{
+  OracleResult r;
+  if(!QFile::exists("/usr/bin/python3")) {
+    r.code = 77;
+    r.err = "/usr/bin/python3 is missing";
+    return r;
+  }
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py"} + args);
+  p.waitForFinished(600000);
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+}
+
+// Skips the test when the oracle's python modules are missing, fails it on another error.
+#define VLT_ORACLE(result, ...)                                                                          \
+  const ::vlt::test::OracleResult result = ::vlt::test::runOracle(QStringList{__VA_ARGS__});              \
+  if(result.code == 77)                                                                                  \
+    GTEST_SKIP() << result.err.toStdString();                                                            \
+  ASSERT_EQ(result.code, 0) << result.err.toStdString()
