@@ -1,24 +1,86 @@
+#include "CommandLine.h"
+#include "Vexolith.h"
+
+#include "base/Environment.h"
+#include "base/QStringStream.h"
+#include "base/Random.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QGLFormat>
+#include <QList>
+#include <QMetaType>
+#include <QStringList>
+#include <QThread>
 
 #include <iostream>
 
+Q_DECLARE_METATYPE(QList<float>)
+
 int main(int argc, char** argv)
 {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Vexolith");
-  for(int i = 1; i < argc; ++i) {
-    const QString a = QString::fromLocal8Bit(argv[i]);
-    if(a == "--version") {
-      std::cout << "Vexolith " << VEXOLITH_VERSION << std::endl;
-      return 0;
-    }
+  QCoreApplication::setOrganizationDomain("vexolith.example.org");
+  QCoreApplication::setOrganizationName("Vexolith");
+  QCoreApplication::setApplicationName("Vexolith");
+  QCoreApplication::setApplicationVersion("2.0");
+
+  const CommandLine cl = parseCommandLine(argc, argv);
+  if(cl.command == CommandLine::Command::Usage) {
+    printLines(std::cout, usageText());
+    return 0;
   }
-  QMainWindow window;
-  window.setWindowTitle("Vexolith");
-  window.resize(1024, 768);
-  window.show();
-  const int code = app.exec();
-  std::cerr << "Bye bye!" << std::endl;
+  if(cl.command != CommandLine::Command::None) {
+    QCoreApplication app(argc, argv);
+    printLines(std::cout, commandOutput(cl.command));
+    return 0;
+  }
+
+  // Neither the window nor the application is destroyed: the program ends with them alive.
+  auto* app = new QApplication(argc, argv);
+  QGLFormat format = QGLFormat::defaultFormat();
+  format.setSampleBuffers(false);
+  QGLFormat::setDefaultFormat(format);
+
+  qRegisterMetaType<QList<float>>("floatList");
+  qRegisterMetaTypeStreamOperators<QList<float>>("floatList");
+  qRegisterMetaType<QStringList>("QStringList");
+
+  vlt::DEBUG = cl.debug;
+  std::cerr << "Welcome to Vexolith!\n" << std::endl;
+  std::cerr << "Parallel host evaluation: " << "OpenMP" << "\n" << std::endl;
+  vlt::sran_time();
+
+  auto* window = new Vexolith(QCoreApplication::applicationDirPath(), cl.addedLibraries);
+  window->setDebug(cl.debug);
+  window->show();
+
+  if(isViewFile(cl.fileName))
+    window->fileOpen(cl.fileName);
+  else {
+    window->setAutoOpenFile(cl.fileName);
+    QObject::connect(window, &Vexolith::processFinished, window, &Vexolith::autoOpen);
+    window->fileOpen(QString());
+  }
+
+  if(cl.model) {
+    window->setModelPath(cl.modelPath);
+    if(cl.run)
+      QObject::connect(window, &Vexolith::processFinished, window, &Vexolith::autoRun);
+  } else if(cl.run)
+    std::cerr << "You cannot use --run without specifying the starting --model" << std::endl;
+
+  if(cl.geometry)
+    window->setGLSize(cl.width, cl.height);
+
+  int code = 0;
+  try {
+    code = app->exec();
+  } catch(const QString& text) {
+    std::cerr << "Unhandled exception: " << text << std::endl;
+    code = 1;
+  }
+  std::cerr << (code == 0 ? "Bye bye!" : "Error on exit") << std::endl;
+  QThread::sleep(2);
   return code;
 }

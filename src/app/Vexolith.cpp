@@ -1,0 +1,360 @@
+#include "Vexolith.h"
+
+#include "About.h"
+#include "Library.h"
+#include "MessageBoxes.h"
+#include "ProcessParmsModel.h"
+#include "VLTCamera.h"
+#include "VexolithViewer.h"
+
+#include "base/Environment.h"
+#include "base/Information.h"
+#include "base/Progress.h"
+#include "base/QStringStream.h"
+#include "core/ProcessData.h"
+#include "core/ProcessFactory.h"
+#include "core/ProcessThread.h"
+#include "core/Registration.h"
+#include "core/SetupProcess.h"
+#include "gui/ProcessDocsDialog.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <omp.h>
+
+#include <iostream>
+
+QString Vexolith::AppDir;
+QLabel* Vexolith::ActiveStack = nullptr;
+
+namespace {
+
+bool sameFile(const QFileInfo& a, const QFileInfo& b)
+{
+  if(a.exists() && b.exists())
+    return a.canonicalFilePath() == b.canonicalFilePath();
+  return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+}
+
+}
+
+Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullptr)
+{
+  setAcceptDrops(true);
+  std::cerr << introText() << std::endl;
+  AppDir = appDir;
+
+  ui.setupUi(this);
+  ui.ProcessStackCommand->viewport()->setCursor(Qt::ArrowCursor);
+  ui.Viewer->mainWindow = this;
+
+  createSetupProcess();
+  vlt::Information::init([this](const QString& text, bool alsoPrint) { setStatus(text, alsoPrint); });
+  connect(this, SIGNAL(updateStatusBar(QString)), ui.statusBar, SLOT(showMessage(QString)), Qt::QueuedConnection);
+
+  ui.imgDataWidget->initialize(setupProcess.get(), ui.Viewer);
+  createEditParmsDialog();
+  connectControlsIn();
+
+  parmsModel = new ProcessParmsModel(this);
+  ui.ProcessParameters->setModel(parmsModel);
+  ui.ProcessParameters->setItemDelegateForColumn(1, new FreeFloatDelegate(this));
+  ui.ProcessParameters->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  ui.ProcessParameters->resizeColumnToContents(0);
+  connect(parmsModel, &ProcessParmsModel::valuesChanged, this, &Vexolith::storeParameters);
+
+  resetDefaultAction = new QAction(tr("Reset to default"), this);
+  connect(resetDefaultAction, &QAction::triggered, this, &Vexolith::resetDefaultParameters);
+  ui.ProcessParameters->addAction(resetDefaultAction);
+  editTasksAction = new QAction(tr("Edit tasks"), this);
+  connect(editTasksAction, &QAction::triggered, this, &Vexolith::editTasks);
+  ui.ProcessTasksCommand->addAction(editTasksAction);
+  copyProcessNameAction = new QAction(tr("Copy process name"), this);
+  connect(copyProcessNameAction, &QAction::triggered, this, &Vexolith::copyProcessName);
+  for(QTreeWidget* tree :
+      {ui.ProcessStackCommand, ui.ProcessMeshCommand, ui.ProcessToolsCommand, ui.ProcessModelCommand}) {
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tree->addAction(copyProcessNameAction);
+  }
+  ui.ProcessTasksCommand->addAction(copyProcessNameAction);
+
+  vlt::initGPU();
+  const int threads = vlt::vltSetOmpNumThreads(0);
+  omp_set_dynamic(0);
+  omp_set_num_threads(threads);
+  std::cerr << threads << " cores detected, with " << omp_get_num_procs() << " threads" << std::endl;
+  std::cerr << "OpenMP threads set to: " << threads << std::endl;
+
+  acceptAddedLibraries(addLibraries);
+  reloadProcesses();
+  saveProcessesParameters();
+
+  QSettings settings;
+  settings.beginGroup("MainWindow");
+  restoreGeometry(settings.value("Geometry").toByteArray());
+  restoreState(settings.value("WindowState").toByteArray(), 1);
+  settings.endGroup();
+
+  ActiveStack = new QLabel(this);
+  statusBar()->addPermanentWidget(ActiveStack, 0);
+
+  connectControlsOut();
+
+  vlt::Progress& progress = vlt::Progress::instance();
+  progress.setupProgress(this, ui.progressToolBar);
+  vlt::progressStart(QString(), 0, false);
+  connect(&progress, &vlt::Progress::progStart, this, &Vexolith::progStart);
+  connect(&progress, &vlt::Progress::progAdvance, this, &Vexolith::progAdvance);
+  connect(&progress, &vlt::Progress::progSetMsg, this, &Vexolith::progSetMsg);
+  connect(&progress, &vlt::Progress::progSetMax, this, &Vexolith::progSetMax);
+  connect(&progress, &vlt::Progress::progStop, this, &Vexolith::progStop);
+
+  connect(ui.imgDataWidget, &vlt::ImgDataWidget::execProcess, this, &Vexolith::execProcess);
+}
+
+Vexolith::~Vexolith()
+{
+  // The program never destroys its window; a test does. Nothing may then reach a dead window, and
+  // no registered process may keep pointing at this window's record.
+  stopRunningProcess();
+  vlt::Information::init(nullptr);
+  if(ActiveStack && ActiveStack->parent() == this)
+    ActiveStack = nullptr;
+  vlt::processes.clear();
+  for(const auto& factory : vlt::Registration::factories)
+    if(factory)
+      factory->reload();
+}
+
+vlt::Process* Vexolith::globalProcess() { return setupProcess.get(); }
+
+const vlt::Process* Vexolith::globalProcess() const { return setupProcess.get(); }
+
+void Vexolith::createSetupProcess()
+{
+  auto data = std::make_unique<vlt::ProcessData>();
+  data->mainWindow = this;
+  data->camera = ui.Viewer->camera;
+  setupProcess = std::make_unique<vlt::SetupProcess>(std::move(data));
+}
+
+void Vexolith::createEditParmsDialog()
+{
+  editParmsDialog = new QDialog(this);
+  if(editParmsDialog->objectName().isEmpty())
+    editParmsDialog->setObjectName("EditParmsDialog");
+  editParmsDialog->resize(803, 957);
+  editParmsDialog->setAcceptDrops(false);
+  editParmsForm.verticalLayout = new QVBoxLayout(editParmsDialog);
+  editParmsForm.verticalLayout->setObjectName("verticalLayout");
+  editParmsForm.Parms = new QPlainTextEdit(editParmsDialog);
+  editParmsForm.Parms->setObjectName("Parms");
+  editParmsForm.verticalLayout->addWidget(editParmsForm.Parms);
+  editParmsForm.OKCancel = new QDialogButtonBox(editParmsDialog);
+  editParmsForm.OKCancel->setObjectName("OKCancel");
+  editParmsForm.OKCancel->setOrientation(Qt::Horizontal);
+  editParmsForm.OKCancel->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  editParmsForm.verticalLayout->addWidget(editParmsForm.OKCancel);
+  editParmsDialog->setWindowTitle(QCoreApplication::translate("EditParmsDialog", "Edit parameter (view) file"));
+  connect(editParmsForm.OKCancel, &QDialogButtonBox::accepted, editParmsDialog, &QDialog::accept);
+  connect(editParmsForm.OKCancel, &QDialogButtonBox::rejected, editParmsDialog, &QDialog::reject);
+  QMetaObject::connectSlotsByName(editParmsDialog);
+  QPushButton* saveAs = editParmsForm.OKCancel->addButton(tr("Save As"), QDialogButtonBox::ActionRole);
+  saveAs->setObjectName("editParmsSaveAs");
+}
+
+void Vexolith::connectControlsIn()
+{
+  toolGroup = new QActionGroup(this);
+  toolGroup->setExclusive(true);
+  for(QAction* a :
+      {ui.actionPickLabel,          ui.actionAddNewSeed,          ui.actionAddCurrentSeed,
+       ui.actionReseed,             ui.actionDrawSignal,          ui.actionGrabSeed,
+       ui.actionFillLabel,          ui.actionPickFillLabel,       ui.actionPickFillOther,
+       ui.actionLabelSelect,        ui.actionRectSelectVertices,  ui.actionRectSelectFaces,
+       ui.actionRectSelectVolumes,  ui.actionLassoSelectVertices, ui.actionLassoSelectFaces,
+       ui.actionLassoSelectVolumes, ui.actionVertexSelect,        ui.actionFaceSelect,
+       ui.actionVolumeSelect,       ui.actionConnectedSelect,     ui.actionPickVolumeLabel,
+       ui.actionFillVolumeLabel,    ui.actionPickFillVolumeLabel, ui.actionVoxelEdit,
+       ui.actionRectVoxelEdit,      ui.actionLassoVoxelEdit,      ui.actionDeleteVolumeLabel})
+    toolGroup->addAction(a);
+
+  struct DropDown {
+    const char* name;
+    QList<QAction*> entries;
+    QAction* face;
+    QToolBar* bar;
+    QAction* before;
+  };
+  const DropDown dropDowns[] = {
+    {"seedButton", {ui.actionAddNewSeed, ui.actionAddCurrentSeed, ui.actionReseed}, ui.actionAddNewSeed,
+     ui.meshToolbar, ui.actionDrawSignal},
+    {"pickFillButton", {ui.actionPickFillLabel, ui.actionPickFillOther}, ui.actionPickFillLabel, ui.meshToolbar,
+     ui.actionConnectedSelect},
+    {"rectButton", {ui.actionRectSelectVertices, ui.actionRectSelectFaces, ui.actionRectSelectVolumes},
+     ui.actionRectSelectVertices, ui.meshToolbar, ui.actionConnectedSelect},
+    {"lassoButton", {ui.actionLassoSelectVertices, ui.actionLassoSelectFaces, ui.actionLassoSelectVolumes},
+     ui.actionLassoSelectVertices, ui.meshToolbar, ui.actionConnectedSelect},
+    {"selectByButton", {ui.actionVertexSelect, ui.actionFaceSelect, ui.actionVolumeSelect}, ui.actionFaceSelect,
+     ui.meshToolbar, ui.actionConnectedSelect},
+    {"voxelEditButton", {ui.actionVoxelEdit, ui.actionRectVoxelEdit, ui.actionLassoVoxelEdit}, ui.actionVoxelEdit,
+     ui.volumeToolbar, ui.actionDeleteVolumeLabel},
+  };
+  for(const DropDown& d : dropDowns) {
+    // The menu has no Qt parent (as a tool button's menu it is not owned by the button): the
+    // window keeps it as a child so it goes with the window.
+    auto* menu = new QMenu(this);
+    menu->addActions(d.entries);
+    auto* button = new QToolButton();
+    button->setObjectName(d.name);
+    connect(button, &QToolButton::triggered, button, &QToolButton::setDefaultAction);
+    button->setPopupMode(QToolButton::DelayedPopup);
+    button->setMenu(menu);
+    button->setDefaultAction(d.face);
+    d.bar->insertWidget(d.before, button);
+  }
+}
+
+void Vexolith::connectControlsOut()
+{
+  for(QTreeWidget* tree :
+      {ui.ProcessStackCommand, ui.ProcessMeshCommand, ui.ProcessToolsCommand, ui.ProcessModelCommand})
+    connect(tree, &QTreeWidget::currentItemChanged, this, &Vexolith::processCommand);
+  connect(ui.ProcessTasksCommand, &QTreeWidget::currentItemChanged, this, &Vexolith::processTasksCommand);
+  connect(ui.ProcessTabs, &QTabWidget::currentChanged, this, &Vexolith::processCommandTab);
+
+  connect(ui.actionExit, &QAction::triggered, this, &Vexolith::exitVLT);
+  connect(ui.actionProcessDocs, &QAction::triggered, this, &Vexolith::processDocs);
+  connect(ui.actionAbout, &QAction::triggered, this, &Vexolith::about);
+}
+
+void Vexolith::acceptAddedLibraries(const QStringList& paths)
+{
+  const QStringList processFolders = vlt::processDirs();
+  for(const QString& p : paths) {
+    const QFileInfo fi(p);
+    bool repeated = false;
+    for(const QFileInfo& added : addedLibraries)
+      repeated = repeated || sameFile(added, fi);
+    if(repeated)
+      continue;
+    if(!fi.exists()) {
+      std::cerr << "Library file " << p << " does not exist." << std::endl;
+      continue;
+    }
+    QString inFolder;
+    for(const QString& folder : processFolders)
+      if(inFolder.isEmpty() && QDir(folder).exists() && fi.canonicalPath() == QDir(folder).canonicalPath())
+        inFolder = folder;
+    if(!inFolder.isEmpty()) {
+      std::cerr << "Library file " << p << " is already included in process directory " << inFolder << std::endl;
+      continue;
+    }
+    addedLibraries << fi;
+  }
+  if(addedLibraries.isEmpty())
+    return;
+  std::cerr << "Libraries added from command line:";
+  for(const QFileInfo& fi : addedLibraries)
+    std::cerr << " " << fi.filePath();
+  std::cerr << "\n" << std::endl;
+}
+
+void Vexolith::setStatus(const QString& text, bool alsoPrint)
+{
+  Q_EMIT updateStatusBar(text);
+  if(alsoPrint && !text.isEmpty())
+    std::cerr << text << std::endl;
+}
+
+void Vexolith::saveSettings()
+{
+  QSettings settings;
+  settings.beginGroup("MainWindow");
+  settings.setValue("Geometry", saveGeometry());
+  settings.setValue("WindowState", saveState(1));
+  settings.endGroup();
+}
+
+void Vexolith::closeEvent(QCloseEvent* event)
+{
+  if(modifiedFlag) {
+    const auto answer = MessageBoxes::current().question(
+      this, tr("Closing with unsaved information"),
+      tr("You haven't saved the current state of Vexolith. Do you want to quit without saving?"),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if(answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  stopRunningProcess();
+  ui.Viewer->quitting = true;
+  saveSettings();
+  QCoreApplication::quit();
+}
+
+void Vexolith::stopRunningProcess()
+{
+  if(!processThread || !processThread->isRunning())
+    return;
+  vlt::progressCancel();
+  // The worker may be waiting for the window to answer a system command: keep answering.
+  while(!processThread->wait(20))
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Vexolith::exitVLT() { close(); }
+
+void Vexolith::setDebug(bool debug)
+{
+  if(!debug)
+    ui.actionDebug_Dialog->setVisible(false);
+}
+
+void Vexolith::setGLSize(int width, int height)
+{
+  resize(width + this->width() - ui.Viewer->width(), height + this->height() - ui.Viewer->height());
+}
+
+void Vexolith::about()
+{
+  QMessageBox box(QMessageBox::Information, tr("Vexolith - A workbench for tissue morphogenesis!"), aboutText(),
+                  QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  box.setIconPixmap(QPixmap(":/images/Icon.png").scaledToWidth(64, Qt::FastTransformation));
+  box.setTextFormat(Qt::RichText);
+  if(auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(600, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  MessageBoxes::current().exec(box);
+}
+
+void Vexolith::processDocs()
+{
+  vlt::ProcessDocsDialog dialog(this);
+  MessageBoxes::current().exec(dialog);
+}
+
+void Vexolith::progStart(const QString& text, int max, bool cancellable) { vlt::progressStart(text, max, cancellable); }
+
+void Vexolith::progAdvance(int step) { vlt::progressAdvance(step, 1000); }
+
+void Vexolith::progSetMsg(const QString& text) { vlt::progressSetMsg(text); }
+
+void Vexolith::progSetMax(int max) { vlt::progressSetMax(max); }
+
+void Vexolith::progStop() { vlt::progressStop(); }

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "ui_MainWindow.h"
+
+#include "core/ProcessDefinition.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class Library;
+class ProcessParmsModel;
+class QActionGroup;
+class QDialogButtonBox;
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace vlt {
+class ImgData;
+class Process;
+class ProcessFactory;
+class ProcessThread;
+class SetupProcess;
+}
+
+// Puts the saved copy (menu path, sort key, parameter names and values) of every definition of src
+// into dst; nothing is removed from dst.
+void duplicateDefinitions(const QMap<QString, vlt::ProcessDefinition>& src,
+                          QMap<QString, vlt::ProcessDefinition>& dst);
+// The folder item of a tree for a folder path, made with its parents when missing.
+QTreeWidgetItem* getFolder(const QString& path, QHash<QString, QTreeWidgetItem*>& folders, QTreeWidget* tree);
+
+// The program's main window: the viewer beside the data panels, the viewer controls and the process
+// trees with the parameter table. It loads the process libraries and owns the set-up process whose
+// record every process shares.
+class Vexolith : public QMainWindow {
+  Q_OBJECT
+  friend struct VexolithTestAccess;
+
+public:
+  Vexolith(QString appDir, QStringList addLibraries);
+  ~Vexolith() override;
+
+  static QString AppDir;
+  static QLabel* ActiveStack;
+
+  vlt::Process* globalProcess();
+  const vlt::Process* globalProcess() const;
+
+  void updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs, std::shared_ptr<vlt::ProcessFactory> factory,
+                         const QMap<QString, vlt::ProcessDefinition>& saved);
+  void createItem(const vlt::ProcessDefinition& definition);
+  void setModelPath(const QString& path);
+
+  // Shows the text in the status bar (from any thread) and, with alsoPrint, on the error stream.
+  void setStatus(const QString& text, bool alsoPrint);
+  void saveSettings();
+  void setDebug(bool debug);
+  // The file named on the command line, opened once the first process has finished.
+  void setAutoOpenFile(const QString& fileName) { autoOpenFile = fileName; }
+
+  // Starts a process by menu path; false when it is refused.
+  bool launchProcess(const QString& name, const QStringList& values, int action, bool useGui);
+
+public Q_SLOTS:
+  void reloadProcesses();
+  void saveProcessesParameters();
+  void recallProcessesParameters();
+  void storeParameters();
+  void processCommand(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void processCommandTab(int index);
+  void resetDefaultParameters();
+  void copyProcessName();
+  void updateGuiParms(const QString& name);
+
+  void processTasksCommand(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void reloadTasks();
+  void editTasks();
+
+  void fileOpen(const QString& fileName);
+  void autoOpen();
+  void autoRun();
+  void execProcess(const QString& name, const QStringList& values);
+  void setGLSize(int width, int height);
+
+  void processDocs();
+  void about();
+  void exitVLT();
+
+  void progStart(const QString& text, int max, bool cancellable);
+  void progAdvance(int step);
+  void progSetMsg(const QString& text);
+  void progSetMax(int max);
+  void progStop();
+
+Q_SIGNALS:
+  void processFinished();
+  void updateStatusBar(const QString& text);
+  void refreshCCWidget();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  struct EditParmsForm {
+    QVBoxLayout* verticalLayout = nullptr;
+    QPlainTextEdit* Parms = nullptr;
+    QDialogButtonBox* OKCancel = nullptr;
+  };
+
+  void createSetupProcess();
+  void createEditParmsDialog();
+  void connectControlsIn();
+  void connectControlsOut();
+  void acceptAddedLibraries(const QStringList& paths);
+  // Loads one file unless it is loaded already; the messages name it by displayName.
+  void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
+  // Cancels a running process and waits for its thread, so no file is left half written.
+  void stopRunningProcess();
+
+  QMap<QString, vlt::ImgData*> imgDataMap;
+  QElapsedTimer processTimer;
+  QString autoOpenFile;
+  QDialog* editParmsDialog = nullptr;
+  EditParmsForm editParmsForm;
+  Ui_MainWindow ui;
+  bool modifiedFlag = false;
+  ProcessParmsModel* parmsModel = nullptr;
+  QString currentProcessName;
+  bool taskFlag = false;
+  vlt::Process* runningProcess = nullptr;
+  std::unique_ptr<vlt::SetupProcess> setupProcess;
+  vlt::ProcessThread* processThread = nullptr;
+  QList<QFileInfo> addedLibraries;
+  // Libraries stay loaded for the life of the program: registered factories and the processes they
+  // made live in their code.
+  std::vector<std::unique_ptr<Library>> libraries;
+  QAction* resetDefaultAction = nullptr;
+  QAction* copyProcessNameAction = nullptr;
+  QAction* editTasksAction = nullptr;
+  QMap<QString, vlt::ProcessDefinition> savedDefinitions;
+  QMap<QString, QList<vlt::ProcessDefinition>> taskMap;
+  QHash<QString, QTreeWidgetItem*> stackFolders;
+  QHash<QString, QTreeWidgetItem*> meshFolders;
+  QHash<QString, QTreeWidgetItem*> toolsFolders;
+  QHash<QString, QTreeWidgetItem*> modelFolders;
+  QActionGroup* toolGroup = nullptr;
+};

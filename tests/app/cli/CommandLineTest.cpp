@@ -1,0 +1,191 @@
+#include "CommandLine.h"
+
+#include "base/Environment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using Command = CommandLine::Command;
+
+namespace {
+
+CommandLine parse(const QStringList& args) { return parseCommandLine(QStringList{"Vexolith"} + args); }
+
+struct ProgramRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// Runs the program without any display, so a command that needed one would fail.
+ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& extraEnv = {})
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QT_QPA_PLATFORM");
+  for(auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+    env.insert(it.key(), it.value());
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(VLT_BIN_DIR "/Vexolith", args);
+  ProgramRun r;
+  if(!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+QString lines(const QStringList& l) { return l.join('\n') + '\n'; }
+
+}
+
+TEST(CommandLine, ParsesFlagsCommandsAndFiles)
+{
+  struct Row {
+    QStringList args;
+    Command command;
+    bool debug, model, run;
+    QString modelPath, fileName;
+  };
+  const Row rows[] = {
+    {{}, Command::None, false, false, false, "", ""},
+    {{"--debug", "--version"}, Command::Version, true, false, false, "", ""},
+    {{"--version", "--debug"}, Command::Version, false, false, false, "", ""},
+    {{"--dir", "extra.vltv"}, Command::Dir, false, false, false, "", ""},
+    {{"-h", "--dir"}, Command::Usage, false, false, false, "", ""},
+    {{"--lib", "--help"}, Command::Lib, false, false, false, "", ""},
+    {{"--all-process"}, Command::AllProcess, false, false, false, "", ""},
+    {{"--user-process"}, Command::UserProcess, false, false, false, "", ""},
+    {{"--resource"}, Command::Resource, false, false, false, "", ""},
+    {{"--include"}, Command::Include, false, false, false, "", ""},
+    {{"--process"}, Command::Process, false, false, false, "", ""},
+    // The value after --model is taken whatever it holds.
+    {{"--model", "--run"}, Command::None, false, true, false, "--run", ""},
+    {{"--model", "Stack/Filters/Blur", "--run"}, Command::None, false, true, true, "Stack/Filters/Blur", ""},
+    {{"--run"}, Command::None, false, false, true, "", ""},
+    {{"--model"}, Command::Usage, false, false, false, "", ""},
+    {{"--addlibrary"}, Command::Usage, false, false, false, "", ""},
+    // Unknown options are file arguments; only the first file counts.
+    {{"--verbose", "b.vltv"}, Command::None, false, false, false, "", "--verbose"},
+    {{"a.vltv", "b.vltv"}, Command::None, false, false, false, "", "a.vltv"},
+    // What came before the stopping argument stays done.
+    {{"--debug", "cells.tif", "--geom", "800X600", "--model", "x"}, Command::Usage, true, false, false, "", "cells.tif"},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.args.join(' ').toStdString());
+    const CommandLine cl = parse(row.args);
+    EXPECT_EQ(cl.command, row.command);
+    EXPECT_EQ(cl.debug, row.debug);
+    EXPECT_EQ(cl.model, row.model);
+    EXPECT_EQ(cl.run, row.run);
+    EXPECT_EQ(cl.modelPath, row.modelPath);
+    EXPECT_EQ(cl.fileName, row.fileName);
+  }
+}
+
+TEST(CommandLine, GeometryNeedsTwoPositiveIntegersJoinedByLowerCaseX)
+{
+  struct Row {
+    QString value;
+    bool ok;
+    int width, height;
+  };
+  const Row rows[] = {
+    {"800x600", true, 800, 600}, {"1x1", true, 1, 1},     {"800X600", false, 1280, 1024},
+    {"800x600x2", false, 1280, 1024}, {"0x600", false, 1280, 1024}, {"800x", false, 1280, 1024},
+    {"x600", false, 1280, 1024}, {"-800x600", false, 1280, 1024}, {"axb", false, 1280, 1024},
+    {"", false, 1280, 1024},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.value.toStdString());
+    const CommandLine cl = parse({"--geom", row.value, "view.vltv"});
+    EXPECT_EQ(cl.geometry, row.ok);
+    EXPECT_EQ(cl.command, row.ok ? Command::None : Command::Usage);
+    EXPECT_EQ(cl.width, row.width);
+    EXPECT_EQ(cl.height, row.height);
+    // A bad value stops the reading before the file.
+    EXPECT_EQ(cl.fileName, row.ok ? "view.vltv" : "");
+  }
+  EXPECT_EQ(parse({"--geom"}).command, Command::Usage);
+}
+
+TEST(CommandLine, KeepsAddedLibrariesInOrderAndSetsTheFirstFilesFolder)
+{
+  const CommandLine cl = parse({"--addlibrary", "/x/one.so", "data/a.vltv", "--addlibrary", "two.so", "other/b.vltv"});
+  EXPECT_EQ(cl.addedLibraries, QStringList({"/x/one.so", "two.so"}));
+  EXPECT_EQ(cl.fileName, "data/a.vltv");
+  EXPECT_EQ(vlt::currentPath(), QDir::current().absoluteFilePath("data"));
+
+  EXPECT_TRUE(isViewFile("DATA.VLTV"));
+  EXPECT_TRUE(isViewFile("old.zrtv"));
+  EXPECT_FALSE(isViewFile("stack.tif"));
+  EXPECT_FALSE(isViewFile(""));
+}
+
+TEST(Program, PrintsVersionAndUsageWithoutADisplay)
+{
+  for(const QStringList& args : {QStringList{"--version"}, {"--debug", "--version"}, {"--version", "--debug"}}) {
+    const ProgramRun r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Vexolith version 2.0 rev. 3-93\n");
+    EXPECT_EQ(r.err, "");
+  }
+  const QString usage = lines(usageText());
+  EXPECT_EQ(usageText().size(), 17);
+  EXPECT_TRUE(usage.startsWith("Usage: Vexolith [<Command>] | [--debug] [--addlibrary LibraryPath] "
+                               "[--model ModelPath [--run]] [FILE.vltv]\n  Flags:\n"));
+  EXPECT_TRUE(usage.endsWith("    --version      - Display the version and revision and exit\n"
+                             "    --help |-h     - Print this help\n"));
+  for(const QStringList& args : {QStringList{"--help"}, {"-h"}, {"--model"}, {"--geom", "800X600"},
+                                 {"--geom", "0x600"}, {"--addlibrary"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const ProgramRun r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, usage);
+  }
+}
+
+TEST(Program, PrintsItsFolders)
+{
+  QTemporaryDir one, two;
+  const QMap<QString, QString> env{{"VEXOLITH_PROCESS_PATH", one.path() + ":" + two.path()}};
+  const QString binDir = QFileInfo(VLT_BIN_DIR).canonicalFilePath();
+
+  struct Row {
+    QString option;
+    QString expected;
+  };
+  const Row rows[] = {
+    {"--dir", binDir + "\n"},
+    {"--process", one.path() + "\n"},
+    {"--lib", vlt::libDir().path() + "\n"},
+    {"--include", vlt::includeDir().path() + "\n"},
+    {"--resource", vlt::resourceDir().path() + "\n"},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.option.toStdString());
+    const ProgramRun r = runProgram({row.option, "extra.vltv"}, env);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, row.expected);
+  }
+
+  const ProgramRun all = runProgram({"--all-process"}, env);
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_TRUE(all.out.startsWith(one.path() + "\n" + two.path() + "\n")) << all.out.toStdString();
+
+  const ProgramRun user = runProgram({"--user-process"});
+  EXPECT_EQ(user.exitCode, 0);
+  EXPECT_TRUE(user.out.endsWith("/processes\n")) << user.out.toStdString();
+}

@@ -1,0 +1,101 @@
+#include "Library.h"
+#include "WindowTestSupport.h"
+
+#include "core/ProcessDefinition.h"
+
+#include <QRegularExpression>
+
+TEST(Library, RecognisesLibrariesByTheirLastSuffix)
+{
+  EXPECT_TRUE(Library::isLibrary("a.so"));
+  EXPECT_TRUE(Library::isLibrary("/x/a.SO"));
+  EXPECT_FALSE(Library::isLibrary("libx.so.1"));
+  EXPECT_FALSE(Library::isLibrary("notes.txt"));
+
+  Library missing("/no/such/library.so");
+  EXPECT_FALSE(missing.load());
+  EXPECT_FALSE(missing.isLoaded());
+  EXPECT_TRUE(missing.error().contains("/no/such/library.so")) << missing.error().toStdString();
+}
+
+TEST_F(WindowTest, LoadsAFolderInCharacterOrderAndSkipsWhatIsNoLibrary)
+{
+  addPlugin("appprobeprocs", "b.so");
+  addPlugin("appprobeprocs", "A.so");
+  addPlugin("appprobeprocs", "a.SO");
+  addPlugin("appprobeprocs", "libx.so.1");
+  QFile notes(processDir.filePath("notes.txt"));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.close();
+  ASSERT_TRUE(QDir(processDir.path()).mkdir("folder.so"));
+
+  auto w = makeWindow();
+  EXPECT_TRUE(log.contains(QString("\nLoading libraries from '%1'\n").arg(processDir.path()))) << log.toStdString();
+  EXPECT_EQ(linesStarting(log, "Loaded library "),
+            QStringList({"Loaded library A.so", "Loaded library a.SO", "Loaded library b.so"}));
+  EXPECT_EQ(linesStarting(log, " added 3 processes, total: ").size(), 3) << log.toStdString();
+  EXPECT_FALSE(log.contains("libx")) << log.toStdString();
+  EXPECT_FALSE(log.contains("folder.so")) << log.toStdString();
+  EXPECT_FALSE(log.contains("notes")) << log.toStdString();
+  EXPECT_EQ(VexolithTestAccess::libraryCount(*w), 3u);
+
+  // The three copies define the same three paths, so the later ones replace the earlier.
+  EXPECT_TRUE(vlt::processes.contains("Tools/Probe/One"));
+  const QRegularExpression status("Created (\\d+) processes, Warning, (\\d+) registered\n");
+  const auto m = status.match(log);
+  ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+  EXPECT_EQ(m.captured(1).toInt(), vlt::processes.size());
+  EXPECT_GE(m.captured(2).toInt(), vlt::processes.size() + 6);
+}
+
+TEST_F(WindowTest, ReportsALibraryWithAMissingDependencyAndGoesOn)
+{
+  addPlugin("needsabsent", "broken.so");
+  addPlugin("appprobeprocs", "good.so");
+
+  auto w = makeWindow();
+  const int at = log.indexOf("Failed to load library file broken.so: \n");
+  ASSERT_GE(at, 0) << log.toStdString();
+  const QString next = log.mid(at).section('\n', 1, 1);
+  EXPECT_TRUE(next.contains("libvltabsentdep.so")) << next.toStdString();
+  EXPECT_TRUE(next.contains("cannot open shared object file")) << next.toStdString();
+  EXPECT_EQ(linesStarting(log, "Loaded library "), QStringList({"Loaded library good.so"}));
+  EXPECT_EQ(VexolithTestAccess::libraryCount(*w), 1u);
+}
+
+TEST_F(WindowTest, FiltersTheAddedLibraries)
+{
+  QTemporaryDir elsewhere;
+  const QString extra = addPlugin("apptreeprocs", "extra.so", elsewhere.path());
+  const QString inFolder = addPlugin("appprobeprocs", "infolder.so");
+  const QString missing = elsewhere.filePath("missing.so");
+  const QString notLibrary = addPlugin("appprobeprocs", "plain.so.2", elsewhere.path());
+
+  auto w = makeWindow({extra, missing, extra, inFolder, notLibrary, elsewhere.path() + "/./extra.so"});
+  EXPECT_TRUE(log.contains(QString("Library file %1 does not exist.\n").arg(missing))) << log.toStdString();
+  EXPECT_TRUE(log.contains(
+    QString("Library file %1 is already included in process directory %2\n").arg(inFolder, processDir.path())))
+    << log.toStdString();
+  EXPECT_TRUE(log.contains(QString("Libraries added from command line: %1 %2\n\n").arg(extra, notLibrary)))
+    << log.toStdString();
+  // Each file loads once: the folder's copy from the folder, the extra file once, the other never.
+  EXPECT_EQ(linesStarting(log, "Loaded library "),
+            QStringList({"Loaded library infolder.so", "Loaded library extra.so"}));
+  EXPECT_EQ(VexolithTestAccess::libraryCount(*w), 2u);
+}
+
+TEST_F(WindowTest, ReloadKeepsLibrariesLoadedAndTakesUpNewFiles)
+{
+  addPlugin("appprobeprocs", "first.so");
+  auto w = makeWindow();
+  ASSERT_EQ(VexolithTestAccess::libraryCount(*w), 1u);
+  addPlugin("apptreeprocs", "second.so");
+  ErrCapture err;
+  w->reloadProcesses();
+  const QString again = err.text();
+  EXPECT_TRUE(again.contains("Library first.so is already loaded\n")) << again.toStdString();
+  EXPECT_EQ(linesStarting(again, "Loaded library "), QStringList({"Loaded library second.so"}));
+  EXPECT_EQ(VexolithTestAccess::libraryCount(*w), 2u);
+  EXPECT_TRUE(vlt::processes.contains("Stack/Filters/Gaussian Blur"));
+  EXPECT_TRUE(vlt::processes.contains("Tools/Probe/One"));
+}

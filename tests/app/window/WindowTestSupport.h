@@ -1,0 +1,115 @@
+#pragma once
+
+#include "MessageBoxes.h"
+#include "Vexolith.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+class QActionGroup;
+class ProcessParmsModel;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+// The window's inner parts, for the tests.
+struct VexolithTestAccess {
+  static Ui_MainWindow& ui(Vexolith& w) { return w.ui; }
+  static ProcessParmsModel& model(Vexolith& w) { return *w.parmsModel; }
+  static const QString& currentProcess(const Vexolith& w) { return w.currentProcessName; }
+  static bool& modified(Vexolith& w) { return w.modifiedFlag; }
+  static QMap<QString, vlt::ProcessDefinition>& saved(Vexolith& w) { return w.savedDefinitions; }
+  static vlt::ProcessThread*& thread(Vexolith& w) { return w.processThread; }
+  static QActionGroup* tools(Vexolith& w) { return w.toolGroup; }
+  static size_t libraryCount(const Vexolith& w) { return w.libraries.size(); }
+  static vlt::SetupProcess* setup(Vexolith& w) { return w.setupProcess.get(); }
+};
+
+// Collects what is written to the error stream while it lives.
+class ErrCapture {
+public:
+  ErrCapture() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
+  ~ErrCapture() { std::cerr.rdbuf(_old); }
+  QString text() const { return QString::fromStdString(_buffer.str()); }
+
+private:
+  std::ostringstream _buffer;
+  std::streambuf* _old;
+};
+
+// Answers every question with a fixed button and records what was asked.
+class RecordingBoxes : public MessageBoxes {
+public:
+  QMessageBox::StandardButton answer = QMessageBox::No;
+  QStringList titles;
+  QStringList texts;
+  int dialogs = 0;
+
+  QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                       QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+  {
+    titles << title;
+    texts << text;
+    return answer;
+  }
+  void information(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
+  void warning(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
+  void critical(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
+  int exec(QDialog&) override { return ++dialogs, 0; }
+};
+
+// A window over a process folder of the test's own, with settings in a temporary folder and the
+// message boxes answered by the test.
+class WindowTest : public ::testing::Test {
+protected:
+  QTemporaryDir settingsDir;
+  QTemporaryDir processDir;
+  RecordingBoxes boxes;
+  QString log;
+
+  void SetUp() override
+  {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QCoreApplication::setOrganizationName("VexolithTest");
+    QCoreApplication::setApplicationName("Vexolith");
+    qputenv("VEXOLITH_PROCESS_PATH", processDir.path().toLocal8Bit());
+    MessageBoxes::install(&boxes);
+  }
+  void TearDown() override { MessageBoxes::install(nullptr); }
+
+  // Copies a test plug-in into the process folder under a new name (a new file, so it is loaded
+  // anew even when the same plug-in was loaded before).
+  QString addPlugin(const QString& plugin, const QString& name, const QString& folder = QString())
+  {
+    const QString dir = folder.isEmpty() ? processDir.path() : folder;
+    const QString target = QDir(dir).filePath(name);
+    EXPECT_TRUE(QFile::copy(QString(VLT_TEST_PLUGIN_DIR "/lib%1.so").arg(plugin), target)) << plugin.toStdString();
+    return target;
+  }
+
+  std::unique_ptr<Vexolith> makeWindow(const QStringList& addLibraries = {})
+  {
+    ErrCapture err;
+    auto w = std::make_unique<Vexolith>(QCoreApplication::applicationDirPath(), addLibraries);
+    log = err.text();
+    return w;
+  }
+};
+
+// The lines of a log that start with the prefix, in order.
+inline QStringList linesStarting(const QString& log, const QString& prefix)
+{
+  QStringList out;
+  for(const QString& line : log.split('\n'))
+    if(line.startsWith(prefix))
+      out << line;
+  return out;
+}

@@ -1,0 +1,2 @@
+// A library that is built but never put where the loader looks.
+extern "C" int vltAbsentDependency() { return 42; }
