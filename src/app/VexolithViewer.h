@@ -1,22 +1,162 @@
 #pragma once
 
+#include "cc/CCIndex.h"
+#include "draw/ClipRegion.h"
+#include "draw/Shader.h"
+
 #include <QGLViewer/qglviewer.h>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
 
 class Vexolith;
 class VLTCamera;
 
-// The 3D view of the main window. For now it only draws the library's empty scene; it carries what
-// the window hands it at construction.
+namespace vlt {
+class Clip;
+class CutSurf;
+class ImgData;
+}
+
+// The 3D view of the main window. Every frame is drawn off screen: an opaque pass, a fixed number of
+// depth peels that interleave translucent surfaces with ray-cast stacks, a final composition and a
+// post-processing pass to the widget.
 class VexolithViewer : public QGLViewer {
   Q_OBJECT
 public:
   explicit VexolithViewer(QWidget* parent = nullptr);
+  ~VexolithViewer() override;
 
-  Vexolith* mainWindow = nullptr;
   // Set when the window closes; nothing is drawn after it.
   bool quitting = false;
-  VLTCamera* camera = nullptr;
+  bool drawClipBox = false;
+
+  vlt::Shader finalCombineShader{1};
+  vlt::Shader combineShader{1};
+  vlt::Shader renderDepthShader{1};
+  vlt::Shader textureSurfShader{1};
+  vlt::Shader colorSurfShader{1};
+  vlt::Shader flatSurfShader{1};
+  vlt::Shader selectSurfShader{1};
+  std::map<vlt::ImgData*, vlt::Shader> volumeSurfShaders;
+  std::map<vlt::ImgData*, vlt::Shader> raycastingShaders;
+  vlt::Shader postProcessShader{1};
+  vlt::Shader occlusionShader{1};
+
+  GLuint fbo = 0, copyFbo = 0;
+  std::vector<GLuint> depthTextures, colorTextures;
+  GLuint depthRenderbuffer = 0;
+  std::vector<float> peelDepth;
+  std::array<int, 2> windowSize{{0, 0}};
+  std::array<int, 2> texSize{{0, 0}};
+  std::array<int, 2> builtTexSize{{0, 0}};
+
+  vlt::ClipRegion clipRegion1, clipRegion2, clipRegion3;
+  vlt::Clip* clip1 = nullptr;
+  vlt::Clip* clip2 = nullptr;
+  vlt::Clip* clip3 = nullptr;
+  vlt::CutSurf* cutSurf = nullptr;
+
+  double flySpeedValue = 0.005;
+  int currentLabel = 0;
+  double screenSamplingFactor = 2.0;
+  bool fastDrawing = false;
+  int debugPeelSlice = -1;
+  int debugPeelingType = 0;
+  int maxNbPeels = 100;
+  double brightness = 0.0;
+  double contrast = 1.0;
+  double shininess = 32.0;
+  double specular = 0.2;
+  double unsharpStrength = 0.5;
+  double spinning = 10000.0;
+  std::array<double, 16> cameraFrame{};
+  VLTCamera* camera;  // handed to the library in init(), which then owns it
+  Vexolith* mainWindow = nullptr;
+  // The window's data objects by stack name; the viewer draws them in this order. Set by the
+  // window together with `mainWindow` (tests set their own).
+  const QMap<QString, vlt::ImgData*>* imgDataMap = nullptr;
+  double sceneRadiusSetting = 500.0;
+  double sceneRadius = 500.0;
+  qglviewer::Camera* initializedCamera = nullptr;
+  bool processRunning = false;
+
+  // The data objects in drawing order, null entries skipped.
+  std::vector<vlt::ImgData*> dataObjects() const;
+
+  void initCamera();
+  void updateAll() { update(); }
+  void updateSceneRadius();
+
+  // Screen-space helpers of the pass.
+  void startScreenCoordinatesSystem(bool upward = false) const override;
+  void drawColorTexture(int index, bool depth = false);
+  void setLighting(vlt::ImgData* data);
+  void clipEnable();
+  void clipDisable();
+
+  // Framebuffers and peeling.
+  void updateFBOTex(int w, int h, bool fast);
+  void setupFramebuffer(GLuint depthTex, GLuint colorTex, GLbitfield clearMask);
+  void resetupFramebuffer(GLuint depthTex, GLuint colorTex, GLbitfield clearMask);
+  void resetFramebuffer();
+  void setupCopyFB(GLuint depthTex, GLuint colorTex);
+  void setupCombineShader();
+  void combinePeels(int& front, int peel);
+  void alternatePeels(int& current, int& previous, int depthIndex);
+  void printProjMat(const QString& label);
+  void initStackShaders();
+
+  // GPU picking at a widget pixel, with the clip planes applied; UNDEF when nothing is there.
+  vlt::CCIndex findSelectFace(vlt::ImgData* data, int x, int y);
+  vlt::CCIndex findSelectVolume(vlt::ImgData* data, int x, int y);
+
+  static const std::vector<std::pair<QString, QString>> extToFilter;
+  static QString filters();
+
+public Q_SLOTS:
+  void reloadShaders();
+  void updateViewer() { updateAll(); }
+  void viewerUpdate() { updateAll(); }
+  void updateLabels();
+  void clip1Enable(bool on) { clipEnable(clip1, on); }
+  void clip1Grid(bool on) { clipGrid(clip1, on); }
+  void clip1Width(int v) { clipWidth(clip1, v); }
+  void clip2Enable(bool on) { clipEnable(clip2, on); }
+  void clip2Grid(bool on) { clipGrid(clip2, on); }
+  void clip2Width(int v) { clipWidth(clip2, v); }
+  void clip3Enable(bool on) { clipEnable(clip3, on); }
+  void clip3Grid(bool on) { clipGrid(clip3, on); }
+  void clip3Width(int v) { clipWidth(clip3, v); }
+  void flySpeed(int v) { flySpeedValue = v / 10000.0; }
+  void slices(int v);
+  void screenSampling(int v) { screenSamplingFactor = v / 10.0 + 1.0; }
+  void resetView();
+  void showEntireScene();
 
 protected:
+  void init() override;
+  void showEvent(QShowEvent*) override {}
+  void resizeGL(int w, int h) override;
   void paintGL() override;
+  void preDraw() override;
+  void draw() override;
+  void fastDraw() override;
+  void postDraw() override;
+
+private:
+  void clipEnable(vlt::Clip* clip, bool on);
+  void clipGrid(vlt::Clip* clip, bool on);
+  void clipWidth(vlt::Clip* clip, int value);
+  void drawScaleBar();
+  void drawColorBar();
+  void drawSurfaces(bool translucent);
+  vlt::CCIndex findSelect(vlt::ImgData* data, int x, int y, bool volumes);
+  vlt::Shader& programFor(std::map<vlt::ImgData*, vlt::Shader>& map, vlt::ImgData* data, const char* name);
+
+  std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
 };

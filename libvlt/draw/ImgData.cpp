@@ -1,0 +1,345 @@
+#include "draw/ImgData.h"
+
+#include "draw/GLFuncs.h"
+#include "draw/PickColor.h"
+#include "draw/Shader.h"
+
+#include <QOpenGLFunctions_3_0>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlt {
+
+int ImgData::Slices = 1014;
+double ImgData::MeshLineWidth = 1.0;
+std::vector<QColor> ImgData::LabelColors = {
+  QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),
+  QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 128, 0), QColor(128, 0, 255),
+  QColor(0, 128, 255), QColor(128, 255, 0), QColor(255, 0, 128), QColor(0, 255, 128),
+  QColor(128, 64, 0), QColor(64, 128, 128), QColor(192, 192, 64), QColor(128, 128, 255)};
+
+ImgData::ImgData(QObject* parent) : QObject(parent) {}
+
+ImgData::~ImgData() = default;
+
+namespace {
+
+QOpenGLFunctions_3_0* gl() { return glfuncs; }
+
+}
+
+bool ImgData::loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels)
+{
+  const size_t n = size_t(volumeSize[0]) * volumeSize[1] * volumeSize[2];
+  if(k >= stores.size() || voxels.size() != n || n == 0 || !gl())
+    return false;
+  VolumeStore& s = stores[k];
+  if(!s.texture)
+    gl()->glGenTextures(1, &s.texture);
+  gl()->glBindTexture(GL_TEXTURE_3D, s.texture);
+  const GLint filter = s.labels ? GL_NEAREST : GL_LINEAR;
+  gl()->glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+  gl()->glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+  for(GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+    gl()->glTexParameteri(GL_TEXTURE_3D, w, GL_CLAMP_TO_EDGE);
+  gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  // Labels go in byte-swapped, the layout the shaders' label decoding expects.
+  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, s.labels ? GL_TRUE : GL_FALSE);
+  gl()->glTexImage3D(GL_TEXTURE_3D, 0, GL_R16, GLsizei(volumeSize[0]), GLsizei(volumeSize[1]),
+                     GLsizei(volumeSize[2]), 0, GL_RED, GL_UNSIGNED_SHORT, voxels.data());
+  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl()->glBindTexture(GL_TEXTURE_3D, 0);
+  return true;
+}
+
+namespace {
+
+void upload1D(unsigned& tex, const std::vector<QColor>& table, bool nearest, bool repeat)
+{
+  if(!tex)
+    gl()->glGenTextures(1, &tex);
+  std::vector<float> rgba;
+  rgba.reserve(table.size() * 4);
+  for(const QColor& c : table) {
+    rgba.push_back(float(c.redF()));
+    rgba.push_back(float(c.greenF()));
+    rgba.push_back(float(c.blueF()));
+    rgba.push_back(float(c.alphaF()));
+  }
+  gl()->glBindTexture(GL_TEXTURE_1D, tex);
+  gl()->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+  gl()->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+  gl()->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  gl()->glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA16, GLsizei(table.size()), 0, GL_RGBA, GL_FLOAT, rgba.data());
+  gl()->glBindTexture(GL_TEXTURE_1D, 0);
+}
+
+}
+
+void ImgData::loadStoreColormap(size_t k, const std::vector<QColor>& table)
+{
+  if(k >= stores.size() || table.empty() || !gl())
+    return;
+  upload1D(stores[k].colormap, table, false, false);
+}
+
+void ImgData::loadLabelTex()
+{
+  if(!gl() || (labelTex_ && !labelsChanged) || LabelColors.empty())
+    return;
+  upload1D(labelTex_, LabelColors, true, true);
+  labelsChanged = false;
+}
+
+void ImgData::releaseTextures()
+{
+  if(!gl())
+    return;
+  auto del = [](unsigned& t) {
+    if(t)
+      gl()->glDeleteTextures(1, &t);
+    t = 0;
+  };
+  for(VolumeStore& s : stores) {
+    del(s.texture);
+    del(s.colormap);
+    del(s.labelCenters);
+  }
+  del(labelTex_);
+  if(pickFbo_)
+    gl()->glDeleteFramebuffers(1, &pickFbo_);
+  if(pickColor_)
+    gl()->glDeleteRenderbuffers(1, &pickColor_);
+  if(pickDepth_)
+    gl()->glDeleteRenderbuffers(1, &pickDepth_);
+  pickFbo_ = pickColor_ = pickDepth_ = 0;
+  pickW_ = pickH_ = 0;
+  labelsChanged = true;
+}
+
+std::vector<VolumeStoreCode> ImgData::storeCodes() const
+{
+  std::vector<VolumeStoreCode> codes;
+  for(const VolumeStore& s : stores)
+    codes.push_back({s.labels, s.visible, s.clipVoxels});
+  return codes;
+}
+
+void ImgData::setupVolumeShader(Shader& shader, int piece, bool anyClip) const
+{
+  // The piece index tells the program kind: 2 in a ray-casting program, 3 in a volume surface.
+  const VolumeProgram kind = piece == 2 ? VolumeProgram::RayCasting : VolumeProgram::VolumeSurface;
+  shader.changeFragmentShaderCode(piece, volumeShaderCode(storeCodes(), kind, anyClip));
+}
+
+void ImgData::drawBBox() {}
+
+void ImgData::drawCCs(Shader&, Shader&) {}
+
+void ImgData::drawSelect(Shader&, bool) {}
+
+CCIndex ImgData::pickedCell(std::int64_t, bool) const { return CCIndex::UNDEF; }
+
+void ImgData::setSurfaceUniforms(Shader& shader, float opacity) const
+{
+  shader.setUniform("opacity", GLSLValue(opacity));
+  shader.setUniform("brightness", GLSLValue(surfaceBrightness));
+  shader.setUniform("explode", GLSLValue(1.0f));
+  shader.setUniform("cellClipping", GLSLValue(0));
+}
+
+void ImgData::drawTriangles(const Shader& shader, const std::vector<float>& positions,
+                            const std::vector<float>& normals, const std::vector<std::uint8_t>& colors,
+                            const std::vector<float>& clipPos, const std::vector<unsigned>& indices)
+{
+  if(!gl() || positions.empty() || indices.empty())
+    return;
+  const size_t nv = positions.size() / 3;
+  gl()->glEnableClientState(GL_VERTEX_ARRAY);
+  gl()->glVertexPointer(3, GL_FLOAT, 0, positions.data());
+  const bool hasNormals = normals.size() == positions.size();
+  if(hasNormals) {
+    gl()->glEnableClientState(GL_NORMAL_ARRAY);
+    gl()->glNormalPointer(GL_FLOAT, 0, normals.data());
+  }
+  const bool hasColors = colors.size() == nv * 4;
+  if(hasColors) {
+    gl()->glEnableClientState(GL_COLOR_ARRAY);
+    gl()->glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+  }
+  const int clipLoc = shader.attribLocation("clipPos");
+  const bool hasClip = clipLoc >= 0 && clipPos.size() == positions.size();
+  if(hasClip) {
+    gl()->glEnableVertexAttribArray(GLuint(clipLoc));
+    gl()->glVertexAttribPointer(GLuint(clipLoc), 3, GL_FLOAT, GL_FALSE, 0, clipPos.data());
+  }
+  gl()->glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+  if(hasClip)
+    gl()->glDisableVertexAttribArray(GLuint(clipLoc));
+  if(hasColors)
+    gl()->glDisableClientState(GL_COLOR_ARRAY);
+  if(hasNormals)
+    gl()->glDisableClientState(GL_NORMAL_ARRAY);
+  gl()->glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void ImgData::drawStack(Shader& rc)
+{
+  if(!gl() || !rc.isCompiled())
+    return;
+  const bool any = std::any_of(stores.begin(), stores.end(),
+                               [](const VolumeStore& s) { return s.visible && s.texture; });
+  if(!any || volumeSize[0] == 0 || volumeSize[1] == 0 || volumeSize[2] == 0)
+    return;
+
+  // The planes cut the ray inside the program; the proxy box itself stays whole.
+  GLboolean planeOn[6];
+  for(int i = 0; i < 6; ++i) {
+    planeOn[i] = gl()->glIsEnabled(GL_CLIP_PLANE0 + GLenum(i));
+    gl()->glDisable(GL_CLIP_PLANE0 + GLenum(i));
+  }
+
+  float ext[3], org[3];
+  unsigned maxDim = 1;
+  for(int a = 0; a < 3; ++a) {
+    ext[a] = float(volumeSize[size_t(a)] * volumeStep[size_t(a)]);
+    org[a] = float(volumeOrigin[size_t(a)]);
+    maxDim = std::max(maxDim, volumeSize[size_t(a)]);
+  }
+  rc.setUniform("origin", GLSLValue::vec3(org[0], org[1], org[2]));
+  rc.setUniform("imageSize", GLSLValue::vec3(ext[0], ext[1], ext[2]));
+  rc.setUniform("texSize", GLSLValue::ivec3(int(volumeSize[0]), int(volumeSize[1]), int(volumeSize[2])));
+  rc.setUniform("hasClipped", GLSLValue::ivec3(planeOn[0] ? 1 : 0, planeOn[2] ? 1 : 0, planeOn[4] ? 1 : 0));
+  // `Slices` samples across the largest side (each ray takes whole groups of 8).
+  rc.setUniform("slices", GLSLValue(float(std::max(Slices, 1)) / float(8 * maxDim)));
+  rc.setUniform("labelColormap", GLSLValue(labelColormapUnit));
+  rc.setUniform("colorCount", GLSLValue(int(std::max<size_t>(LabelColors.size(), 1))));
+
+  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
+  gl()->glBindTexture(GL_TEXTURE_1D, labelTex_);
+  for(size_t k = 0; k < stores.size(); ++k) {
+    const int i = int(k) + 1;
+    const VolumeStore& s = stores[k];
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_3D, s.texture);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, s.colormap);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, s.labelCenters);
+    rc.setUniform(QString("tex%1").arg(i), GLSLValue(storeTexUnit(i)));
+    rc.setUniform(QString("colormap%1").arg(i), GLSLValue(storeColormapUnit(i)));
+    rc.setUniform(QString("labelCenters%1").arg(i), GLSLValue(storeLabelCentersUnit(i)));
+    rc.setUniform(QString("storeOpacity%1").arg(i), GLSLValue(s.opacity));
+    rc.setUniform(QString("storeBrightness%1").arg(i), GLSLValue(s.brightness));
+  }
+  gl()->glActiveTexture(GL_TEXTURE0);
+
+  rc.useShaders();
+  rc.setupUniforms();
+
+  gl()->glMatrixMode(GL_MODELVIEW);
+  gl()->glPushMatrix();
+  gl()->glMultMatrixd((showTrans ? transFrame : frame).matrix());
+
+  // Back faces only: each pixel of the box gets one fragment, also with the eye inside the box.
+  gl()->glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
+  gl()->glEnable(GL_CULL_FACE);
+  gl()->glCullFace(GL_FRONT);
+  gl()->glDisable(GL_LIGHTING);
+  gl()->glDisable(GL_BLEND);
+  gl()->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  const float x0 = org[0], y0 = org[1], z0 = org[2];
+  const float x1 = org[0] + ext[0], y1 = org[1] + ext[1], z1 = org[2] + ext[2];
+  const float v[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                         {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+  // Counter-clockwise seen from outside.
+  const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+  gl()->glColor4f(1.f, 1.f, 1.f, 1.f);
+  gl()->glBegin(GL_QUADS);
+  for(const auto& f : faces)
+    for(int c : f)
+      gl()->glVertex3fv(v[c]);
+  gl()->glEnd();
+  gl()->glPopAttrib();
+  gl()->glPopMatrix();
+
+  Shader::stopUsingShaders();
+  for(size_t k = 0; k < stores.size(); ++k) {
+    const int i = int(k) + 1;
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_3D, 0);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, 0);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, 0);
+  }
+  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
+  gl()->glBindTexture(GL_TEXTURE_1D, 0);
+  gl()->glActiveTexture(GL_TEXTURE0);
+  for(int i = 0; i < 6; ++i)
+    if(planeOn[i])
+      gl()->glEnable(GL_CLIP_PLANE0 + GLenum(i));
+}
+
+CCIndex ImgData::findSelectFace(int x, int y, Shader& select) { return findSelect(x, y, select, false); }
+
+CCIndex ImgData::findSelectVolume(int x, int y, Shader& select) { return findSelect(x, y, select, true); }
+
+CCIndex ImgData::findSelect(int x, int y, Shader& select, bool volumes)
+{
+  if(!gl() || !select.isCompiled())
+    return CCIndex::UNDEF;
+  GLint vp[4];
+  gl()->glGetIntegerv(GL_VIEWPORT, vp);
+  const int w = vp[2], h = vp[3];
+  if(x < 0 || y < 0 || x >= w || y >= h)
+    return CCIndex::UNDEF;
+
+  GLint drawFb = 0, readFb = 0;
+  gl()->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFb);
+  gl()->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
+  if(!pickFbo_) {
+    gl()->glGenFramebuffers(1, &pickFbo_);
+    gl()->glGenRenderbuffers(1, &pickColor_);
+    gl()->glGenRenderbuffers(1, &pickDepth_);
+  }
+  gl()->glBindFramebuffer(GL_FRAMEBUFFER, pickFbo_);
+  if(pickW_ != w || pickH_ != h) {
+    gl()->glBindRenderbuffer(GL_RENDERBUFFER, pickColor_);
+    gl()->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl()->glBindRenderbuffer(GL_RENDERBUFFER, pickDepth_);
+    gl()->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    gl()->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl()->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pickColor_);
+    gl()->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pickDepth_);
+    pickW_ = w;
+    pickH_ = h;
+  }
+  const int py = h - 1 - y;
+  gl()->glPushAttrib(GL_ALL_ATTRIB_BITS);
+  gl()->glEnable(GL_SCISSOR_TEST);
+  gl()->glScissor(x, py, 1, 1);
+  gl()->glClearColor(0.f, 0.f, 0.f, 0.f);
+  gl()->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl()->glEnable(GL_DEPTH_TEST);
+  gl()->glDepthFunc(GL_LESS);
+  gl()->glDisable(GL_BLEND);
+  gl()->glDisable(GL_LIGHTING);
+  gl()->glDisable(GL_DITHER);
+  gl()->glShadeModel(GL_FLAT);
+  drawSelect(select, volumes);
+  std::uint8_t px[4] = {0, 0, 0, 0};
+  gl()->glReadPixels(x, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  gl()->glPopAttrib();
+  gl()->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFb));
+  gl()->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFb));
+
+  const std::int64_t entry = pickEntry(px[0], px[1], px[2]);
+  if(entry < 0)
+    return CCIndex::UNDEF;
+  return pickedCell(entry, volumes);
+}
+
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "cc/CCIndex.h"
+#include "draw/VolumeShaderCode.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <QGLViewer/manipulatedFrame.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vlt {
+
+class Shader;
+class Stack;
+class Mesh;
+
+// One store of the stack as the GPU sees it: its voxels in a 3D texture and its colours.
+struct VolumeStore {
+  bool labels = false;
+  bool visible = true;
+  bool clipVoxels = true;
+  float opacity = 1.f;
+  float brightness = 1.f;
+  unsigned texture = 0;   // 3D, 16-bit values (labels with swapped bytes)
+  unsigned colormap = 0;  // 1D RGBA transfer table of non-label stores
+  unsigned labelCenters = 0;
+};
+
+// The drawing side of one data object of the main window (a stack and its mesh): textures, the
+// stack's generated shader code, the stack and surface drawing, and GPU picking. Objects are made
+// without a GL context; GL work happens only while `glfuncs` is set and its context is current.
+class ImgData : public QObject {
+  Q_OBJECT
+public:
+  explicit ImgData(QObject* parent = nullptr);
+  ~ImgData() override;
+
+  QString name;
+  Stack* stack = nullptr;
+  Mesh* mesh = nullptr;
+
+  // Display settings of the surfaces.
+  float surfaceOpacity = 1.f;
+  bool surfaceShading = true;
+  float surfaceBrightness = 1.f;
+  // Set when the label colours must be uploaded again.
+  bool labelsChanged = true;
+
+  // The stack volume in its own frame: size in voxels, voxel step and origin in micrometres.
+  std::array<unsigned, 3> volumeSize{{0, 0, 0}};
+  std::array<double, 3> volumeStep{{1.0, 1.0, 1.0}};
+  std::array<double, 3> volumeOrigin{{0.0, 0.0, 0.0}};
+  std::vector<VolumeStore> stores;
+  // Bounding box of the mesh (minimum corner, maximum corner).
+  std::array<double, 6> meshBBox{{0, 0, 0, 0, 0, 0}};
+  qglviewer::ManipulatedFrame frame;
+  qglviewer::ManipulatedFrame transFrame;
+  bool showTrans = false;
+
+  static int Slices;
+  static double MeshLineWidth;
+  static std::vector<QColor> LabelColors;
+
+  // Uploads store k's voxels (x fastest, `volumeSize` voxels) into its 3D texture.
+  bool loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels);
+  // Sets store k's transfer table (RGBA, any length >= 1).
+  void loadStoreColormap(size_t k, const std::vector<QColor>& table);
+  void loadLabelTex();
+  // Releases every texture; the context must be current.
+  void releaseTextures();
+
+  // The stack program's code piece at `piece`, rebuilt only when the stores' kinds changed.
+  void setupVolumeShader(Shader& shader, int piece, bool anyClip) const;
+  std::vector<VolumeStoreCode> storeCodes() const;
+
+  virtual void drawBBox();
+  // Draws the surfaces with the program; `select` serves the picking colours.
+  virtual void drawCCs(Shader& surface, Shader& select);
+  // Ray-casts the stack with the program (its uniforms and 3D textures set here).
+  virtual void drawStack(Shader& rayCasting);
+
+  // The cell under a widget pixel, drawn with the selection program; UNDEF when none.
+  CCIndex findSelectFace(int x, int y, Shader& select);
+  CCIndex findSelectVolume(int x, int y, Shader& select);
+
+  // Helpers for drawers: the surface uniforms of this object, and triangles from arrays.
+  void setSurfaceUniforms(Shader& shader, float opacity) const;
+  static void drawTriangles(const Shader& shader, const std::vector<float>& positions,
+                            const std::vector<float>& normals, const std::vector<std::uint8_t>& colors,
+                            const std::vector<float>& clipPos, const std::vector<unsigned>& indices);
+
+  // Texture units of store i (from 1): values, transfer table, label centres.
+  static int storeTexUnit(int i) { return 12 + 3 * (i - 1); }
+  static int storeColormapUnit(int i) { return 13 + 3 * (i - 1); }
+  static int storeLabelCentersUnit(int i) { return 14 + 3 * (i - 1); }
+  static constexpr int labelColormapUnit = 2;
+
+Q_SIGNALS:
+  void changedInterface();
+  void viewerUpdate();
+
+protected:
+  // Picking pass: draws the pick colours of the faces (volumes true: of the volumes) and maps a pick
+  // list entry back to its cell. Without a mesh nothing is drawn.
+  virtual void drawSelect(Shader& select, bool volumes);
+  virtual CCIndex pickedCell(std::int64_t entry, bool volumes) const;
+
+private:
+  CCIndex findSelect(int x, int y, Shader& select, bool volumes);
+
+  unsigned labelTex_ = 0;
+  unsigned pickFbo_ = 0;
+  unsigned pickColor_ = 0;
+  unsigned pickDepth_ = 0;
+  int pickW_ = 0, pickH_ = 0;
+};
+
+}

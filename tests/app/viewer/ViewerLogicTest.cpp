@@ -1,0 +1,99 @@
+// Viewer logic that needs no GL context: generated combine code, texture sizes while fast drawing,
+// the settings slots and the scene radius.
+#include "VexolithViewer.h"
+#include "ViewerPrograms.h"
+
+#include "data/Clip.h"
+#include "draw/ImgData.h"
+
+#include <QMap>
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+TEST(CombineCode, NoDataObjectMixesNothing)
+{
+  EXPECT_EQ(combineShaderCode(0).toStdString(),
+            "varying vec2 texCoord;\nvec4 mixedColor() { return vec4(0,0,0,0); }");
+}
+
+TEST(CombineCode, TwoDataObjectsMixTheSecondIntoTheFirstOnce)
+{
+  const QString code = combineShaderCode(2);
+  EXPECT_TRUE(code.startsWith("varying vec2 texCoord;\n"));
+  EXPECT_TRUE(code.contains("uniform sampler2D volume1;\n"));
+  EXPECT_TRUE(code.contains("uniform sampler2D volume2;\n"));
+  EXPECT_FALSE(code.contains("volume3"));
+  EXPECT_TRUE(code.contains("  vec4 vcol = premulColor(texture2D(volume1, texCoord));\n"));
+  EXPECT_EQ(code.count("mixColors(vcol"), 1);
+  EXPECT_TRUE(code.contains("vcol = mixColors(vcol, premulColor(texture2D(volume2, texCoord)));"));
+}
+
+TEST(FastDrawing, TextureSizeFollowsTheSamplingFactorAndNeverDividesByZero)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    int w, h;
+    double factor;
+    int tw, th;
+  } cases[] = {
+    {801, 600, 2.0, 401, 300}, {801, 600, 1.0, 801, 600}, {800, 600, 3.0, 267, 200},
+    {801, 600, 0.0, 801, 600}, {801, 600, -4.0, 801, 600}, {801, 600, nan, 801, 600},
+    {801, 600, 0.5, 801, 600}, {0, 0, 2.0, 0, 0},
+  };
+  for(const auto& c : cases) {
+    EXPECT_EQ(fastTexExtent(c.w, c.factor), c.tw) << c.w << " / " << c.factor;
+    EXPECT_EQ(fastTexExtent(c.h, c.factor), c.th) << c.h << " / " << c.factor;
+    EXPECT_GE(safeSamplingFactor(c.factor), 1.0);
+  }
+}
+
+TEST(ViewerSettings, SlotsMapTheirControlValues)
+{
+  VexolithViewer v;
+  v.screenSampling(0);
+  EXPECT_DOUBLE_EQ(v.screenSamplingFactor, 1.0);
+  v.screenSampling(10);
+  EXPECT_DOUBLE_EQ(v.screenSamplingFactor, 2.0);
+  // A negative control value would give a factor of 0: drawing then stays at full size.
+  v.screenSampling(-10);
+  EXPECT_EQ(fastTexExtent(801, v.screenSamplingFactor), 801);
+  v.flySpeed(50);
+  EXPECT_DOUBLE_EQ(v.flySpeedValue, 0.005);
+
+  vlt::Clip clip(0);
+  v.clip1 = &clip;
+  v.clip1Width(0);
+  EXPECT_FLOAT_EQ(clip.width, 250.f);
+  EXPECT_TRUE(clip.changed);
+  v.clip1Enable(true);
+  EXPECT_TRUE(clip.enabled);
+}
+
+TEST(ViewerScene, SceneRadiusFromStacksAndFrames)
+{
+  VexolithViewer v;
+  QMap<QString, vlt::ImgData*> map;
+  v.imgDataMap = &map;
+  v.updateSceneRadius();
+  EXPECT_DOUBLE_EQ(v.sceneRadius, 1500.0);  // no data object: 3 x the setting
+
+  vlt::ImgData d;
+  d.volumeSize = {{100, 50, 10}};
+  d.volumeStep = {{0.5, 0.5, 0.5}};
+  map["Stack1"] = &d;
+  map["Stack2"] = nullptr;  // skipped
+  v.updateSceneRadius();
+  EXPECT_DOUBLE_EQ(v.sceneRadius, 150.0);
+
+  d.frame.setPosition(0, -200, 30);
+  v.updateSceneRadius();
+  EXPECT_DOUBLE_EQ(v.sceneRadius, (50.0 + 200.0) * 3.0);
+
+  d.volumeSize = {{0, 0, 0}};
+  d.frame.setPosition(0, 0, 0);
+  v.updateSceneRadius();
+  EXPECT_DOUBLE_EQ(v.sceneRadius, 1500.0);  // nothing with an extent: the setting again
+}
