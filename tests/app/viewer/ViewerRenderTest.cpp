@@ -1,0 +1,433 @@
+// Frames drawn by the viewer under a real context, each checked against a reference computed here:
+// premultiplied compositing of translucent quads, the opaque pass alone without peels, a ray-cast
+// labelled sphere, clip planes, GPU picking and the texture sizes of fast drawing.
+#include "VLTCamera.h"
+#include "VexolithViewer.h"
+
+#include "data/Clip.h"
+#include "data/Colors.h"
+#include "draw/GLFuncs.h"
+#include "draw/ImgData.h"
+#include "draw/PickColor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMap>
+#include <QOpenGLFunctions_3_0>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vlt::CCIndex;
+
+// A data object whose surfaces are quads the test lays out itself (in the z = const planes).
+class QuadData : public vlt::ImgData {
+public:
+  void addQuad(float x0, float y0, float x1, float y1, float z, const QColor& c, bool pickable = true)
+  {
+    const unsigned base = unsigned(pos.size() / 3);
+    const auto pick = vlt::pickColor(std::uint32_t(quads++));
+    for(const auto& xy : {std::make_pair(x0, y0), {x1, y0}, {x1, y1}, {x0, y1}}) {
+      pos.insert(pos.end(), {xy.first, xy.second, z});
+      nor.insert(nor.end(), {0.f, 0.f, 1.f});
+      col.insert(col.end(), {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()),
+                             std::uint8_t(c.alpha())});
+      pickCol.insert(pickCol.end(), {pick[0], pick[1], pick[2], std::uint8_t(pickable ? 255 : 0)});
+    }
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+
+  void drawCCs(vlt::Shader& surface, vlt::Shader&) override
+  {
+    if(idx.empty())
+      return;
+    setSurfaceUniforms(surface, surfaceOpacity);
+    surface.useShaders();
+    surface.setupUniforms();
+    drawTriangles(surface, pos, nor, col, {}, idx);
+    vlt::Shader::stopUsingShaders();
+  }
+
+protected:
+  void drawSelect(vlt::Shader& select, bool) override
+  {
+    select.setUniform("explode", vlt::GLSLValue(1.0f));
+    select.setUniform("cellClipping", vlt::GLSLValue(0));
+    select.useShaders();
+    select.setupUniforms();
+    drawTriangles(select, pos, {}, pickCol, {}, idx);
+    vlt::Shader::stopUsingShaders();
+  }
+  CCIndex pickedCell(std::int64_t entry, bool) const override
+  {
+    return CCIndex(CCIndex::INFTY_VALUE + 1 + std::uint64_t(entry));
+  }
+
+private:
+  std::vector<float> pos, nor;
+  std::vector<std::uint8_t> col, pickCol;
+  std::vector<unsigned> idx;
+  int quads = 0;
+};
+
+class TestViewer : public VexolithViewer {
+public:
+  using VexolithViewer::fastDraw;
+  using VexolithViewer::preDraw;
+};
+
+struct Rgb {
+  double r, g, b;
+};
+
+// a over b for straight-alpha colours, as premultiplied blending composes them.
+Rgb over(const QColor& a, const Rgb& b)
+{
+  const double al = a.alphaF();
+  return {al * a.redF() + (1 - al) * b.r, al * a.greenF() + (1 - al) * b.g, al * a.blueF() + (1 - al) * b.b};
+}
+
+Rgb rgb(const QColor& c) { return {c.redF(), c.greenF(), c.blueF()}; }
+
+constexpr int W = 240, H = 200;
+
+class ViewerRender : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    vlt::Colors::instance()->setColor(vlt::Colors::Background, background);
+    viewer = std::make_unique<TestViewer>();
+    viewer->imgDataMap = &map;
+    viewer->clip1 = &clip1;
+    viewer->clipRegion1.setClip(&clip1);
+    viewer->resize(W, H);
+    viewer->show();
+    for(int i = 0; i < 20 && !viewer->isValid(); ++i)
+      QApplication::processEvents();
+    frame();  // first frame: GL set-up
+    ASSERT_NE(vlt::glfuncs, nullptr);
+    // Looking down -z at the origin, about 2 pixels per micrometre.
+    qglviewer::Camera* cam = viewer->QGLViewer::camera();
+    cam->setPosition(qglviewer::Vec(0, 0, 300));
+    cam->setViewDirection(qglviewer::Vec(0, 0, -1));
+    cam->setUpVector(qglviewer::Vec(0, 1, 0));
+    cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
+    viewer->camera->frame->zoom = 0.0;
+    viewer->maxNbPeels = 4;
+    vlt::ImgData::Slices = 256;
+  }
+
+  void TearDown() override
+  {
+    if(viewer) {
+      viewer->makeCurrent();
+      for(auto& d : owned)
+        d->releaseTextures();
+      viewer->doneCurrent();
+    }
+    viewer.reset();
+    owned.clear();
+  }
+
+  // A data object of the fixture, drawn under the given stack name.
+  template <class T = vlt::ImgData> T& add(const QString& name)
+  {
+    owned.push_back(std::make_unique<T>());
+    T& d = static_cast<T&>(*owned.back());
+    map[name] = &d;
+    return d;
+  }
+
+  QImage frame() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888); }
+
+  // Window pixel (x right, y down) of a world point.
+  QPointF project(double x, double y, double z) const
+  {
+    const qglviewer::Vec p = viewer->QGLViewer::camera()->projectedCoordinatesOf(qglviewer::Vec(x, y, z));
+    return {p.x, p.y};
+  }
+
+  static void expectNear(const QImage& img, int x, int y, const Rgb& want, const char* what)
+  {
+    const QColor got = img.pixelColor(x, y);
+    const double tol = 2.0 / 255.0 + 1e-9;
+    EXPECT_NEAR(got.redF(), want.r, tol) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.greenF(), want.g, tol) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.blueF(), want.b, tol) << what << " at " << x << "," << y;
+  }
+
+  // A 64^3 label stack of 1 um voxels centred on the origin holding a ball of label 1.
+  void addSphereStack(vlt::ImgData& d, double radius)
+  {
+    d.volumeSize = {{64, 64, 64}};
+    d.volumeStep = {{1, 1, 1}};
+    d.volumeOrigin = {{-32, -32, -32}};
+    d.stores.assign(1, vlt::VolumeStore());
+    d.stores[0].labels = true;
+    std::vector<std::uint16_t> v(64 * 64 * 64, 0);
+    for(int z = 0; z < 64; ++z)
+      for(int y = 0; y < 64; ++y)
+        for(int x = 0; x < 64; ++x) {
+          const double dx = x + 0.5 - 32, dy = y + 0.5 - 32, dz = z + 0.5 - 32;
+          if(dx * dx + dy * dy + dz * dz <= radius * radius)
+            v[size_t(x + 64 * (y + 64 * z))] = 1;
+        }
+    viewer->makeCurrent();
+    ASSERT_TRUE(d.loadStoreVoxels(0, v));
+    viewer->doneCurrent();
+  }
+
+  const QColor background{20, 20, 90};
+  QMap<QString, vlt::ImgData*> map;
+  vlt::Clip clip1{0};
+  std::vector<std::unique_ptr<vlt::ImgData>> owned;
+  std::unique_ptr<TestViewer> viewer;
+};
+
+// Pixels of the label colour (green) in the frame.
+std::vector<QPoint> greenPixels(const QImage& img)
+{
+  std::vector<QPoint> pts;
+  for(int y = 0; y < img.height(); ++y)
+    for(int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if(c.green() > 128 && c.red() < 100)
+        pts.push_back({x, y});
+    }
+  return pts;
+}
+
+}
+
+TEST_F(ViewerRender, ProgramsCompileWithoutErrors)
+{
+  QuadData& d = add<QuadData>("Stack1");
+  addSphereStack(d, 10);
+  d.addQuad(-5, -5, 5, 5, 0, QColor(255, 0, 0, 128));
+  d.surfaceOpacity = 0.5f;
+
+  std::stringstream err;
+  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  frame();
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(err.str().find("Error compiling"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("Error linking"), std::string::npos) << err.str();
+  for(const vlt::Shader* s : {&viewer->finalCombineShader, &viewer->combineShader, &viewer->occlusionShader,
+                              &viewer->postProcessShader, &viewer->renderDepthShader, &viewer->textureSurfShader,
+                              &viewer->colorSurfShader, &viewer->flatSurfShader, &viewer->selectSurfShader})
+    EXPECT_TRUE(s->isCompiled());
+  ASSERT_EQ(viewer->raycastingShaders.count(&d), 1u);
+  ASSERT_EQ(viewer->volumeSurfShaders.count(&d), 1u);
+  EXPECT_TRUE(viewer->raycastingShaders.at(&d).isCompiled());
+  EXPECT_TRUE(viewer->volumeSurfShaders.at(&d).isCompiled());
+
+  // A second frame with nothing changed links nothing anew; a removed data object loses its programs.
+  const unsigned program = viewer->raycastingShaders.at(&d).program();
+  frame();
+  EXPECT_EQ(viewer->raycastingShaders.at(&d).program(), program);
+  EXPECT_EQ(viewer->colorTextures.size(), 6u);
+  map.clear();
+  frame();
+  EXPECT_TRUE(viewer->raycastingShaders.empty());
+  EXPECT_EQ(viewer->colorTextures.size(), 5u);
+}
+
+TEST_F(ViewerRender, TranslucentQuadsCompositeLikePremultipliedBlending)
+{
+  const QColor nearColor(230, 40, 10, 150), farColor(20, 90, 250, 200);
+  const float opacity = 0.8f;
+  for(bool nearFirst : {true, false}) {
+    map.clear();
+    QuadData& d = add<QuadData>(nearFirst ? "Stack1" : "Stack2");
+    d.surfaceShading = false;  // flat: the colour is exactly the vertex colour
+    d.surfaceOpacity = opacity;
+    if(nearFirst)
+      d.addQuad(-20, -20, 10, 10, 10, nearColor);
+    d.addQuad(-10, -10, 20, 20, -10, farColor);
+    if(!nearFirst)
+      d.addQuad(-20, -20, 10, 10, 10, nearColor);
+    const QImage img = frame();
+
+    QColor n = nearColor, f = farColor;
+    n.setAlphaF(nearColor.alphaF() * opacity);
+    f.setAlphaF(farColor.alphaF() * opacity);
+    const Rgb bg = rgb(background);
+    const QPointF both = project(0, 0, 0), nearOnly = project(-15, -15, 10), farOnly = project(15, 15, -10);
+    const QPointF outside = project(-30, 30, 0);
+    const char* order = nearFirst ? "near drawn first" : "far drawn first";
+    SCOPED_TRACE(order);
+    expectNear(img, int(both.x()), int(both.y()), over(n, over(f, bg)), "overlap");
+    expectNear(img, int(nearOnly.x()), int(nearOnly.y()), over(n, bg), "near quad alone");
+    expectNear(img, int(farOnly.x()), int(farOnly.y()), over(f, bg), "far quad alone");
+    expectNear(img, int(outside.x()), int(outside.y()), bg, "background");
+  }
+}
+
+TEST_F(ViewerRender, WithoutPeelsTheImageIsTheOpaquePass)
+{
+  QuadData& opaque = add<QuadData>("Stack1");
+  QuadData& glass = add<QuadData>("Stack2");
+  opaque.surfaceShading = false;
+  opaque.addQuad(-20, -20, 0, 20, 0, QColor(200, 120, 40));
+  glass.surfaceShading = false;
+  glass.surfaceOpacity = 0.5f;
+  glass.addQuad(-30, -30, 30, 30, 10, QColor(255, 255, 255));
+  viewer->maxNbPeels = 0;
+  const QImage img = frame();
+
+  // Reference: the opaque quad's colour inside its projected rectangle, the background elsewhere.
+  const QPointF a = project(-20, 20, 0), b = project(0, -20, 0);
+  int wrong = 0;
+  for(int y = 0; y < H; ++y)
+    for(int x = 0; x < W; ++x) {
+      const double cx = x + 0.5, cy = y + 0.5;
+      if(std::abs(cx - a.x()) < 1 || std::abs(cx - b.x()) < 1 || std::abs(cy - a.y()) < 1 || std::abs(cy - b.y()) < 1)
+        continue;  // edge pixels
+      const bool inside = cx > a.x() && cx < b.x() && cy > a.y() && cy < b.y();
+      const QColor want = inside ? QColor(200, 120, 40) : background;
+      const QColor got = img.pixelColor(x, y);
+      if(std::abs(got.red() - want.red()) > 2 || std::abs(got.green() - want.green()) > 2
+         || std::abs(got.blue() - want.blue()) > 2)
+        ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+
+  // With peels the glass shows: the same pixel is lighter.
+  viewer->maxNbPeels = 2;
+  const QImage peeled = frame();
+  const QPointF c = project(-10, 0, 0);
+  EXPECT_GT(peeled.pixelColor(int(c.x()), int(c.y())).blue(), img.pixelColor(int(c.x()), int(c.y())).blue() + 40);
+}
+
+TEST_F(ViewerRender, LabelledSphereRayCastsToADiscOfItsRadius)
+{
+  const double radius = 20.0;
+  addSphereStack(add("Stack1"), radius);
+  const QImage img = frame();
+
+  const QPointF c = project(0, 0, 0), e = project(radius, 0, 0);
+  const double rpx = std::hypot(e.x() - c.x(), e.y() - c.y());
+  const double pxPerVoxel = rpx / radius;
+  const std::vector<QPoint> disc = greenPixels(img);
+  ASSERT_FALSE(disc.empty());
+  const double area = double(disc.size());
+  EXPECT_NEAR(std::sqrt(area / M_PI), rpx, pxPerVoxel) << "equivalent radius in pixels";
+  double mx = 0, my = 0, far = 0;
+  for(const QPoint& p : disc) {
+    mx += p.x() + 0.5;
+    my += p.y() + 0.5;
+    far = std::max(far, std::hypot(p.x() + 0.5 - c.x(), p.y() + 0.5 - c.y()));
+  }
+  EXPECT_NEAR(mx / area, c.x(), 1.0);
+  EXPECT_NEAR(my / area, c.y(), 1.0);
+  EXPECT_LE(far, rpx + pxPerVoxel + 1.0);
+  // Inside the disc, away from its rim, every pixel is the label colour.
+  for(int y = 0; y < H; ++y)
+    for(int x = 0; x < W; ++x)
+      if(std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y()) < rpx - 2 * pxPerVoxel) {
+        const QColor got = img.pixelColor(x, y);
+        ASSERT_TRUE(got.green() > 240 && got.red() < 15 && got.blue() < 15) << x << "," << y;
+      }
+}
+
+TEST_F(ViewerRender, ClipPlaneRemovesExactlyItsHalf)
+{
+  const double radius = 20.0;
+  addSphereStack(add("Stack1"), radius);
+  QuadData& wall = add<QuadData>("Stack2");
+  wall.surfaceShading = false;
+  wall.addQuad(-60, -45, 60, -35, -20, QColor(250, 250, 250));
+  const size_t full = greenPixels(frame()).size();
+
+  // A slab from x = 0 to x = 1000: everything left of the plane x = 0 goes.
+  clip1.normal = {{1.f, 0.f, 0.f}};
+  clip1.width = 1000.f;
+  clip1.frame.setPosition(500, 0, 0);
+  clip1.enabled = true;
+  const QImage img = frame();
+  const std::vector<QPoint> half = greenPixels(img);
+  const QPointF c = project(0, 0, 0);
+  const double pxPerVoxel = std::abs(project(1, 0, 0).x() - c.x());
+  for(const QPoint& p : half)
+    ASSERT_GE(p.x() + 0.5, c.x() - 0.5) << "kept pixel on the clipped side at " << p.x();
+  // The ball is symmetric about x = 0: half of it stays, up to the central column of voxels.
+  EXPECT_NEAR(double(half.size()), full / 2.0, 2 * radius * pxPerVoxel * pxPerVoxel);
+
+  // The surface is clipped by the same plane.
+  const QPointF left = project(-30, -40, -20), right = project(30, -40, -20);
+  expectNear(img, int(left.x()), int(left.y()), rgb(background), "clipped wall");
+  expectNear(img, int(right.x()), int(right.y()), rgb(QColor(250, 250, 250)), "kept wall");
+}
+
+TEST_F(ViewerRender, PickingFindsTheFaceUnderAPixel)
+{
+  QuadData& d = add<QuadData>("Stack1");
+  d.addQuad(-20, -10, 0, 10, 0, QColor(255, 0, 0));
+  d.addQuad(0, -10, 20, 10, 0, QColor(0, 255, 0));
+  d.addQuad(-20, 15, 20, 25, 0, QColor(0, 0, 255), false);  // hidden from picking
+  d.addQuad(-10, -5, 10, 5, 5, QColor(255, 255, 0));      // in front of both
+  frame();
+  const CCIndex first(CCIndex::INFTY_VALUE + 1);
+  const struct {
+    double x, y;
+    CCIndex want;
+  } cases[] = {{-15, 0, first},          {15, 0, CCIndex(first.value + 1)},
+               {0, 20, CCIndex::UNDEF},  {0, 0, CCIndex(first.value + 3)},
+               {0, -40, CCIndex::UNDEF}, {-50, 0, CCIndex::UNDEF}};
+  for(const auto& c : cases) {
+    const QPointF p = project(c.x, c.y, 0);
+    EXPECT_EQ(viewer->findSelectFace(&d, int(p.x()), int(p.y())), c.want) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(viewer->findSelectFace(&d, -1, 5), CCIndex::UNDEF);
+  EXPECT_EQ(viewer->findSelectFace(&d, W + 3, 5), CCIndex::UNDEF);
+}
+
+TEST_F(ViewerRender, FastDrawingTexturesFollowTheSamplingFactor)
+{
+  addSphereStack(add("Stack1"), 10);
+  frame();
+  viewer->makeCurrent();
+  auto texWidth = [&](GLuint t) {
+    GLint w = 0, h = 0;
+    vlt::glfuncs->glBindTexture(GL_TEXTURE_2D, t);
+    vlt::glfuncs->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    vlt::glfuncs->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    vlt::glfuncs->glBindTexture(GL_TEXTURE_2D, 0);
+    return std::make_pair(int(w), int(h));
+  };
+  const std::vector<GLuint> names = viewer->colorTextures;
+  const struct {
+    double factor;
+    int w, h;
+  } cases[] = {{2.0, 401, 300}, {0.0, 801, 600}, {-1.0, 801, 600}, {3.0, 267, 200}};
+  for(const auto& c : cases) {
+    viewer->screenSamplingFactor = c.factor;
+    viewer->updateFBOTex(801, 600, true);
+    EXPECT_EQ(viewer->texSize[0], c.w) << c.factor;
+    EXPECT_EQ(viewer->texSize[1], c.h) << c.factor;
+    EXPECT_EQ(texWidth(viewer->colorTextures[0]), std::make_pair(c.w, c.h)) << c.factor;
+    EXPECT_EQ(texWidth(viewer->depthTextures[4]), std::make_pair(c.w, c.h)) << c.factor;
+  }
+  // Resizing keeps the texture names.
+  EXPECT_EQ(viewer->colorTextures, names);
+
+  // A whole fast frame with factor 0 draws at full size and leaves the slice count as it was.
+  vlt::ImgData::Slices = 300;
+  viewer->screenSamplingFactor = 0.0;
+  viewer->preDraw();
+  viewer->fastDraw();
+  EXPECT_EQ(vlt::ImgData::Slices, 300);
+  EXPECT_EQ(viewer->texSize[0], viewer->windowSize[0]);
+  viewer->screenSamplingFactor = 2.0;
+  viewer->preDraw();
+  viewer->fastDraw();
+  EXPECT_EQ(viewer->texSize[0], (viewer->windowSize[0] + 1) / 2);
+  EXPECT_EQ(vlt::ImgData::Slices, 300);
+  viewer->doneCurrent();
+}
