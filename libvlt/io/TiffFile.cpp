@@ -351,6 +351,10 @@ bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* error
       }
       if(z == 0)
         TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, description.constData());
+      // The page's directory goes before its pixels, so no reader takes the pages for one
+      // contiguous block of data (ImageJ-style readers do when the next directory follows it).
+      if(!TIFFCheckpointDirectory(t))
+        return failSave(messages.text.isEmpty() ? "write error" : messages.text);
       const ushort* page = image.data->data() + z * width * height;
       tstrip_t s = 0;
       for(size_t row = 0; row < height; row += rowsPerStrip, ++s) {

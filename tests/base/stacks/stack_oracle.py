@@ -122,6 +122,8 @@ def tiff_read(path, raw, x, y, z):
         "dtype": str(array.dtype),
         "shape": list(array.reshape(-1, array.shape[-2], array.shape[-1]).shape),
         "equal": bool(array.size == want.size and np.array_equal(array.reshape(want.shape), want)),
+        "first": [int(v) for v in array.ravel()[:6]],
+        "want": [int(v) for v in want.ravel()[:6]],
         "step": [xr[1] / xr[0], yr[1] / yr[0], float(ij.get("spacing", 0))],
         "unit": ij.get("unit"),
     }

@@ -1,0 +1,267 @@
+// INRIMAGE-4 and TIFF stacks checked by numpy and tifffile, image import and export, and the
+// processes' own parameter handling.
+
+#include "StackTestUtil.h"
+
+#include "StackProcessSystem.hpp"
+
+#include "base/Progress.h"
+#include "core/ProcessData.h"
+#include "core/SetupProcess.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+class StackFormatsTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    progressClearCancel();
+    ASSERT_TRUE(folder.isValid());
+    QDir::setCurrent(folder.path());
+  }
+  void TearDown() override { QDir::setCurrent(QDir::tempPath()); }
+
+  QTemporaryDir folder;
+  SetupProcess setup;
+};
+
+QString message(const std::function<bool()>& call, const Process& p)
+{
+  try {
+    return call() ? QString() : p.errorMessage();
+  } catch(const QString& e) {
+    return e;
+  }
+}
+
+}
+
+// The 256-byte header of the format, and the voxels after it little-endian, x fastest.
+TEST_F(StackFormatsTest, InrHeaderAndVoxelsReadByNumpy)
+{
+  Stack stack("S");
+  makeStack(stack, Vector3u(7u, 5u, 3u));
+  stack.setStep(Vector3d(0.5, 0.1, 2.0));
+  Store& store = *stack.getStore("Main");
+  writeRaw("voxels.raw", store.data());
+  StackSave save(setup);
+  ASSERT_TRUE(save.run(stack, store, "a.INR", 3));
+
+  VLT_ORACLE(r, "inr", "a.INR", "voxels.raw", "7", "5", "3", "0.5", "0.1", "2");
+  EXPECT_TRUE(r.json()["header_ok"].toBool()) << r.json()["header"].toString().toStdString();
+  EXPECT_TRUE(r.json()["voxels_equal"].toBool());
+
+  // Read back, a label store keeps its flag and gets the highest label.
+  Stack back("T");
+  Store& into = *back.getStore("Main");
+  into.setLabels(true);
+  StackOpen open(setup);
+  ASSERT_TRUE(open.run(back, into, "a.INR"));
+  EXPECT_TRUE(into.data() == store.data());
+  EXPECT_EQ(back.step(), Vector3d(0.5, double(0.1f), 2.0));
+  EXPECT_TRUE(into.labels());
+  EXPECT_EQ(back.labelCounter, int(*std::max_element(store.data().begin(), store.data().end())));
+  EXPECT_EQ(back.origin(), Vector3d(-1.75, -0.5 * 5 * double(0.1f), -3.0));
+
+  // No voxels: an empty file.
+  stack.setSize(Vector3u(0u, 5u, 3u));
+  ASSERT_TRUE(save.run(stack, store, "empty.inr", 0));
+  EXPECT_TRUE(QFile::exists("empty.inr"));
+  EXPECT_EQ(QFileInfo("empty.inr").size(), 0);
+}
+
+// A saved TIFF is a 16-bit stack for tifffile, with the voxel size; it opens back equal.
+TEST_F(StackFormatsTest, TiffReadBackByTifffileWithVoxelSize)
+{
+  Stack stack("S");
+  makeStack(stack, Vector3u(9u, 7u, 4u));
+  stack.setStep(Vector3d(0.25, 0.5, 1.5));
+  Store& store = *stack.getStore("Work");
+  store.setLabels(true);
+  writeRaw("voxels.raw", store.data());
+  StackSave save(setup);
+  ASSERT_TRUE(save.run(stack, store, "a.tiff", 0)) << save.errorMessage().toStdString();
+  EXPECT_EQ(store.file(), "a.tiff");
+
+  VLT_ORACLE(r, "tiff-read", "a.tiff", "voxels.raw", "9", "7", "4");
+  const QJsonObject info = r.json();
+  EXPECT_EQ(info["dtype"].toString(), "uint16");
+  EXPECT_EQ(info["shape"].toArray(), QJsonArray({4, 7, 9}));
+  EXPECT_TRUE(info["equal"].toBool()) << r.out.toStdString();
+  const QJsonArray step = info["step"].toArray();
+  EXPECT_NEAR(step[0].toDouble(), 0.25, 1e-6);
+  EXPECT_NEAR(step[1].toDouble(), 0.5, 1e-6);
+  EXPECT_NEAR(step[2].toDouble(), 1.5, 1e-6);
+
+  Stack back("T");
+  Store& into = *back.getStore("Main");
+  StackOpen open(setup);
+  ASSERT_TRUE(open.run(back, into, "a.tiff")) << open.errorMessage().toStdString();
+  EXPECT_TRUE(into.data() == store.data());
+  EXPECT_EQ(back.size(), Vector3u(9u, 7u, 4u));
+  EXPECT_NEAR(back.step()[0], 0.25, 1e-6);
+  EXPECT_NEAR(back.step()[2], 1.5, 1e-6);
+  EXPECT_TRUE(into.labels());
+}
+
+// The process-level open makes the stack when needed, and the store visible and current.
+TEST_F(StackFormatsTest, OpenRunMakesStackAndStoreCurrent)
+{
+  Stack source("S");
+  makeStack(source, Vector3u(4u, 3u, 2u));
+  StackSave save(setup);
+  ASSERT_TRUE(save.run(source, *source.getStore("Main"), "s.vlts", 5));
+
+  StackOpen open(setup);
+  ASSERT_TRUE(open.initialize(nullptr));
+  EXPECT_EQ(open.parm("Stack"), "");
+  EXPECT_EQ(open.parm("Store"), "");
+  open.setParm("File Name", "s.vlts");
+  open.setParm("Store", "Work");
+  ASSERT_TRUE(open.run());
+  Stack* stack = open.stacks().value("Stack1");
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(open.currentStackName(), "Stack1");
+  EXPECT_EQ(stack->currentStoreName(), "Work");
+  EXPECT_TRUE(stack->getStore("Work")->isVisible());
+  EXPECT_TRUE(stack->getStore("Work")->data() == source.getStore("Main")->data());
+  EXPECT_EQ(setup.actingFile(), "s.vlts");
+
+  // Initialising again takes the current store's file.
+  open.setParm("File Name", "");
+  ASSERT_TRUE(open.initialize(nullptr));
+  EXPECT_EQ(open.parm("File Name"), "s.vlts");
+
+  StackOpen missing(setup);
+  missing.setParm("File Name", "");
+  EXPECT_EQ(message([&] { return missing.run(); }, missing), "Stack/System/Open::run File name empty");
+  missing.setParm("File Name", "nowhere.vlts");
+  EXPECT_EQ(message([&] { return missing.run(); }, missing), "StackOpen::Error:Cannot open input file - 'nowhere.vlts'");
+  writeBytes("s.png", "x");
+  missing.setParm("File Name", "s.png");
+  EXPECT_EQ(message([&] { return missing.run(); }, missing), "StackOpen::Error:Invalid file type - s.png");
+}
+
+TEST_F(StackFormatsTest, SaveNamesAndCompressionParameter)
+{
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {{"stack.txt", "stack.vlts"},   {"stack.ZRTS", "stack.vlts"}, {"stack.png", "stack.png.vlts"},
+                        {"stack.tiff", "stack.tiff"},  {"stack.Tif", "stack.Tif"},   {"stack.inr", "stack.inr"},
+                        {"stack.VLTS", "stack.VLTS"}};
+  StackSave save(setup);
+  for(const Case& c : cases) {
+    save.setParm("File Name", c.given);
+    ASSERT_TRUE(save.initialize(nullptr)) << c.given;
+    EXPECT_EQ(save.parm("File Name"), c.expected);
+  }
+  save.setParm("File Name", "");
+  EXPECT_FALSE(save.initialize(nullptr));
+
+  // "abc" is no number: raw data; 12 is clipped to level 9.
+  Stack* stack = save.getStack("", Process::CurrentStack | Process::CreateStack);
+  ASSERT_NE(stack, nullptr);
+  makeStack(*stack, Vector3u(4u, 3u, 2u));
+  for(const auto& [level, byte] : {std::pair<const char*, char>{"abc", 0}, {"12", 9}}) {
+    save.setParm("File Name", "c.vlts");
+    save.setParm("Compression", level);
+    ASSERT_TRUE(save.run());
+    EXPECT_EQ(fileBytes("c.vlts")[54], byte) << level;
+  }
+  save.setParm("File Name", "");
+  EXPECT_FALSE(save.run());
+  EXPECT_EQ(save.errorMessage(), "Error, trying to save a stack with an empty fileName.");
+}
+
+// Import stretches the values over the 16-bit range unless told not to, or when they already
+// span it or are all one value.
+TEST_F(StackFormatsTest, ImportAutoScale)
+{
+  struct Case {
+    std::vector<ushort> values;
+    const char* autoScale;
+    std::vector<ushort> expected;
+  };
+  const Case cases[] = {
+    {{100, 600, 1100, 350}, "Yes", {0, 32767, 65535, 16383}},
+    {{100, 600, 1100, 350}, "No", {100, 600, 1100, 350}},
+    {{0, 65535, 7, 9}, "Yes", {0, 65535, 7, 9}},
+    {{5, 5, 5, 5}, "Yes", {5, 5, 5, 5}},
+  };
+  for(const Case& c : cases) {
+    QImage picture(2, 2, QImage::Format_Grayscale16);
+    for(int i = 0; i < 4; ++i)
+      reinterpret_cast<ushort*>(picture.scanLine(i / 2))[i % 2] = c.values[size_t(i)];
+    ASSERT_TRUE(picture.save("in.png"));
+    StackImport import(setup);
+    import.setParm("Auto Scale", c.autoScale);
+    Stack stack("S");
+    Store& store = *stack.getStore("Main");
+    ASSERT_TRUE(import.run(stack, store, "in.png")) << import.errorMessage().toStdString();
+    EXPECT_EQ(stack.size(), Vector3u(2u, 2u, 1u));
+    EXPECT_EQ(std::vector<ushort>(store.data().begin(), store.data().end()), c.expected) << c.autoScale;
+    EXPECT_EQ(stack.origin(), Vector3d(-1.0, -1.0, -0.5));
+    EXPECT_EQ(store.file(), "in.png");
+  }
+
+  // An unreadable image fails and changes nothing.
+  writeBytes("bad.png", "not a picture");
+  StackImport import(setup);
+  Stack stack("S");
+  makeStack(stack, Vector3u(2u, 2u, 2u));
+  const HostVector<ushort> before = stack.getStore("Main")->data();
+  EXPECT_FALSE(import.run(stack, *stack.getStore("Main"), "bad.png"));
+  EXPECT_TRUE(import.errorMessage().contains("Cannot read image file bad.png"));
+  EXPECT_TRUE(stack.getStore("Main")->data() == before);
+  EXPECT_EQ(stack.size(), Vector3u(2u, 2u, 2u));
+}
+
+// Export writes one 16-bit PNG per slice, read here by an outside decoder, and the voxel-size
+// file beside them.
+TEST_F(StackFormatsTest, ExportSlicesAndVoxelSpacing)
+{
+  StackExport exporter(setup);
+  Stack& stack = *exporter.getStack("", Process::CurrentStack | Process::CreateStack);
+  makeStack(stack, Vector3u(5u, 4u, 3u));
+  stack.setStep(Vector3d(0.25, 0.25, 1.0));
+  Store& store = *stack.getStore("Main");
+  QDir().mkdir("out");
+  ASSERT_TRUE(exporter.run(stack, store, "out/slice.png", "CImg Auto", 0, true)) << exporter.errorMessage().toStdString();
+  EXPECT_EQ(QString::fromUtf8(fileBytes("out/voxelspacing.txt")), "x 0.25\ny 0.25\nz 1\n");
+  for(int z = 0; z < 3; ++z) {
+    VLT_ORACLE(r, "png-read", QString("out/slice%1.png").arg(z));
+    const QJsonObject png = r.json();
+    EXPECT_EQ(png["depth"].toInt(), 16);
+    EXPECT_EQ(png["width"].toInt(), 5);
+    const QJsonArray values = png["values"].toArray();
+    ASSERT_EQ(values.size(), 20);
+    for(int i = 0; i < 20; ++i)
+      EXPECT_EQ(values[i].toInt(), store.data()[size_t(z * 20 + i)]);
+  }
+
+  // Ten digits and a type by name; eleven digits and a type it cannot write are refused.
+  ASSERT_TRUE(exporter.run(stack, store, "out/t.png", "TIF", 10, false));
+  EXPECT_TRUE(QFile::exists("out/t0000000002.tif"));
+  exporter.setParm("Filename", "out/u.png");
+  exporter.setParm("Num Digits", "11");
+  EXPECT_FALSE(exporter.run());
+  EXPECT_EQ(exporter.errorMessage(), "Error, the number of digits must be <= 10");
+  exporter.setParm("Num Digits", "0");
+  exporter.setParm("Type", "DML");
+  EXPECT_FALSE(exporter.run());
+  EXPECT_TRUE(exporter.errorMessage().contains("unsupported image type 'DML'")) << exporter.errorMessage().toStdString();
+}
