@@ -7,6 +7,7 @@
 #include "base/QStringStream.h"
 #include "core/Process.h"
 #include "core/ProcessFactory.h"
+#include "core/ProcessThread.h"
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
 
@@ -194,12 +195,17 @@ void Vexolith::createItem(const vlt::ProcessDefinition& definition)
 
 void Vexolith::loadLibrary(const QString& path, const QString& displayName, size_t& previousCount)
 {
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  for(const auto& loaded : libraries)
-    if(QFileInfo(loaded->path()).canonicalFilePath() == canonical) {
+  // Libraries are loaded with global symbols, so a second copy of a library (the same file, or one
+  // of the same name in another folder) would bind its static registrations to the first copy's
+  // objects and build them twice. It is skipped.
+  const QFileInfo file(path);
+  for(const auto& loaded : libraries) {
+    const QFileInfo other(loaded->path());
+    if(other.canonicalFilePath() == file.canonicalFilePath() || other.fileName() == file.fileName()) {
       std::cerr << "Library " << displayName << " is already loaded" << std::endl;
       return;
     }
+  }
   auto library = std::make_unique<Library>(path);
   if(!library->load()) {
     std::cerr << "Failed to load library file " << displayName << ": " << std::endl;
@@ -215,6 +221,11 @@ void Vexolith::loadLibrary(const QString& path, const QString& displayName, size
 
 void Vexolith::reloadProcesses()
 {
+  // The running process reads the definitions from its thread.
+  if(processThread && processThread->isRunning()) {
+    setStatus("Cannot reload the processes while a process is running", true);
+    return;
+  }
   if(!currentProcessName.isEmpty()) {
     currentProcessName.clear();
     parmsModel->clear();

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -46,8 +47,6 @@ ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& ext
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
 }
-
-QString lines(const QStringList& l) { return l.join('\n') + '\n'; }
 
 }
 
@@ -142,12 +141,10 @@ TEST(Program, PrintsVersionAndUsageWithoutADisplay)
     EXPECT_EQ(r.out, "Vexolith version 2.0 rev. 3-93\n");
     EXPECT_EQ(r.err, "");
   }
-  const QString usage = lines(usageText());
-  EXPECT_EQ(usageText().size(), 17);
-  EXPECT_TRUE(usage.startsWith("Usage: Vexolith [<Command>] | [--debug] [--addlibrary LibraryPath] "
-                               "[--model ModelPath [--run]] [FILE.vltv]\n  Flags:\n"));
-  EXPECT_TRUE(usage.endsWith("    --version      - Display the version and revision and exit\n"
-                             "    --help |-h     - Print this help\n"));
+  QFile fixture(VLT_FIXTURE_DIR "/app/usage.txt");
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  const QString usage = QString::fromUtf8(fixture.readAll());
+  EXPECT_EQ(usage.count('\n'), 17);
   for(const QStringList& args : {QStringList{"--help"}, {"-h"}, {"--model"}, {"--geom", "800X600"},
                                  {"--geom", "0x600"}, {"--addlibrary"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());

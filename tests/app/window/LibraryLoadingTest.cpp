@@ -99,3 +99,17 @@ TEST_F(WindowTest, ReloadKeepsLibrariesLoadedAndTakesUpNewFiles)
   EXPECT_TRUE(vlt::processes.contains("Stack/Filters/Gaussian Blur"));
   EXPECT_TRUE(vlt::processes.contains("Tools/Probe/One"));
 }
+
+TEST_F(WindowTest, ALibraryOfTheSameNameInASecondFolderIsNotLoadedAgain)
+{
+  QTemporaryDir second;
+  qputenv("VEXOLITH_PROCESS_PATH", (processDir.path() + ":" + second.path()).toLocal8Bit());
+  addPlugin("appprobeprocs", "probe.so");
+  addPlugin("appprobeprocs", "probe.so", second.path());
+  addPlugin("appprobeprocs", "other.so", second.path());
+
+  auto w = makeWindow();
+  EXPECT_EQ(linesStarting(log, "Loaded library "), QStringList({"Loaded library probe.so", "Loaded library other.so"}));
+  EXPECT_TRUE(log.contains("Library probe.so is already loaded\n")) << log.toStdString();
+  EXPECT_EQ(VexolithTestAccess::libraryCount(*w), 2u);
+}

@@ -53,6 +53,8 @@ protected:
 TEST_F(FormTest, IsBuiltWithoutBeingShown)
 {
   EXPECT_FALSE(w->isVisible());
+  // No saved settings: the form's size.
+  EXPECT_EQ(w->size(), QSize(1448, 983));
   EXPECT_EQ(w->objectName(), "MainWindow");
   EXPECT_EQ(w->windowTitle(), "Vexolith");
   EXPECT_TRUE(w->acceptDrops());
@@ -203,6 +205,14 @@ TEST_F(FormTest, DoubleClickingAnyTreeRunsAndDebugDialogHidesWithoutDebug)
   EXPECT_FALSE(ui->actionDebug_Dialog->isVisible());
 }
 
+TEST_F(FormTest, GLSizeGivesTheViewerThatSize)
+{
+  w->resize(1448, 983);
+  ui->Viewer->resize(1100, 900);
+  w->setGLSize(800, 600);
+  EXPECT_EQ(w->size(), QSize(1148, 683));
+}
+
 TEST_F(FormTest, AboutBoxGoesThroughTheSeam)
 {
   ui->actionAbout->trigger();
@@ -276,6 +286,13 @@ TEST_F(FormTest, QuittingDuringARunCancelsItAndWaits)
   thread.start();
   while(!process.started)
     QThread::msleep(1);
+
+  // The definitions stay as they are while it runs.
+  {
+    ErrCapture err;
+    w->reloadProcesses();
+    EXPECT_EQ(err.text(), "Cannot reload the processes while a process is running\n");
+  }
 
   ui->actionExit->trigger();
   EXPECT_TRUE(thread.isFinished());
