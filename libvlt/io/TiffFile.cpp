@@ -254,6 +254,9 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
   const size_t pages = allPages ? size_t(TIFFNumberOfDirectories(tif.get())) : 1;
   if(pages == 0)
     return fail(fileName, "the file holds no image");
+  // A chain of pages that breaks off (a cut file) would otherwise lose its last pages silently.
+  if(!messages.text.isEmpty())
+    return fail(fileName, messages.text);
   size_t pageVoxels = 0, total = 0;
   if(__builtin_mul_overflow(size_t(first.width), size_t(first.height), &pageVoxels)
      || __builtin_mul_overflow(pageVoxels, pages, &total) || total > HostVector<ushort>::max_size() / 2)

@@ -138,15 +138,15 @@ def tiff_write(kind, path, raw, x, y, z, sx, sy, sz):
         tifffile.imwrite(path, data, imagej=True, resolution=(1 / sx, 1 / sy),
                          metadata={"spacing": sz, "unit": "um"})
     elif kind == "tiled-zlib":
-        tifffile.imwrite(path, data, tile=(16, 16), compression="zlib",
+        tifffile.imwrite(path, data, tile=(16, 16), compression="zlib", photometric="minisblack",
                          resolution=(10000 / sx, 10000 / sy, "CENTIMETER"))
     elif kind == "bigendian-strips":
-        tifffile.imwrite(path, data, byteorder=">", rowsperstrip=3,
+        tifffile.imwrite(path, data, byteorder=">", rowsperstrip=3, photometric="minisblack",
                          resolution=(25400 / sx, 25400 / sy, "INCH"))
     elif kind == "uint8":
-        tifffile.imwrite(path, (data % 256).astype(np.uint8))
+        tifffile.imwrite(path, (data % 256).astype(np.uint8), photometric="minisblack")
     elif kind == "float32":
-        tifffile.imwrite(path, data.astype(np.float32))
+        tifffile.imwrite(path, data.astype(np.float32), photometric="minisblack")
     elif kind == "rgb":
         tifffile.imwrite(path, np.stack([data[0] % 256] * 3, axis=-1).astype(np.uint8), photometric="rgb")
     else:
