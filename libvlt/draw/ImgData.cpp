@@ -185,13 +185,72 @@ void ImgData::drawTriangles(const Shader& shader, const std::vector<float>& posi
   gl()->glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void ImgData::bindVolume(Shader& s, bool clip0, bool clip1, bool clip2) const
+{
+  float ext[3], org[3];
+  unsigned maxDim = 1;
+  for(int a = 0; a < 3; ++a) {
+    ext[a] = float(volumeSize[size_t(a)] * volumeStep[size_t(a)]);
+    org[a] = float(volumeOrigin[size_t(a)]);
+    maxDim = std::max(maxDim, volumeSize[size_t(a)]);
+  }
+  s.setUniform("origin", GLSLValue::vec3(org[0], org[1], org[2]));
+  s.setUniform("imageSize", GLSLValue::vec3(ext[0], ext[1], ext[2]));
+  s.setUniform("texSize", GLSLValue::ivec3(int(volumeSize[0]), int(volumeSize[1]), int(volumeSize[2])));
+  s.setUniform("hasClipped", GLSLValue::ivec3(clip0 ? 1 : 0, clip1 ? 1 : 0, clip2 ? 1 : 0));
+  // `Slices` samples across the largest side (each ray takes whole groups of 8).
+  s.setUniform("slices", GLSLValue(float(std::max(Slices, 1)) / float(8 * maxDim)));
+  s.setUniform("labelColormap", GLSLValue(labelColormapUnit));
+  s.setUniform("colorCount", GLSLValue(int(std::max<size_t>(LabelColors.size(), 1))));
+
+  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
+  gl()->glBindTexture(GL_TEXTURE_1D, labelTex_);
+  for(size_t k = 0; k < stores.size(); ++k) {
+    const int i = int(k) + 1;
+    const VolumeStore& st = stores[k];
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_3D, st.texture);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, st.colormap);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, st.labelCenters);
+    s.setUniform(QString("tex%1").arg(i), GLSLValue(storeTexUnit(i)));
+    s.setUniform(QString("colormap%1").arg(i), GLSLValue(storeColormapUnit(i)));
+    s.setUniform(QString("labelCenters%1").arg(i), GLSLValue(storeLabelCentersUnit(i)));
+    s.setUniform(QString("storeOpacity%1").arg(i), GLSLValue(st.opacity));
+    s.setUniform(QString("storeBrightness%1").arg(i), GLSLValue(st.brightness));
+  }
+  gl()->glActiveTexture(GL_TEXTURE0);
+}
+
+void ImgData::unbindVolume() const
+{
+  for(size_t k = 0; k < stores.size(); ++k) {
+    const int i = int(k) + 1;
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_3D, 0);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, 0);
+    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
+    gl()->glBindTexture(GL_TEXTURE_1D, 0);
+  }
+  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
+  gl()->glBindTexture(GL_TEXTURE_1D, 0);
+  gl()->glActiveTexture(GL_TEXTURE0);
+}
+
+bool ImgData::hasVolume() const
+{
+  const bool any = std::any_of(stores.begin(), stores.end(),
+                               [](const VolumeStore& s) { return s.visible && s.texture; });
+  return any && volumeSize[0] > 0 && volumeSize[1] > 0 && volumeSize[2] > 0;
+}
+
 void ImgData::drawStack(Shader& rc)
 {
   if(!gl() || !rc.isCompiled())
     return;
-  const bool any = std::any_of(stores.begin(), stores.end(),
-                               [](const VolumeStore& s) { return s.visible && s.texture; });
-  if(!any || volumeSize[0] == 0 || volumeSize[1] == 0 || volumeSize[2] == 0)
+  if(!hasVolume())
     return;
 
   // The planes cut the ray inside the program; the proxy box itself stays whole.
@@ -201,40 +260,12 @@ void ImgData::drawStack(Shader& rc)
     gl()->glDisable(GL_CLIP_PLANE0 + GLenum(i));
   }
 
+  bindVolume(rc, planeOn[0] != 0, planeOn[2] != 0, planeOn[4] != 0);
   float ext[3], org[3];
-  unsigned maxDim = 1;
   for(int a = 0; a < 3; ++a) {
     ext[a] = float(volumeSize[size_t(a)] * volumeStep[size_t(a)]);
     org[a] = float(volumeOrigin[size_t(a)]);
-    maxDim = std::max(maxDim, volumeSize[size_t(a)]);
   }
-  rc.setUniform("origin", GLSLValue::vec3(org[0], org[1], org[2]));
-  rc.setUniform("imageSize", GLSLValue::vec3(ext[0], ext[1], ext[2]));
-  rc.setUniform("texSize", GLSLValue::ivec3(int(volumeSize[0]), int(volumeSize[1]), int(volumeSize[2])));
-  rc.setUniform("hasClipped", GLSLValue::ivec3(planeOn[0] ? 1 : 0, planeOn[2] ? 1 : 0, planeOn[4] ? 1 : 0));
-  // `Slices` samples across the largest side (each ray takes whole groups of 8).
-  rc.setUniform("slices", GLSLValue(float(std::max(Slices, 1)) / float(8 * maxDim)));
-  rc.setUniform("labelColormap", GLSLValue(labelColormapUnit));
-  rc.setUniform("colorCount", GLSLValue(int(std::max<size_t>(LabelColors.size(), 1))));
-
-  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
-  gl()->glBindTexture(GL_TEXTURE_1D, labelTex_);
-  for(size_t k = 0; k < stores.size(); ++k) {
-    const int i = int(k) + 1;
-    const VolumeStore& s = stores[k];
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_3D, s.texture);
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_1D, s.colormap);
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_1D, s.labelCenters);
-    rc.setUniform(QString("tex%1").arg(i), GLSLValue(storeTexUnit(i)));
-    rc.setUniform(QString("colormap%1").arg(i), GLSLValue(storeColormapUnit(i)));
-    rc.setUniform(QString("labelCenters%1").arg(i), GLSLValue(storeLabelCentersUnit(i)));
-    rc.setUniform(QString("storeOpacity%1").arg(i), GLSLValue(s.opacity));
-    rc.setUniform(QString("storeBrightness%1").arg(i), GLSLValue(s.brightness));
-  }
-  gl()->glActiveTexture(GL_TEXTURE0);
 
   rc.useShaders();
   rc.setupUniforms();
@@ -266,18 +297,7 @@ void ImgData::drawStack(Shader& rc)
   gl()->glPopMatrix();
 
   Shader::stopUsingShaders();
-  for(size_t k = 0; k < stores.size(); ++k) {
-    const int i = int(k) + 1;
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeTexUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_3D, 0);
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeColormapUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_1D, 0);
-    gl()->glActiveTexture(GL_TEXTURE0 + GLenum(storeLabelCentersUnit(i)));
-    gl()->glBindTexture(GL_TEXTURE_1D, 0);
-  }
-  gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
-  gl()->glBindTexture(GL_TEXTURE_1D, 0);
-  gl()->glActiveTexture(GL_TEXTURE0);
+  unbindVolume();
   for(int i = 0; i < 6; ++i)
     if(planeOn[i])
       gl()->glEnable(GL_CLIP_PLANE0 + GLenum(i));

@@ -94,6 +94,13 @@ public:
                             const std::vector<float>& normals, const std::vector<std::uint8_t>& colors,
                             const std::vector<float>& clipPos, const std::vector<unsigned>& indices);
 
+  // Binds the label table and the stores' textures and sets the volume uniforms of a stack
+  // program (which clip-plane pairs are on: `clip0` .. `clip2`); `unbindVolume` undoes the binding.
+  void bindVolume(Shader& shader, bool clip0, bool clip1, bool clip2) const;
+  void unbindVolume() const;
+  // True when some visible store has a texture.
+  bool hasVolume() const;
+
   // Texture units of store i (from 1): values, transfer table, label centres.
   static int storeTexUnit(int i) { return 12 + 3 * (i - 1); }
   static int storeColormapUnit(int i) { return 13 + 3 * (i - 1); }

@@ -4,6 +4,8 @@
 #include "ViewerPrograms.h"
 
 #include "data/Clip.h"
+#include "data/CuttingSurface.h"
+#include "draw/CutSurf.h"
 #include "draw/GLError.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
@@ -209,6 +211,8 @@ void VexolithViewer::updateSceneRadius()
   }
   sceneRadius = (r + t) * 3.0;
   QGLViewer::camera()->setSceneRadius(sceneRadius);
+  if(cutSurf && cutSurf->cut)
+    cutSurf->cut->sceneBoundingBox = {{sceneRadius, sceneRadius, sceneRadius}};
 }
 
 void VexolithViewer::resetView()
@@ -221,6 +225,8 @@ void VexolithViewer::resetView()
   for(vlt::Clip* c : {clip1, clip2, clip3})
     if(c)
       c->frame.setFromMatrix(identity.matrix());
+  if(cutSurf && cutSurf->cut)
+    cutSurf->cut->frame.setFromMatrix(identity.matrix());
   GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   QGLViewer::camera()->setFromModelViewMatrix(m);
   setSceneCenter(qglviewer::Vec(0, 0, 0));

@@ -155,6 +155,7 @@ private:
   void drawScaleBar();
   void drawColorBar();
   void drawSurfaces(bool translucent);
+  void drawCutSurface(bool translucent);
   vlt::CCIndex findSelect(vlt::ImgData* data, int x, int y, bool volumes);
   vlt::Shader& programFor(std::map<vlt::ImgData*, vlt::Shader>& map, vlt::ImgData* data, const char* name);
 

@@ -9,6 +9,8 @@
 #include "base/Information.h"
 #include "data/Clip.h"
 #include "data/Colors.h"
+#include "data/CuttingSurface.h"
+#include "draw/CutSurf.h"
 #include "draw/GLError.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
@@ -214,6 +216,26 @@ void VexolithViewer::drawSurfaces(bool translucent)
   }
 }
 
+void VexolithViewer::drawCutSurface(bool translucent)
+{
+  if(!cutSurf)
+    return;
+  cutSurf->drawCutSurfGrid();
+  for(auto it = imgDataMap->cbegin(); it != imgDataMap->cend(); ++it) {
+    vlt::ImgData* d = it.value();
+    if(!d) {
+      std::cerr << "VexolithViewer::draw Empty stack in imgData" << std::endl;
+      continue;
+    }
+    const float o = d->surfaceOpacity;
+    if(translucent ? !(o > 0.f && o < 1.f) : !(o >= 1.f))
+      continue;
+    // Lit like the surfaces of the same data object in both passes.
+    setLighting(d);
+    cutSurf->drawCutSurfPlane(d, false, programFor(volumeSurfShaders, d, "volumeSurf"));
+  }
+}
+
 void VexolithViewer::draw()
 {
   if(quitting || !imgDataMap || !gl())
@@ -322,6 +344,7 @@ void VexolithViewer::draw()
   gl()->glEnable(GL_LIGHTING);
   drawSurfaces(false);
   REPORT_GL_ERROR("draw: drawing surface");
+  drawCutSurface(false);
   REPORT_GL_ERROR("draw: drawing cutting surface");
 
   gl()->glClearColor(0.f, 0.f, 0.f, 0.f);
@@ -363,6 +386,8 @@ void VexolithViewer::draw()
 
     drawSurfaces(true);
     REPORT_GL_ERROR("draw: drawing surface");
+    drawCutSurface(true);
+    REPORT_GL_ERROR("draw: drawing cutting surface");
 
     bindUnit(9, depthTextures[3], true);
     bindUnit(8, depthTextures[size_t(f)], true);

@@ -1,5 +1,6 @@
 // Viewer logic that needs no GL context: generated combine code, texture sizes while fast drawing,
 // the settings slots and the scene radius.
+#include "VLTCamera.h"
 #include "VexolithViewer.h"
 #include "ViewerPrograms.h"
 
@@ -7,6 +8,7 @@
 #include "draw/ImgData.h"
 
 #include <QMap>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -96,4 +98,57 @@ TEST(ViewerScene, SceneRadiusFromStacksAndFrames)
   d.frame.setPosition(0, 0, 0);
   v.updateSceneRadius();
   EXPECT_DOUBLE_EQ(v.sceneRadius, 1500.0);  // nothing with an extent: the setting again
+}
+
+namespace {
+
+// Reaches the frame's wheel handling with a chosen mouse action.
+class WheelFrame : public VLTCameraFrame {
+public:
+  void wheel(int delta, QGLViewer::MouseAction action, qglviewer::Camera* cam)
+  {
+    action_ = action;
+    QWheelEvent e(QPointF(0, 0), QPointF(0, 0), QPoint(0, 0), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    wheelEvent(&e, cam);
+  }
+};
+
+}
+
+TEST(Camera, WheelZoomScalesTheOrthographicViewVolume)
+{
+  VLTCamera cam;
+  cam.setScreenWidthAndHeight(400, 300);
+  cam.setPosition(qglviewer::Vec(0, 0, 100));
+  auto half = [&](bool own) {
+    GLdouble w = 0, h = 0;
+    if(own)
+      cam.getOrthoWidthHeight(w, h);
+    else
+      cam.qglviewer::Camera::getOrthoWidthHeight(w, h);
+    return std::make_pair(w, h);
+  };
+  EXPECT_DOUBLE_EQ(cam.frame->zoom, 0.0);
+  EXPECT_DOUBLE_EQ(half(true).first, 0.5 * half(false).first);
+  EXPECT_DOUBLE_EQ(half(true).second, 0.5 * half(false).second);
+
+  auto* f = new WheelFrame;
+  qglviewer::ManipulatedCameraFrame* const made = cam.qglviewer::Camera::frame();
+  cam.setFrame(f);
+  delete made;
+  cam.frame = f;
+  cam.setPosition(qglviewer::Vec(0, 0, 100));
+  for(int i = 0; i < 10; ++i)
+    f->wheel(120, QGLViewer::ZOOM, &cam);
+  EXPECT_NEAR(f->zoom, -0.96, 1e-12);
+  EXPECT_NEAR(half(true).first / half(false).first, std::exp(-0.96) * 0.5, 1e-12);
+  EXPECT_EQ(f->currentMouseAction(), QGLViewer::NO_MOUSE_ACTION);
+
+  // Another wheel action is the library's own and leaves the zoom alone.
+  f->wheel(120, QGLViewer::MOVE_FORWARD, &cam);
+  EXPECT_NEAR(f->zoom, -0.96, 1e-12);
+
+  cam.fitSphere(qglviewer::Vec(0, 0, 0), 10);
+  EXPECT_DOUBLE_EQ(f->zoom, 0.0);
 }

@@ -6,6 +6,8 @@
 
 #include "data/Clip.h"
 #include "data/Colors.h"
+#include "data/CuttingSurface.h"
+#include "draw/CutSurf.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
 #include "draw/PickColor.h"
@@ -232,6 +234,15 @@ TEST_F(ViewerRender, ProgramsCompileWithoutErrors)
   frame();
   EXPECT_EQ(viewer->raycastingShaders.at(&d).program(), program);
   EXPECT_EQ(viewer->colorTextures.size(), 6u);
+  // Reloading rebuilds the surface and stack programs only.
+  viewer->reloadShaders();
+  EXPECT_FALSE(viewer->colorSurfShader.isCompiled());
+  EXPECT_FALSE(viewer->raycastingShaders.at(&d).isCompiled());
+  EXPECT_TRUE(viewer->finalCombineShader.isCompiled());
+  EXPECT_TRUE(viewer->combineShader.isCompiled());
+  frame();
+  EXPECT_TRUE(viewer->colorSurfShader.isCompiled());
+
   map.clear();
   frame();
   EXPECT_TRUE(viewer->raycastingShaders.empty());
@@ -430,4 +441,45 @@ TEST_F(ViewerRender, FastDrawingTexturesFollowTheSamplingFactor)
   EXPECT_EQ(viewer->texSize[0], (viewer->windowSize[0] + 1) / 2);
   EXPECT_EQ(vlt::ImgData::Slices, 300);
   viewer->doneCurrent();
+}
+
+TEST_F(ViewerRender, CuttingPlaneShowsTheSectionOfTheStack)
+{
+  const double radius = 20.0, z = 10.5;  // a plane through voxel centres
+  vlt::ImgData& d = add("Stack1");
+  addSphereStack(d, radius);
+  vlt::CuttingSurface cut;
+  vlt::CutSurf cs(&cut);
+  cs.reset(40);
+  cut.drawCut = true;
+  cut.frame.setPosition(0, 0, z);
+  viewer->cutSurf = &cs;
+  viewer->maxNbPeels = 0;  // the opaque pass alone: the plane without the ray-cast ball over it
+
+  auto section = [&](const QImage& img) {
+    std::vector<QPoint> pts;
+    for(int y = 0; y < img.height(); ++y)
+      for(int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if(std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+               + std::abs(c.blue() - background.blue()) > 30)
+          pts.push_back({x, y});
+      }
+    return pts;
+  };
+  const std::vector<QPoint> pts = section(frame());
+  const QPointF c = project(0, 0, z);
+  const double pxPerVoxel = std::abs(project(1, 0, z).x() - c.x());
+  const double want = std::sqrt(radius * radius - z * z) * pxPerVoxel;
+  ASSERT_FALSE(pts.empty());
+  EXPECT_NEAR(std::sqrt(pts.size() / M_PI), want, pxPerVoxel);
+  for(const QPoint& p : pts)
+    ASSERT_LE(std::hypot(p.x() + 0.5 - c.x(), p.y() + 0.5 - c.y()), want + pxPerVoxel + 1.0);
+
+  // Only a data object of opacity 1 colours the plane in the opaque pass.
+  for(float opacity : {0.5f, 0.f}) {
+    d.surfaceOpacity = opacity;
+    EXPECT_TRUE(section(frame()).empty()) << opacity;
+  }
+  viewer->cutSurf = nullptr;
 }

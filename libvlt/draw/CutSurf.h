@@ -1,0 +1,29 @@
+#pragma once
+
+#include <set>
+
+namespace vlt {
+
+class CuttingSurface;
+class ImgData;
+class Shader;
+
+// Drawing of the cutting surface: its outline and its planes coloured by one data object's stack.
+class CutSurf {
+public:
+  explicit CutSurf(CuttingSurface* cut = nullptr) : cut(cut) {}
+
+  CuttingSurface* cut;
+  std::set<unsigned> selectedCtrlPoints;
+
+  void clearSelect() { selectedCtrlPoints.clear(); }
+  // Back to one plane through the origin, half extents `radius`, not shown.
+  void reset(double radius);
+
+  // The outline of the planes, when the surface is shown with its grid on.
+  void drawCutSurfGrid() const;
+  // The planes textured by `data`'s stack with the volume-surface program of that data object.
+  void drawCutSurfPlane(ImgData* data, bool select, Shader& volumeSurf) const;
+};
+
+}
