@@ -51,13 +51,13 @@ public:
   T value = UNDEF_VALUE;
 };
 
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::UNDEF{UIntTIndex<T>::UNDEF_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::Q{UIntTIndex<T>::Q_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::BOTTOM{UIntTIndex<T>::BOTTOM_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::TOP{UIntTIndex<T>::TOP_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::INFTY{UIntTIndex<T>::INFTY_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::INF{UIntTIndex<T>::INFTY_VALUE};
-template <typename T> const UIntTIndex<T> UIntTIndex<T>::BOT{UIntTIndex<T>::BOTTOM_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::UNDEF{UIntTIndex<T>::UNDEF_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::Q{UIntTIndex<T>::Q_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::BOTTOM{UIntTIndex<T>::BOTTOM_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::TOP{UIntTIndex<T>::TOP_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::INFTY{UIntTIndex<T>::INFTY_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::INF{UIntTIndex<T>::INFTY_VALUE};
+template <typename T> constexpr UIntTIndex<T> UIntTIndex<T>::BOT{UIntTIndex<T>::BOTTOM_VALUE};
 
 // Text of an index: its number for a real cell, the name of a reserved value, nothing otherwise.
 template <typename T>

@@ -1,0 +1,573 @@
+#include "cc/CCBuild.h"
+
+#include "cc/CCStructure.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vlt {
+
+using ccf::CellStructure;
+using ccf::Flip;
+using ccf::FlipTable;
+using ccf::NEG;
+using ccf::POS;
+using ccf::RO;
+
+namespace {
+
+constexpr std::uint32_t None = 0xffffffffu;
+
+inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b)
+{
+  return a < b ? (std::uint64_t(a) << 32) | b : (std::uint64_t(b) << 32) | a;
+}
+
+struct BuildInput
+{
+  const std::vector<CCIndex>* vertices = nullptr;
+  const std::vector<CCIndex>* edges = nullptr; // explicit edges, or null
+  const std::vector<std::pair<unsigned, unsigned>>* edgePairs = nullptr;
+  const std::vector<CCIndex>* faces = nullptr;
+  const std::vector<std::vector<unsigned>>* faceVertices = nullptr;
+  const std::vector<std::vector<unsigned>>* faceEdges = nullptr;
+  const std::vector<CCIndex>* volumes = nullptr; // null: no volumes
+  const std::vector<std::vector<int>>* volumeFaces = nullptr;
+};
+
+// Flips collected by local cell numbers, then written to the table with every cell's array sized
+// once.
+class BulkFlips
+{
+public:
+  explicit BulkFlips(std::vector<CCIndex>& cellOfNumber) : cells(cellOfNumber) {}
+
+  void add(std::uint32_t j, std::uint32_t f0, std::uint32_t f1, std::uint32_t i) { quads.push_back({j, f0, f1, i}); }
+
+  void commit(FlipTable& table) const
+  {
+    std::vector<std::uint32_t> count(cells.size(), 0);
+    for(const auto& q : quads)
+      for(std::uint32_t n : q)
+        ++count[n];
+    std::vector<FlipTable::FlipArray*> arrays(cells.size(), nullptr);
+    for(std::size_t n = 0; n < cells.size(); ++n)
+      if(count[n] > 0) {
+        arrays[n] = &table.arrayOf(cells[n]);
+        arrays[n]->positions.reserve(arrays[n]->positions.size() + count[n]);
+      }
+    std::vector<Flip>& list = table.rawList();
+    list.reserve(list.size() + quads.size());
+    for(const auto& q : quads) {
+      const FlipTable::Position p = FlipTable::Position(list.size());
+      list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+      // The order of FlipTable::insert: interior, joint, first facet, second facet.
+      arrays[q[3]]->insert(list, p);
+      arrays[q[0]]->insert(list, p);
+      arrays[q[1]]->insert(list, p);
+      arrays[q[2]]->insert(list, p);
+    }
+  }
+
+private:
+  std::vector<CCIndex>& cells;
+  std::vector<std::array<std::uint32_t, 4>> quads;
+};
+
+// Pairs the border cells at one joint by the sign of ro(joint, b) * ro(b, INFTY): the flip
+// (joint, negative | positive, INFTY).
+void pairBorder(BulkFlips& bulk, std::uint32_t joint, std::vector<std::pair<std::uint32_t, RO>>& cells,
+                std::uint32_t infty)
+{
+  std::vector<std::uint32_t> neg, pos;
+  for(const auto& c : cells)
+    (c.second == NEG ? neg : pos).push_back(c.first);
+  std::size_t i = 0;
+  for(; i < neg.size() && i < pos.size(); ++i)
+    bulk.add(joint, neg[i], pos[i], infty);
+  std::vector<std::uint32_t> rest(neg.begin() + std::ptrdiff_t(i), neg.end());
+  rest.insert(rest.end(), pos.begin() + std::ptrdiff_t(i), pos.end());
+  for(std::size_t k = 0; k + 1 < rest.size(); k += 2)
+    bulk.add(joint, rest[k], rest[k + 1], infty);
+}
+
+// Builds the cells of `in` into an empty flip-table complex `out` of maximum dimension maxDim.
+bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
+{
+  const unsigned short maxDim = out.maxDimension();
+  const std::vector<CCIndex>& V = *in.vertices;
+  const std::vector<CCIndex>& F = *in.faces;
+  const std::vector<std::vector<unsigned>>& FV = *in.faceVertices;
+  const std::size_t nv = V.size(), nf = F.size();
+  const std::size_t nw = in.volumes ? in.volumes->size() : 0;
+  const bool explicitEdges = in.edges != nullptr;
+
+  if(FV.size() != nf) {
+    why = "there are " + std::to_string(nf) + " faces but " + std::to_string(FV.size()) + " face-vertex lists";
+    return false;
+  }
+  if(explicitEdges && (in.edgePairs->size() != in.edges->size() || in.faceEdges->size() != nf)) {
+    why = "the edge lists do not match the edges and faces in length";
+    return false;
+  }
+  if(in.volumes && in.volumeFaces->size() != nw) {
+    why = "there are " + std::to_string(nw) + " volumes but " + std::to_string(in.volumeFaces->size()) +
+          " volume-face lists";
+    return false;
+  }
+
+  // Every given index once, and none of them reserved.
+  std::unordered_set<CCIndex> seen;
+  seen.reserve(nv + nf + nw + (explicitEdges ? in.edges->size() : 0));
+  auto takeIndices = [&](const std::vector<CCIndex>& list, const char* what) {
+    for(CCIndex c : list) {
+      if(!c.isCell()) {
+        why = std::string(what) + " index " + to_string(c) + " is reserved";
+        return false;
+      }
+      if(!seen.insert(c).second) {
+        why = "cell index " + to_string(c) + " is given twice";
+        return false;
+      }
+    }
+    return true;
+  };
+  if(!takeIndices(V, "vertex") || !takeIndices(F, "face") ||
+     (explicitEdges && !takeIndices(*in.edges, "edge")) || (in.volumes && !takeIndices(*in.volumes, "volume")))
+    return false;
+
+  // Faces: at least three corners, all in range, none repeated.
+  std::vector<std::uint32_t> stamp(nv, None);
+  std::size_t corners = 0;
+  for(std::size_t f = 0; f < nf; ++f) {
+    const auto& fv = FV[f];
+    if(fv.size() < 3) {
+      why = "face " + std::to_string(f) + " has " + std::to_string(fv.size()) + " vertices";
+      return false;
+    }
+    for(unsigned v : fv) {
+      if(v >= nv) {
+        why = "face " + std::to_string(f) + " names vertex " + std::to_string(v) + " of " + std::to_string(nv);
+        return false;
+      }
+      if(stamp[v] == f) {
+        why = "face " + std::to_string(f) + " repeats vertex " + std::to_string(v);
+        return false;
+      }
+      stamp[v] = std::uint32_t(f);
+    }
+    corners += fv.size();
+  }
+
+  // Edges: tail, head and index; each face side as (edge, orientation).
+  std::vector<std::array<std::uint32_t, 2>> edgeEnds;
+  std::vector<CCIndex> edgeIndex;
+  std::unordered_map<std::uint64_t, std::uint32_t> edgeOfPair;
+  if(explicitEdges) {
+    const auto& pairs = *in.edgePairs;
+    edgeEnds.reserve(pairs.size());
+    edgeOfPair.reserve(pairs.size());
+    for(std::size_t e = 0; e < pairs.size(); ++e) {
+      const unsigned a = pairs[e].first, b = pairs[e].second;
+      if(a >= nv || b >= nv) {
+        why = "edge " + std::to_string(e) + " names a vertex past " + std::to_string(nv);
+        return false;
+      }
+      if(a == b) {
+        why = "edge " + std::to_string(e) + " joins a vertex to itself";
+        return false;
+      }
+      if(!edgeOfPair.emplace(pairKey(a, b), std::uint32_t(e)).second) {
+        why = "edges join the same two vertices twice (edge " + std::to_string(e) + ")";
+        return false;
+      }
+      edgeEnds.push_back({a, b});
+    }
+    edgeIndex = *in.edges;
+  } else {
+    edgeOfPair.reserve(corners);
+    edgeEnds.reserve(corners / 2 + 1);
+  }
+  std::vector<std::vector<std::pair<std::uint32_t, RO>>> sides(nf);
+  std::vector<std::uint32_t> edgeFaceCount;
+  for(std::size_t f = 0; f < nf; ++f) {
+    const auto& fv = FV[f];
+    const std::size_t n = fv.size();
+    if(explicitEdges && (*in.faceEdges)[f].size() != n) {
+      why = "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices but " +
+            std::to_string((*in.faceEdges)[f].size()) + " edges";
+      return false;
+    }
+    sides[f].reserve(n);
+    for(std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t a = fv[k], b = fv[(k + 1) % n];
+      std::uint32_t e;
+      if(explicitEdges) {
+        e = (*in.faceEdges)[f][k];
+        if(e >= edgeEnds.size()) {
+          why = "face " + std::to_string(f) + " names edge " + std::to_string(e) + " of " +
+                std::to_string(edgeEnds.size());
+          return false;
+        }
+        if(pairKey(edgeEnds[e][0], edgeEnds[e][1]) != pairKey(a, b)) {
+          why = "edge " + std::to_string(e) + " does not join corners " + std::to_string(k) + " and " +
+                std::to_string((k + 1) % n) + " of face " + std::to_string(f);
+          return false;
+        }
+      } else {
+        auto ins = edgeOfPair.emplace(pairKey(a, b), std::uint32_t(edgeEnds.size()));
+        if(ins.second)
+          edgeEnds.push_back({a, b});
+        e = ins.first->second;
+      }
+      sides[f].emplace_back(e, edgeEnds[e][0] == a ? POS : NEG);
+    }
+  }
+  const std::size_t ne = edgeEnds.size();
+  edgeFaceCount.assign(ne, 0);
+  for(const auto& s : sides)
+    for(const auto& side : s)
+      ++edgeFaceCount[side.first];
+  if(maxDim == 2)
+    for(std::size_t e = 0; e < ne; ++e)
+      if(edgeFaceCount[e] > 2) {
+        why = "the edge between vertices " + to_string(V[edgeEnds[e][0]]) + " and " + to_string(V[edgeEnds[e][1]]) +
+              " has " + std::to_string(edgeFaceCount[e]) + " faces";
+        return false;
+      }
+
+  // Volumes: references in range, each face once per volume and in at most two volumes, closed.
+  std::vector<std::vector<std::pair<std::uint32_t, RO>>> faceVolumes;
+  std::vector<std::vector<std::array<std::uint32_t, 3>>> volumeEdgeFlips(nw); // edge, first face, second face
+  if(in.volumes) {
+    faceVolumes.assign(nf, {});
+    std::vector<std::uint32_t> faceStamp(nf, None);
+    std::vector<std::array<std::uint32_t, 3>> entries; // edge, face, product
+    for(std::size_t w = 0; w < nw; ++w) {
+      const auto& refs = (*in.volumeFaces)[w];
+      entries.clear();
+      for(int r : refs) {
+        if(r == 0) {
+          why = "volume " + std::to_string(w) + " has face reference 0";
+          return false;
+        }
+        const long long f = (r > 0 ? (long long)r : -(long long)r) - 1;
+        if(f >= (long long)nf) {
+          why = "volume " + std::to_string(w) + " names face " + std::to_string(f) + " of " + std::to_string(nf);
+          return false;
+        }
+        if(faceStamp[f] == w) {
+          why = "volume " + std::to_string(w) + " names face " + std::to_string(f) + " twice";
+          return false;
+        }
+        faceStamp[f] = std::uint32_t(w);
+        const RO s = r > 0 ? POS : NEG;
+        faceVolumes[f].emplace_back(std::uint32_t(w), s);
+        if(faceVolumes[f].size() > 2) {
+          why = "face " + std::to_string(f) + " lies in more than two volumes";
+          return false;
+        }
+        for(const auto& side : sides[f])
+          entries.push_back({side.first, std::uint32_t(f), std::uint32_t(side.second * s)});
+      }
+      std::sort(entries.begin(), entries.end());
+      for(std::size_t i = 0; i < entries.size();) {
+        std::size_t j = i;
+        while(j < entries.size() && entries[j][0] == entries[i][0])
+          ++j;
+        if(j - i != 2) {
+          why = "volume " + std::to_string(w) + " is not closed at the edge between vertices " +
+                to_string(V[edgeEnds[entries[i][0]][0]]) + " and " + to_string(V[edgeEnds[entries[i][0]][1]]);
+          return false;
+        }
+        if(entries[i][2] == entries[i + 1][2]) {
+          why = "the faces of volume " + std::to_string(w) + " are not consistently oriented";
+          return false;
+        }
+        const bool firstNeg = RO(entries[i][2]) == NEG;
+        volumeEdgeFlips[w].push_back(
+          {entries[i][0], firstNeg ? entries[i][1] : entries[i + 1][1], firstNeg ? entries[i + 1][1] : entries[i][1]});
+        i = j;
+      }
+    }
+  }
+
+  // Local numbers: vertices, edges, faces, volumes, then BOTTOM, TOP, INFTY.
+  for(std::size_t e = edgeIndex.size(); e < ne; ++e)
+    edgeIndex.push_back(CCIndexFactory.getIndex());
+  std::vector<CCIndex> cellOfNumber;
+  cellOfNumber.reserve(nv + ne + nf + nw + 3);
+  cellOfNumber.insert(cellOfNumber.end(), V.begin(), V.end());
+  cellOfNumber.insert(cellOfNumber.end(), edgeIndex.begin(), edgeIndex.end());
+  cellOfNumber.insert(cellOfNumber.end(), F.begin(), F.end());
+  if(in.volumes)
+    cellOfNumber.insert(cellOfNumber.end(), in.volumes->begin(), in.volumes->end());
+  const std::uint32_t E0 = std::uint32_t(nv), F0 = std::uint32_t(nv + ne), W0 = std::uint32_t(nv + ne + nf);
+  const std::uint32_t BOT = std::uint32_t(cellOfNumber.size()), TOP = BOT + 1, INF = BOT + 2;
+  cellOfNumber.push_back(CCIndex::BOTTOM);
+  cellOfNumber.push_back(CCIndex::TOP);
+  cellOfNumber.push_back(CCIndex::INFTY);
+
+  BulkFlips bulk(cellOfNumber);
+  for(std::uint32_t e = 0; e < ne; ++e)
+    bulk.add(BOT, edgeEnds[e][0], edgeEnds[e][1], E0 + e);
+  // At each corner the side leaving it comes first.
+  for(std::uint32_t f = 0; f < nf; ++f) {
+    const auto& fv = FV[f];
+    const std::size_t n = fv.size();
+    for(std::size_t k = 0; k < n; ++k)
+      bulk.add(fv[k], E0 + sides[f][k].first, E0 + sides[f][(k + n - 1) % n].first, F0 + f);
+  }
+  if(maxDim == 2) {
+    // Faces are top cells: flips across the edges, and INFTY around the border.
+    std::vector<std::vector<std::pair<std::uint32_t, RO>>> edgeFaces(ne);
+    for(std::uint32_t f = 0; f < nf; ++f)
+      for(const auto& side : sides[f])
+        edgeFaces[side.first].emplace_back(f, side.second);
+    std::vector<std::array<std::uint32_t, 3>> border; // vertex, edge, sign
+    for(std::uint32_t e = 0; e < ne; ++e) {
+      const auto& ef = edgeFaces[e];
+      if(ef.size() == 2) {
+        const bool firstPos = ef[0].second == POS || ef[1].second != POS;
+        bulk.add(E0 + e, F0 + (firstPos ? ef[0].first : ef[1].first), F0 + (firstPos ? ef[1].first : ef[0].first),
+                 TOP);
+      } else if(ef.size() == 1) {
+        if(ef[0].second == POS)
+          bulk.add(E0 + e, F0 + ef[0].first, INF, TOP);
+        else
+          bulk.add(E0 + e, INF, F0 + ef[0].first, TOP);
+        // sign = ro(v, e) * ro(e, INFTY), with ro(e, INFTY) = -ro(e, face).
+        const RO out = -ef[0].second;
+        border.push_back({edgeEnds[e][0], e, std::uint32_t(NEG * out)});
+        border.push_back({edgeEnds[e][1], e, std::uint32_t(POS * out)});
+      }
+    }
+    std::sort(border.begin(), border.end());
+    std::vector<std::pair<std::uint32_t, RO>> at;
+    for(std::size_t i = 0; i < border.size();) {
+      at.clear();
+      std::size_t j = i;
+      for(; j < border.size() && border[j][0] == border[i][0]; ++j)
+        at.emplace_back(E0 + border[j][1], RO(border[j][2]));
+      pairBorder(bulk, border[i][0], at, INF);
+      i = j;
+    }
+  } else if(in.volumes && maxDim == 3) {
+    for(std::uint32_t w = 0; w < nw; ++w)
+      for(const auto& fl : volumeEdgeFlips[w])
+        bulk.add(E0 + fl[0], F0 + fl[1], F0 + fl[2], W0 + w);
+    std::vector<std::array<std::uint32_t, 3>> border; // edge, face, sign
+    for(std::uint32_t f = 0; f < nf; ++f) {
+      const auto& fw = faceVolumes[f];
+      if(fw.size() == 2) {
+        const bool firstPos = fw[0].second == POS || fw[1].second != POS;
+        bulk.add(F0 + f, W0 + (firstPos ? fw[0].first : fw[1].first), W0 + (firstPos ? fw[1].first : fw[0].first),
+                 TOP);
+      } else if(fw.size() == 1) {
+        if(fw[0].second == POS)
+          bulk.add(F0 + f, W0 + fw[0].first, INF, TOP);
+        else
+          bulk.add(F0 + f, INF, W0 + fw[0].first, TOP);
+        const RO out = -fw[0].second;
+        for(const auto& side : sides[f])
+          border.push_back({side.first, f, std::uint32_t(side.second * out)});
+      }
+    }
+    std::sort(border.begin(), border.end());
+    std::vector<std::pair<std::uint32_t, RO>> at;
+    for(std::size_t i = 0; i < border.size();) {
+      at.clear();
+      std::size_t j = i;
+      for(; j < border.size() && border[j][0] == border[i][0]; ++j)
+        at.emplace_back(F0 + border[j][1], RO(border[j][2]));
+      pairBorder(bulk, E0 + border[i][0], at, INF);
+      i = j;
+    }
+  }
+
+  ccf::DimensionMapG& dm = out.dimensionMap();
+  dm.reserve(0, nv);
+  dm.reserve(1, ne);
+  dm.reserve(2, nf);
+  for(CCIndex v : V)
+    dm.insert(v, 0);
+  for(CCIndex e : edgeIndex)
+    dm.insert(e, 1);
+  for(CCIndex f : F)
+    dm.insert(f, 2);
+  if(in.volumes) {
+    dm.reserve(3, nw);
+    for(CCIndex w : *in.volumes)
+      dm.insert(w, 3);
+  }
+  bulk.commit(out.flipTable());
+  return true;
+}
+
+// Puts a built complex into cs: replaces an empty complex, otherwise adds it beside the cells
+// there are.
+bool install(CCStructure& cs, CellStructure&& built, const char* fn)
+{
+  if(cs.cellCount() == 0) {
+    cs = CCStructure(std::move(built));
+    return true;
+  }
+  CellStructure* c = cs.cellStructure();
+  if(!c || c->maxDimension() != built.maxDimension()) {
+    std::cerr << fn << " The complex holds cells of another kind or dimension" << std::endl;
+    return false;
+  }
+  if(!c->appendDisjoint(built)) {
+    std::cerr << fn << " Cells to add are in the complex already" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool fail(const char* fn, const std::string& why)
+{
+  std::cerr << fn << " " << why << std::endl;
+  return false;
+}
+
+} // namespace
+
+bool ccFromFaces(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
+                 const std::vector<std::vector<unsigned>>& faceVertices)
+{
+  const char* fn = "ccFromFaces";
+  unsigned short maxDim = 2;
+  if(cs.cellStructure())
+    maxDim = cs.maxDimension();
+  else if(cs.cellCount() != 0)
+    return fail(fn, "needs a flip-table complex");
+  if(maxDim < 2)
+    return fail(fn, "the complex has maximum dimension " + std::to_string(maxDim));
+  BuildInput in;
+  in.vertices = &vertices;
+  in.faces = &faces;
+  in.faceVertices = &faceVertices;
+  CellStructure built(maxDim);
+  std::string why;
+  if(!buildComplex(in, built, why))
+    return fail(fn, why);
+  return install(cs, std::move(built), fn);
+}
+
+bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
+                           const std::vector<std::vector<unsigned>>& faceVertices,
+                           const std::vector<CCIndex>& volumes, const std::vector<std::vector<int>>& volumeFaces)
+{
+  const char* fn = "ccFromFacesAndVolumes";
+  BuildInput in;
+  in.vertices = &vertices;
+  in.faces = &faces;
+  in.faceVertices = &faceVertices;
+  in.volumes = &volumes;
+  in.volumeFaces = &volumeFaces;
+  CellStructure built(3);
+  std::string why;
+  if(!buildComplex(in, built, why))
+    return fail(fn, why);
+  return install(cs, std::move(built), fn);
+}
+
+bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
+                           const std::vector<std::pair<unsigned, unsigned>>& edgeVertexPairs,
+                           const std::vector<CCIndex>& faces, const std::vector<std::vector<unsigned>>& faceVertices,
+                           const std::vector<std::vector<unsigned>>& faceEdges, const std::vector<CCIndex>& volumes,
+                           const std::vector<std::vector<int>>& volumeFaces)
+{
+  const char* fn = "ccFromFacesAndVolumes";
+  BuildInput in;
+  in.vertices = &vertices;
+  in.edges = &edges;
+  in.edgePairs = &edgeVertexPairs;
+  in.faces = &faces;
+  in.faceVertices = &faceVertices;
+  in.faceEdges = &faceEdges;
+  in.volumes = &volumes;
+  in.volumeFaces = &volumeFaces;
+  CellStructure built(3);
+  std::string why;
+  if(!buildComplex(in, built, why))
+    return fail(fn, why);
+  return install(cs, std::move(built), fn);
+}
+
+bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
+                     const std::vector<std::vector<unsigned>>& faceVertices)
+{
+  const char* fn = "ccFromTriangles";
+  for(std::size_t f = 0; f < faceVertices.size(); ++f)
+    if(faceVertices[f].size() != 3)
+      return fail(fn, "face " + std::to_string(f) + " has " + std::to_string(faceVertices[f].size()) + " vertices");
+  TriMeshStructure* tm = cs.triMesh();
+  if(!tm)
+    return ccFromFaces(cs, vertices, faces, faceVertices);
+  std::vector<TriMeshStructure::Triple> tris(faceVertices.size());
+  for(std::size_t f = 0; f < faceVertices.size(); ++f)
+    tris[f] = {faceVertices[f][0], faceVertices[f][1], faceVertices[f][2]};
+  std::string why;
+  if(tm->cellCount() == 0) {
+    if(!tm->build(vertices, faces, tris, why))
+      return fail(fn, why);
+    return true;
+  }
+  // Add beside the cells there are: rebuild from both, keeping the existing edges.
+  const std::vector<CCIndex>& oldV = tm->cellsOfDimension(0);
+  for(CCIndex c : vertices)
+    if(tm->hasCell(c))
+      return fail(fn, "cell index " + to_string(c) + " is in the complex already");
+  for(CCIndex c : faces)
+    if(tm->hasCell(c))
+      return fail(fn, "cell index " + to_string(c) + " is in the complex already");
+  std::vector<CCIndex> allV = oldV;
+  allV.insert(allV.end(), vertices.begin(), vertices.end());
+  std::vector<CCIndex> allF = tm->cellsOfDimension(2);
+  allF.insert(allF.end(), faces.begin(), faces.end());
+  std::vector<TriMeshStructure::Triple> allT = tm->triangleTable();
+  const std::uint32_t base = std::uint32_t(oldV.size());
+  for(auto t : tris) {
+    for(auto& v : t)
+      v = v < vertices.size() ? v + base : std::uint32_t(allV.size());
+    allT.push_back(t);
+  }
+  TriMeshStructure::EdgeHints hints;
+  const auto& ev = tm->edgeVertexTable();
+  for(std::size_t e = 0; e < ev.size(); ++e)
+    hints[TriMeshStructure::pairKey(ev[e][0], ev[e][1])] =
+      TriMeshStructure::EdgeHint{tm->cellsOfDimension(1)[e], oldV[ev[e][0]]};
+  TriMeshStructure next;
+  if(!next.build(allV, allF, allT, why, &hints))
+    return fail(fn, why);
+  if(next.cellCount(1) < tm->cellCount(1))
+    return fail(fn, "the complex has edges outside its faces");
+  *tm = std::move(next);
+  return true;
+}
+
+bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices,
+                     const std::vector<std::vector<unsigned>>& triangles)
+{
+  std::vector<CCIndex> faces(triangles.size());
+  for(CCIndex& f : faces)
+    f = CCIndexFactory.getIndex();
+  return ccFromTriangles(cs, vertices, faces, triangles);
+}
+
+bool createBorderFlips(ccf::CellStructure& cs) { return cs.createBorderFlips(); }
+
+bool createBorderFlips(CCStructure& cs)
+{
+  if(ccf::CellStructure* c = cs.cellStructure())
+    return c->createBorderFlips();
+  return true;
+}
+
+} // namespace vlt
