@@ -127,6 +127,14 @@ public:
     if(n > old)
       std::fill(_data.get() + old, _data.get() + n, value);
   }
+  // Resizes without zeroing the new elements, for readers that overwrite every one of them.
+  void resizeForOverwrite(size_type n)
+  {
+    checkSize(n);
+    if(n > _capacity)
+      reallocate(n, _size);
+    _size = n;
+  }
   // Adds n zeros at the end.
   void append(size_type n)
   {

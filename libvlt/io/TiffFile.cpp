@@ -268,13 +268,14 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
 
   HostVector<ushort> voxels;
   try {
-    voxels.resize(total);
+    voxels.resizeForOverwrite(total);
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
-      if(!TIFFSetDirectory(tif.get(), tdir_t(z)))
+      // The next page in the chain (setting the directory by number walks from the first).
+      if(!TIFFReadDirectory(tif.get()))
         return fail(fileName, QString("cannot read page %1").arg(z + 1));
       PageLayout page;
       if(!readLayout(tif.get(), page, error))

@@ -31,6 +31,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -169,37 +170,59 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
     progressStart(QString("Loading Stack %1").arg(stackName), progressUnits(d), true);
     const quint64 total = d;
     quint64 done = 0;
+    // Pieces are read a few at a time and inflated side by side; each block's length field
+    // places it in the buffer.
+    const size_t batch = size_t(std::max(1, std::min(vltOmpNumThreads, 8)));
     while(done < total) {
       advanceOrCancel(progressUnits(done));
-      const quint32 length = readField<quint32>(device);
-      if(length > quint32(INT_MAX))
-        throw QString("Compressed piece in VLTS file is too large (%1 bytes)").arg(length);
-      const qint64 left = bytesLeft(device);
-      if(left >= 0 && qint64(length) > left)
-        throw readShort(left, length);
-      QByteArray block(int(length), Qt::Uninitialized);
-      readExact(device, block.data(), length);
-      // The block starts with its uncompressed length (big-endian); refuse a piece that would run
-      // past the store, or that no zlib stream of this length can hold, before inflating it.
-      if(length >= 4 && qFromBigEndian<quint32>(block.constData()) > total - done)
-        throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
-          .arg(done)
-          .arg(total);
-      const QByteArray piece = plausibleBlock(block, total - done) ? qUncompress(block) : QByteArray();
-      if(piece.isEmpty())
-        throw QString("Compressed data in VLTS file is corrupted");
-      const quint64 bytes = quint64(piece.size());
-      if(bytes > total - done)
-        throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
-          .arg(done)
-          .arg(total);
+      std::vector<QByteArray> blocks;
+      std::vector<quint64> offsets, lengths;
+      quint64 end = done;
+      while(blocks.size() < batch && end < total) {
+        const quint32 length = readField<quint32>(device);
+        if(length > quint32(INT_MAX))
+          throw QString("Compressed piece in VLTS file is too large (%1 bytes)").arg(length);
+        const qint64 left = bytesLeft(device);
+        if(left >= 0 && qint64(length) > left)
+          throw readShort(left, length);
+        QByteArray block(int(length), Qt::Uninitialized);
+        readExact(device, block.data(), length);
+        // The block starts with its uncompressed length (big-endian); refuse a piece that would
+        // run past the store before inflating it.
+        const quint64 claimed = length >= 4 ? qFromBigEndian<quint32>(block.constData()) : 0;
+        if(claimed > total - end)
+          throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
+            .arg(end)
+            .arg(total);
+        if(claimed == 0 || !plausibleBlock(block, claimed))
+          throw QString("Compressed data in VLTS file is corrupted");
+        offsets.push_back(end);
+        lengths.push_back(claimed);
+        blocks.push_back(std::move(block));
+        end += claimed;
+      }
       // The buffer grows with the data actually present.
-      const size_t need = size_t((done + bytes + 1) / 2);
+      const size_t need = size_t((end + 1) / 2);
       if(need > data.capacity())
         data.reserve(std::min<size_t>(voxels, std::max(2 * data.capacity(), need)));
-      data.resize(need);
-      std::memcpy(reinterpret_cast<char*>(data.data()) + done, piece.constData(), bytes);
-      done += bytes;
+      data.resizeForOverwrite(need);
+      char* bytes = reinterpret_cast<char*>(data.data());
+      std::atomic<bool> damaged{false};
+#pragma omp parallel for num_threads(int(blocks.size())) schedule(static)
+      for(int k = 0; k < int(blocks.size()); ++k) {
+        try {
+          const QByteArray piece = qUncompress(blocks[size_t(k)]);
+          if(quint64(piece.size()) != lengths[size_t(k)])
+            damaged = true;
+          else
+            std::memcpy(bytes + offsets[size_t(k)], piece.constData(), size_t(piece.size()));
+        } catch(...) {
+          damaged = true;
+        }
+      }
+      if(damaged)
+        throw QString("Compressed data in VLTS file is corrupted");
+      done = end;
     }
     advanceOrCancel(progressUnits(done));
   } else {
@@ -209,7 +232,7 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
     const qint64 left = bytesLeft(device);
     if(left >= 0 && quint64(left) < d)
       throw readShort(left, qint64(d));
-    data.resize(voxels);
+    data.resizeForOverwrite(voxels);
     char* bytes = reinterpret_cast<char*>(data.data());
     for(quint64 i = 0; i < n; ++i) {
       readExact(device, bytes + i * PieceBytes, qint64(PieceBytes));
@@ -248,14 +271,6 @@ void writeFloats(QIODevice& device, const Vector<3, double>& v)
     std::memcpy(&bits, &f, 4);
     writeField(device, bits);
   }
-}
-
-void writeCompressed(QIODevice& device, const char* data, quint64 bytes, int level, const char* message)
-{
-  const QByteArray block = qCompress(reinterpret_cast<const uchar*>(data), int(bytes), level);
-  const quint32 length = qToLittleEndian(quint32(block.size()));
-  writeExact(device, &length, 4, PieceShort);
-  writeExact(device, block.constData(), block.size(), message);
 }
 
 // A file beside the target that replaces it on commit(); removed when not committed.
@@ -327,12 +342,35 @@ void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, i
   const quint64 n = count / PieceBytes;
   if(compress) {
     progressStart("Writing Slices", int(n), true);
-    for(quint64 i = 0; i < n; ++i) {
-      writeCompressed(device, bytes + i * PieceBytes, PieceBytes, zlibLevel, PieceShort);
-      advanceOrCancel(int(i));
+    // The n full pieces and the final one, compressed a few side by side and written in order.
+    const quint64 pieces = n + 1;
+    const quint64 batch = quint64(std::max(1, std::min(vltOmpNumThreads, 8)));
+    for(quint64 first = 0; first < pieces; first += batch) {
+      const int inBatch = int(std::min(batch, pieces - first));
+      std::vector<QByteArray> blocks(static_cast<size_t>(inBatch));
+      std::atomic<bool> failed{false};
+#pragma omp parallel for num_threads(inBatch) schedule(static)
+      for(int k = 0; k < inBatch; ++k) {
+        const quint64 i = first + quint64(k);
+        const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
+        try {
+          blocks[size_t(k)] = qCompress(reinterpret_cast<const uchar*>(bytes + i * PieceBytes), int(length), zlibLevel);
+        } catch(...) {
+          failed = true;
+        }
+        if(blocks[size_t(k)].isEmpty())
+          failed = true;
+      }
+      if(failed)
+        throw QString("Could not compress the voxel data (out of memory)");
+      for(int k = 0; k < inBatch; ++k) {
+        const quint64 i = first + quint64(k);
+        const quint32 length = qToLittleEndian(quint32(blocks[size_t(k)].size()));
+        writeExact(device, &length, 4, PieceShort);
+        writeExact(device, blocks[size_t(k)].constData(), blocks[size_t(k)].size(), i < n ? PieceShort : FinalShort);
+        advanceOrCancel(int(i));
+      }
     }
-    writeCompressed(device, bytes + n * PieceBytes, count - n * PieceBytes, zlibLevel, FinalShort);
-    advanceOrCancel(int(n));
   } else {
     for(quint64 i = 0; i < n; ++i)
       writeExact(device, bytes + i * PieceBytes, qint64(PieceBytes), PieceShort);
