@@ -16,6 +16,7 @@
 #include "core/ProcessThread.h"
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
+#include "data/Colors.h"
 #include "gui/ProcessDocsDialog.h"
 
 #include <QAction>
@@ -61,6 +62,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   ui.setupUi(this);
   ui.ProcessStackCommand->viewport()->setCursor(Qt::ArrowCursor);
   ui.Viewer->mainWindow = this;
+  ui.Viewer->imgDataMap = &imgDataMap;
 
   createSetupProcess();
   vlt::Information::init([this](const QString& text, bool alsoPrint) { setStatus(text, alsoPrint); });
@@ -236,6 +238,10 @@ void Vexolith::connectControlsOut()
     connect(tree, &QTreeWidget::currentItemChanged, this, &Vexolith::processCommand);
   connect(ui.ProcessTasksCommand, &QTreeWidget::currentItemChanged, this, &Vexolith::processTasksCommand);
   connect(ui.ProcessTabs, &QTabWidget::currentChanged, this, &Vexolith::processCommandTab);
+
+  connect(ui.actionResetView, &QAction::triggered, ui.Viewer, &VexolithViewer::resetView);
+  connect(ui.actionReload_shaders, &QAction::triggered, ui.Viewer, &VexolithViewer::reloadShaders);
+  connect(vlt::Colors::instance(), &vlt::Colors::colorsChanged, ui.Viewer, QOverload<>::of(&QWidget::update));
 
   connect(ui.actionExit, &QAction::triggered, this, &Vexolith::exitVLT);
   connect(ui.actionProcessDocs, &QAction::triggered, this, &Vexolith::processDocs);

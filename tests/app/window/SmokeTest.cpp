@@ -113,22 +113,36 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   EXPECT_GT(created.captured(1).toInt(), 0) << err.toStdString();
   EXPECT_TRUE(err.contains("Loaded library ")) << err.toStdString();
 
-  // Let it paint, then look at it: a window of menus, tool bars, tabs and trees has many colours,
-  // none of them covering almost everything.
-  QThread::msleep(1500);
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
-  ASSERT_FALSE(shot.isNull());
+  // Look at it until it has painted (the first frame of the software renderer can take a while):
+  // a window of menus, tool bars, tabs and trees has many colours, none covering almost everything.
+  QImage shot;
+  int colourCount = 0, largest = 0, samples = 1;
+  auto painted = [&] {
+    shot = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
+    if(shot.isNull())
+      return false;
+    QHash<QRgb, int> colours;
+    for(int y = 0; y < shot.height(); y += 2)
+      for(int x = 0; x < shot.width(); x += 2)
+        ++colours[shot.pixel(x, y)];
+    largest = 0;
+    for(int n : colours)
+      largest = std::max(largest, n);
+    colourCount = colours.size();
+    samples = ((shot.width() + 1) / 2) * ((shot.height() + 1) / 2);
+    return colourCount > 20 && largest < samples * 9 / 10;
+  };
+  const bool notBlank = waitFor(
+    [&] {
+      readErr();
+      QThread::msleep(500);
+      return painted() || program.state() == QProcess::NotRunning;
+    },
+    150000);
+  EXPECT_TRUE(notBlank) << colourCount << " colours, the largest covering " << largest << " of " << samples;
   EXPECT_GT(shot.width(), 500);
   EXPECT_GT(shot.height(), 300);
-  QHash<QRgb, int> colours;
-  for(int y = 0; y < shot.height(); y += 2)
-    for(int x = 0; x < shot.width(); x += 2)
-      ++colours[shot.pixel(x, y)];
-  int largest = 0;
-  for(int n : colours)
-    largest = std::max(largest, n);
-  const int samples = ((shot.width() + 1) / 2) * ((shot.height() + 1) / 2);
-  EXPECT_GT(colours.size(), 20);
+  EXPECT_GT(colourCount, 20);
   EXPECT_LT(largest, samples * 9 / 10);
 
   askToClose(display, window);
