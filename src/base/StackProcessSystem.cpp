@@ -1017,7 +1017,7 @@ bool StackImportSeries::initialize(QWidget* parent)
   connect(ui.AddFiles, &QPushButton::clicked, this, QOverload<>::of(&StackImportSeries::addFiles));
   connect(ui.RemoveFiles, &QPushButton::clicked, this, &StackImportSeries::removeFiles);
   connect(ui.LoadProfile, &QPushButton::clicked, this, [this] { loadProfile(QString()); });
-  connect(ui.SaveProfile, &QPushButton::clicked, this, &StackImportSeries::saveProfile);
+  connect(ui.SaveProfile, &QPushButton::clicked, this, QOverload<>::of(&StackImportSeries::saveProfile));
   connect(ui.FilterFiles, &QPushButton::clicked, this, &StackImportSeries::filterFiles);
   connect(ui.SortAscending, &QPushButton::clicked, this, [this] { sortAscending(true); });
   connect(ui.SortDescending, &QPushButton::clicked, this, &StackImportSeries::sortDescending);
@@ -1261,9 +1261,15 @@ void StackImportSeries::saveProfile()
 {
   if(!_ui)
     return;
-  QString fileName =
+  const QString fileName =
     QFileDialog::getSaveFileName(_dialog, "Select file to save profile for ", _profileFile, "Text files (*.txt)");
-  if(fileName.isEmpty())
+  if(!fileName.isEmpty())
+    saveProfile(fileName);
+}
+
+void StackImportSeries::saveProfile(QString fileName)
+{
+  if(!_ui)
     return;
   if(!fileName.endsWith(".txt", Qt::CaseSensitive))
     fileName += ".txt";

@@ -131,6 +131,8 @@ public Q_SLOTS:
   void sortDescending();
   void loadProfile(QString fileName = QString());
   void saveProfile();
+  // Writes the dialog's profile to that file (".txt" appended unless it ends so).
+  void saveProfile(QString fileName);
 
 private:
   QStringList _imageFiles;
