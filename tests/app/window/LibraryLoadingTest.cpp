@@ -30,7 +30,12 @@ TEST_F(WindowTest, LoadsAFolderInCharacterOrderAndSkipsWhatIsNoLibrary)
   ASSERT_TRUE(QDir(processDir.path()).mkdir("folder.so"));
 
   auto w = makeWindow();
-  EXPECT_TRUE(log.contains(QString("\nLoading libraries from '%1'\n").arg(processDir.path()))) << log.toStdString();
+  const QRegularExpression header("Base processes\n processes: (\\d+)\n\nLoading system processes\n"
+                                  " added 0 processes, total: (\\d+)\n\nLoading libraries from '(.*)'\n");
+  const auto h = header.match(log);
+  ASSERT_TRUE(h.hasMatch()) << log.toStdString();
+  EXPECT_EQ(h.captured(1), h.captured(2));
+  EXPECT_EQ(h.captured(3), processDir.path());
   EXPECT_EQ(linesStarting(log, "Loaded library "),
             QStringList({"Loaded library A.so", "Loaded library a.SO", "Loaded library b.so"}));
   EXPECT_EQ(linesStarting(log, " added 3 processes, total: ").size(), 3) << log.toStdString();
