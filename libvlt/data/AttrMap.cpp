@@ -1,0 +1,7 @@
+#include "data/AttrMap.h"
+
+namespace vlt {
+
+AttrMapBase::~AttrMapBase() = default;
+
+}
