@@ -12,6 +12,8 @@
 namespace vlt {
 
 int ImgData::Slices = 1014;
+ScaleBar ImgData::scaleBar;
+Colorbar ImgData::colorBar;
 double ImgData::MeshLineWidth = 1.0;
 std::vector<QColor> ImgData::LabelColors = {
   QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cc/CCIndex.h"
+#include "draw/Colorbar.h"
+#include "draw/ScaleBar.h"
 #include "draw/VolumeShaderCode.h"
 
 #include <QColor>
@@ -65,6 +67,8 @@ public:
   static int Slices;
   static double MeshLineWidth;
   static std::vector<QColor> LabelColors;
+  static ScaleBar scaleBar;
+  static Colorbar colorBar;
 
   // Uploads store k's voxels (x fastest, `volumeSize` voxels) into its 3D texture.
   bool loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels);

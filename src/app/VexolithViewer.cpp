@@ -126,6 +126,8 @@ void VexolithViewer::init()
   gl->glShadeModel(GL_SMOOTH);
   gl->glEnable(GL_DEPTH_CLAMP);
 
+  vlt::ImgData::scaleBar.init(this);
+
   gl->glGenFramebuffers(1, &fbo);
   gl->glGenFramebuffers(1, &copyFbo);
   depthRenderbuffer = 0;

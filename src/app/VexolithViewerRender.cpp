@@ -484,9 +484,27 @@ void VexolithViewer::draw()
   REPORT_GL_ERROR("draw: final");
 }
 
-void VexolithViewer::drawScaleBar() {}
+void VexolithViewer::drawScaleBar()
+{
+  try {
+    vlt::ImgData::scaleBar.scale = 1e-6;  // scene units are micrometres
+    vlt::ImgData::scaleBar.draw(this);
+  } catch(const QString& s) {
+    std::cerr << "VexolithViewer::drawScaleBar() - " << s.toStdString() << std::endl;
+  } catch(...) {
+    std::cerr << "VexolithViewer::drawScaleBar() - Unknown exception" << std::endl;
+  }
+}
 
-void VexolithViewer::drawColorBar() {}
+// The colour bar of the current complex's colour-mapped group needs the mesh's draw settings;
+// until the mesh drawing is in, there is no such group to show.
+void VexolithViewer::drawColorBar()
+{
+  if(!imgDataMap) {
+    std::cerr << "VexolithViewer::drawColorBar Invalid pointer to vlt" << std::endl;
+    return;
+  }
+}
 
 void VexolithViewer::updateFBOTex(int w, int h, bool fast)
 {

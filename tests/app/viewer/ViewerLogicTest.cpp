@@ -6,6 +6,7 @@
 
 #include "data/Clip.h"
 #include "draw/ImgData.h"
+#include "draw/ScaleBar.h"
 
 #include <QMap>
 #include <QWheelEvent>
@@ -151,4 +152,18 @@ TEST(Camera, WheelZoomScalesTheOrthographicViewVolume)
 
   cam.fitSphere(qglviewer::Vec(0, 0, 0), 10);
   EXPECT_DOUBLE_EQ(f->zoom, 0.0);
+}
+
+TEST(ScaleBar, RoundLengthsAndUnits)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, double> lengths[] = {{73.0, 50.0}, {19.9, 10.0}, {20.0, 20.0}, {0.0031, 0.002},
+                                               {999.0, 500.0}, {0.0, 0.0},   {-5.0, 0.0},  {nan, 0.0}};
+  for(const auto& l : lengths)
+    EXPECT_DOUBLE_EQ(vlt::ScaleBar::roundLength(l.first), l.second) << l.first;
+
+  vlt::ScaleBar bar;
+  EXPECT_EQ(bar.label(50).toStdString(), "50 \u00b5m");
+  EXPECT_EQ(bar.label(2000).toStdString(), "2 mm");
+  EXPECT_EQ(bar.label(0.5).toStdString(), "500 nm");
 }

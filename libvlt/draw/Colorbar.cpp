@@ -1,0 +1,45 @@
+#include "draw/Colorbar.h"
+
+#include "draw/GLFuncs.h"
+
+#include <QGLViewer/qglviewer.h>
+#include <QOpenGLFunctions_3_0>
+
+namespace vlt {
+
+void Colorbar::draw(QGLViewer* viewer, const std::vector<QColor>& colors) const
+{
+  if(!shown || !glfuncs || !viewer || colors.empty())
+    return;
+  const double w = width * viewer->width(), h = height * viewer->height();
+  const double x0 = viewer->width() - 30 - w, y0 = 0.5 * (viewer->height() - h);
+  auto* gl = glfuncs;
+  gl->glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
+  gl->glDisable(GL_LIGHTING);
+  gl->glDisable(GL_DEPTH_TEST);
+  gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  viewer->startScreenCoordinatesSystem(true);
+  gl->glBegin(GL_QUAD_STRIP);
+  const size_t n = colors.size();
+  for(size_t i = 0; i < n; ++i) {
+    const double t = n > 1 ? double(i) / double(n - 1) : 0.0;
+    const QColor& c = colors[i];
+    gl->glColor4f(float(c.redF()), float(c.greenF()), float(c.blueF()), 1.f);
+    gl->glVertex2d(x0, y0 + t * h);
+    gl->glVertex2d(x0 + w, y0 + t * h);
+    if(n == 1) {
+      gl->glVertex2d(x0, y0 + h);
+      gl->glVertex2d(x0 + w, y0 + h);
+    }
+  }
+  gl->glEnd();
+  viewer->stopScreenCoordinatesSystem();
+  gl->glPopAttrib();
+  const int tx = int(x0 + w + 4);
+  viewer->drawText(tx, int(viewer->height() - y0 - h + 10), QString::number(vmax, 'g', 4));
+  viewer->drawText(tx, int(viewer->height() - y0), QString::number(vmin, 'g', 4));
+  if(!label.isEmpty())
+    viewer->drawText(int(x0), int(viewer->height() - y0 - h - 8), label);
+}
+
+}
