@@ -4,6 +4,7 @@
 #include "core/ProcessDefinition.h"
 
 #include <QRegularExpression>
+#include <QStatusBar>
 
 TEST(Library, RecognisesLibrariesByTheirLastSuffix)
 {
@@ -50,6 +51,8 @@ TEST_F(WindowTest, LoadsAFolderInCharacterOrderAndSkipsWhatIsNoLibrary)
   const auto m = status.match(log);
   ASSERT_TRUE(m.hasMatch()) << log.toStdString();
   EXPECT_EQ(m.captured(1).toInt(), vlt::processes.size());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->statusBar()->currentMessage(), m.captured(0).trimmed());
   EXPECT_GE(m.captured(2).toInt(), vlt::processes.size() + 6);
 }
 
@@ -95,8 +98,10 @@ TEST_F(WindowTest, ReloadKeepsLibrariesLoadedAndTakesUpNewFiles)
   auto w = makeWindow();
   ASSERT_EQ(VexolithTestAccess::libraryCount(*w), 1u);
   addPlugin("apptreeprocs", "second.so");
+  const vlt::Process* global = w->globalProcess();
   ErrCapture err;
   w->reloadProcesses();
+  EXPECT_EQ(w->globalProcess(), global);
   const QString again = err.text();
   EXPECT_TRUE(again.contains("Library first.so is already loaded\n")) << again.toStdString();
   EXPECT_EQ(linesStarting(again, "Loaded library "), QStringList({"Loaded library second.so"}));

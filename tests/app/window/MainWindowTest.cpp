@@ -53,6 +53,7 @@ protected:
 TEST_F(FormTest, IsBuiltWithoutBeingShown)
 {
   EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(log.startsWith("Vexolith version: 2.0 revision: 3-93\n")) << log.toStdString();
   // No saved settings: the form's size.
   EXPECT_EQ(w->size(), QSize(1448, 983));
   EXPECT_EQ(w->objectName(), "MainWindow");
@@ -217,6 +218,8 @@ TEST_F(FormTest, AboutBoxGoesThroughTheSeam)
 {
   ui->actionAbout->trigger();
   EXPECT_EQ(boxes.dialogs, 1);
+  EXPECT_GE(boxes.lastWidth, 600);
+  EXPECT_EQ(boxes.lastIconWidth, 64);
 }
 
 TEST_F(FormTest, ClosingWithUnsavedStateAsksFirst)

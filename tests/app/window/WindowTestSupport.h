@@ -63,7 +63,15 @@ public:
   void information(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
   void warning(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
   void critical(QWidget*, const QString& title, const QString& text) override { titles << title, texts << text; }
-  int exec(QDialog&) override { return ++dialogs, 0; }
+  int lastWidth = 0;
+  int lastIconWidth = 0;
+  int exec(QDialog& dialog) override
+  {
+    lastWidth = dialog.sizeHint().width();
+    if(auto* box = qobject_cast<QMessageBox*>(&dialog))
+      lastIconWidth = box->iconPixmap().width();
+    return ++dialogs, 0;
+  }
 };
 
 // A window over a process folder of the test's own, with settings in a temporary folder and the
