@@ -33,7 +33,8 @@ ProgressBar::~ProgressBar()
 void ProgressBar::start(const QString& text, int max, bool cancellable)
 {
   _message->setText(text);
-  _bar->setRange(0, qMax(0, max));
+  // A start with no text and no maximum resets the display; otherwise max 0 shows a busy bar.
+  _bar->setRange(0, text.isEmpty() && max <= 0 ? 1 : qMax(0, max));
   _bar->setValue(0);
   _stop->setEnabled(cancellable);
 }
