@@ -2,12 +2,15 @@
 
 #include "base/Environment.h"
 #include "cc/CCIndex.h"
+#include "cc/CCIndexData.h"
 #include "data/AttrMap.h"
 #include "data/CalcBounds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace vlt;
@@ -79,4 +82,23 @@ TEST(AttrMap, CalcBoundsTable)
     EXPECT_EQ(bounds[1], c.max) << c.values.size();
     EXPECT_EQ(o.err, c.message);
   }
+}
+
+TEST(IndexRecord, ZeroWhenNewAndSelectedOnceUnderThreads)
+{
+  const CCIndexData fresh{};
+  unsigned char raw[sizeof(CCIndexData)];
+  std::memcpy(raw, &fresh, sizeof raw);
+  EXPECT_EQ(std::count(raw, raw + sizeof raw, 0), long(sizeof raw));
+
+  AttrMap<CCIndex, CCIndexData> index;
+  CCIndexData& record = index[CCIndex(9)];
+  int changed = 0;
+#pragma omp parallel for num_threads(8) reduction(+ : changed)
+  for(int i = 0; i < 8000; ++i)
+    changed += testAndSetSelected(record, true);
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(record.selected);
+  EXPECT_TRUE(testAndSetSelected(record, false));
+  EXPECT_FALSE(testAndSetSelected(record, false));
 }

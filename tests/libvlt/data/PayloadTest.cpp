@@ -637,3 +637,55 @@ TEST(PayloadDecode, TruncatedParallelMatchesSequential)
     expectSameMap(sequential.attrMap(), parallel.attrMap(), "cut");
   }
 }
+
+// A cell index beyond 32 bits cannot be stored without aliasing another cell: the attribute
+// refuses its payload instead.
+TEST(Payload, CellIndexBeyond32BitsIsRefused)
+{
+  Attributes store;
+  AttrMap<CCIndex, double>& signal = store.attrMap<CCIndex, double>("S");
+  signal[CCIndex(0xffffffffUL)] = 1.0;
+  QByteArray bytes;
+  ASSERT_TRUE(store.savePayload("S", bytes)) << "the largest 32-bit index still fits";
+  signal[CCIndex(0x100000000UL)] = 0.0;
+  ASSERT_TRUE(store.savePayload("S", bytes)) << "an entry equal to the default is not written";
+  signal[CCIndex(0x100000000UL)] = 2.0;
+  EXPECT_FALSE(store.savePayload("S", bytes));
+  EXPECT_TRUE(bytes.isEmpty());
+}
+
+// Flags are one byte, and any byte but 0 reads as true; the index record is its 64 bytes, with the
+// padding written as zeros.
+TEST(Payload, FlagBytesAndIndexRecords)
+{
+  {
+    Attributes::Attribute<QString, bool> flags("F");
+    ASSERT_TRUE(flags.read(fromHex("01 00 00 00 00 00 00 00 01 00 00 00 6B 07 00"), false, "F"));
+    EXPECT_TRUE(flags.attrMap()["k"]);
+  }
+  {
+    CCIndexData d;
+    d.pos = Vector<3, double>(1.0, 0.0, 0.0);
+    d.label = 7;
+    d.selected = true;
+    d.padding[1] = 0x55;
+    Attributes::Attribute<CCIndex, CCIndexData> index("CCIndexData");
+    index.attrMap()[CCIndex(6)] = d;
+    QByteArray bytes;
+    index.write(bytes);
+    EXPECT_EQ(hex(bytes.mid(8, 4)), "06 00 00 00");
+    EXPECT_EQ(hex(bytes.mid(12, 8)), "00 00 00 00 00 00 F0 3F");
+    EXPECT_EQ(hex(bytes.mid(12 + 56, 8)), "07 00 00 00 01 00 00 00") << "label, flag, zero padding";
+    EXPECT_EQ(bytes.size(), 8 + 68 + 64);
+    EXPECT_EQ(bytes.right(64), QByteArray(64, '\0')) << "a new record is all zero";
+
+    bytes[12 + 60] = 2;  // a flag byte other than 0 or 1
+    bytes[12 + 62] = 9;  // stray padding
+    Attributes::Attribute<CCIndex, CCIndexData> back("CCIndexData");
+    ASSERT_TRUE(back.read(bytes, true, "CCIndexData"));
+    EXPECT_TRUE(back.attrMap()[CCIndex(6)].selected);
+    QByteArray again;
+    back.write(again);
+    EXPECT_EQ(hex(again.mid(12 + 56, 8)), "07 00 00 00 01 00 00 00");
+  }
+}
