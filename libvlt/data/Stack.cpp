@@ -55,6 +55,16 @@ void Stack::center()
     _origin[k] = -0.5 * double(_size[k]) * _step[k];
 }
 
+Matrix<4, 4, double> Stack::worldToImage() const
+{
+  Matrix<4, 4, double> m = Matrix<4, 4, double>::identity();
+  for(size_t k = 0; k < 3; ++k) {
+    m(k, k) = 1.0 / _step[k];
+    m(k, 3) = -_origin[k] / _step[k] - 0.5;
+  }
+  return m;
+}
+
 QMap<QString, Store*> Stack::stores() const
 {
   QMap<QString, Store*> result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geom/BoundingBox.h"
+#include "geom/Matrix.h"
 #include "geom/Vector.h"
 
 #include <QMap>
@@ -66,6 +68,14 @@ public:
       i[k] = T((p[k] - _origin[k]) / _step[k] - 0.5);
     return i;
   }
+
+  // The voxels as a box: [0, size) on each axis.
+  BoundingBox<3, int> boundingBox() const
+  {
+    return BoundingBox<3, int>(Vector<3, int>(0, 0, 0), Vector<3, int>(_size));
+  }
+  // Maps a world point (homogeneous) to its continuous voxel coordinate, as worldToImage<double>.
+  Matrix<4, 4, double> worldToImage() const;
 
   // Display scale of the stack.
   const Vector<3, double>& scale() const { return _scale; }

@@ -54,6 +54,16 @@ void Store::setFile(const QString& file)
 
 void Store::changed()
 {
+  if(_stack)
+    _changedRegion |= _stack->boundingBox();
+  _changed = _modified = _histogramStale = true;
+}
+
+void Store::changed(const BoundingBox<3, int>& box)
+{
+  if(box.empty())
+    return;
+  _changedRegion |= box;
   _changed = true;
   _modified = true;
   _histogramStale = true;

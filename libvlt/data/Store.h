@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/HostVector.h"
+#include "geom/BoundingBox.h"
 #include "geom/Vector.h"
 
 #include <QString>
@@ -59,8 +60,16 @@ public:
 
   // Marks the voxels as changed: the display reloads them and the histogram is recomputed.
   void changed();
+  // Marks the voxels of a box (lower corner included, upper excluded) as changed.
+  void changed(const BoundingBox<3, int>& box);
   bool wasChanged() const { return _changed; }
-  void clearChanged() { _changed = false; }
+  // The voxels changed since clearChanged(); empty when none.
+  const BoundingBox<3, int>& changedRegion() const { return _changedRegion; }
+  void clearChanged()
+  {
+    _changed = false;
+    _changedRegion = BoundingBox<3, int>();
+  }
   bool modified() const { return _modified; }
   void resetModified() { _modified = false; }
 
@@ -88,6 +97,7 @@ private:
   bool _histogramStale = true;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};
+  BoundingBox<3, int> _changedRegion;
 };
 
 }

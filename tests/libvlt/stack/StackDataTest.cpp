@@ -84,6 +84,16 @@ TEST(Stack, SetSizeKeepsBuffersOfTheNewCount)
   main.reset();
   EXPECT_FALSE(main.matchesStack());
 
+  // Changed regions grow by boxes; a whole-store change covers the stack.
+  work.clearChanged();
+  work.changed(BoundingBox3i(Vector3i(1, 0, 0), Vector3i(2, 1, 1)));
+  work.changed(BoundingBox3i(Vector3i(0, 1, 1), Vector3i(1, 2, 2)));
+  work.changed(BoundingBox3i());
+  EXPECT_EQ(work.changedRegion(), BoundingBox3i(Vector3i(0, 0, 0), Vector3i(2, 2, 2)));
+  work.changed();
+  EXPECT_EQ(work.changedRegion(), stack.boundingBox());
+  EXPECT_EQ(stack.boundingBox(), BoundingBox3i(Vector3i(0, 0, 0), Vector3i(3, 2, 2)));
+
   EXPECT_THROW(stack.setSize(Vector3u(0xffffffffu, 0xffffffffu, 0xffffffffu)), QString);
   EXPECT_EQ(stack.size(), Vector3u(3u, 2u, 2u));
 
@@ -92,6 +102,11 @@ TEST(Stack, SetSizeKeepsBuffersOfTheNewCount)
   EXPECT_EQ(stack.origin(), Vector3d(-0.75, -1.0, -2.0));
   EXPECT_EQ(stack.imageToWorld(Vector3i(0, 0, 0)), Vector3d(-0.5, -0.5, -1.0));
   EXPECT_EQ(stack.worldToImage<double>(Vector3d(-0.5, -0.5, -1.0)), Vector3d(0.0, 0.0, 0.0));
+  EXPECT_EQ(stack.worldToImage<int>(Vector3d(-0.6, 0.9, 1.0)), Vector3i(0, 1, 1));
+  const Matrix4d m = stack.worldToImage();
+  const Vector3d p(0.3, -0.2, 1.7), q = stack.worldToImage<double>(p);
+  for(size_t k = 0; k < 3; ++k)
+    EXPECT_DOUBLE_EQ(m(k, 0) * p[0] + m(k, 1) * p[1] + m(k, 2) * p[2] + m(k, 3), q[k]);
 }
 
 TEST(Stack, StoreLookupFlags)
