@@ -1,11 +1,14 @@
 #include "cc/CCBuild.h"
 
+#include "base/Environment.h"
 #include "cc/CCStructure.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iostream>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,30 +52,58 @@ public:
 
   void add(std::uint32_t j, std::uint32_t f0, std::uint32_t f1, std::uint32_t i) { quads.push_back({j, f0, f1, i}); }
 
+  // Positions are grouped by cell first, then every cell's array is filled in one piece; the
+  // arrays are independent, so that part runs in parallel.
   void commit(FlipTable& table) const
   {
-    std::vector<std::uint32_t> count(cells.size(), 0);
+    const std::size_t nc = cells.size(), nq = quads.size();
+    std::vector<std::vector<Flip>::size_type> start(nc + 1, 0);
     for(const auto& q : quads)
       for(std::uint32_t n : q)
-        ++count[n];
-    std::vector<FlipTable::FlipArray*> arrays(cells.size(), nullptr);
-    for(std::size_t n = 0; n < cells.size(); ++n)
-      if(count[n] > 0) {
-        arrays[n] = &table.arrayOf(cells[n]);
-        arrays[n]->positions.reserve(arrays[n]->positions.size() + count[n]);
-      }
+        ++start[n + 1];
+    for(std::size_t n = 0; n < nc; ++n)
+      start[n + 1] += start[n];
     std::vector<Flip>& list = table.rawList();
-    list.reserve(list.size() + quads.size());
-    for(const auto& q : quads) {
-      const FlipTable::Position p = FlipTable::Position(list.size());
-      list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
-      // The order of FlipTable::insert: interior, joint, first facet, second facet.
-      arrays[q[3]]->insert(list, p);
-      arrays[q[0]]->insert(list, p);
-      arrays[q[1]]->insert(list, p);
-      arrays[q[2]]->insert(list, p);
+    const std::size_t base = list.size();
+    std::vector<FlipTable::Position> pos(4 * nq);
+    {
+      std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+      for(std::size_t p = 0; p < nq; ++p) {
+        const auto& q = quads[p];
+        // The order of FlipTable::insert: interior, joint, first facet, second facet.
+        for(std::uint32_t n : {q[3], q[0], q[1], q[2]})
+          pos[cursor[n]++] = FlipTable::Position(base + p);
+      }
     }
+    list.resize(base + nq);
+    table.reserveCells(nc);
+    std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(vltOmpNumThreads)
+    {
+#pragma omp for schedule(static) nowait
+      for(std::ptrdiff_t p = 0; p < std::ptrdiff_t(nq); ++p) {
+        const auto& q = quads[std::size_t(p)];
+        list[base + std::size_t(p)] = Flip(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+      }
+#pragma omp for schedule(dynamic, 1024)
+      for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
+        const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
+        if(b == e || failed.load(std::memory_order_relaxed))
+          continue;
+        try {
+          FlipTable::FlipArray& a = table.arrayOf(cells[std::size_t(n)]);
+          a.positions.reserve(a.positions.size() + (e - b));
+          a.positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
+        } catch(...) {
+          failed = true;
+        }
+      }
+    }
+    if(failed)
+      throw std::bad_alloc();
   }
+
+  std::size_t size() const { return quads.size(); }
 
 private:
   std::vector<CCIndex>& cells;
@@ -164,12 +195,20 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
     corners += fv.size();
   }
 
-  // Edges: tail, head and index; each face side as (edge, orientation).
+  // Face sides, numbered face after face: side faceStart[f] + k joins corners k and k+1 of face f.
+  std::vector<std::uint32_t> faceStart(nf + 1, 0);
+  for(std::size_t f = 0; f < nf; ++f)
+    faceStart[f + 1] = faceStart[f] + std::uint32_t(FV[f].size());
+  const std::size_t ns = corners;
+  std::vector<std::uint32_t> sideEdge(ns);
+  std::vector<RO> sideOri(ns);
+
+  // Edges: tail, head and index.
   std::vector<std::array<std::uint32_t, 2>> edgeEnds;
   std::vector<CCIndex> edgeIndex;
-  std::unordered_map<std::uint64_t, std::uint32_t> edgeOfPair;
   if(explicitEdges) {
     const auto& pairs = *in.edgePairs;
+    std::unordered_map<std::uint64_t, std::uint32_t> edgeOfPair;
     edgeEnds.reserve(pairs.size());
     edgeOfPair.reserve(pairs.size());
     for(std::size_t e = 0; e < pairs.size(); ++e) {
@@ -189,26 +228,17 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
       edgeEnds.push_back({a, b});
     }
     edgeIndex = *in.edges;
-  } else {
-    edgeOfPair.reserve(corners);
-    edgeEnds.reserve(corners / 2 + 1);
-  }
-  std::vector<std::vector<std::pair<std::uint32_t, RO>>> sides(nf);
-  std::vector<std::uint32_t> edgeFaceCount;
-  for(std::size_t f = 0; f < nf; ++f) {
-    const auto& fv = FV[f];
-    const std::size_t n = fv.size();
-    if(explicitEdges && (*in.faceEdges)[f].size() != n) {
-      why = "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices but " +
-            std::to_string((*in.faceEdges)[f].size()) + " edges";
-      return false;
-    }
-    sides[f].reserve(n);
-    for(std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t a = fv[k], b = fv[(k + 1) % n];
-      std::uint32_t e;
-      if(explicitEdges) {
-        e = (*in.faceEdges)[f][k];
+    for(std::size_t f = 0; f < nf; ++f) {
+      const auto& fv = FV[f];
+      const std::size_t n = fv.size();
+      if((*in.faceEdges)[f].size() != n) {
+        why = "face " + std::to_string(f) + " has " + std::to_string(n) + " vertices but " +
+              std::to_string((*in.faceEdges)[f].size()) + " edges";
+        return false;
+      }
+      for(std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t a = fv[k], b = fv[(k + 1) % n];
+        const std::uint32_t e = (*in.faceEdges)[f][k];
         if(e >= edgeEnds.size()) {
           why = "face " + std::to_string(f) + " names edge " + std::to_string(e) + " of " +
                 std::to_string(edgeEnds.size());
@@ -219,25 +249,68 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
                 std::to_string((k + 1) % n) + " of face " + std::to_string(f);
           return false;
         }
-      } else {
-        auto ins = edgeOfPair.emplace(pairKey(a, b), std::uint32_t(edgeEnds.size()));
-        if(ins.second)
-          edgeEnds.push_back({a, b});
-        e = ins.first->second;
+        sideEdge[faceStart[f] + k] = e;
+        sideOri[faceStart[f] + k] = edgeEnds[e][0] == a ? POS : NEG;
       }
-      sides[f].emplace_back(e, edgeEnds[e][0] == a ? POS : NEG);
     }
+  } else {
+    // One edge per vertex pair: sides sorted by their lower vertex, so that the sides of one pair
+    // meet in a short bucket. An edge runs the way its first side does.
+    std::vector<std::uint32_t> bucketStart(nv + 1, 0);
+    for(std::size_t f = 0; f < nf; ++f) {
+      const auto& fv = FV[f];
+      for(std::size_t k = 0, n = fv.size(); k < n; ++k)
+        ++bucketStart[std::min(fv[k], fv[(k + 1) % n]) + 1];
+    }
+    for(std::size_t v = 0; v < nv; ++v)
+      bucketStart[v + 1] += bucketStart[v];
+    std::vector<std::uint32_t> bucketSide(ns), cursor(bucketStart.begin(), bucketStart.end() - 1);
+    for(std::size_t f = 0; f < nf; ++f) {
+      const auto& fv = FV[f];
+      for(std::size_t k = 0, n = fv.size(); k < n; ++k)
+        bucketSide[cursor[std::min(fv[k], fv[(k + 1) % n])]++] = faceStart[f] + std::uint32_t(k);
+    }
+    std::vector<std::uint32_t> sideFace(ns);
+    for(std::uint32_t f = 0; f < nf; ++f)
+      for(std::uint32_t s = faceStart[f]; s < faceStart[f + 1]; ++s)
+        sideFace[s] = f;
+    auto ends = [&](std::uint32_t s) {
+      const auto& fv = FV[sideFace[s]];
+      const std::uint32_t k = s - faceStart[sideFace[s]];
+      return std::array<std::uint32_t, 2>{fv[k], fv[(k + 1) % fv.size()]};
+    };
+    edgeEnds.reserve(ns / 2 + 1);
+    for(std::size_t v = 0; v < nv; ++v)
+      for(std::uint32_t i = bucketStart[v]; i < bucketStart[v + 1]; ++i) {
+        const std::uint32_t s = bucketSide[i];
+        const auto ab = ends(s);
+        const std::uint32_t other = ab[0] == v ? ab[1] : ab[0];
+        std::uint32_t e = None;
+        for(std::uint32_t j = bucketStart[v]; j < i && e == None; ++j) {
+          const auto cd = ends(bucketSide[j]);
+          if((cd[0] == v ? cd[1] : cd[0]) == other)
+            e = sideEdge[bucketSide[j]];
+        }
+        if(e == None) {
+          e = std::uint32_t(edgeEnds.size());
+          edgeEnds.push_back(ab);
+        }
+        sideEdge[s] = e;
+        sideOri[s] = edgeEnds[e][0] == ab[0] ? POS : NEG;
+      }
   }
   const std::size_t ne = edgeEnds.size();
-  edgeFaceCount.assign(ne, 0);
-  for(const auto& s : sides)
-    for(const auto& side : s)
-      ++edgeFaceCount[side.first];
+  // Faces on each edge, with the edge's orientation in them.
+  std::vector<std::uint32_t> edgeStart(ne + 1, 0);
+  for(std::size_t s = 0; s < ns; ++s)
+    ++edgeStart[sideEdge[s] + 1];
+  for(std::size_t e = 0; e < ne; ++e)
+    edgeStart[e + 1] += edgeStart[e];
   if(maxDim == 2)
     for(std::size_t e = 0; e < ne; ++e)
-      if(edgeFaceCount[e] > 2) {
+      if(edgeStart[e + 1] - edgeStart[e] > 2) {
         why = "the edge between vertices " + to_string(V[edgeEnds[e][0]]) + " and " + to_string(V[edgeEnds[e][1]]) +
-              " has " + std::to_string(edgeFaceCount[e]) + " faces";
+              " has " + std::to_string(edgeStart[e + 1] - edgeStart[e]) + " faces";
         return false;
       }
 
@@ -272,8 +345,8 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
           why = "face " + std::to_string(f) + " lies in more than two volumes";
           return false;
         }
-        for(const auto& side : sides[f])
-          entries.push_back({side.first, std::uint32_t(f), std::uint32_t(side.second * s)});
+        for(std::uint32_t k = faceStart[f]; k < faceStart[f + 1]; ++k)
+          entries.push_back({sideEdge[k], std::uint32_t(f), std::uint32_t(sideOri[k] * s)});
       }
       std::sort(entries.begin(), entries.end());
       for(std::size_t i = 0; i < entries.size();) {
@@ -320,23 +393,28 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
   for(std::uint32_t f = 0; f < nf; ++f) {
     const auto& fv = FV[f];
     const std::size_t n = fv.size();
+    const std::uint32_t s0 = faceStart[f];
     for(std::size_t k = 0; k < n; ++k)
-      bulk.add(fv[k], E0 + sides[f][k].first, E0 + sides[f][(k + n - 1) % n].first, F0 + f);
+      bulk.add(fv[k], E0 + sideEdge[s0 + k], E0 + sideEdge[s0 + (k + n - 1) % n], F0 + f);
   }
   if(maxDim == 2) {
     // Faces are top cells: flips across the edges, and INFTY around the border.
-    std::vector<std::vector<std::pair<std::uint32_t, RO>>> edgeFaces(ne);
-    for(std::uint32_t f = 0; f < nf; ++f)
-      for(const auto& side : sides[f])
-        edgeFaces[side.first].emplace_back(f, side.second);
+    std::vector<std::pair<std::uint32_t, RO>> edgeFaces(ns);
+    {
+      std::vector<std::uint32_t> cursor(edgeStart.begin(), edgeStart.end() - 1);
+      for(std::uint32_t f = 0; f < nf; ++f)
+        for(std::uint32_t k = faceStart[f]; k < faceStart[f + 1]; ++k)
+          edgeFaces[cursor[sideEdge[k]]++] = std::make_pair(f, sideOri[k]);
+    }
     std::vector<std::array<std::uint32_t, 3>> border; // vertex, edge, sign
     for(std::uint32_t e = 0; e < ne; ++e) {
-      const auto& ef = edgeFaces[e];
-      if(ef.size() == 2) {
+      const std::pair<std::uint32_t, RO>* ef = edgeFaces.data() + edgeStart[e];
+      const std::size_t count = edgeStart[e + 1] - edgeStart[e];
+      if(count == 2) {
         const bool firstPos = ef[0].second == POS || ef[1].second != POS;
         bulk.add(E0 + e, F0 + (firstPos ? ef[0].first : ef[1].first), F0 + (firstPos ? ef[1].first : ef[0].first),
                  TOP);
-      } else if(ef.size() == 1) {
+      } else if(count == 1) {
         if(ef[0].second == POS)
           bulk.add(E0 + e, F0 + ef[0].first, INF, TOP);
         else
@@ -374,8 +452,8 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
         else
           bulk.add(F0 + f, INF, W0 + fw[0].first, TOP);
         const RO out = -fw[0].second;
-        for(const auto& side : sides[f])
-          border.push_back({side.first, f, std::uint32_t(side.second * out)});
+        for(std::uint32_t k = faceStart[f]; k < faceStart[f + 1]; ++k)
+          border.push_back({sideEdge[k], f, std::uint32_t(sideOri[k] * out)});
       }
     }
     std::sort(border.begin(), border.end());
@@ -391,6 +469,7 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
   }
 
   ccf::DimensionMapG& dm = out.dimensionMap();
+  dm.reserveIndex(nv + ne + nf + nw);
   dm.reserve(0, nv);
   dm.reserve(1, ne);
   dm.reserve(2, nf);

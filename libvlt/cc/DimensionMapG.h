@@ -52,6 +52,7 @@ public:
   std::size_t numLists() const noexcept { return cells.size(); }
   std::size_t size() const noexcept { return index.size(); }
   void reserve(unsigned short d, std::size_t n);
+  void reserveIndex(std::size_t n) { index.reserve(n); }
 
 private:
   CellLists cells;

@@ -83,7 +83,9 @@ public:
 
   // Bulk building (one thread): the array of c, made when missing, and the raw list. A builder that
   // appends to the list records each new position in the arrays of the flip's four cells itself.
+  // Safe from several threads at once.
   FlipArray& arrayOf(CCIndex c) { return cellFlips[c]; }
+  void reserveCells(std::size_t n) { cellFlips.rehash(n); }
   std::vector<Flip>& rawList() noexcept { return flips; }
 
 private:
