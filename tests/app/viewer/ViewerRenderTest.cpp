@@ -483,3 +483,25 @@ TEST_F(ViewerRender, CuttingPlaneShowsTheSectionOfTheStack)
   }
   viewer->cutSurf = nullptr;
 }
+
+TEST_F(ViewerRender, VolumesInterleaveWithTranslucentLayers)
+{
+  // A glass quad in front of the ball, a second one through its middle, the ball opaque green.
+  addSphereStack(add("Stack1"), 20.0);
+  QuadData& glass = add<QuadData>("Stack2");
+  glass.surfaceShading = false;
+  glass.surfaceOpacity = 0.5f;
+  const QColor front(255, 40, 40), middle(40, 40, 255);
+  glass.addQuad(-40, -40, 40, 40, 30, front);
+  glass.addQuad(-40, -40, 40, 40, 0, middle);
+  const QImage img = frame();
+
+  QColor f = front, m = middle;
+  f.setAlphaF(0.5);
+  m.setAlphaF(0.5);
+  const Rgb bg = rgb(background), green = rgb(QColor(0, 255, 0));
+  const QPointF centre = project(0, 0, 0), aside = project(30, 30, 0);
+  // The ball's front half hides the middle quad; beside the ball both quads show.
+  expectNear(img, int(centre.x()), int(centre.y()), over(f, green), "ball behind the front glass");
+  expectNear(img, int(aside.x()), int(aside.y()), over(f, over(m, bg)), "two glasses beside the ball");
+}
