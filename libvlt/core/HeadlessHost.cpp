@@ -3,6 +3,7 @@
 #include "base/Information.h"
 #include "core/Process.h"
 #include "core/ProcessData.h"
+#include "data/Mesh.h"
 #include "data/Stack.h"
 
 namespace vlt {
@@ -17,8 +18,21 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
       return process.setErrorMessage("Bad parameters passed to Add Stack");
     if(!data->stacks.value(name, nullptr))
       data->stacks.insert(name, new Stack(name));
+    if(!data->meshes.value(name, nullptr)) {
+      Mesh* mesh = new Mesh(name);
+      mesh->setStack(data->stacks.value(name));
+      data->meshes.insert(name, mesh);
+    }
     if(!data->stacks.contains(data->currentStackName))
       data->currentStackName = name;
+    return true;
+  }
+  case 7: {  // reset mesh
+    ProcessData* data = process.processData();
+    Mesh* mesh = data ? data->meshes.value(args.value(0), nullptr) : nullptr;
+    if(!mesh)
+      return process.setErrorMessage(QString("No mesh of stack '%1' to reset").arg(args.value(0)));
+    mesh->reset();
     return true;
   }
   case 12:  // status text

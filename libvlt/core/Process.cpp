@@ -7,6 +7,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/ProcessFactory.h"
 #include "core/Registration.h"
+#include "data/Mesh.h"
 #include "data/Stack.h"
 
 #include <QFileInfo>
@@ -207,6 +208,28 @@ bool Process::setCurrentStack(const QString& stackName, const QString& storeName
   _data->currentStoreName = stack->currentStoreName();
   return systemCommand(10, {stackName, storeName});
 }
+
+const QMap<QString, Mesh*>& Process::meshes() const
+{
+  static const QMap<QString, Mesh*> none;
+  return _data ? _data->meshes : none;
+}
+
+Mesh* Process::currentMesh() const { return meshes().value(currentStackName(), nullptr); }
+
+Mesh* Process::otherMesh() const
+{
+  const Stack* stack = otherStack();
+  return stack ? meshes().value(stack->name(), nullptr) : nullptr;
+}
+
+Mesh* Process::getMesh(const QString& name, int flags)
+{
+  const Stack* stack = getStack(name, flags);
+  return stack ? meshes().value(stack->name(), nullptr) : nullptr;
+}
+
+bool Process::resetMesh(const QString& stackName) { return systemCommand(7, {stackName}); }
 
 const QString& Process::actingFile() const
 {

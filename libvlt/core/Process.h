@@ -12,6 +12,7 @@ class QWidget;
 namespace vlt {
 
 struct ProcessData;
+class Mesh;
 class Stack;
 
 // Base of every process. A process is built once by its factory with a parent process, whose
@@ -81,6 +82,15 @@ public:
   // Makes the stack and its store current (an empty store name keeps the stack's current store);
   // the window then selects them. False when there is no such stack.
   bool setCurrentStack(const QString& stack, const QString& store);
+
+  // The meshes of the shared record, one per stack and under the stack's name.
+  const QMap<QString, Mesh*>& meshes() const;
+  Mesh* currentMesh() const;
+  Mesh* otherMesh() const;
+  // The mesh of the stack that getStack(name, flags) finds or makes; null when there is none.
+  Mesh* getMesh(const QString& name, int flags = CurrentStack);
+  // Empties the mesh of that stack (on the GUI thread). False when there is no such mesh.
+  bool resetMesh(const QString& stackName);
 
   // The file the process reads or writes, which the window shows in its title; a view file is
   // also kept as the record's file.

@@ -1,6 +1,7 @@
 #include "core/SetupProcess.h"
 
 #include "core/ProcessData.h"
+#include "data/Mesh.h"
 #include "data/Stack.h"
 
 namespace vlt {
@@ -18,6 +19,8 @@ SetupProcess::~SetupProcess()
     return;
   qDeleteAll(_owned->stacks);
   _owned->stacks.clear();
+  qDeleteAll(_owned->meshes);
+  _owned->meshes.clear();
 }
 
 void SetupProcess::resetModified()
@@ -29,6 +32,9 @@ void SetupProcess::resetModified()
   for(Stack* stack : qAsConst(_owned->stacks))
     if(stack)
       stack->resetModified();
+  for(Mesh* mesh : qAsConst(_owned->meshes))
+    if(mesh)
+      mesh->resetModified();
 }
 
 }

@@ -1,0 +1,465 @@
+#include "data/Mesh.h"
+
+#include "cc/CCStructure.h"
+#include "data/Stack.h"
+
+namespace vlt {
+
+namespace {
+
+const QString ColorMapsName = QStringLiteral("#ColorMaps#");
+const QString SignalPrefix = QStringLiteral("#Signal#");
+const QString HeatPrefix = QStringLiteral("#Heat#");
+const QString LabelingPrefix = QStringLiteral("#Labeling#");
+const QString LabelNamePrefix = QStringLiteral("#LabelName#");
+const QString AxisPrefix = QStringLiteral("#Axis#");
+const QString CellAxisPrefix = QStringLiteral("#CellAxis#");
+const QString SignalTypes[] = {QStringLiteral("Double"), QStringLiteral("Int"), QStringLiteral("Point2d"),
+                               QStringLiteral("Point3d"), QStringLiteral("Colorb")};
+
+// The attribute names that start with prefix, without it, in name order.
+QStringList namesAfter(const Attributes& attributes, const QString& prefix)
+{
+  QStringList names;
+  for(const QString& name : attributes.attrList())
+    if(name.startsWith(prefix))
+      names << name.mid(prefix.size());
+  names.sort();
+  return names;
+}
+
+bool hasAttr(const Attributes& attributes, const QString& name)
+{
+  return attributes.attrObjects.count(name) > 0;
+}
+
+QString signalKey(const QString& name) { return SignalPrefix + name; }
+QString heatKey(const QString& name, const QString& labeling) { return HeatPrefix + labeling + '#' + name; }
+
+}
+
+Mesh::Mesh(const QString& name, QObject* parent) : QObject(parent), _name(name) {}
+
+Mesh::~Mesh() = default;
+
+QString Mesh::name() const { return _stack ? _stack->name() : _name; }
+
+bool& Mesh::hasImgTex()
+{
+  return attributes.attrMap<QString, bool>(QStringLiteral("HasImageTex"), true)[QStringLiteral("HasImageTex")];
+}
+
+void Mesh::clearImgTex()
+{
+  ownImgTex = false;
+  attributes.attrMap<QString, QByteArray>(QStringLiteral("ImageTex"), true).erase(QStringLiteral("ImageTex"));
+  imgTex = QImage();
+}
+
+void Mesh::reset()
+{
+  _ccs.clear();
+  _drawParms.clear();
+  _scratchDrawParms = CCDrawParms();
+  _ccAttrs.clear();
+  attributes.clear();
+  _ccName.clear();
+  _signal.clear();
+  _heat.clear();
+  _labeling.clear();
+  _bounds.clear();
+  _units.clear();
+  _file.clear();
+  labelCounter = 0;
+  scaled = transformed = false;
+  imgTex = QImage();
+  ownImgTex = false;
+  _modified = false;
+  _lastError.clear();
+  Attributes::majorVersion = 0;
+  Attributes::minorVersion = 0;
+  Q_EMIT ccNamesChanged();
+}
+
+void Mesh::takeContent(Mesh& other)
+{
+  if(&other == this)
+    return;
+  _ccs = std::move(other._ccs);
+  _drawParms = std::move(other._drawParms);
+  _ccAttrs = std::move(other._ccAttrs);
+  other._ccs.clear();
+  other._drawParms.clear();
+  other._ccAttrs.clear();
+  attributes.clear();
+  for(auto& entry : other.attributes.attrObjects)
+    attributes.attrObjects[entry.first] = std::move(entry.second);
+  for(auto& entry : other.attributes.attrBytes)
+    attributes.attrBytes[entry.first] = std::move(entry.second);
+  for(const auto& entry : other.attributes.saveRequired)
+    attributes.saveRequired[entry.first] = entry.second;
+  other.attributes.clear();
+  _ccName = std::move(other._ccName);
+  _signal = std::move(other._signal);
+  _heat = std::move(other._heat);
+  _labeling = std::move(other._labeling);
+  _bounds = std::move(other._bounds);
+  _units = std::move(other._units);
+  other._ccName.clear();
+  other._signal.clear();
+  other._heat.clear();
+  other._labeling.clear();
+  other._bounds.clear();
+  other._units.clear();
+  labelCounter = other.labelCounter;
+  scaled = other.scaled;
+  transformed = other.transformed;
+  imgTex = std::move(other.imgTex);
+  ownImgTex = other.ownImgTex;
+  other.labelCounter = 0;
+  other.scaled = other.transformed = other.ownImgTex = false;
+  other.imgTex = QImage();
+  _modified = true;
+  Q_EMIT ccNamesChanged();
+}
+
+QStringList Mesh::ccNames() const
+{
+  QStringList names;
+  for(const auto& entry : _ccs)
+    names << entry.first;
+  return names;
+}
+
+QString Mesh::getCCName(const QString& name, bool allowNew) const
+{
+  const QString n = name.isEmpty() ? _ccName : name;
+  if(n.isEmpty())
+    return QString();
+  return (allowNew || exists(n)) ? n : QString();
+}
+
+CCStructure& Mesh::ccStructure(const QString& name)
+{
+  std::unique_ptr<CCStructure>& slot = _ccs[name];
+  if(!slot) {
+    slot = std::make_unique<CCStructure>(2);
+    Q_EMIT ccNamesChanged();
+  }
+  return *slot;
+}
+
+bool Mesh::erase(const QString& name)
+{
+  const bool had = _ccs.erase(name) > 0;
+  _drawParms.erase(name);
+  _ccAttrs.erase(name);
+  if(had)
+    Q_EMIT ccNamesChanged();
+  return had;
+}
+
+CCDrawParms& Mesh::drawParms(const QString& name)
+{
+  if(name.isEmpty()) {
+    _scratchDrawParms = CCDrawParms();
+    return _scratchDrawParms;
+  }
+  return _drawParms[name];
+}
+
+AttrMap<CCIndex, CCIndexData>& Mesh::indexAttr()
+{
+  return attributes.attrMap<CCIndex, CCIndexData>(QStringLiteral("CCIndexData"), true);
+}
+
+QString Mesh::signalAttrName(const QString& name, const QString& type) { return SignalPrefix + type + '#' + name; }
+
+QString Mesh::heatAttrName(const QString& name, const QString& labeling, const QString& type)
+{
+  return HeatPrefix + labeling + '#' + type + '#' + name;
+}
+
+QStringList Mesh::signalAttrList() const
+{
+  QStringList names;
+  for(const QString& rest : namesAfter(attributes, SignalPrefix)) {
+    const int hash = rest.indexOf('#');
+    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
+      names << rest.mid(hash + 1);
+  }
+  names.sort();
+  return names;
+}
+
+QString Mesh::signalType(const QString& name) const
+{
+  if(name.isEmpty())
+    return QString();
+  for(const QString& type : SignalTypes)
+    if(hasAttr(attributes, signalAttrName(name, type)))
+      return type;
+  return QString();
+}
+
+bool Mesh::signalErase(const QString& name)
+{
+  bool erased = false;
+  for(const QString& type : SignalTypes) {
+    const QString attr = signalAttrName(name, type);
+    if(hasAttr(attributes, attr)) {
+      attributes.erase(attr);
+      erased = true;
+    }
+  }
+  _bounds.erase(signalKey(name));
+  _units.erase(signalKey(name));
+  return erased;
+}
+
+Vector<2, double> Mesh::signalBounds(const QString& name) const
+{
+  const auto it = _bounds.find(signalKey(name));
+  return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
+}
+
+void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name) { _bounds[signalKey(name)] = bounds; }
+
+QString Mesh::signalUnit(const QString& name) const
+{
+  const auto it = _units.find(signalKey(name));
+  return it == _units.end() ? QString() : it->second;
+}
+
+bool Mesh::setSignalUnit(const QString& unit, const QString& name)
+{
+  if(name.isEmpty())
+    return false;
+  _units[signalKey(name)] = unit;
+  return true;
+}
+
+QString Mesh::signalColorMapName(const QString& name) const
+{
+  const QString type = signalType(name);
+  return signalAttrName(name, type.isEmpty() ? SignalTypes[0] : type);
+}
+
+ColorMap& Mesh::signalColorMap(const QString& name)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[signalColorMapName(name)];
+}
+
+QString Mesh::heatType(const QString& name, const QString& labeling) const
+{
+  if(name.isEmpty())
+    return QString();
+  for(const QString& type : {SignalTypes[0], SignalTypes[3]})
+    if(hasAttr(attributes, heatAttrName(name, labeling, type)))
+      return type;
+  return QString();
+}
+
+QStringList Mesh::heatAttrList(const QString& labeling) const
+{
+  QStringList names;
+  for(const QString& rest : namesAfter(attributes, HeatPrefix + labeling + '#')) {
+    const int hash = rest.indexOf('#');
+    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
+      names << rest.mid(hash + 1);
+  }
+  names.sort();
+  return names;
+}
+
+QStringList Mesh::heatAttrList(const QString& labeling, const QString& type) const
+{
+  return namesAfter(attributes, HeatPrefix + labeling + '#' + type + '#');
+}
+
+bool Mesh::heatErase(const QString& name, const QString& labeling)
+{
+  bool erased = false;
+  for(const QString& type : {SignalTypes[0], SignalTypes[3]}) {
+    const QString attr = heatAttrName(name, labeling, type);
+    if(hasAttr(attributes, attr)) {
+      attributes.erase(attr);
+      erased = true;
+    }
+  }
+  _bounds.erase(heatKey(name, labeling));
+  _units.erase(heatKey(name, labeling));
+  return erased;
+}
+
+Vector<2, double> Mesh::heatBounds(const QString& name, const QString& labeling) const
+{
+  const auto it = _bounds.find(heatKey(name, labeling));
+  return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
+}
+
+void Mesh::setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)
+{
+  _bounds[heatKey(name, labeling)] = bounds;
+}
+
+QString Mesh::heatUnit(const QString& name, const QString& labeling) const
+{
+  const auto it = _units.find(heatKey(name, labeling));
+  return it == _units.end() ? QString() : it->second;
+}
+
+bool Mesh::setHeatUnit(const QString& unit, const QString& name, const QString& labeling)
+{
+  if(name.isEmpty())
+    return false;
+  _units[heatKey(name, labeling)] = unit;
+  return true;
+}
+
+QString Mesh::heatColorMapName(const QString& name, const QString& labeling) const
+{
+  const QString type = heatType(name, labeling);
+  return heatAttrName(name, labeling, type.isEmpty() ? SignalTypes[0] : type);
+}
+
+ColorMap& Mesh::heatColorMap(const QString& name, const QString& labeling)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[heatColorMapName(name, labeling)];
+}
+
+QString Mesh::getLabeling(const QString& name, bool create)
+{
+  const QString n = name.isEmpty() ? _labeling : name;
+  if(n.isEmpty())
+    return QString();
+  if(n == QLatin1String("Labels") || labelingExists(n))
+    return n;
+  if(!create)
+    return QString();
+  labelMap(n, true);
+  return n;
+}
+
+QStringList Mesh::labelingAttrList() const { return namesAfter(attributes, LabelingPrefix); }
+
+bool Mesh::labelingExists(const QString& name) const
+{
+  return !name.isEmpty() && hasAttr(attributes, LabelingPrefix + name);
+}
+
+AttrMap<int, int>* Mesh::labelMap(const QString& name, bool create)
+{
+  if(name.isEmpty() || name == QLatin1String("Labels"))
+    return nullptr;
+  if(!create && !labelingExists(name))
+    return nullptr;
+  return &attributes.attrMap<int, int>(LabelingPrefix + name, true);
+}
+
+AttrMap<int, QString>* Mesh::labelName(const QString& name, bool create)
+{
+  if(name.isEmpty() || name == QLatin1String("Labels"))
+    return nullptr;
+  if(!create && !hasAttr(attributes, LabelNamePrefix + name))
+    return nullptr;
+  return &attributes.attrMap<int, QString>(LabelNamePrefix + name, true);
+}
+
+int Mesh::getLabel(int label)
+{
+  const AttrMap<int, int>* map = labelMap(_labeling, false);
+  return map ? (*map)[label] : label;
+}
+
+QStringList Mesh::axisAttrList(const QString& cc) const { return namesAfter(attributes, AxisPrefix + cc + '#'); }
+
+AttrMap<CCIndex, SymmetricTensor>& Mesh::axisAttr(const QString& cc, const QString& name)
+{
+  return attributes.attrMap<CCIndex, SymmetricTensor>(AxisPrefix + cc + '#' + name, true);
+}
+
+bool Mesh::axisExists(const QString& cc, const QString& name) const
+{
+  return hasAttr(attributes, AxisPrefix + cc + '#' + name);
+}
+
+QStringList Mesh::cellAxisAttrList(const QString& cc, const QString& labeling) const
+{
+  return namesAfter(attributes, CellAxisPrefix + cc + '#' + labeling + '#');
+}
+
+AttrMap<int, SymmetricTensor>& Mesh::cellAxisAttr(const QString& cc, const QString& name, const QString& labeling)
+{
+  return attributes.attrMap<int, SymmetricTensor>(CellAxisPrefix + cc + '#' + labeling + '#' + name, true);
+}
+
+bool Mesh::cellAxisExists(const QString& cc, const QString& name, const QString& labeling) const
+{
+  return hasAttr(attributes, CellAxisPrefix + cc + '#' + labeling + '#' + name);
+}
+
+namespace {
+const std::uint32_t AllBits = CCDrawParms::Properties | CCDrawParms::Positions | CCDrawParms::Topology;
+}
+
+void Mesh::updateAll(bool drawChoices)
+{
+  for(const auto& entry : _ccs)
+    updateAll(entry.first, drawChoices);
+}
+
+void Mesh::updateAll(const QString& cc, bool drawChoices)
+{
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(AllBits | (drawChoices ? CCDrawParms::DrawChoices : 0u));
+  _modified = true;
+}
+
+void Mesh::updatePositions()
+{
+  for(const auto& entry : _ccs)
+    updatePositions(entry.first);
+}
+
+void Mesh::updatePositions(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::Positions);
+}
+
+void Mesh::updateProperties()
+{
+  for(const auto& entry : _ccs)
+    updateProperties(entry.first);
+}
+
+void Mesh::updateProperties(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::Properties);
+}
+
+void Mesh::updateDrawChoices()
+{
+  for(const auto& entry : _ccs)
+    drawParms(entry.first).changed(CCDrawParms::DrawChoices);
+}
+
+bool Mesh::updateCCRequired() const
+{
+  for(const auto& entry : _drawParms)
+    if(entry.second.changes() != 0 && exists(entry.first))
+      return true;
+  return false;
+}
+
+void Mesh::updateCC()
+{
+  for(const auto& entry : _drawParms)
+    if(entry.second.changes() != 0 && exists(entry.first))
+      Q_EMIT updateCCData(entry.first);
+}
+
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "cc/CCIndex.h"
+#include "cc/CCIndexData.h"
+#include "data/AttrMap.h"
+#include "data/Attributes.h"
+#include "data/CCDrawParms.h"
+#include "data/ColorMap.h"
+#include "geom/Color.h"
+#include "geom/SymmetricTensor.h"
+#include "geom/Vector.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+class QIODevice;
+
+namespace vlt {
+
+class CCStructure;
+class Stack;
+
+// Type names of the values a signal or heat map may hold, as they appear in attribute names.
+template <typename T> struct AttrTypeName;
+template <> struct AttrTypeName<int> { static QString name() { return QStringLiteral("Int"); } };
+template <> struct AttrTypeName<double> { static QString name() { return QStringLiteral("Double"); } };
+template <> struct AttrTypeName<Vector<2, double>> { static QString name() { return QStringLiteral("Point2d"); } };
+template <> struct AttrTypeName<Vector<3, double>> { static QString name() { return QStringLiteral("Point3d"); } };
+template <> struct AttrTypeName<Color<unsigned char>> { static QString name() { return QStringLiteral("Colorb"); } };
+
+// The mesh of a stack: named cell complexes with their draw parameters, and the attribute store
+// that holds everything else about the cells (the index attribute, signals, heat maps, labelings,
+// axes, colour maps). It lives on the GUI thread; processes change it from the worker while no
+// one draws, and its notices only set change bits.
+//
+// Attribute names: index attribute "CCIndexData"; signals "#Signal#<Type>#<name>"; heat maps
+// "#Heat#<labeling>#<Type>#<name>"; labelings "#Labeling#<name>" and "#LabelName#<name>"; axes
+// "#Axis#<cc>#<name>"; cell axes "#CellAxis#<cc>#<labeling>#<name>"; colour maps in "#ColorMaps#"
+// under the full name of the attribute they colour.
+class Mesh : public QObject {
+  Q_OBJECT
+public:
+  using CCMap = std::map<QString, std::unique_ptr<CCStructure>>;
+
+  explicit Mesh(const QString& name = QString(), QObject* parent = nullptr);
+  ~Mesh() override;
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  // The name of the stack that holds the mesh.
+  QString name() const;
+  void setName(const QString& name) { _name = name; }
+  Stack* stack() const { return _stack; }
+  void setStack(Stack* stack) { _stack = stack; }
+
+  const QString& file() const { return _file; }
+  void setFile(const QString& file) { _file = file; }
+
+  // The last label handed out; readers raise it to every label they load.
+  int labelCounter = 0;
+  int nextLabel() { return ++labelCounter; }
+  void raiseLabelCounter(int label)
+  {
+    if(label > labelCounter)
+      labelCounter = label;
+  }
+  // Positions were scaled, and transformed into the stack's frame, when the mesh was read.
+  bool scaled = false;
+  bool transformed = false;
+
+  // The decoded texture image and the mesh's own flag for it; the stored flag and image travel
+  // in the attributes "HasImageTex" and "ImageTex".
+  QImage imgTex;
+  bool ownImgTex = false;
+  bool& hasImgTex();
+  void clearImgTex();
+
+  // Empties the mesh: complexes, attributes, names, file, counter, flags and texture; the version
+  // record of the last read goes back to 0.0.
+  void reset();
+  // Replaces the content by that of other (complexes, attributes, names, counter, flags, texture),
+  // leaving other empty; name, stack and file stay. Attribute maps keep their addresses.
+  void takeContent(Mesh& other);
+  bool modified() const { return _modified; }
+  void setModified(bool on = true) { _modified = on; }
+  void resetModified() { _modified = false; }
+
+  // Cell complexes by name.
+  QStringList ccNames() const;
+  // The current complex (empty when there is none), writable.
+  QString& ccName() { return _ccName; }
+  void setCCName(const QString& name) { _ccName = name; }
+  // name, or the current complex when it is empty; "" when that does not exist (with allowNew a
+  // new name is accepted).
+  QString getCCName(const QString& name, bool allowNew = false) const;
+  bool exists(const QString& name) const { return _ccs.count(name) > 0; }
+  // The complex of that name; a new name gets an empty flip-table complex of maximum dimension 2.
+  CCStructure& ccStructure(const QString& name);
+  const CCMap& ccStructures() const { return _ccs; }
+  // Removes the complex, its draw parameters and its texts. False when there was none.
+  bool erase(const QString& name);
+  // Texts kept per complex ("RenderProcess", "DeleteProcess").
+  QString& ccAttr(const QString& cc, const QString& key) { return _ccAttrs[cc][key]; }
+  const std::map<QString, std::map<QString, QString>>& ccAttrs() const { return _ccAttrs; }
+  // The draw parameters of a complex; the empty name gives a scratch record bound to no complex.
+  CCDrawParms& drawParms(const QString& name);
+
+  // Every attribute of the mesh.
+  Attributes attributes;
+
+  // The per-cell records of every complex; the reference stays valid until reset() or read().
+  AttrMap<CCIndex, CCIndexData>& indexAttr();
+
+  // Signals: per-cell values of one of the types of AttrTypeName.
+  const QString& signal() const { return _signal; }
+  void setSignal(const QString& name) { _signal = name; }
+  QStringList signalAttrList() const;
+  bool signalExists(const QString& name) const { return !signalType(name).isEmpty(); }
+  // "Double", "Int", "Point2d", "Point3d" or "Colorb"; empty when there is no such signal.
+  QString signalType(const QString& name) const;
+  template <typename T> AttrMap<CCIndex, T>& signalAttr(const QString& name)
+  {
+    return attributes.attrMap<CCIndex, T>(signalAttrName(name, AttrTypeName<T>::name()));
+  }
+  bool signalErase(const QString& name);
+  Vector<2, double> signalBounds(const QString& name) const;
+  void setSignalBounds(const Vector<2, double>& bounds, const QString& name);
+  QString signalUnit(const QString& name) const;
+  bool setSignalUnit(const QString& unit, const QString& name);
+  ColorMap& signalColorMap(const QString& name);
+  // Key of the signal's colour map in "#ColorMaps#".
+  QString signalColorMapName(const QString& name) const;
+
+  // Heat maps: per-label values of one labeling.
+  const QString& heat() const { return _heat; }
+  void setHeat(const QString& name) { _heat = name; }
+  template <typename T> AttrMap<int, T>& heatAttr(const QString& name, const QString& labeling)
+  {
+    return attributes.attrMap<int, T>(heatAttrName(name, labeling, AttrTypeName<T>::name()));
+  }
+  bool heatExists(const QString& name, const QString& labeling) const { return !heatType(name, labeling).isEmpty(); }
+  bool heatExists() const { return heatExists(_heat, labeling()); }
+  QString heatType(const QString& name, const QString& labeling) const;
+  QStringList heatAttrList(const QString& labeling) const;
+  QStringList heatAttrList(const QString& labeling, const QString& type) const;
+  bool heatErase(const QString& name, const QString& labeling);
+  Vector<2, double> heatBounds(const QString& name, const QString& labeling) const;
+  void setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
+  QString heatUnit(const QString& name, const QString& labeling) const;
+  bool setHeatUnit(const QString& unit, const QString& name, const QString& labeling);
+  ColorMap& heatColorMap(const QString& name, const QString& labeling);
+  QString heatColorMapName(const QString& name, const QString& labeling) const;
+
+  // Labelings: maps from a cell label to another label. "Labels" is the cells' own labels and
+  // has no map.
+  const QString& labeling() const { return _labeling; }
+  void setLabeling(const QString& name) { _labeling = name; }
+  // name, or the current labeling when it is empty; "" when that labeling does not exist and
+  // create is false.
+  QString getLabeling(const QString& name, bool create = false);
+  QStringList labelingAttrList() const;
+  bool labelingExists(const QString& name) const;
+  // Null for "Labels" and the empty name; made for any other name unless create is false.
+  AttrMap<int, int>* labelMap(const QString& name, bool create = true);
+  AttrMap<int, QString>* labelName(const QString& name, bool create = true);
+  // label through the current labeling (unchanged without a map).
+  int getLabel(int label);
+
+  // Axes of the cells of a complex, and of the labels of a labeling.
+  QStringList axisAttrList(const QString& cc) const;
+  AttrMap<CCIndex, SymmetricTensor>& axisAttr(const QString& cc, const QString& name);
+  bool axisExists(const QString& cc, const QString& name) const;
+  QStringList cellAxisAttrList(const QString& cc, const QString& labeling) const;
+  AttrMap<int, SymmetricTensor>& cellAxisAttr(const QString& cc, const QString& name, const QString& labeling);
+  bool cellAxisExists(const QString& cc, const QString& name, const QString& labeling) const;
+
+  // Notices: they set change bits of the draw parameters; nothing is redrawn at once.
+  void updateAll(bool drawChoices = true);
+  void updateAll(const QString& cc, bool drawChoices = true);
+  void updatePositions();
+  void updatePositions(const QString& cc);
+  void updateProperties();
+  void updateProperties(const QString& cc);
+  void updateDrawChoices();
+  // True when some complex has change bits set.
+  bool updateCCRequired() const;
+
+  // The mesh file of the current version (defined in io/MeshFile.cpp). read() takes a whole file
+  // from the start of the device and replaces the mesh only when all of it is sound; write()
+  // never leaves a half-written attribute unreported. On false, lastError() says why. With
+  // transform, positions go through the stack's active frame (written in world coordinates).
+  bool read(QIODevice& device, bool transform);
+  bool write(QIODevice& device, bool transform);
+  // Reads a block of complexes (the layout of a file's complex chunk) at the device's position
+  // and adds them to the mesh; false when the block holds none. Throws a QString on bad data.
+  bool readCCStructures(QIODevice& device);
+  const QString& lastError() const { return _lastError; }
+
+  // Per-name display values kept with the file: keys "#Signal#<name>", "#Heat#<labeling>#<name>".
+  const std::map<QString, Vector<2, double>>& boundsMap() const { return _bounds; }
+  const std::map<QString, QString>& unitMap() const { return _units; }
+
+  static QString signalAttrName(const QString& name, const QString& type);
+  static QString heatAttrName(const QString& name, const QString& labeling, const QString& type);
+
+public Q_SLOTS:
+  // Emits updateCCData for each complex whose change word is set.
+  void updateCC();
+
+Q_SIGNALS:
+  void updateCCData(const QString& cc);
+  void ccNamesChanged();
+
+private:
+  QString _name;
+  Stack* _stack = nullptr;
+  QString _file;
+  bool _modified = false;
+  CCMap _ccs;
+  std::map<QString, CCDrawParms> _drawParms;
+  CCDrawParms _scratchDrawParms;
+  std::map<QString, std::map<QString, QString>> _ccAttrs;
+  QString _ccName;
+  QString _signal;
+  QString _heat;
+  QString _labeling;
+  std::map<QString, Vector<2, double>> _bounds;
+  std::map<QString, QString> _units;
+  QString _lastError;
+};
+
+}

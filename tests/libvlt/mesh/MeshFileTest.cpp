@@ -1,0 +1,293 @@
+#include "MeshTestUtil.h"
+
+#include "data/AttributesImpl.h"
+#include "data/Stack.h"
+
+#include <QBuffer>
+
+#include <QGLViewer/manipulatedFrame.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace meshtest;
+using vlt::Mesh;
+
+namespace {
+
+// Every complex of a equals the one of the same name in b: cells in order, and the incidence
+// each kind keeps (flips of a flip table, edge ends and face vertices of a triangle mesh).
+void expectSameComplexes(Mesh& a, Mesh& b)
+{
+  ASSERT_EQ(a.ccNames(), b.ccNames());
+  for(const QString& name : a.ccNames()) {
+    const vlt::CCStructure& x = a.ccStructure(name);
+    const vlt::CCStructure& y = b.ccStructure(name);
+    ASSERT_EQ(x.csType(), y.csType()) << name.toStdString();
+    ASSERT_EQ(x.maxDimension(), y.maxDimension());
+    for(unsigned short d = 0; d <= x.maxDimension(); ++d)
+      EXPECT_EQ(x.cellsOfDimension(d), y.cellsOfDimension(d)) << name.toStdString() << " dimension " << d;
+    if(x.cellStructure()) {
+      EXPECT_EQ(x.cellStructure()->flipTable().flipList(), y.cellStructure()->flipTable().flipList());
+      for(CCIndex c : x.cellsOfDimension(x.maxDimension() - 1))
+        EXPECT_EQ(x.onBorder(c), y.onBorder(c));
+    } else {
+      for(CCIndex e : x.cellsOfDimension(1))
+        EXPECT_EQ(x.edgeBounds(e), y.edgeBounds(e));
+      for(CCIndex f : x.cellsOfDimension(2))
+        EXPECT_EQ(x.faceVertices(f), y.faceVertices(f));
+    }
+    EXPECT_EQ(a.drawParms(name).groupList(), b.drawParms(name).groupList());
+    EXPECT_EQ(a.drawParms(name).visible, b.drawParms(name).visible);
+  }
+}
+
+// Equal as maps with defaults: an entry equal to the default is not stored in a file.
+template <typename K, typename V> void expectSameMap(const vlt::AttrMap<K, V>& x, const vlt::AttrMap<K, V>& y)
+{
+  EXPECT_TRUE(vlt::payloadEqual(x.defaultVal(), y.defaultVal()));
+  for(const auto& entry : x)
+    EXPECT_TRUE(vlt::payloadEqual(entry.second, y[entry.first]));
+  for(const auto& entry : y)
+    EXPECT_TRUE(vlt::payloadEqual(entry.second, x[entry.first]));
+}
+
+// Decodes every attribute of both meshes by its type and compares them.
+void expectSameAttributes(Mesh& a, Mesh& b)
+{
+  QStringList names = a.attributes.attrList();
+  QStringList other = b.attributes.attrList();
+  names.sort();
+  other.sort();
+  ASSERT_EQ(names, other);
+  expectSameMap(a.indexAttr(), b.indexAttr());
+  for(const QString& s : {"Curvature"})
+    expectSameMap(a.signalAttr<double>(s), b.signalAttr<double>(s));
+  expectSameMap(a.signalAttr<int>("Count"), b.signalAttr<int>("Count"));
+  expectSameMap(a.signalAttr<vlt::Vector<2, double>>("Flow"), b.signalAttr<vlt::Vector<2, double>>("Flow"));
+  expectSameMap(a.signalAttr<vlt::Vector<3, double>>("Growth"), b.signalAttr<vlt::Vector<3, double>>("Growth"));
+  expectSameMap(a.signalAttr<vlt::Color<unsigned char>>("Paint"), b.signalAttr<vlt::Color<unsigned char>>("Paint"));
+  expectSameMap(a.heatAttr<double>("Area", "Labels"), b.heatAttr<double>("Area", "Labels"));
+  expectSameMap(a.heatAttr<vlt::Vector<3, double>>("Centre", "Parents"),
+                b.heatAttr<vlt::Vector<3, double>>("Centre", "Parents"));
+  expectSameMap(*a.labelMap("Parents"), *b.labelMap("Parents"));
+  expectSameMap(*a.labelName("Parents"), *b.labelName("Parents"));
+  expectSameMap(a.axisAttr("Volumes", "Shape"), b.axisAttr("Volumes", "Shape"));
+  expectSameMap(a.cellAxisAttr("Volumes", "PDG", "Labels"), b.cellAxisAttr("Volumes", "PDG", "Labels"));
+  const auto& ca = a.attributes.attrMap<QString, vlt::ColorMap>("#ColorMaps#");
+  const auto& cb = b.attributes.attrMap<QString, vlt::ColorMap>("#ColorMaps#");
+  ASSERT_EQ(ca.size(), cb.size());
+  for(const auto& entry : ca)
+    EXPECT_TRUE(entry.second == cb[entry.first]) << entry.first.toStdString();
+}
+
+}
+
+TEST(MeshFile, SaveOpenSaveIsByteIdenticalAndKeepsEveryMap)
+{
+  Mesh original("Stack1");
+  fillMesh(original);
+  const QByteArray first = saved(original);
+  ASSERT_TRUE(first.startsWith("VLTM 2.2 "));
+
+  Mesh reread("Stack1");
+  ASSERT_TRUE(readBytes(reread, first)) << reread.lastError().toStdString();
+  EXPECT_EQ(vlt::Attributes::majorVersion, 2);
+  EXPECT_EQ(vlt::Attributes::minorVersion, 2);
+  // Payloads wait undecoded and are written back as they came.
+  EXPECT_EQ(reread.attributes.size("CCIndexData"), 0u);
+  EXPECT_TRUE(saved(reread) == first);
+
+  // Decoded and written anew, every attribute gives the same bytes again.
+  expectSameComplexes(original, reread);
+  expectSameAttributes(original, reread);
+  const QByteArray second = saved(reread);
+  EXPECT_TRUE(second == first);
+
+  EXPECT_EQ(reread.labelCounter, 7);
+  EXPECT_TRUE(reread.scaled);
+  EXPECT_EQ(reread.ccName(), "Surface");
+  EXPECT_EQ(reread.signal(), "Curvature");
+  EXPECT_EQ(reread.heat(), "Area");
+  EXPECT_EQ(reread.labeling(), "Parents");
+  EXPECT_TRUE((reread.signalBounds("Curvature") == vlt::Vector<2, double>(0.25, 9.5)));
+  EXPECT_EQ(reread.signalUnit("Curvature"), QString::fromUtf8("µm⁻¹"));
+  EXPECT_EQ(reread.heatUnit("Area", "Labels"), "µm²");
+  EXPECT_EQ(reread.ccAttr("Surface", "DeleteProcess"), "Mesh/System/Delete Selection");
+  EXPECT_TRUE(reread.drawParms("Surface").isGroupVisible("Faces"));
+  EXPECT_FALSE(reread.drawParms("Surface").isGroupVisible("Vertices"));
+
+  // Later cells never reuse a loaded index.
+  CCIndex highest;
+  for(const auto& entry : reread.ccStructures())
+    for(unsigned short d = 0; d <= entry.second->maxDimension(); ++d)
+      for(CCIndex c : entry.second->cellsOfDimension(d))
+        highest = std::max(highest, c);
+  EXPECT_GT(vlt::CCIndexFactory.getIndex(), highest);
+}
+
+TEST(MeshFile, TransformWritesWorldPositionsAndReadsThemBack)
+{
+  vlt::Stack stack("Stack1");
+  stack.frame().setPosition(qglviewer::Vec(10, -20, 5));
+  stack.frame().setOrientation(qglviewer::Quaternion(qglviewer::Vec(0, 0, 1), 0.5));
+  Mesh mesh("Stack1");
+  mesh.setStack(&stack);
+  fillMesh(mesh);
+  const CCIndex v = mesh.ccStructure("Surface").cellsOfDimension(0)[2];
+  const vlt::Vector<3, double> p = mesh.indexAttr()[v].pos;
+  const QByteArray file = saved(mesh, true);
+
+  Mesh plain("Stack1");
+  ASSERT_TRUE(readBytes(plain, file, false));
+  const qglviewer::Vec w = stack.frame().inverseCoordinatesOf(qglviewer::Vec(p[0], p[1], p[2]));
+  EXPECT_NEAR(plain.indexAttr()[v].pos[0], w.x, 1e-9);
+  EXPECT_NEAR(plain.indexAttr()[v].pos[1], w.y, 1e-9);
+
+  Mesh back("Stack1");
+  back.setStack(&stack);
+  ASSERT_TRUE(readBytes(back, file, true));
+  for(int k = 0; k < 3; ++k)
+    EXPECT_NEAR(back.indexAttr()[v].pos[k], p[k], 1e-9);
+  EXPECT_NEAR(back.indexAttr()[v].nrml[2], 1.0, 1e-12);
+  // The mesh in memory kept its own positions.
+  EXPECT_EQ(mesh.indexAttr()[v].pos, p);
+}
+
+TEST(MeshFile, IndexBeyondThirtyTwoBitsRefusesTheSave)
+{
+  Mesh mesh("Stack1");
+  std::vector<CCIndex> vertices;
+  mesh.ccStructure("Surface") = triangleStrip(vertices);
+  const CCIndex far(0x100000005UL);
+  mesh.indexAttr()[far].label = 3;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_FALSE(mesh.write(buffer, false));
+  EXPECT_TRUE(mesh.lastError().contains("does not fit the mesh file")) << mesh.lastError().toStdString();
+  EXPECT_TRUE(mesh.lastError().contains("CCIndexData"));
+}
+
+// A damaged file is refused with a message and leaves the mesh it was read into as it was.
+TEST(MeshFile, BadFilesLeaveTheMeshUnchanged)
+{
+  Mesh source("Stack1");
+  fillMesh(source);
+  const QByteArray good = saved(source);
+  const int cc = chunkBody(good, "CCST");
+  const int attr = chunkBody(good, "ATTR");
+  ASSERT_GT(cc, 0);
+  ASSERT_GT(attr, 0);
+
+  auto patched = [&](int at, const void* value, int size) {
+    QByteArray b = good;
+    std::memcpy(b.data() + at, value, std::size_t(size));
+    return b;
+  };
+  const quint64 huge = 0x7fffffffffffffffULL;
+  const quint32 huge32 = 0xffffffffu;
+  // Offsets inside the first complex ("Surface": its name, kind "TriMesh", dimension 2, then
+  // the vertex list).
+  const int firstName = cc + 4;
+  const int kind = firstName + 4 + 7;
+  const int dim = kind + 4 + 7;
+  const int vertexCount = dim + 2;
+  const int firstVertex = vertexCount + 8;
+  const quint64 reserved = 3, bigDim = 9;
+  quint64 firstVertexValue;
+  std::memcpy(&firstVertexValue, good.constData() + firstVertex, 8);
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  std::vector<Case> cases = {
+    {"wrong magic", QByteArray("VLTX").append(good.mid(4))},
+    {"lower-case magic", QByteArray("vltm").append(good.mid(4))},
+    {"older version", QByteArray("VLTM 2.1 ").append(good.mid(9))},
+    {"no chunks", good.left(9)},
+    {"chunk length past the end", patched(9 + 4, &huge, 8)},
+    {"complex count past the end", patched(cc, &huge32, 4)},
+    {"cell count past the end", patched(vertexCount, &huge, 8)},
+    {"reserved index as a cell", patched(firstVertex, &reserved, 8)},
+    {"cell listed twice", patched(firstVertex + 8, &firstVertexValue, 8)},
+    {"bad dimension", patched(dim, &bigDim, 2)},
+    {"attribute count past the end", patched(attr, &huge, 8)},
+  };
+  {
+    quint32 nameLength;
+    std::memcpy(&nameLength, good.constData() + attr + 8, 4);
+    cases.push_back({"attribute payload past the end", patched(attr + 12 + int(nameLength), &huge, 8)});
+  }
+  // The face table of the triangle mesh (three u32 vertex numbers per face), and the edges
+  // (two per edge) just before it.
+  {
+    const vlt::TriMeshStructure& tm = *source.ccStructure("Surface").triMesh();
+    const QByteArray faceTable(reinterpret_cast<const char*>(tm.triangleTable().data()),
+                               int(12 * tm.triangleTable().size()));
+    const int facesAt = good.indexOf(faceTable);
+    ASSERT_GT(facesAt, 0);
+    const int edgesAt = facesAt - 8 * int(tm.edgeVertexTable().size());
+    const quint32 far = 99;
+    cases.push_back({"edge vertex out of range", patched(edgesAt, &far, 4)});
+    cases.push_back({"face vertex out of range", patched(facesAt + 4, &far, 4)});
+  }
+  // The flips of the flip-table complex, with their count before them.
+  {
+    const auto& flips = source.ccStructure("Volumes").cellStructure()->flipTable().flipList();
+    const int flipsAt = good.indexOf(QByteArray(reinterpret_cast<const char*>(flips.data()), int(32 * flips.size())));
+    ASSERT_GT(flipsAt, 0);
+    const quint64 stranger = 0xfffffff0ULL;
+    cases.push_back({"flip naming an unknown cell", patched(flipsAt + 8, &stranger, 8)});
+    const quint64 volume = source.ccStructure("Volumes").cellsOfDimension(3)[0].value;
+    cases.push_back({"flip of mixed dimensions", patched(flipsAt + 8, &volume, 8)});
+    cases.push_back({"flip count past the end", patched(flipsAt - 8, &huge, 8)});
+  }
+  // Cut anywhere.
+  for(int n = 0; n < good.size(); n += std::max(1, good.size() / 400))
+    cases.push_back({"truncated", good.left(n)});
+
+  Mesh target("Stack1");
+  std::vector<CCIndex> vertices;
+  target.ccStructure("Keep") = triangleStrip(vertices);
+  target.signalAttr<double>("Kept")[vertices[0]] = 4.0;
+  target.setFile("kept.vltm");
+  const QByteArray before = saved(target);
+  for(const Case& c : cases) {
+    EXPECT_FALSE(readBytes(target, c.bytes)) << c.what;
+    EXPECT_FALSE(target.lastError().isEmpty()) << c.what;
+    EXPECT_TRUE(saved(target) == before) << c.what;
+  }
+  EXPECT_EQ(target.file(), "kept.vltm");
+}
+
+TEST(MeshFile, ComplexBlockReadsFromADeviceAndStopsAfterIt)
+{
+  Mesh source("Stack1");
+  fillMesh(source);
+  const QByteArray file = saved(source);
+  const int cc = chunkBody(file, "CCST");
+  quint64 length;
+  std::memcpy(&length, file.constData() + cc - 8, 8);
+  QByteArray block = file.mid(cc, int(length));
+  block.append("TAIL");
+
+  QBuffer buffer(&block);
+  buffer.open(QIODevice::ReadOnly);
+  Mesh mesh("Stack1");
+  EXPECT_TRUE(mesh.readCCStructures(buffer));
+  EXPECT_EQ(buffer.read(4), QByteArray("TAIL"));
+  expectSameComplexes(source, mesh);
+
+  QByteArray none(4, '\0');
+  QBuffer empty(&none);
+  empty.open(QIODevice::ReadOnly);
+  EXPECT_FALSE(mesh.readCCStructures(empty));
+
+  QByteArray cut = file.mid(cc, int(length) / 2);
+  QBuffer shortBlock(&cut);
+  shortBlock.open(QIODevice::ReadOnly);
+  EXPECT_THROW(mesh.readCCStructures(shortBlock), QString);
+}
