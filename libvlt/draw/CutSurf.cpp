@@ -79,7 +79,7 @@ void CutSurf::drawCutSurfPlane(ImgData* data, bool, Shader& shader) const
   shader.setupUniforms();
 
   // Texture coordinates: surface frame -> world -> stack frame -> [0, 1] over the stack box.
-  const qglviewer::Frame& stackFrame = data->showTrans ? data->transFrame : data->frame;
+  const qglviewer::Frame& stackFrame = data->stackFrame();
   gl->glMatrixMode(GL_TEXTURE);
   gl->glActiveTexture(GL_TEXTURE0);
   gl->glPushMatrix();

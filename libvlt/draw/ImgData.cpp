@@ -1,5 +1,8 @@
 #include "draw/ImgData.h"
 
+#include "data/Stack.h"
+#include "data/Store.h"
+
 #include "draw/GLFuncs.h"
 #include "draw/PickColor.h"
 #include "draw/Shader.h"
@@ -56,6 +59,45 @@ bool ImgData::loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels
   return true;
 }
 
+bool ImgData::loadStoreRegion(size_t k, const std::uint16_t* voxels, const std::array<int, 3>& lower,
+                              const std::array<int, 3>& upper)
+{
+  if(k >= stores.size() || !stores[k].texture || !voxels || !gl())
+    return false;
+  int lo[3], ext[3];
+  for(int a = 0; a < 3; ++a) {
+    lo[a] = std::max(lower[size_t(a)], 0);
+    const int hi = std::min(upper[size_t(a)], int(volumeSize[size_t(a)]));
+    ext[a] = hi - lo[a];
+    if(ext[a] <= 0)
+      return true;
+  }
+  gl()->glBindTexture(GL_TEXTURE_3D, stores[k].texture);
+  gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, stores[k].labels ? GL_TRUE : GL_FALSE);
+  gl()->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(volumeSize[0]));
+  gl()->glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(volumeSize[1]));
+  gl()->glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo[0]);
+  gl()->glPixelStorei(GL_UNPACK_SKIP_ROWS, lo[1]);
+  gl()->glPixelStorei(GL_UNPACK_SKIP_IMAGES, lo[2]);
+  gl()->glTexSubImage3D(GL_TEXTURE_3D, 0, lo[0], lo[1], lo[2], ext[0], ext[1], ext[2], GL_RED, GL_UNSIGNED_SHORT,
+                        voxels);
+  for(GLenum e : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS,
+                  GL_UNPACK_SKIP_IMAGES})
+    gl()->glPixelStorei(e, 0);
+  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl()->glBindTexture(GL_TEXTURE_3D, 0);
+  return true;
+}
+
+const qglviewer::Frame& ImgData::stackFrame() const
+{
+  if(stack)
+    return stack->activeFrame();
+  return showTrans ? transFrame : frame;
+}
+
 namespace {
 
 void upload1D(unsigned& tex, const std::vector<QColor>& table, bool nearest, bool repeat)
@@ -85,6 +127,66 @@ void ImgData::loadStoreColormap(size_t k, const std::vector<QColor>& table)
   if(k >= stores.size() || table.empty() || !gl())
     return;
   upload1D(stores[k].colormap, table, false, false);
+}
+
+void ImgData::syncStack()
+{
+  if(!stack || !gl())
+    return;
+  const auto& size = stack->size();
+  const std::array<unsigned, 3> newSize{{size[0], size[1], size[2]}};
+  const QMap<QString, Store*> list = stack->stores();
+  std::vector<QString> names;
+  for(auto it = list.cbegin(); it != list.cend(); ++it)
+    names.push_back(it.key());
+  // A new size or another set of stores starts the textures afresh.
+  if(newSize != volumeSize || names != storeNames_) {
+    releaseTextures();
+    stores.assign(names.size(), VolumeStore());
+    storeNames_ = names;
+  }
+  volumeSize = newSize;
+  for(int a = 0; a < 3; ++a) {
+    volumeStep[size_t(a)] = stack->step()[size_t(a)];
+    volumeOrigin[size_t(a)] = stack->origin()[size_t(a)];
+  }
+  const size_t n = size_t(volumeSize[0]) * volumeSize[1] * volumeSize[2];
+  size_t k = 0;
+  for(auto it = list.cbegin(); it != list.cend(); ++it, ++k) {
+    Store* st = it.value();
+    VolumeStore& v = stores[k];
+    if(!st)
+      continue;
+    if(v.texture && v.labels != st->labels()) {
+      gl()->glDeleteTextures(1, &v.texture);  // labels and values sample differently
+      v.texture = 0;
+    }
+    v.labels = st->labels();
+    v.visible = st->isVisible();
+    v.clipVoxels = st->clipVoxels;
+    v.opacity = st->opacity;
+    v.brightness = st->brightness;
+    if(st->size() != n || n == 0)
+      continue;
+    if(!v.texture) {
+      std::vector<std::uint16_t> all(st->data().data(), st->data().data() + n);
+      loadStoreVoxels(k, all);
+      st->clearChanged();
+    } else if(st->wasChanged()) {
+      const BoundingBox<3, int>& box = st->changedRegion();
+      if(!box.empty())
+        loadStoreRegion(k, st->data().data(), {{box.pmin()[0], box.pmin()[1], box.pmin()[2]}},
+                        {{box.pmax()[0], box.pmax()[1], box.pmax()[2]}});
+      st->clearChanged();
+    }
+    if(!v.colormap) {
+      // A grey ramp whose opacity follows the value, until the store carries its own table.
+      std::vector<QColor> ramp;
+      for(int i = 0; i < 256; ++i)
+        ramp.push_back(QColor(i, i, i, i));
+      loadStoreColormap(k, ramp);
+    }
+  }
 }
 
 void ImgData::loadLabelTex()
@@ -274,7 +376,7 @@ void ImgData::drawStack(Shader& rc)
 
   gl()->glMatrixMode(GL_MODELVIEW);
   gl()->glPushMatrix();
-  gl()->glMultMatrixd((showTrans ? transFrame : frame).matrix());
+  gl()->glMultMatrixd(stackFrame().worldMatrix());
 
   // Back faces only: each pixel of the box gets one fragment, also with the eye inside the box.
   gl()->glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);

@@ -72,6 +72,15 @@ public:
 
   // Uploads store k's voxels (x fastest, `volumeSize` voxels) into its 3D texture.
   bool loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels);
+  // Uploads the voxels of a box of a stack-sized buffer (lower corner included, upper excluded)
+  // into store k's existing texture; an empty box does nothing.
+  bool loadStoreRegion(size_t k, const std::uint16_t* voxels, const std::array<int, 3>& lower,
+                       const std::array<int, 3>& upper);
+  // Follows `stack` (when set): its geometry, its stores and their settings; uploads the voxels of
+  // new stores and the changed region of changed ones. Needs the context current.
+  void syncStack();
+  // The frame the stack is drawn in: the stack's active frame, or this object's own.
+  const qglviewer::Frame& stackFrame() const;
   // Sets store k's transfer table (RGBA, any length >= 1).
   void loadStoreColormap(size_t k, const std::vector<QColor>& table);
   void loadLabelTex();
@@ -124,6 +133,7 @@ protected:
 private:
   CCIndex findSelect(int x, int y, Shader& select, bool volumes);
 
+  std::vector<QString> storeNames_;
   unsigned labelTex_ = 0;
   unsigned pickFbo_ = 0;
   unsigned pickColor_ = 0;

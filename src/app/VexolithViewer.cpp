@@ -4,6 +4,7 @@
 #include "ViewerPrograms.h"
 
 #include "data/Clip.h"
+#include "data/Stack.h"
 #include "data/CuttingSurface.h"
 #include "draw/CutSurf.h"
 #include "draw/GLError.h"
@@ -201,11 +202,14 @@ void VexolithViewer::updateSceneRadius()
     r = sceneRadiusSetting;
   else {
     for(vlt::ImgData* d : data) {
-      for(int i = 0; i < 3; ++i)
-        r = std::max(r, std::abs(d->volumeSize[size_t(i)] * d->volumeStep[size_t(i)]));
+      for(int i = 0; i < 3; ++i) {
+        const double extent = d->stack ? d->stack->size()[size_t(i)] * d->stack->step()[size_t(i)]
+                                       : d->volumeSize[size_t(i)] * d->volumeStep[size_t(i)];
+        r = std::max(r, std::abs(extent));
+      }
       for(double v : d->meshBBox)
         r = std::max(r, std::abs(v));
-      const qglviewer::Vec p = (d->showTrans ? d->transFrame : d->frame).position();
+      const qglviewer::Vec p = d->stackFrame().position();
       t = std::max({t, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
     }
     if(r == 0.0)
@@ -223,6 +227,10 @@ void VexolithViewer::resetView()
   for(vlt::ImgData* d : dataObjects()) {
     d->frame.setFromMatrix(identity.matrix());
     d->transFrame.setFromMatrix(identity.matrix());
+    if(d->stack) {
+      d->stack->frame().setFromMatrix(identity.matrix());
+      d->stack->transFrame().setFromMatrix(identity.matrix());
+    }
   }
   for(vlt::Clip* c : {clip1, clip2, clip3})
     if(c)

@@ -102,6 +102,9 @@ void VexolithViewer::preDraw()
   gl()->glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
   initStackShaders();
+  // The stacks' stores decide the programs' colouring code: follow them first.
+  for(vlt::ImgData* d : dataObjects())
+    d->syncStack();
 
   auto build = [](vlt::Shader& s, const char* message) {
     if(!s.isCompiled() && !s.setupShaders())

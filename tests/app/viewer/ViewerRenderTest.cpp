@@ -7,6 +7,8 @@
 #include "data/Clip.h"
 #include "data/Colors.h"
 #include "data/CuttingSurface.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 #include "draw/CutSurf.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
@@ -504,4 +506,48 @@ TEST_F(ViewerRender, VolumesInterleaveWithTranslucentLayers)
   // The ball's front half hides the middle quad; beside the ball both quads show.
   expectNear(img, int(centre.x()), int(centre.y()), over(f, green), "ball behind the front glass");
   expectNear(img, int(aside.x()), int(aside.y()), over(f, over(m, bg)), "two glasses beside the ball");
+}
+
+TEST_F(ViewerRender, AStacksStoreIsDrawnAndFollowsItsChanges)
+{
+  vlt::Stack stack("Stack1");
+  stack.setSize(vlt::Vector<3, unsigned>(64, 64, 64));
+  stack.setStep(vlt::Vector<3, double>(1, 1, 1));
+  stack.setOrigin(vlt::Vector<3, double>(-32, -32, -32));
+  vlt::Store* store = stack.getStore("Labels", vlt::Stack::CreateStore);
+  ASSERT_NE(store, nullptr);
+  store->setLabels(true);
+  store->show();
+  ASSERT_EQ(store->size(), size_t(64 * 64 * 64));
+  const double radius = 20.0;
+  auto at = [&](int x, int y, int z) -> ushort& { return store->data().data()[size_t(x + 64 * (y + 64 * z))]; };
+  for(int z = 0; z < 64; ++z)
+    for(int y = 0; y < 64; ++y)
+      for(int x = 0; x < 64; ++x) {
+        const double dx = x + 0.5 - 32, dy = y + 0.5 - 32, dz = z + 0.5 - 32;
+        at(x, y, z) = dx * dx + dy * dy + dz * dz <= radius * radius ? 1 : 0;
+      }
+  vlt::ImgData& d = add("Stack1");
+  d.stack = &stack;
+
+  const std::vector<QPoint> disc = greenPixels(frame());
+  const QPointF c = project(0, 0, 0);
+  const double rpx = std::abs(project(radius, 0, 0).x() - c.x());
+  EXPECT_NEAR(std::sqrt(disc.size() / M_PI), rpx, rpx / radius);
+
+  // Clearing the voxels left of x = 0 and marking only them changed removes the left half.
+  for(int z = 0; z < 64; ++z)
+    for(int y = 0; y < 64; ++y)
+      for(int x = 0; x < 32; ++x)
+        at(x, y, z) = 0;
+  store->changed(vlt::BoundingBox<3, int>(vlt::Vector<3, int>(0, 0, 0), vlt::Vector<3, int>(32, 64, 64)));
+  const std::vector<QPoint> half = greenPixels(frame());
+  for(const QPoint& p : half)
+    ASSERT_GE(p.x() + 0.5, c.x() - 0.5) << p.x();
+  EXPECT_NEAR(double(half.size()), disc.size() / 2.0, 2 * rpx * rpx / radius);
+  EXPECT_FALSE(store->wasChanged());
+
+  // A hidden store draws nothing.
+  store->hide();
+  EXPECT_TRUE(greenPixels(frame()).empty());
 }
