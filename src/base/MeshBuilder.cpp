@@ -1,0 +1,169 @@
+#include "MeshBuilder.hpp"
+
+#include "cc/CCBuild.h"
+#include "cc/CCStructure.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+
+namespace vlt {
+
+MeshBuilder::MeshBuilder(AttrMap<CCIndex, CCIndexData>& attr, int dim, double tol)
+  : indexAttr(&attr), dimension(dim), tolerance(tol)
+{
+  if(dimension != 2 && dimension != 3)
+    throw QString("MeshBuilder::MeshBuilder Invalid dimension: %1").arg(dimension);
+}
+
+MeshBuilder::~MeshBuilder() = default;
+
+int MeshBuilder::addVertex(Point p)
+{
+  if(!vertexMap.empty()) {
+    auto exact = vertexMap.find(p);
+    if(exact != vertexMap.end())
+      return exact->second;
+    // Only entries whose x lies within the tolerance can be close enough.
+    auto it = vertexMap.lower_bound(Point(p[0] - tolerance, p[1], p[2]));
+    if(it == vertexMap.end())
+      it = std::prev(vertexMap.end());
+    for(; it != vertexMap.end() && it->first[0] - p[0] < tolerance; ++it)
+      if((it->first - p).norm() < tolerance)
+        return it->second;
+  }
+  const int n = int(vertices.size());
+  const CCIndex v = CCIndexFactory.getIndex();
+  vertices.push_back(v);
+  (*indexAttr)[v].pos = p;
+  vertexMap.emplace(p, n);
+  return n;
+}
+
+int MeshBuilder::volumeOf(int label)
+{
+  auto it = volumeMap.find(label);
+  if(it != volumeMap.end())
+    return it->second;
+  const int n = int(volumes.size());
+  const CCIndex w = CCIndexFactory.getIndex();
+  volumes.push_back(w);
+  volumeFaces.resize(volumes.size());
+  volumeMap.emplace(label, n);
+  (*indexAttr)[w].label = label;
+  return n;
+}
+
+int MeshBuilder::addFace(const std::vector<Point>& positions, int label, int neighbourLabel)
+{
+  std::vector<unsigned> corners;
+  corners.reserve(positions.size());
+  for(const Point& p : positions)
+    corners.push_back(unsigned(addVertex(p)));
+
+  if(dimension == 2) {
+    if(neighbourLabel > 0)
+      std::cerr << "MeshBuilder::addFace Warning, neighbor label provided for 2D mesh";
+    const CCIndex f = CCIndexFactory.getIndex();
+    (*indexAttr)[f].label = label;
+    faces.push_back(f);
+    faceVertices.push_back(std::move(corners));
+    return int(faces.size()) - 1;
+  }
+  if(dimension != 3)
+    throw QString("MeshBuilder::addFace Bad dimension %1").arg(dimension);
+  if(label <= 0)
+    throw QString("MeshBuilder::addFace 3D cells must have labels");
+
+  const std::set<int> key(corners.begin(), corners.end());
+  auto found = faceMap.find(key);
+  if(found == faceMap.end()) {
+    const int f = int(faces.size());
+    faces.push_back(CCIndexFactory.getIndex());
+    faceVertices.push_back(std::move(corners));
+    faceMap.emplace(key, f);
+    volumeFaces[std::size_t(volumeOf(label))].push_back(f + 1);
+    if(neighbourLabel > 0)
+      volumeFaces[std::size_t(volumeOf(neighbourLabel))].push_back(-(f + 1));
+    return f;
+  }
+  // The first volume that brought the face owns it as given; every later use is reversed.
+  const int f = found->second;
+  volumeFaces[std::size_t(volumeOf(label))].push_back(-(f + 1));
+  if(neighbourLabel > 0)
+    std::cerr << "MeshBuilder::addFace Warning, two labels provided for existing face in 3D mesh";
+  return f;
+}
+
+int MeshBuilder::addTri(const Point& a, const Point& b, const Point& c, int label)
+{
+  return addFace({a, b, c}, label, 0);
+}
+
+bool MeshBuilder::addCC(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* attr)
+{
+  if(int(cs.maxDimension()) < dimension)
+    throw QString("MeshBuilder::addMesh Mesh to add (%1) must be >= to MeshBuilder dimension (%2)")
+      .arg(cs.maxDimension())
+      .arg(dimension);
+  const AttrMap<CCIndex, CCIndexData>& source = attr ? *attr : *indexAttr;
+  auto positionsOf = [&](CCIndex face) {
+    std::vector<Point> pos;
+    for(CCIndex v : cs.faceVertices(face))
+      pos.push_back(source[v].pos);
+    return pos;
+  };
+  if(dimension == 2) {
+    for(CCIndex f : cs.cellsOfDimension(2)) {
+      const int label = source[f].label;
+      if(label <= 0)
+        throw QString("MeshBuilder::addMesh Faces must be labeled");
+      addFace(positionsOf(f), label, 0);
+    }
+    return true;
+  }
+  if(dimension != 3)
+    throw QString("MeshBuilder::addMesh Bad dimension %1").arg(dimension);
+  std::set<int> used;
+  for(CCIndex w : volumes)
+    used.insert(source[w].label);
+  for(CCIndex w : cs.cellsOfDimension(3)) {
+    const int label = source[w].label;
+    if(label <= 0)
+      throw QString("MeshBuilder::addMesh Volumes must be labeled");
+    if(!used.insert(label).second)
+      throw QString("MeshBuilder::addMesh Volumes must be uniquely labeled");
+    for(CCIndex f : cs.bounds(w)) {
+      std::vector<Point> pos = positionsOf(f);
+      if(cs.ro(w, f) != ccf::POS)
+        std::reverse(pos.begin(), pos.end());
+      addFace(pos, label, 0);
+    }
+  }
+  return true;
+}
+
+bool MeshBuilder::clearMergeCache()
+{
+  vertexMap.clear();
+  faceMap.clear();
+  volumeMap.clear();
+  return true;
+}
+
+bool MeshBuilder::createMesh(CCStructure& cs)
+{
+  if(dimension == 2) {
+    cs = CCStructure(2);
+    return ccFromFaces(cs, vertices, faces, faceVertices);
+  }
+  if(dimension == 3) {
+    cs = CCStructure(3);
+    return ccFromFacesAndVolumes(cs, vertices, faces, faceVertices, volumes, volumeFaces);
+  }
+  throw QString("MeshBuilder::createMesh Bad dimension %1").arg(dimension);
+}
+
+} // namespace vlt

@@ -1,0 +1,189 @@
+// The mesh builder: merging of positions and faces, volumes by label, complexes added whole.
+
+#include "MeshBuilder.hpp"
+
+#include "../../libvlt/cc/CCTestMeshes.h"
+
+#include "cc/CCStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+using namespace vlt;
+using P = MeshBuilder::Point;
+
+namespace {
+
+class CerrCapture
+{
+public:
+  CerrCapture() : old(std::cerr.rdbuf(buf.rdbuf())) {}
+  ~CerrCapture() { std::cerr.rdbuf(old); }
+  std::string text() const { return buf.str(); }
+
+private:
+  std::ostringstream buf;
+  std::streambuf* old;
+};
+
+std::string thrownText(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch(const QString& s) {
+    return s.toStdString();
+  }
+  return "<nothing thrown>";
+}
+
+// A unit cube as six outward quads.
+std::vector<std::vector<P>> cubeFaces(double x0)
+{
+  auto p = [x0](double x, double y, double z) { return P(x0 + x, y, z); };
+  return {{p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)}, {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
+          {p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1)}, {p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0)},
+          {p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0)}, {p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1)}};
+}
+
+} // namespace
+
+TEST(MeshBuilderTest, EdgeCases)
+{
+  AttrMap<CCIndex, CCIndexData> attr;
+  const struct
+  {
+    const char* what;
+    std::function<void()> check;
+  } cases[] = {
+    {"closer than the tolerance merges, exactly the tolerance apart does not",
+     [&] {
+       MeshBuilder b(attr, 2, 0.5);
+       EXPECT_EQ(b.addVertex(P(0, 0, 0)), 0);
+       EXPECT_EQ(b.addVertex(P(0.25, 0, 0)), 0);
+       EXPECT_EQ(b.addVertex(P(0.5, 0, 0)), 1);
+       EXPECT_EQ(b.addVertex(P(0.1, 5, 0)), 2);
+       // Sorted between the two, but near the first.
+       EXPECT_EQ(b.addVertex(P(0.05, 0.01, 0)), 0);
+       EXPECT_EQ(b.addVertex(P(0.5, 0.4999, 0)), 1);
+       EXPECT_EQ(attr[b.vertices[0]].pos, P(0, 0, 0)); // the first position stays
+     }},
+    {"two triangles sharing an edge: four vertices, two faces",
+     [&] {
+       MeshBuilder b(attr, 2, 1e-10);
+       b.addTri(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), 1);
+       b.addTri(P(1, 0, 0), P(1, 1, 0), P(0, 1, 0 + 1e-12), 1);
+       EXPECT_EQ(b.vertices.size(), 4u);
+       EXPECT_EQ(b.faces.size(), 2u);
+     }},
+    {"3-D: the same corners in another order are one face, +1 and -1",
+     [&] {
+       MeshBuilder b(attr, 3, 1e-10);
+       b.addTri(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), 1);
+       EXPECT_EQ(b.addTri(P(1, 0, 0), P(0, 0, 0), P(0, 1, 0), 2), 0);
+       EXPECT_EQ(b.faces.size(), 1u);
+       ASSERT_EQ(b.volumeFaces.size(), 2u);
+       EXPECT_EQ(b.volumeFaces[0], std::vector<int>{1});
+       EXPECT_EQ(b.volumeFaces[1], std::vector<int>{-1});
+       EXPECT_EQ(attr[b.volumes[1]].label, 2);
+     }},
+    {"3-D: a neighbour label makes the neighbour's volume, 0 does not",
+     [&] {
+       MeshBuilder b(attr, 3, 1e-10);
+       b.addFace({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, 4, 0);
+       EXPECT_EQ(b.volumes.size(), 1u);
+       b.addFace({P(0, 0, 1), P(1, 0, 1), P(0, 1, 1)}, 4, 7);
+       ASSERT_EQ(b.volumes.size(), 2u);
+       EXPECT_EQ(b.volumeFaces[1], std::vector<int>{-2});
+       CerrCapture err;
+       b.addFace({P(0, 1, 1), P(1, 0, 1), P(0, 0, 1)}, 7, 4);
+       EXPECT_EQ(err.text(), "MeshBuilder::addFace Warning, two labels provided for existing face in 3D mesh");
+       EXPECT_EQ(b.volumeFaces[1], (std::vector<int>{-2, -2}));
+     }},
+    {"labels: 0 throws in 3-D and is stored in 2-D",
+     [&] {
+       MeshBuilder b3(attr, 3, 1e-10);
+       EXPECT_EQ(thrownText([&] { b3.addTri(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), 0); }),
+                 "MeshBuilder::addFace 3D cells must have labels");
+       EXPECT_EQ(b3.vertices.size(), 3u); // what came before the throw stays
+       MeshBuilder b2(attr, 2, 1e-10);
+       b2.addTri(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), 0);
+       b2.addTri(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), -3);
+       EXPECT_EQ(b2.faces.size(), 2u); // never merged in 2-D
+       EXPECT_EQ(attr[b2.faces[1]].label, -3);
+       CerrCapture err;
+       b2.addFace({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, 1, 2);
+       EXPECT_EQ(err.text(), "MeshBuilder::addFace Warning, neighbor label provided for 2D mesh");
+       EXPECT_EQ(thrownText([&] { MeshBuilder(attr, 4, 1e-10); }), "MeshBuilder::MeshBuilder Invalid dimension: 4");
+     }},
+    {"after clearMergeCache a known position makes a new vertex",
+     [&] {
+       MeshBuilder b(attr, 3, 1e-10);
+       b.addVertex(P(1, 2, 3));
+       EXPECT_TRUE(b.clearMergeCache());
+       EXPECT_EQ(b.addVertex(P(1, 2, 3)), 1);
+     }},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.check();
+  }
+}
+
+TEST(MeshBuilderTest, BuildsComplexes)
+{
+  AttrMap<CCIndex, CCIndexData> attr;
+  // Two cubes, each face added once from its own cube: the shared wall merges into one face.
+  MeshBuilder b(attr, 3, 1e-10);
+  for(int cube = 0; cube < 2; ++cube)
+    for(auto& f : cubeFaces(cube))
+      b.addFace(f, cube + 1, 0);
+  EXPECT_EQ(b.vertices.size(), 12u);
+  EXPECT_EQ(b.faces.size(), 11u);
+  CCStructure cs = TriMeshStructure(); // replaced by createMesh
+  ASSERT_TRUE(b.createMesh(cs));
+  EXPECT_EQ(cs.csType(), "CCF");
+  EXPECT_EQ(cs.cellCount(3), 2u);
+  cctest::checkInvariants(cs, "two cubes from the builder");
+  EXPECT_EQ(cctest::borderCount(cs), 10);
+  EXPECT_EQ(attr[cs.cellsOfDimension(3)[1]].label, 2);
+
+  // Adding that complex whole to new builders: volumes to 3-D, faces to 2-D (these need labels).
+  MeshBuilder again(attr, 3, 1e-10);
+  ASSERT_TRUE(again.addCC(cs, nullptr));
+  CCStructure copy;
+  ASSERT_TRUE(again.createMesh(copy));
+  EXPECT_EQ(copy.cellCount(2), 11u);
+  EXPECT_EQ(copy.cellCount(3), 2u);
+  cctest::checkInvariants(copy, "copied cubes");
+  EXPECT_EQ(thrownText([&] { again.addCC(cs, nullptr); }), "MeshBuilder::addMesh Volumes must be uniquely labeled");
+
+  MeshBuilder flat(attr, 2, 1e-10);
+  EXPECT_EQ(thrownText([&] { flat.addCC(cs, nullptr); }), "MeshBuilder::addMesh Faces must be labeled");
+  for(CCIndex f : cs.cellsOfDimension(2))
+    attr[f].label = 9;
+  MeshBuilder flat2(attr, 2, 1e-10);
+  ASSERT_TRUE(flat2.addCC(cs, nullptr));
+  EXPECT_EQ(flat2.faces.size(), 11u);
+  EXPECT_EQ(flat2.vertices.size(), 12u);
+
+  // As a surface the shared wall's edges would carry three faces: refused.
+  CCStructure surface(2);
+  {
+    CerrCapture err;
+    EXPECT_FALSE(flat2.createMesh(surface));
+    EXPECT_NE(err.text().find("has 3 faces"), std::string::npos);
+  }
+  EXPECT_EQ(thrownText([&] { MeshBuilder(attr, 3, 1e-10).addCC(surface, nullptr); }),
+            "MeshBuilder::addMesh Mesh to add (2) must be >= to MeshBuilder dimension (3)");
+
+  // Corners that merge make a degenerate face: the complex is refused, not built wrong.
+  MeshBuilder coarse(attr, 2, 0.5);
+  coarse.addTri(P(0, 0, 0), P(0.1, 0, 0), P(1, 1, 0), 1);
+  CCStructure bad(2);
+  CerrCapture err;
+  EXPECT_FALSE(coarse.createMesh(bad));
+  EXPECT_NE(err.text().find("repeats vertex"), std::string::npos);
+}
