@@ -1,5 +1,6 @@
 #include "draw/ImgData.h"
 
+#include "data/Colors.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -238,7 +239,41 @@ void ImgData::setupVolumeShader(Shader& shader, int piece, bool anyClip) const
   shader.changeFragmentShaderCode(piece, volumeShaderCode(storeCodes(), kind, anyClip));
 }
 
-void ImgData::drawBBox() {}
+void ImgData::drawBBox()
+{
+  if(!gl() || !stack || !stack->showBBox() || stack->empty())
+    return;
+  float lo[3], hi[3];
+  for(int a = 0; a < 3; ++a) {
+    lo[a] = float(stack->origin()[size_t(a)]);
+    hi[a] = float(stack->origin()[size_t(a)] + stack->size()[size_t(a)] * stack->step()[size_t(a)]);
+  }
+  const QColor c = Colors::instance()->color(8);
+  gl()->glMatrixMode(GL_MODELVIEW);
+  gl()->glPushMatrix();
+  gl()->glMultMatrixd(stackFrame().worldMatrix());
+  gl()->glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+  gl()->glDisable(GL_LIGHTING);
+  gl()->glLineWidth(1.f);
+  gl()->glColor4f(float(c.redF()), float(c.greenF()), float(c.blueF()), 1.f);
+  gl()->glBegin(GL_LINES);
+  // The 12 edges: for each axis, the four lines along it.
+  for(int a = 0; a < 3; ++a) {
+    const int b = (a + 1) % 3, d = (a + 2) % 3;
+    for(int k = 0; k < 4; ++k) {
+      float p[3], q[3];
+      p[b] = q[b] = (k & 1) ? hi[b] : lo[b];
+      p[d] = q[d] = (k & 2) ? hi[d] : lo[d];
+      p[a] = lo[a];
+      q[a] = hi[a];
+      gl()->glVertex3fv(p);
+      gl()->glVertex3fv(q);
+    }
+  }
+  gl()->glEnd();
+  gl()->glPopAttrib();
+  gl()->glPopMatrix();
+}
 
 void ImgData::drawCCs(Shader&, Shader&) {}
 

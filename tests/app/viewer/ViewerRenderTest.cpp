@@ -547,7 +547,19 @@ TEST_F(ViewerRender, AStacksStoreIsDrawnAndFollowsItsChanges)
   EXPECT_NEAR(double(half.size()), disc.size() / 2.0, 2 * rpx * rpx / radius);
   EXPECT_FALSE(store->wasChanged());
 
-  // A hidden store draws nothing.
+  // A hidden store draws nothing; the stack's box shows when asked for.
   store->hide();
   EXPECT_TRUE(greenPixels(frame()).empty());
+  auto whiteNear = [&](const QImage& img, const QPointF& p) {
+    for(int dy = -1; dy <= 1; ++dy)
+      for(int dx = -1; dx <= 1; ++dx)
+        if(img.pixelColor(int(p.x()) + dx, int(p.y()) + dy) == QColor(255, 255, 255))
+          return true;
+    return false;
+  };
+  const QPointF edge = project(-32, 0, 0);
+  stack.setShowBBox(false);
+  EXPECT_FALSE(whiteNear(frame(), edge));
+  stack.setShowBBox(true);
+  EXPECT_TRUE(whiteNear(frame(), edge));
 }
