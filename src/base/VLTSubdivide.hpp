@@ -1,0 +1,35 @@
+#pragma once
+
+// The standard subdivision hook: after a cell of a mesh's complex is split, the new cells take
+// labels, selection, measures and signal values from the cells they came from.
+
+#include "cc/CCIndex.h"
+#include "cc/CCIndexData.h"
+#include "cc/Subdivide.h"
+#include "data/AttrMap.h"
+
+#include <vector>
+
+namespace vlt {
+
+class Mesh;
+
+class VLTSubdivide : public Subdivide
+{
+public:
+  // No mesh: every call reports the missing index attribute.
+  VLTSubdivide() = default;
+  // Follows the mesh's index attribute and its signals of doubles that exist now.
+  explicit VLTSubdivide(Mesh& mesh);
+
+  void splitCellUpdate(unsigned short dim, const CCStructure& cs, const ccf::SplitStructG<CCIndex>& ss,
+                       CCIndex endA = CCIndex(), CCIndex endB = CCIndex(), double s = 0.5) override;
+
+  Mesh* mesh = nullptr;
+  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
+  // Called after this hook with the same arguments; not owned.
+  Subdivide* nextSubdivide = nullptr;
+  std::vector<AttrMap<CCIndex, double>*> signalMaps;
+};
+
+} // namespace vlt
