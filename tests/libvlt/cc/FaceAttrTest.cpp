@@ -1,0 +1,46 @@
+// Face values from vertex values, on both kinds of complex.
+
+#include "CCTestMeshes.h"
+
+#include "algo/FaceAttr.h"
+#include "data/AttrMap.h"
+#include "data/Mesh.h"
+
+#include <gtest/gtest.h>
+
+using namespace vlt;
+using namespace cctest;
+
+TEST(FaceAttrTest, FacesTakeTheMeanOfTheirVertices)
+{
+  const Soup s = cube();
+  CCStructure cs(2);
+  ASSERT_TRUE(build(cs, s));
+  AttrMap<CCIndex, double> attr(10.0); // vertices without a value count as 10
+  for(unsigned v = 0; v < 7; ++v)
+    attr[s.vertices[v]] = double(v);
+  ASSERT_TRUE(faceAttrFromVertices(cs, attr, cs.cellsOfDimension(2)));
+  for(std::size_t f = 0; f < s.faces.size(); ++f) {
+    double sum = 0;
+    for(unsigned v : s.faceVertices[f])
+      sum += v < 7 ? double(v) : 10.0;
+    EXPECT_DOUBLE_EQ(attr[s.faces[f]], sum / 4) << f;
+  }
+  EXPECT_EQ(attr.count(s.vertices[7]), 0u); // reading inserts nothing
+  EXPECT_FALSE(faceAttrFromVertices(cs, attr, {s.vertices[0]}));
+
+  // Through the mesh: every double signal, and no other.
+  Mesh mesh("m");
+  const Soup t = tetrahedron();
+  CCStructure tm = TriMeshStructure();
+  ASSERT_TRUE(ccFromTriangles(tm, t.vertices, t.faces, t.faceVertices));
+  AttrMap<CCIndex, double>& a = mesh.signalAttr<double>("A");
+  AttrMap<CCIndex, int>& n = mesh.signalAttr<int>("N");
+  for(unsigned v = 0; v < 4; ++v) {
+    a[t.vertices[v]] = 3.0 * v;
+    n[t.vertices[v]] = int(v);
+  }
+  ASSERT_TRUE(faceAttrFromVertices(mesh, tm, t.faces));
+  EXPECT_DOUBLE_EQ(mesh.signalAttr<double>("A")[t.faces[0]], 3.0 * (0 + 2 + 1) / 3);
+  EXPECT_EQ(mesh.signalAttr<int>("N").count(t.faces[0]), 0u);
+}
