@@ -758,17 +758,19 @@ bool MeshOpen::loadVLTM_2_x(QIODevice& device, Mesh& mesh, bool& transform)
       if(object != mesh.attributes.attrObjects.end())
         object->second.reset();
       const qint64 payloadStart = device.pos();
-      const qint64 length = std::max<qint64>(qint64(end) - payloadStart, 0);
+      // Offsets out of order give a negative length: an empty payload, with the warning.
+      const qint64 recordLength = qint64(end) - payloadStart;
+      const qint64 length = std::max<qint64>(recordLength, 0);
       QByteArray payload(int(length), '\0');
       const qint64 came = length > 0 ? std::max<qint64>(device.read(payload.data(), length), 0) : 0;
       mesh.attributes.attrObjects[name];
       mesh.attributes.attrBytes[name] = payload;
       mesh.attributes.saveRequired[name] = true;
-      if(came == length)
+      if(came == recordLength)
         std::cerr << " " << name << ":" << length;
       else
         std::cerr << std::endl
-                  << "Warning, chars read (" << came << ") doesn't match file size (" << length
+                  << "Warning, chars read (" << came << ") doesn't match file size (" << recordLength
                   << ") for attribute: " << name;
     }
     if(n != 0)

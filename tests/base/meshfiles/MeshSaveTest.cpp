@@ -231,3 +231,27 @@ TEST_F(MeshSaveTest, OpenDialogWritesYesAndNo)
   whenDialogShows([](QDialog& d) { d.reject(); });
   EXPECT_FALSE(open.initialize(&window));
 }
+
+// Without a window, the registered processes are found by their menu paths and run headless.
+TEST_F(MeshSaveTest, ProcessesRunByName)
+{
+  Process* saver = setup.getProcess("Mesh/System/Save");
+  ASSERT_NE(saver, nullptr);
+  saver->setParm("Stack", "Stack1");
+  saver->setParm("File Name", "named.vltm");
+  ASSERT_TRUE(saver->initialize(nullptr));
+  ASSERT_TRUE(saver->run()) << saver->errorMessage().toStdString();
+
+  Process* opener = setup.getProcess("Mesh/System/Open");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_NE(dynamic_cast<MeshOpen*>(opener), nullptr);
+  opener->setParm("Stack", "Stack2");
+  opener->setParm("File Name", "named.vltm");
+  ASSERT_TRUE(opener->initialize(nullptr));
+  ASSERT_TRUE(opener->run()) << opener->errorMessage().toStdString();
+  Mesh* second = opener->getMesh("Stack2", Process::CurrentStack);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->ccNames(), QStringList({"Surface"}));
+  EXPECT_EQ(opener->currentStackName(), "Stack2");
+  EXPECT_EQ(second->file(), "named.vltm");
+}
