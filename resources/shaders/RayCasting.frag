@@ -42,6 +42,9 @@ float segmentParam(vec3 q, vec3 start, vec3 dir)
 
 void main()
 {
+  // A fragment that is dropped keeps running beside its neighbours on some renderers: every
+  // reason to drop it also empties its march, so it costs no samples.
+  bool live = true;
   vec3 boxMin = origin;
   vec3 boxMax = origin + imageSize;
   vec3 p = objectPos;
@@ -56,10 +59,10 @@ void main()
       tmin = max(tmin, min(t1, t2));
       tmax = min(tmax, max(t1, t2));
     } else if(p[i] < boxMin[i] || p[i] > boxMax[i])
-      discard;
+      live = false;
   }
   if(tmin > tmax)
-    discard;
+    live = false;
 
   vec3 start = toEye(p + tmin * v);
   vec3 end = toEye(p + tmax * v);
@@ -72,20 +75,20 @@ void main()
 
   float frontAlpha = texture2D(frontColor, screen).a;
   if(texture2D(occlusion, screen).a == 0.0 || frontAlpha > 0.99)
-    discard;
+    live = false;
 
   vec3 dir = end - start;
   float farDepth = min(texture2D(back, screen).a, texture2D(solid, screen).a);
   float sFar = segmentParam(depthPoint(screen, farDepth), start, dir);
   if(sFar < 0.0)
-    discard;
+    live = false;
   if(sFar < 1.0)
     end = start + sFar * dir;
   dir = end - start;
 
   float sNear = segmentParam(depthPoint(screen, texture2D(front, screen).a), start, dir);
   if(sNear > 1.0)
-    discard;
+    live = false;
   if(sNear > 0.0)
     start = start + sNear * dir;
   dir = end - start;
@@ -99,6 +102,10 @@ void main()
   int n = int(8.0 * ceil(len * slices));
   if(n < 1)
     n = 1;
+  if(!live)
+    discard;
+  if(!live)
+    n = 0;
   vec3 texStep = (texEnd - texStart) / float(n);
   float thickness = length(dir / float(n)) / voxel;
 

@@ -95,7 +95,10 @@ void VexolithViewer::init()
   if(!funcs || !funcs->initializeOpenGLFunctions()) {
     std::cerr << "Error initializing OpenGL, Vexolith requires OpenGL "
               << "3.0" << std::endl;
-    QCoreApplication::exit(126);
+    // The set-up may run before the event loop starts (a window shown before exec()), where a
+    // direct exit() would be lost: queue it for the loop.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(126); },
+                              Qt::QueuedConnection);
     return;
   }
   vlt::glfuncs = funcs;

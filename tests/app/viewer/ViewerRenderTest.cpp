@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QMap>
 #include <QOpenGLFunctions_3_0>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <cmath>
 #include <iostream>
@@ -562,4 +564,20 @@ TEST_F(ViewerRender, AStacksStoreIsDrawnAndFollowsItsChanges)
   EXPECT_FALSE(whiteNear(frame(), edge));
   stack.setShowBBox(true);
   EXPECT_TRUE(whiteNear(frame(), edge));
+}
+
+TEST(ViewerStart, WithoutOpenGL30TheProgramExitsWith126)
+{
+  QProcess probe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("MESA_GL_VERSION_OVERRIDE", "2.1");
+  probe.setProcessEnvironment(env);
+  probe.start(VLT_GL_PROBE, QStringList());
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString err = QString::fromUtf8(probe.readAllStandardError());
+  if(!err.contains("Error initializing OpenGL") && err.contains("Rendering OpenGL"))
+    GTEST_SKIP() << "the driver does not take a version override";
+  EXPECT_EQ(probe.exitCode(), 126) << err.toStdString();
+  EXPECT_TRUE(err.contains("Error initializing OpenGL, Vexolith requires OpenGL 3.0\n")) << err.toStdString();
+  EXPECT_FALSE(err.contains("Rendering OpenGL")) << err.toStdString();
 }
