@@ -3,6 +3,7 @@
 #include "ui_OpenMeshDialog.h"
 #include "ui_SaveMeshDialog.h"
 
+#include "algo/FaceAttr.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/QStringStream.h"
@@ -124,25 +125,6 @@ void checkCancel()
 {
   if(!progressAdvance(0, 1000))
     userCancel();
-}
-
-// Every double signal of the mesh gets, on each face, the mean of its vertices' values.
-void faceSignalsFromVertices(Mesh& mesh, const CCStructure& cs, const std::vector<CCIndex>& faces)
-{
-  for(const QString& name : mesh.signalAttrList()) {
-    if(mesh.signalType(name) != QLatin1String("Double"))
-      continue;
-    AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(name);
-    for(CCIndex f : faces) {
-      const std::vector<CCIndex> vs = cs.faceVertices(f);
-      if(vs.empty())
-        continue;
-      double sum = 0.0;
-      for(CCIndex v : vs)
-        sum += static_cast<const AttrMap<CCIndex, double>&>(signal)[v];
-      signal[f] = sum / double(vs.size());
-    }
-  }
 }
 
 // Builds the triangle mesh of the older formats into cs.
@@ -334,7 +316,7 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
   if((Attributes::majorVersion <= 1 || Attributes::minorVersion <= 0) && mesh.exists(MeshZRTM)) {
     CCStructure& cs = mesh.ccStructure(MeshZRTM);
     AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>("Signal");
-    faceSignalsFromVertices(mesh, cs, cs.cellsOfDimension(2));
+    faceAttrFromVertices(cs, signal, cs.cellsOfDimension(2));
     const Vector<2, double> bounds = mesh.signalBounds("Signal");
     if(bounds[0] == bounds[1])
       mesh.setSignalBounds(calcBounds(signal), "Signal");
@@ -432,7 +414,7 @@ bool MeshOpen::loadZRTM_0(QIODevice& device, Mesh& mesh, bool scale, bool transf
   CCStructure& cs = mesh.ccStructure(MeshZRTM);
   cs = CCStructure(TriMeshStructure());
   buildTriangles(cs, vertices, faces, faceVertices);
-  faceSignalsFromVertices(mesh, cs, faces);
+  faceAttrFromVertices(mesh, cs, faces);
   mesh.updateAll(true);
   mesh.drawParms(MeshZRTM).setGroupVisible("Faces", true);
   return true;
