@@ -13,6 +13,7 @@
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/CalcBounds.h"
+#include "data/ColorMapLookup.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "io/SaveFile.h"
@@ -323,9 +324,8 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
     mesh.updateAll(true);
     mesh.drawParms(MeshZRTM).setGroupVisible("Faces", true);
     ColorMap& map = mesh.signalColorMap("Signal");
-    map.type = ColorMap::RANGE;
-    map.channels.resize(1);
-    map.channels[0].bounds = mesh.signalBounds("Signal");
+    makeRangeMap(map, 1);
+    setColors(map, "Greyscale", 0);
   }
 
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
