@@ -31,7 +31,8 @@ endif()
 
 # vlt_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LABEL unit|offscreen|gl] [TIMEOUT s])
 # One executable per test area; every TEST becomes a ctest case. Each case starts in a fresh
-# temporary folder (see tests/support/TestMain.cpp).
+# temporary folder with a UTF-8 locale; unit and offscreen tests use Qt's offscreen platform, gl tests
+# the display (see tests/support/TestMain.cpp).
 function(vlt_add_gtest name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT T_LABEL)
@@ -54,8 +55,11 @@ function(vlt_add_gtest name)
     endforeach()
   endif()
   add_executable(${name} ${T_SOURCES})
+  # The test main sets the environment of the label (locale, Qt platform) itself.
   if(T_LABEL STREQUAL "unit")
     target_link_libraries(${name} PRIVATE vltTestMainCore)
+  elseif(T_LABEL STREQUAL "gl")
+    target_link_libraries(${name} PRIVATE vltTestMainGl)
   else()
     target_link_libraries(${name} PRIVATE vltTestMainGui)
   endif()
@@ -70,14 +74,10 @@ function(vlt_add_gtest name)
     VLT_TEST_PLUGIN_DIR="${VLT_TEST_PLUGIN_DIR}"
     VLT_PROCESS_DIR="${VLT_PROCESS_DIR}"
     VLT_BIN_DIR="${VLT_BIN_DIR}")
-  set(_env "LANG=C.UTF-8" "LC_ALL=C.UTF-8")
-  if(NOT T_LABEL STREQUAL "gl")
-    list(APPEND _env "QT_QPA_PLATFORM=offscreen")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # A tiny .so for the tests, never in the process folder.

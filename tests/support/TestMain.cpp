@@ -12,7 +12,7 @@
 
 namespace vlt::test {
 
-int runTests(int argc, char** argv, bool gui)
+int runTests(int argc, char** argv, TestApp kind)
 {
   // Listing the tests needs no application and no display. InitGoogleTest takes its flags out of
   // argv, so look before it runs.
@@ -23,8 +23,13 @@ int runTests(int argc, char** argv, bool gui)
   if(listing)
     return RUN_ALL_TESTS();
 
+  qputenv("LANG", "C.UTF-8");
+  qputenv("LC_ALL", "C.UTF-8");
+  if(kind != TestApp::Display)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
   std::unique_ptr<QCoreApplication> app;
-  if(gui)
+  if(kind != TestApp::Core)
     app = std::make_unique<QApplication>(argc, argv);
   else
     app = std::make_unique<QCoreApplication>(argc, argv);

@@ -1,3 +1,3 @@
 #include "TestMain.h"
 
-int main(int argc, char** argv) { return vlt::test::runTests(argc, argv, true); }
+int main(int argc, char** argv) { return vlt::test::runTests(argc, argv, vlt::test::TestApp::Offscreen); }
