@@ -1581,53 +1581,54 @@ bool Render::createCellEdgeEA(Mesh& m, const QString& cc)
   };
   const QString type = cs.csType();
 
+  // Edges are judged in parallel and appended in edge order.
+  std::vector<char> outline(nE, 0);
+  const int nt = threads();
   if(type == QLatin1String("CCF")) {
     if(cs.maxDimension() == 2) {
       const AttrMap<int, int>* lm = labelingMap(m);
       const auto labelOf = [&](CCIndex f) { return mapLabel(lm, ia[f].label); };
-      for(std::size_t e = 0; e < nE; ++e) {
+#pragma omp parallel for num_threads(nt) schedule(static)
+      for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
         const std::vector<ccf::Flip> flips = cs.matchV(ccf::Flip(edges[e], CCIndex::Q, CCIndex::Q, CCIndex::Q));
-        bool outline = false;
+        bool out = false;
         if(!flips.empty()) {
           for(const ccf::Flip& f : flips) {
             if(f.facet[0] == CCIndex::INFTY || f.facet[1] == CCIndex::INFTY
                || labelOf(f.facet[0]) != labelOf(f.facet[1])) {
-              outline = true;
+              out = true;
               break;
             }
           }
         } else
-          outline = cs.cobounds(edges[e]).size() == 1;
-        if(outline)
-          append(e);
+          out = cs.cobounds(edges[e]).size() == 1;
+        outline[e] = out;
       }
     } else if(cs.maxDimension() == 3) {
-      for(std::size_t e = 0; e < nE; ++e) {
+#pragma omp parallel for num_threads(nt) schedule(static)
+      for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
         const std::size_t n = cs.incidentCells(edges[e], 3).size();
-        if(n >= 3 || (n == 2 && cs.onBorder(edges[e])))
-          append(e);
+        outline[e] = n >= 3 || (n == 2 && cs.onBorder(edges[e]));
       }
     }
   } else if(type == QLatin1String("TriMesh")) {
     const TriMeshStructure::PositionLists& edgeTris = cs.triMesh()->edgeTriangleTable();
     const std::vector<ColorCache>& fc = dp.faceColorCache;
     const auto L = [&fc](std::uint32_t t) { return t < fc.size() ? fc[t].label : 0; };
-    std::vector<char> outline(nE, 0);
-    const int nt = threads();
 #pragma omp parallel for num_threads(nt) schedule(static)
     for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
       const std::vector<std::uint32_t>& tris = edgeTris[e];
       outline[e] = (tris.size() == 1 && L(tris[0]) > 0) || (tris.size() == 2 && L(tris[0]) != L(tris[1]))
                    || tris.size() > 2;
     }
-    for(std::size_t e = 0; e < nE; ++e)
-      if(outline[e])
-        append(e);
   } else {
     std::cerr << name().toStdString() << "::createCellEdgeEA Not implemented for mesh type " << type.toStdString()
               << std::endl;
     return false;
   }
+  for(std::size_t e = 0; e < nE; ++e)
+    if(outline[e])
+      append(e);
   return true;
 }
 
