@@ -1,5 +1,6 @@
 #include "draw/ImgData.h"
 
+#include "data/ColorMap.h"
 #include "data/Colors.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -19,11 +20,16 @@ int ImgData::Slices = 1014;
 ScaleBar ImgData::scaleBar;
 Colorbar ImgData::colorBar;
 double ImgData::MeshLineWidth = 1.0;
-std::vector<QColor> ImgData::LabelColors = {
-  QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),
-  QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 128, 0), QColor(128, 0, 255),
-  QColor(0, 128, 255), QColor(128, 255, 0), QColor(255, 0, 128), QColor(0, 255, 128),
-  QColor(128, 64, 0), QColor(64, 128, 128), QColor(192, 192, 64), QColor(128, 128, 255)};
+std::vector<QColor> ImgData::LabelColors;
+
+const std::vector<QColor>& ImgData::labelColors()
+{
+  // Never empty: the program's default palette stands in.
+  if(LabelColors.empty())
+    for(const Color<float>& c : ColorMap::defaultLabelColors)
+      LabelColors.push_back(QColor::fromRgbF(c[0], c[1], c[2], c[3]));
+  return LabelColors;
+}
 
 ImgData::ImgData(QObject* parent) : QObject(parent) {}
 
@@ -192,9 +198,9 @@ void ImgData::syncStack()
 
 void ImgData::loadLabelTex()
 {
-  if(!gl() || (labelTex_ && !labelsChanged) || LabelColors.empty())
+  if(!gl() || (labelTex_ && !labelsChanged))
     return;
-  upload1D(labelTex_, LabelColors, true, true);
+  upload1D(labelTex_, labelColors(), true, true);
   labelsChanged = false;
 }
 
@@ -340,7 +346,7 @@ void ImgData::bindVolume(Shader& s, bool clip0, bool clip1, bool clip2) const
   // `Slices` samples across the largest side (each ray takes whole groups of 8).
   s.setUniform("slices", GLSLValue(float(std::max(Slices, 1)) / float(8 * maxDim)));
   s.setUniform("labelColormap", GLSLValue(labelColormapUnit));
-  s.setUniform("colorCount", GLSLValue(int(std::max<size_t>(LabelColors.size(), 1))));
+  s.setUniform("colorCount", GLSLValue(int(labelColors().size())));
 
   gl()->glActiveTexture(GL_TEXTURE0 + labelColormapUnit);
   gl()->glBindTexture(GL_TEXTURE_1D, labelTex_);

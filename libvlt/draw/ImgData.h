@@ -4,16 +4,20 @@
 #include "draw/Colorbar.h"
 #include "draw/ScaleBar.h"
 #include "draw/VolumeShaderCode.h"
+#include "geom/Vector.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <QGLViewer/manipulatedFrame.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+class QWidget;
 
 namespace vlt {
 
@@ -46,6 +50,17 @@ public:
   Stack* stack = nullptr;
   Mesh* mesh = nullptr;
 
+  // Names the object and gives it a new, empty stack and mesh, which the caller hands to the
+  // process record (their owner). No GL work: textures are made at the first frame.
+  void initialize(QWidget* window, const QString& name);
+  // Fires while the mesh should be checked for complexes to render again (the window connects it).
+  QTimer updateTimer;
+  // Recomputes meshBBox from the vertex positions of every complex of the mesh; all 0 without one.
+  void updateMeshBBox();
+  // The colours (RGB, rows from the bottom) of the framebuffer's viewport in the current GL
+  // context, and its width and height; nothing and (0, 0) without a context.
+  Vector<2, int> getSelectPix(const QString& key, std::vector<Vector<3, unsigned char>>& colours);
+
   // Display settings of the surfaces.
   float surfaceOpacity = 1.f;
   bool surfaceShading = true;
@@ -67,6 +82,8 @@ public:
   static int Slices;
   static double MeshLineWidth;
   static std::vector<QColor> LabelColors;
+  // The palette, filled with the default one when empty.
+  static const std::vector<QColor>& labelColors();
   static ScaleBar scaleBar;
   static Colorbar colorBar;
 
@@ -123,6 +140,7 @@ public:
 Q_SIGNALS:
   void changedInterface();
   void viewerUpdate();
+  void toggleEditLabels();
 
 protected:
   // Picking pass: draws the pick colours of the faces (volumes true: of the volumes) and maps a pick

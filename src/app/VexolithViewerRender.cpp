@@ -264,7 +264,7 @@ void VexolithViewer::draw()
     d->loadLabelTex();
   REPORT_GL_ERROR("draw: loading textures");
 
-  const int colorCount = int(std::max<size_t>(vlt::ImgData::LabelColors.size(), 1));
+  const int colorCount = int(vlt::ImgData::labelColors().size());
   if(!textureSurfShader.isCompiled()) {
     vlt::Information::setStatus("Error, texture surface shaders not correctly initialized. Cannot render objects", true);
     return;

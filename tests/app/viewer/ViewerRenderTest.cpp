@@ -196,6 +196,9 @@ protected:
   std::unique_ptr<TestViewer> viewer;
 };
 
+// The colour of label 1 (greenish in the default palette).
+QColor labelOne() { return vlt::ImgData::labelColors()[1 % vlt::ImgData::labelColors().size()]; }
+
 // Pixels of the label colour (green) in the frame.
 std::vector<QPoint> greenPixels(const QImage& img)
 {
@@ -346,8 +349,10 @@ TEST_F(ViewerRender, LabelledSphereRayCastsToADiscOfItsRadius)
   for(int y = 0; y < H; ++y)
     for(int x = 0; x < W; ++x)
       if(std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y()) < rpx - 2 * pxPerVoxel) {
-        const QColor got = img.pixelColor(x, y);
-        ASSERT_TRUE(got.green() > 240 && got.red() < 15 && got.blue() < 15) << x << "," << y;
+        const QColor got = img.pixelColor(x, y), want = labelOne();
+        ASSERT_TRUE(std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2
+                    && std::abs(got.blue() - want.blue()) <= 2)
+            << x << "," << y;
       }
 }
 
@@ -503,7 +508,7 @@ TEST_F(ViewerRender, VolumesInterleaveWithTranslucentLayers)
   QColor f = front, m = middle;
   f.setAlphaF(0.5);
   m.setAlphaF(0.5);
-  const Rgb bg = rgb(background), green = rgb(QColor(0, 255, 0));
+  const Rgb bg = rgb(background), green = rgb(labelOne());
   const QPointF centre = project(0, 0, 0), aside = project(30, 30, 0);
   // The ball's front half hides the middle quad; beside the ball both quads show.
   expectNear(img, int(centre.x()), int(centre.y()), over(f, green), "ball behind the front glass");
