@@ -266,3 +266,42 @@ TEST(RenderArrays, FaceWithTooFewVertices)
   EXPECT_EQ(dp.faceRecords[fi][0], fi == 0 ? dp.faceBase : dp.faceBase + 12);
   (void)c;
 }
+
+TEST(RenderArrays, DraggedVerticesMoveTheirPointsOnly)
+{
+  RenderWorld w;
+  const QuadStrip strip(2);
+  const Cells c = buildSurface(w.mesh, "Mesh", strip.pos, strip.faces);
+  Render r(w.setup);
+  fullRender(w, r);
+  CCDrawParms& dp = w.dp();
+  auto& ia = w.mesh.indexAttr();
+  const std::vector<Point3f> before = dp.vertexVA("Vertex");
+  for(const std::size_t v : {2u, 4u}) {
+    ia[c.vertices[v]].selected = true;
+    ia[c.vertices[v]].pos += Vector<3, double>(0, 0, 1);
+  }
+  w.gl.clearLog();
+  dp.changed(CCD::ChangeSelectPositions);
+  ASSERT_TRUE(r.finalize(&w.window));
+  const std::vector<Point3f>& va = dp.vertexVA("Vertex");
+  for(std::size_t p = 0; p < va.size(); ++p) {
+    const bool moved = p == 2 || p == 4;
+    EXPECT_EQ(va[p][2], moved ? 1.0f : before[p][2]) << "position " << p;
+  }
+  // One upload, of the points from the first to the last one moved.
+  const auto up = w.gl.uploads(dp.vertexVAid("Vertex"));
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].op, "subdata");
+  EXPECT_EQ(up[0].offset, 2 * 12);
+  EXPECT_EQ(up[0].size, 3 * 12);
+  EXPECT_EQ(w.gl.contents<Point3f>(dp.vertexVAid("Vertex")), va);
+  // The corners follow with the next position update.
+  dp.changed(CCD::ChangePositions);
+  ASSERT_TRUE(r.finalize(&w.window));
+  for(std::size_t s = dp.faceBase; s < dp.volumeBase; ++s) {
+    const std::uint32_t v = dp.positionMap[s][1];
+    if(v == 2 || v == 4)
+      EXPECT_EQ(dp.vertexVA("Vertex")[s - 2 * dp.edgeCount][2], 1.0f);
+  }
+}

@@ -191,18 +191,23 @@ TEST(RenderColors, SendTableOfPropertiesChanged)
 TEST(RenderColors, PartialUpdatesMatchAFullRebuild)
 {
   std::mt19937 rng(11);
-  for(const bool hide : {false, true}) {
+  for(const int kind : {0, 1, 2}) {
+    // A flip-table strip (selections shown or hidden) and a triangle mesh.
+    const bool hide = kind == 1;
     RenderWorld w;
     const QuadStrip strip(8);
-    const Cells c = buildSurface(w.mesh, "Mesh", strip.pos, strip.faces);
+    const TriGrid grid(3);
+    const Cells c = kind < 2 ? buildSurface(w.mesh, "Mesh", strip.pos, strip.faces)
+                             : buildTriMesh(w.mesh, "Mesh", grid.pos, grid.tris);
+    SCOPED_TRACE(kind < 2 ? (hide ? "hidden selection" : "shown selection") : "triangle mesh");
     auto& ia = w.mesh.indexAttr();
     w.mesh.setLabeling("Labels");
     for(std::size_t f = 0; f < c.faces.size(); ++f) {
       ia[c.faces[f]].label = int(f % 4);
-      w.mesh.signalAttr<double>("S")[c.faces[f]] = double(f) / 8.0;
+      w.mesh.signalAttr<double>("S")[c.faces[f]] = double(f) / double(c.faces.size());
     }
     for(std::size_t v = 0; v < c.vertices.size(); ++v)
-      w.mesh.signalAttr<double>("S")[c.vertices[v]] = double(v) / 18.0;
+      w.mesh.signalAttr<double>("S")[c.vertices[v]] = double(v) / double(c.vertices.size());
     w.mesh.setSignal("S");
     ColorMap& sm = w.mesh.signalColorMap("S");
     makeRangeMap(sm, 1);
@@ -214,6 +219,7 @@ TEST(RenderColors, PartialUpdatesMatchAFullRebuild)
 
     Render r(w.setup);
     r.setParm("Hide Selection", hide ? "Yes" : "No");
+    r.setParm("Cell Edges", "Yes");
     r.initialize(&w.window);
     ASSERT_TRUE(r.finalize(&w.window));
     CCDrawParms& dp = w.dp();
