@@ -1,7 +1,9 @@
 #include "MeshBuilder.hpp"
 
 #include "cc/CCBuild.h"
+#include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "data/AttrMap.h"
 
 #include <QString>
 

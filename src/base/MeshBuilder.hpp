@@ -6,8 +6,6 @@
 // volume (3-D).
 
 #include "cc/CCIndex.h"
-#include "cc/CCIndexData.h"
-#include "data/AttrMap.h"
 #include "geom/Vector.h"
 
 #include <map>
@@ -17,6 +15,8 @@
 namespace vlt {
 
 class CCStructure;
+struct CCIndexData;
+template <typename K, typename V> class AttrMap;
 
 class MeshBuilder
 {

@@ -1,5 +1,7 @@
 #include "VLTSubdivide.hpp"
 
+#include "cc/CCIndexData.h"
+#include "data/AttrMap.h"
 #include "data/Mesh.h"
 
 #include <iostream>

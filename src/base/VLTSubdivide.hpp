@@ -4,15 +4,15 @@
 // labels, selection, measures and signal values from the cells they came from.
 
 #include "cc/CCIndex.h"
-#include "cc/CCIndexData.h"
 #include "cc/Subdivide.h"
-#include "data/AttrMap.h"
 
 #include <vector>
 
 namespace vlt {
 
 class Mesh;
+struct CCIndexData;
+template <typename K, typename V> class AttrMap;
 
 class VLTSubdivide : public Subdivide
 {

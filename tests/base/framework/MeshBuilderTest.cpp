@@ -4,7 +4,9 @@
 
 #include "../../libvlt/cc/CCTestMeshes.h"
 
+#include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "data/AttrMap.h"
 
 #include <gtest/gtest.h>
 

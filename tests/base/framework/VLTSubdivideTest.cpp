@@ -2,7 +2,9 @@
 
 #include "VLTSubdivide.hpp"
 
+#include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "data/AttrMap.h"
 #include "data/Mesh.h"
 
 #include <gtest/gtest.h>

@@ -341,3 +341,47 @@ TEST(ComplexTest, WrapperHoldsOneRepresentation)
   EXPECT_EQ(b.cellCount(), 0u);
   EXPECT_FALSE(b.hasCell(CCIndex::INFTY));
 }
+
+TEST(ComplexTest, BorderFlipsFromLoadedTables)
+{
+  // A reader loads cells and flips without the border; createBorderFlips adds it.
+  const Soup s = sheet(3, 2);
+  CCStructure built(2);
+  ASSERT_TRUE(build(built, s));
+  ccf::CellStructure loaded(2);
+  loaded.dimensionMap().load({built.cellsOfDimension(0), built.cellsOfDimension(1), built.cellsOfDimension(2)});
+  for(const ccf::Flip& f : built.matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)))
+    if(f.interior != CCIndex::TOP && f.interior != CCIndex::INFTY)
+      loaded.flipTable().insert(f);
+  EXPECT_FALSE(loaded.hasBorder());
+  EXPECT_FALSE(loaded.onBorder(s.faces[0]));
+  ASSERT_TRUE(createBorderFlips(loaded));
+  const CCStructure cs(loaded);
+  checkInvariants(cs, "loaded sheet");
+  EXPECT_EQ(borderCount(cs), s.borderCells);
+  EXPECT_EQ(cs.matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)).size(),
+            built.matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)).size());
+  // Again changes nothing.
+  ASSERT_TRUE(createBorderFlips(loaded));
+  EXPECT_EQ(loaded.flipTable().size(), cs.cellStructure()->flipTable().size());
+}
+
+TEST(ComplexTest, OrientationAndCopies)
+{
+  const Soup s = cube();
+  CCStructure cs(2);
+  ASSERT_TRUE(build(cs, s));
+  for(CCIndex f : s.faces) {
+    const ccf::OrientedSet plus = cs.boundary(OO(f, POS));
+    EXPECT_EQ(cs.boundary(OO(f, NEG)), plus * NEG);
+  }
+  const CCIndex e = cs.cellsOfDimension(1)[0];
+  EXPECT_EQ(cs.coboundary(OO(e, NEG)), cs.coboundary(OO(e, POS)) * NEG);
+  // A copy is independent of the original.
+  CCStructure copy = cs;
+  const std::vector<CCIndex> before = copy.faceVertices(s.faces[0]);
+  cs.reverseOrientation(s.faces[0]);
+  EXPECT_EQ(copy.faceVertices(s.faces[0]), before);
+  EXPECT_NE(cs.faceVertices(s.faces[0]), before);
+  checkInvariants(copy, "copy");
+}
