@@ -291,3 +291,35 @@ TEST(MeshFile, ComplexBlockReadsFromADeviceAndStopsAfterIt)
   shortBlock.open(QIODevice::ReadOnly);
   EXPECT_THROW(mesh.readCCStructures(shortBlock), QString);
 }
+
+// A triangle mesh whose edges were made in another order and direction than a fresh build would
+// make them comes back with the same edges in the same order.
+TEST(MeshFile, TriangleMeshKeepsEdgeOrderAndDirection)
+{
+  vlt::TriMeshStructure tm;
+  std::vector<CCIndex> v;
+  for(int i = 0; i < 4; ++i) {
+    v.push_back(vlt::CCIndexFactory.getIndex());
+    ASSERT_TRUE(tm.addCell(v.back(), OrientedSet()));
+  }
+  // Edges listed backwards, each pointing against the first face that uses it.
+  const std::pair<int, int> ends[] = {{3, 1}, {3, 2}, {2, 1}, {0, 2}, {1, 0}};
+  std::vector<CCIndex> e;
+  for(const auto& p : ends) {
+    e.push_back(vlt::CCIndexFactory.getIndex());
+    ASSERT_TRUE(tm.addCell(e.back(), OrientedSet{-v[p.first], +v[p.second]}));
+  }
+  const CCIndex f0 = vlt::CCIndexFactory.getIndex(), f1 = vlt::CCIndexFactory.getIndex();
+  // (0,1,2): sides 0->1 (edge 4 reversed), 1->2 (edge 2 reversed), 2->0 (edge 3 reversed).
+  ASSERT_TRUE(tm.addCell(f0, OrientedSet{-e[4], -e[2], -e[3]}));
+  // (2,1,3): sides 2->1 (edge 2), 1->3 (edge 0 reversed), 3->2 (edge 1).
+  ASSERT_TRUE(tm.addCell(f1, OrientedSet{+e[2], -e[0], +e[1]}));
+
+  Mesh mesh("Stack1");
+  mesh.ccStructure("Surface") = vlt::CCStructure(std::move(tm));
+  const QByteArray first = saved(mesh);
+  Mesh back("Stack1");
+  ASSERT_TRUE(readBytes(back, first)) << back.lastError().toStdString();
+  expectSameComplexes(mesh, back);
+  EXPECT_TRUE(saved(back) == first);
+}
