@@ -43,13 +43,13 @@ void FlipTowerG::fillCellsBetween(unsigned short first, unsigned short last)
     above[d] = next;
     level.swap(next);
   }
-  // Go down from the upper cell, always to a cell that contains the lower one.
+  // Go down from the upper cell, always to a cell that contains the lower one. The candidates are
+  // few; the upper cell (INFTY, say) may have a long boundary, so it is asked per candidate.
   CCIndex upper = hi->second;
   for(unsigned short d = last - 1; d > first; --d) {
     CCIndex pick = CCIndex::UNDEF;
-    const std::set<CCIndex>& want = above[d];
-    for(CCIndex c : cs->bounds(upper))
-      if(want.count(c)) {
+    for(CCIndex c : above[d])
+      if(cs->matchFirst(Flip(CCIndex::Q, c, CCIndex::Q, upper)).isDefined()) {
         pick = c;
         break;
       }
