@@ -26,6 +26,8 @@ public:
 
   GLRecorder() { RenderGL::setCurrent(this); }
   ~GLRecorder() override { RenderGL::setCurrent(nullptr); }
+  // Gives the calls back to the table over the real context.
+  void uninstall() { RenderGL::setCurrent(nullptr); }
   GLRecorder(const GLRecorder&) = delete;
   GLRecorder& operator=(const GLRecorder&) = delete;
 
