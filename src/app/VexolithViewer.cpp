@@ -81,6 +81,27 @@ std::vector<vlt::ImgData*> VexolithViewer::dataObjects() const
   return list;
 }
 
+void VexolithViewer::releaseDataObject(vlt::ImgData* data)
+{
+  if(!data)
+    return;
+  const bool gl = vlt::glfuncs && context();
+  if(gl)
+    makeCurrent();
+  for(auto* map : {&raycastingShaders, &volumeSurfShaders}) {
+    auto it = map->find(data);
+    if(it != map->end()) {
+      if(gl)
+        it->second.release();
+      map->erase(it);
+    }
+  }
+  if(gl) {
+    data->releaseTextures();
+    doneCurrent();
+  }
+}
+
 void VexolithViewer::init()
 {
   if(ownCamera_) {

@@ -85,6 +85,10 @@ public:
   qglviewer::Camera* initializedCamera = nullptr;
   bool processRunning = false;
 
+  // Frees the GL objects of a data object the window is about to delete (its textures and its two
+  // programs); call before removing it from the map.
+  void releaseDataObject(vlt::ImgData* data);
+
   // The data objects in drawing order, null entries skipped.
   std::vector<vlt::ImgData*> dataObjects() const;
 

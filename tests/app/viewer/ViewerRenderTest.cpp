@@ -250,6 +250,11 @@ TEST_F(ViewerRender, ProgramsCompileWithoutErrors)
   frame();
   EXPECT_TRUE(viewer->colorSurfShader.isCompiled());
 
+  // The window frees a data object's GL objects before it deletes it.
+  viewer->releaseDataObject(&d);
+  EXPECT_TRUE(viewer->raycastingShaders.empty());
+  EXPECT_TRUE(viewer->volumeSurfShaders.empty());
+  EXPECT_EQ(d.stores[0].texture, 0u);
   map.clear();
   frame();
   EXPECT_TRUE(viewer->raycastingShaders.empty());
