@@ -579,6 +579,33 @@ bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices
   return install(cs, std::move(built), fn);
 }
 
+bool ccFromFacesAndEdges(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
+                         const std::vector<std::pair<unsigned, unsigned>>& edgeVertexPairs,
+                         const std::vector<CCIndex>& faces, const std::vector<std::vector<unsigned>>& faceVertices,
+                         const std::vector<std::vector<unsigned>>& faceEdges)
+{
+  const char* fn = "ccFromFacesAndEdges";
+  unsigned short maxDim = 2;
+  if(cs.cellStructure())
+    maxDim = cs.maxDimension();
+  else if(cs.cellCount() != 0)
+    return fail(fn, "needs a flip-table complex");
+  if(maxDim < 2)
+    return fail(fn, "the complex has maximum dimension " + std::to_string(maxDim));
+  BuildInput in;
+  in.vertices = &vertices;
+  in.edges = &edges;
+  in.edgePairs = &edgeVertexPairs;
+  in.faces = &faces;
+  in.faceVertices = &faceVertices;
+  in.faceEdges = &faceEdges;
+  CellStructure built(maxDim);
+  std::string why;
+  if(!buildComplex(in, built, why))
+    return fail(fn, why);
+  return install(cs, std::move(built), fn);
+}
+
 bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
                      const std::vector<std::vector<unsigned>>& faceVertices)
 {

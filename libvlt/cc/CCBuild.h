@@ -42,6 +42,13 @@ bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices
                            const std::vector<std::vector<unsigned>>& faceEdges, const std::vector<CCIndex>& volumes,
                            const std::vector<std::vector<int>>& volumeFaces);
 
+// Faces as for ccFromFaces with explicit edges as for the long form of ccFromFacesAndVolumes
+// (conversions use it to keep the edges of a complex).
+bool ccFromFacesAndEdges(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
+                         const std::vector<std::pair<unsigned, unsigned>>& edgeVertexPairs,
+                         const std::vector<CCIndex>& faces, const std::vector<std::vector<unsigned>>& faceVertices,
+                         const std::vector<std::vector<unsigned>>& faceEdges);
+
 // Triangles with given face indices. A triangle-mesh complex stays one; a flip-table complex gets
 // the faces as ccFromFaces would.
 bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,

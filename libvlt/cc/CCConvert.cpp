@@ -12,28 +12,31 @@ namespace vlt {
 namespace {
 
 // The flip-table form of a triangle mesh, with its edges as they are.
-bool triMeshToCCF(const TriMeshStructure& tm, ccf::CellStructure& out, std::string& why)
+bool triMeshToCCF(const TriMeshStructure& tm, CCStructure& out)
 {
-  const auto& V = tm.cellsOfDimension(0);
-  const auto& E = tm.cellsOfDimension(1);
-  const auto& F = tm.cellsOfDimension(2);
-  // Build through the flip-table operations: vertices, edges and faces in their order.
-  ccf::CellStructure cs(2);
-  ccf::DimensionMapG& dm = cs.dimensionMap();
-  for(CCIndex v : V)
-    dm.insert(v, 0);
-  for(std::size_t e = 0; e < E.size(); ++e) {
-    const auto ab = tm.edgeBounds(E[e]);
-    dm.insert(E[e], 1);
-    cs.flipTable().append(ccf::Flip(CCIndex::BOTTOM, ab.first, ab.second, E[e]));
-  }
-  for(CCIndex f : F) {
-    if(!cs.addCell(f, tm.boundary(ccf::OrientedObject<CCIndex>(f, ccf::POS)))) {
-      why = "face " + to_string(f) + " could not be added";
-      return false;
+  const auto& ev = tm.edgeVertexTable();
+  const auto& ve = tm.vertexEdgeTable();
+  std::vector<std::pair<unsigned, unsigned>> pairs(ev.size());
+  for(std::size_t e = 0; e < ev.size(); ++e)
+    pairs[e] = std::make_pair(ev[e][0], ev[e][1]);
+  const auto& tris = tm.triangleTable();
+  std::vector<std::vector<unsigned>> fv(tris.size()), fe(tris.size());
+  for(std::size_t f = 0; f < tris.size(); ++f) {
+    fv[f].assign(tris[f].begin(), tris[f].end());
+    for(int k = 0; k < 3; ++k) {
+      const std::uint32_t a = tris[f][k], b = tris[f][(k + 1) % 3];
+      for(std::uint32_t e : ve[a])
+        if(ev[e][0] == b || ev[e][1] == b) {
+          fe[f].push_back(e);
+          break;
+        }
     }
   }
-  out = std::move(cs);
+  CCStructure result(2);
+  if(!ccFromFacesAndEdges(result, tm.cellsOfDimension(0), tm.cellsOfDimension(1), pairs, tm.cellsOfDimension(2), fv,
+                          fe))
+    return false;
+  out = std::move(result);
   return true;
 }
 
@@ -48,13 +51,10 @@ bool ccToCCF(const CCStructure& src, CCStructure& dst, bool, double)
       dst = CCStructure(*c);
     return true;
   }
-  ccf::CellStructure out(2);
-  std::string why;
-  if(!triMeshToCCF(*src.triMesh(), out, why)) {
-    std::cerr << "ccToCCF " << why << std::endl;
+  if(!triMeshToCCF(*src.triMesh(), dst)) {
+    std::cerr << "ccToCCF The triangle mesh could not be converted" << std::endl;
     return false;
   }
-  dst = CCStructure(std::move(out));
   return true;
 }
 
