@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -161,6 +162,27 @@ struct Range {
 };
 
 std::mutex errMutex;
+
+// The first error of a parallel pass, raised after the pass: an exception must not leave an
+// OpenMP region. The complex answers a damaged incidence with std::exception.
+class PassError {
+public:
+  void record(const std::exception& e)
+  {
+    std::lock_guard<std::mutex> lock(m);
+    if(text.isEmpty())
+      text = QString::fromStdString(e.what());
+  }
+  void raise(const QString& where) const
+  {
+    if(!text.isEmpty())
+      throw QString("%1: %2").arg(where, text);
+  }
+
+private:
+  std::mutex m;
+  QString text;
+};
 
 // The corner of a face triangle that stands for the face's centroid.
 constexpr std::uint32_t Centroid = 0xFFFFFFFFu;
@@ -588,16 +610,22 @@ bool Render::topologyChanged(Mesh& m, const QString& cc)
   // Edge ends.
   edgeEA.resize(2 * std::size_t(nE));
   pm.resize(std::size_t(nV) + 2 * std::size_t(nE));
+  PassError err;
 #pragma omp parallel for num_threads(nt) schedule(static)
   for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
-    const auto ends = cs.edgeBounds(edges[e]);
-    const std::uint32_t a = cs.cellDimensionIndex(ends.first).second;
-    const std::uint32_t b = cs.cellDimensionIndex(ends.second).second;
-    edgeEA[2 * e] = a;
-    edgeEA[2 * e + 1] = b;
-    pm[nV + 2 * e] = UIntTriple(std::uint32_t(e), a, std::uint32_t(e));
-    pm[nV + 2 * e + 1] = UIntTriple(std::uint32_t(e), b, std::uint32_t(e));
+    try {
+      const auto ends = cs.edgeBounds(edges[e]);
+      const std::uint32_t a = cs.cellDimensionIndex(ends.first).second;
+      const std::uint32_t b = cs.cellDimensionIndex(ends.second).second;
+      edgeEA[2 * e] = a;
+      edgeEA[2 * e + 1] = b;
+      pm[nV + 2 * e] = UIntTriple(std::uint32_t(e), a, std::uint32_t(e));
+      pm[nV + 2 * e + 1] = UIntTriple(std::uint32_t(e), b, std::uint32_t(e));
+    } catch(const std::exception& x) {
+      err.record(x);
+    }
   }
+  err.raise(name() + "::topologyChanged");
 
   const auto hidden = [&](CCIndex cell) { return hideSelection && ia[cell].selected; };
   const QString type = cs.csType();
@@ -615,19 +643,24 @@ bool Render::topologyChanged(Mesh& m, const QString& cc)
     corners.assign(nF, 0);
 #pragma omp parallel for num_threads(nt) schedule(static)
     for(std::int64_t f = 0; f < std::int64_t(nF); ++f) {
-      const std::vector<CCIndex> fv = cs.faceVertices(faces[f]);
-      const std::size_t n = fv.size();
-      if(n < 3) {
-        std::lock_guard<std::mutex> lock(errMutex);
-        std::cerr << "Bad face " << faces[f] << " with only " << n << " edges" << std::endl;
-        continue;
+      try {
+        const std::vector<CCIndex> fv = cs.faceVertices(faces[f]);
+        const std::size_t n = fv.size();
+        if(n < 3) {
+          std::lock_guard<std::mutex> lock(errMutex);
+          std::cerr << "Bad face " << faces[f] << " with only " << n << " edges" << std::endl;
+          continue;
+        }
+        std::vector<std::uint32_t>& nums = faceVerts[f];
+        nums.resize(n);
+        for(std::size_t k = 0; k < n; ++k)
+          nums[k] = cs.cellDimensionIndex(fv[k]).second;
+        corners[f] = std::uint32_t(n == 3 ? 3 : (triangleFan ? 3 * n : 3 * (n - 2)));
+      } catch(const std::exception& x) {
+        err.record(x);
       }
-      std::vector<std::uint32_t>& nums = faceVerts[f];
-      nums.resize(n);
-      for(std::size_t k = 0; k < n; ++k)
-        nums[k] = cs.cellDimensionIndex(fv[k]).second;
-      corners[f] = std::uint32_t(n == 3 ? 3 : (triangleFan ? 3 * n : 3 * (n - 2)));
     }
+    err.raise(name() + "::topologyChanged");
 
     std::uint64_t total = 0;
     for(std::uint32_t f = 0; f < nF; ++f) {
@@ -722,9 +755,15 @@ bool Render::topologyChanged(Mesh& m, const QString& cc)
   if(cs.maxDimension() > 2 && !corners.empty()) {
     std::vector<std::vector<std::uint32_t>> volFaces(nVol);
 #pragma omp parallel for num_threads(nt) schedule(static)
-    for(std::int64_t c = 0; c < std::int64_t(nVol); ++c)
-      for(CCIndex f : cs.bounds(volumes[c]))
-        volFaces[c].push_back(cs.cellDimensionIndex(f).second);
+    for(std::int64_t c = 0; c < std::int64_t(nVol); ++c) {
+      try {
+        for(CCIndex f : cs.bounds(volumes[c]))
+          volFaces[c].push_back(cs.cellDimensionIndex(f).second);
+      } catch(const std::exception& x) {
+        err.record(x);
+      }
+    }
+    err.raise(name() + "::topologyChanged");
 
     dp.volumeStarts.resize(nVol);
     std::uint64_t total = 0;
@@ -1584,33 +1623,43 @@ bool Render::createCellEdgeEA(Mesh& m, const QString& cc)
   // Edges are judged in parallel and appended in edge order.
   std::vector<char> outline(nE, 0);
   const int nt = threads();
+  PassError err;
   if(type == QLatin1String("CCF")) {
     if(cs.maxDimension() == 2) {
       const AttrMap<int, int>* lm = labelingMap(m);
       const auto labelOf = [&](CCIndex f) { return mapLabel(lm, ia[f].label); };
 #pragma omp parallel for num_threads(nt) schedule(static)
       for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
-        const std::vector<ccf::Flip> flips = cs.matchV(ccf::Flip(edges[e], CCIndex::Q, CCIndex::Q, CCIndex::Q));
-        bool out = false;
-        if(!flips.empty()) {
-          for(const ccf::Flip& f : flips) {
-            if(f.facet[0] == CCIndex::INFTY || f.facet[1] == CCIndex::INFTY
-               || labelOf(f.facet[0]) != labelOf(f.facet[1])) {
-              out = true;
-              break;
+        try {
+          const std::vector<ccf::Flip> flips = cs.matchV(ccf::Flip(edges[e], CCIndex::Q, CCIndex::Q, CCIndex::Q));
+          bool out = false;
+          if(!flips.empty()) {
+            for(const ccf::Flip& f : flips) {
+              if(f.facet[0] == CCIndex::INFTY || f.facet[1] == CCIndex::INFTY
+                 || labelOf(f.facet[0]) != labelOf(f.facet[1])) {
+                out = true;
+                break;
+              }
             }
-          }
-        } else
-          out = cs.cobounds(edges[e]).size() == 1;
-        outline[e] = out;
+          } else
+            out = cs.cobounds(edges[e]).size() == 1;
+          outline[e] = out;
+        } catch(const std::exception& x) {
+          err.record(x);
+        }
       }
     } else if(cs.maxDimension() == 3) {
 #pragma omp parallel for num_threads(nt) schedule(static)
       for(std::int64_t e = 0; e < std::int64_t(nE); ++e) {
-        const std::size_t n = cs.incidentCells(edges[e], 3).size();
-        outline[e] = n >= 3 || (n == 2 && cs.onBorder(edges[e]));
+        try {
+          const std::size_t n = cs.incidentCells(edges[e], 3).size();
+          outline[e] = n >= 3 || (n == 2 && cs.onBorder(edges[e]));
+        } catch(const std::exception& x) {
+          err.record(x);
+        }
       }
     }
+    err.raise(name() + "::createCellEdgeEA");
   } else if(type == QLatin1String("TriMesh")) {
     const TriMeshStructure::PositionLists& edgeTris = cs.triMesh()->edgeTriangleTable();
     const std::vector<ColorCache>& fc = dp.faceColorCache;

@@ -301,7 +301,8 @@ TEST(RenderArrays, DraggedVerticesMoveTheirPointsOnly)
   ASSERT_TRUE(r.finalize(&w.window));
   for(std::size_t s = dp.faceBase; s < dp.volumeBase; ++s) {
     const std::uint32_t v = dp.positionMap[s][1];
-    if(v == 2 || v == 4)
+    if(v == 2 || v == 4) {
       EXPECT_EQ(dp.vertexVA("Vertex")[s - 2 * dp.edgeCount][2], 1.0f);
+    }
   }
 }

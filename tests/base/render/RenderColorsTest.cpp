@@ -60,8 +60,9 @@ void expectUploaded(RenderWorld& w, const char* what)
 {
   CCDrawParms& dp = w.dp();
   for(const char* name : {"Color", "LabelColor", "Signal", "Heat"}) {
-    if(dp.colorVAid(name))
+    if(dp.colorVAid(name)) {
       EXPECT_EQ(w.gl.contents<Colorb>(dp.colorVAid(name)), dp.colorVA(name)) << what << " " << name;
+    }
   }
   EXPECT_EQ(w.gl.contents<Colorb>(dp.pickColorsId), dp.pickColors) << what << " pick colours";
   EXPECT_EQ(w.gl.faults, 0) << what;
