@@ -246,4 +246,90 @@ void Process::actingFile(const QString& fileName, bool viewFile)
     _data->file = QFileInfo(fileName).absoluteFilePath();
 }
 
+const QString& Process::file() const
+{
+  static const QString none;
+  return _data ? _data->file : none;
+}
+
+void Process::addImgData(const QString& name, Stack* stack, Mesh* mesh)
+{
+  if(!_data)
+    return;
+  Stack*& s = _data->stacks[name];
+  Mesh*& m = _data->meshes[name];
+  if(m != mesh)
+    delete m;
+  if(s != stack)
+    delete s;
+  s = stack;
+  m = mesh;
+}
+
+void Process::deleteImgData(const QString& name)
+{
+  if(!_data)
+    return;
+  delete _data->meshes.take(name);
+  delete _data->stacks.take(name);
+}
+
+bool Process::renameImgData(const QString& oldName, const QString& newName)
+{
+  if(!_data || oldName == newName || !_data->stacks.contains(oldName) || _data->stacks.contains(newName)
+     || _data->meshes.contains(newName))
+    return false;
+  Stack* stack = _data->stacks.take(oldName);
+  Mesh* mesh = _data->meshes.take(oldName);
+  if(stack)
+    stack->setName(newName);
+  if(mesh)
+    mesh->setName(newName);
+  _data->stacks.insert(newName, stack);
+  _data->meshes.insert(newName, mesh);
+  return true;
+}
+
+double Process::globalBrightness() const { return _data ? _data->globalBrightness : 0.0; }
+double Process::globalContrast() const { return _data ? _data->globalContrast : 1.0; }
+double Process::globalShininess() const { return _data ? _data->globalShininess : 32.0; }
+double Process::globalSpecular() const { return _data ? _data->globalSpecular : 0.2; }
+
+void Process::setGlobalBrightness(double value)
+{
+  if(_data)
+    _data->globalBrightness = value;
+}
+
+void Process::setGlobalContrast(double value)
+{
+  if(_data)
+    _data->globalContrast = value;
+}
+
+void Process::setGlobalShininess(double value)
+{
+  if(_data)
+    _data->globalShininess = value;
+}
+
+void Process::setGlobalSpecular(double value)
+{
+  if(_data)
+    _data->globalSpecular = value;
+}
+
+int Process::selectedLabel() const { return _data ? _data->selectedLabel : 0; }
+
+void Process::setSelectedLabel(int label)
+{
+  if(_data)
+    _data->selectedLabel = label;
+}
+
+Clip* Process::clip1() const { return _data ? _data->clip1.get() : nullptr; }
+Clip* Process::clip2() const { return _data ? _data->clip2.get() : nullptr; }
+Clip* Process::clip3() const { return _data ? _data->clip3.get() : nullptr; }
+CuttingSurface* Process::cuttingSurface() const { return _data ? &_data->cuttingSurface : nullptr; }
+
 }

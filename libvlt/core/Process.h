@@ -12,6 +12,8 @@ class QWidget;
 namespace vlt {
 
 struct ProcessData;
+class Clip;
+class CuttingSurface;
 class Mesh;
 class Stack;
 
@@ -96,6 +98,36 @@ public:
   // also kept as the record's file.
   const QString& actingFile() const;
   void actingFile(const QString& fileName, bool viewFile = false);
+  // The absolute path of the current view file.
+  const QString& file() const;
+
+  // Registers a stack and its mesh under a name; the record owns them from then on (objects it
+  // held under that name before are freed).
+  void addImgData(const QString& name, Stack* stack, Mesh* mesh);
+  // Drops the stack and mesh of that name and frees them.
+  void deleteImgData(const QString& name);
+  // Moves the stack and mesh of oldName to newName (which must be free) and renames them. False
+  // when there is nothing to move or the new name is taken.
+  bool renameImgData(const QString& oldName, const QString& newName);
+
+  // Global drawing values shared by all stacks.
+  double globalBrightness() const;
+  double globalContrast() const;
+  double globalShininess() const;
+  double globalSpecular() const;
+  void setGlobalBrightness(double value);
+  void setGlobalContrast(double value);
+  void setGlobalShininess(double value);
+  void setGlobalSpecular(double value);
+  // The label the user picked in the viewer.
+  int selectedLabel() const;
+  void setSelectedLabel(int label);
+
+  // The three clipping slabs and the cutting surface; null only without a record.
+  Clip* clip1() const;
+  Clip* clip2() const;
+  Clip* clip3() const;
+  CuttingSurface* cuttingSurface() const;
 
 protected:
   // For the set-up process, which owns the record (see SetupProcess).

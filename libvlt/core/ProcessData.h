@@ -1,11 +1,15 @@
 #pragma once
 
+#include "data/Clip.h"
+#include "data/CuttingSurface.h"
+
 #include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 class QObject;
 namespace qglviewer {
@@ -29,6 +33,10 @@ struct ProcessData {
   double globalShininess = 32.0;
   double globalSpecular = 0.2;
   int selectedLabel = 0;
+  std::unique_ptr<Clip> clip1 = std::make_unique<Clip>(0);
+  std::unique_ptr<Clip> clip2 = std::make_unique<Clip>(1);
+  std::unique_ptr<Clip> clip3 = std::make_unique<Clip>(2);
+  CuttingSurface cuttingSurface;
   QString actingFile;
   QString spareText;
   QString file;  // absolute path of the current view file

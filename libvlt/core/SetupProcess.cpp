@@ -35,6 +35,7 @@ void SetupProcess::resetModified()
   for(Mesh* mesh : qAsConst(_owned->meshes))
     if(mesh)
       mesh->resetModified();
+  _owned->cuttingSurface.modified = false;
 }
 
 }

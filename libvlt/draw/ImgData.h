@@ -32,7 +32,7 @@ struct VolumeStore {
   bool clipVoxels = true;
   float opacity = 1.f;
   float brightness = 1.f;
-  unsigned texture = 0;   // 3D, 16-bit values (labels with swapped bytes)
+  unsigned texture = 0;   // 3D, 16-bit values
   unsigned colormap = 0;  // 1D RGBA transfer table of non-label stores
   unsigned labelCenters = 0;
 };
