@@ -56,11 +56,8 @@ bool ImgData::loadStoreVoxels(size_t k, const std::vector<std::uint16_t>& voxels
   for(GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
     gl()->glTexParameteri(GL_TEXTURE_3D, w, GL_CLAMP_TO_EDGE);
   gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  // Labels go in byte-swapped, the layout the shaders' label decoding expects.
-  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, s.labels ? GL_TRUE : GL_FALSE);
   gl()->glTexImage3D(GL_TEXTURE_3D, 0, GL_R16, GLsizei(volumeSize[0]), GLsizei(volumeSize[1]),
                      GLsizei(volumeSize[2]), 0, GL_RED, GL_UNSIGNED_SHORT, voxels.data());
-  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
   gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl()->glBindTexture(GL_TEXTURE_3D, 0);
   return true;
@@ -81,7 +78,6 @@ bool ImgData::loadStoreRegion(size_t k, const std::uint16_t* voxels, const std::
   }
   gl()->glBindTexture(GL_TEXTURE_3D, stores[k].texture);
   gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, stores[k].labels ? GL_TRUE : GL_FALSE);
   gl()->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(volumeSize[0]));
   gl()->glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, GLint(volumeSize[1]));
   gl()->glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo[0]);
@@ -92,7 +88,6 @@ bool ImgData::loadStoreRegion(size_t k, const std::uint16_t* voxels, const std::
   for(GLenum e : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS,
                   GL_UNPACK_SKIP_IMAGES})
     gl()->glPixelStorei(e, 0);
-  gl()->glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
   gl()->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl()->glBindTexture(GL_TEXTURE_3D, 0);
   return true;

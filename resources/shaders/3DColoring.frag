@@ -6,13 +6,10 @@ uniform vec3 imageSize;
 uniform ivec3 texSize;
 uniform ivec3 hasClipped;
 
-// Labels are uploaded with their two bytes swapped, so the low byte is the coarse part of the value.
+// The label held by a 16-bit normalised texture value.
 int floatToLabel(float value)
 {
-  float v = value * 256.0;
-  float low = floor(v + 0.5);
-  float high = floor((v - low) * 256.0 + 1.0 / 512.0) * 256.0;
-  return int(low + high);
+  return int(floor(value * 65535.0 + 0.5));
 }
 
 vec4 baseIndexColor(float value)

@@ -591,3 +591,42 @@ TEST(ViewerStart, WithoutOpenGL30TheProgramExitsWith126)
   EXPECT_TRUE(err.contains("Error initializing OpenGL, Vexolith requires OpenGL 3.0\n")) << err.toStdString();
   EXPECT_FALSE(err.contains("Rendering OpenGL")) << err.toStdString();
 }
+
+TEST_F(ViewerRender, LabelStoresShowEachLabelsColour)
+{
+  // Column x of an 8 x 8 x 8 stack holds label labels[x]; a palette of 4096 distinct colours names
+  // each label (modulo its size) by its colour.
+  const std::uint16_t labels[8] = {0, 1, 256, 257, 4095, 32767, 40000, 65535};
+  std::vector<QColor> palette;
+  auto colourOf = [](int l) { return QColor((l & 15) * 17, ((l >> 4) & 15) * 17, ((l >> 8) & 15) * 17); };
+  for(int l = 0; l < 4096; ++l)
+    palette.push_back(colourOf(l));
+  const std::vector<QColor> saved = vlt::ImgData::LabelColors;
+  vlt::ImgData::LabelColors = palette;
+
+  vlt::ImgData& d = add("Stack1");
+  d.volumeSize = {{8, 8, 8}};
+  d.volumeStep = {{8, 8, 8}};
+  d.volumeOrigin = {{-32, -32, -32}};
+  d.stores.assign(1, vlt::VolumeStore());
+  d.stores[0].labels = true;
+  std::vector<std::uint16_t> v(512);
+  for(int z = 0; z < 8; ++z)
+    for(int y = 0; y < 8; ++y)
+      for(int x = 0; x < 8; ++x)
+        v[size_t(x + 8 * (y + 8 * z))] = labels[x];
+  viewer->makeCurrent();
+  ASSERT_TRUE(d.loadStoreVoxels(0, v));
+  viewer->doneCurrent();
+  const QImage img = frame();
+  vlt::ImgData::LabelColors = saved;
+
+  for(int x = 0; x < 8; ++x) {
+    const QPointF p = project(-32 + 8 * x + 4, 0, 0);
+    const QColor got = img.pixelColor(int(p.x()), int(p.y()));
+    const QColor want = labels[x] == 0 ? background : colourOf(labels[x] % 4096);
+    EXPECT_TRUE(std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2
+                && std::abs(got.blue() - want.blue()) <= 2)
+        << "label " << labels[x] << ": got " << got.name().toStdString() << ", want " << want.name().toStdString();
+  }
+}
