@@ -155,7 +155,10 @@ protected:
   // Window pixel (x right, y down) of a world point.
   QPointF project(double x, double y, double z) const
   {
-    const qglviewer::Vec p = viewer->QGLViewer::camera()->projectedCoordinatesOf(qglviewer::Vec(x, y, z));
+    qglviewer::Camera* cam = viewer->QGLViewer::camera();
+    cam->computeProjectionMatrix();
+    cam->computeModelViewMatrix();
+    const qglviewer::Vec p = cam->projectedCoordinatesOf(qglviewer::Vec(x, y, z));
     return {p.x, p.y};
   }
 
@@ -629,4 +632,26 @@ TEST_F(ViewerRender, LabelStoresShowEachLabelsColour)
                 && std::abs(got.blue() - want.blue()) <= 2)
         << "label " << labels[x] << ": got " << got.name().toStdString() << ", want " << want.name().toStdString();
   }
+}
+
+TEST_F(ViewerRender, ABrokenSurfaceProgramStopsTheFrame)
+{
+  QuadData& d = add<QuadData>("Stack1");
+  d.surfaceShading = false;
+  d.addQuad(-20, -20, 20, 20, 0, QColor(250, 200, 10));
+  const QImage good = frame();
+  const QPointF c = project(0, 0, 0);
+  EXPECT_EQ(good.pixelColor(int(c.x()), int(c.y())), QColor(250, 200, 10));
+
+  viewer->textureSurfShader.init();
+  viewer->textureSurfShader.addFragmentShaderCode("this is not GLSL");
+  std::stringstream err;
+  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  const QImage img = frame();
+  std::cerr.rdbuf(old);
+  EXPECT_NE(err.str().find("Error compiling texture surf shaders"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Error, texture surface shaders not correctly initialized. Cannot render objects"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(img.pixelColor(int(c.x()), int(c.y())), QColor(250, 200, 10));
 }
