@@ -56,6 +56,24 @@ QString stepText(const Vector<3, double>& s)
 Vector<3, float> narrowed(const Vector<3, double>& v) { return Vector<3, float>(v); }
 Vector<3, double> widened(const Vector<3, float>& v) { return Vector<3, double>(v); }
 
+// Open and Import read into the stack and store their parameters name (made when missing), then show
+// the store and make both current.
+template <typename ReadProcess> bool readIntoNamedStore(ReadProcess& p)
+{
+  Stack* stack = p.getStack(p.parm("Stack"), Process::CurrentStack | Process::CreateStack);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(p.name(), p.parm("Stack"));
+  Store* store = stack->getStore(p.parm("Store"), Stack::CreateStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(p.name(), p.parm("Store"));
+  const bool ok = p.run(*stack, *store, p.parm("File Name"));
+  if(ok) {
+    store->setVisible(true);
+    p.setCurrentStack(stack->name(), store->name());
+  }
+  return ok;
+}
+
 // What a stack file holds; applied to the stack and store only once all of it was read.
 struct StackContents {
   Vector<3, unsigned> size;
@@ -459,21 +477,7 @@ void StackOpen::selectStackFile()
     _ui->StackFile->setText(_lastFile);
 }
 
-bool StackOpen::run()
-{
-  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
-  if(!stack)
-    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
-  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  const bool ok = run(*stack, *store, parm("File Name"));
-  if(ok) {
-    store->setVisible(true);
-    setCurrentStack(stack->name(), store->name());
-  }
-  return ok;
-}
+bool StackOpen::run() { return readIntoNamedStore(*this); }
 
 bool StackOpen::run(Stack& stack, Store& store, QString fileName)
 {
@@ -778,21 +782,7 @@ bool StackImport::initialize(QWidget* parent)
   return true;
 }
 
-bool StackImport::run()
-{
-  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
-  if(!stack)
-    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
-  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  const bool ok = run(*stack, *store, parm("File Name"));
-  if(ok) {
-    store->setVisible(true);
-    setCurrentStack(stack->name(), store->name());
-  }
-  return ok;
-}
+bool StackImport::run() { return readIntoNamedStore(*this); }
 
 bool StackImport::run(Stack& stack, Store& store, QString fileName)
 {
