@@ -40,7 +40,7 @@ VexolithViewer::~VexolithViewer()
 {
   saveStateToFile();
   // GL objects belong to this widget's context; without one (never shown) nothing was made.
-  if(context() && vlt::glfuncs) {
+  if(context() && glFuncs_ && vlt::glfuncs == glFuncs_) {
     makeCurrent();
     auto* gl = vlt::glfuncs;
     for(GLuint& t : colorTextures)
@@ -68,6 +68,9 @@ VexolithViewer::~VexolithViewer()
         e.second.release();
     doneCurrent();
   }
+  // The function table dies with the context.
+  if(vlt::glfuncs == glFuncs_)
+    vlt::glfuncs = nullptr;
 }
 
 std::vector<vlt::ImgData*> VexolithViewer::dataObjects() const
@@ -123,6 +126,7 @@ void VexolithViewer::init()
     return;
   }
   vlt::glfuncs = funcs;
+  glFuncs_ = funcs;
   auto* gl = funcs;
   std::cerr << "Rendering OpenGL " << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION)) << " on "
             << reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER)) << std::endl;

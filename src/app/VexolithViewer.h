@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QOpenGLFunctions_3_0;
 class Vexolith;
 class VLTCamera;
 
@@ -164,4 +165,5 @@ private:
   vlt::Shader& programFor(std::map<vlt::ImgData*, vlt::Shader>& map, vlt::ImgData* data, const char* name);
 
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
+  QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up
 };

@@ -138,6 +138,7 @@ protected:
       viewer->doneCurrent();
     }
     viewer.reset();
+    EXPECT_EQ(vlt::glfuncs, nullptr);  // the table went with the context
     owned.clear();
   }
 
