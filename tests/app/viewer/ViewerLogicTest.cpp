@@ -99,6 +99,17 @@ TEST(ViewerScene, SceneRadiusFromStacksAndFrames)
   d.frame.setPosition(0, 0, 0);
   v.updateSceneRadius();
   EXPECT_DOUBLE_EQ(v.sceneRadius, 1500.0);  // nothing with an extent: the setting again
+
+  // Resetting the view puts moved frames back at the identity.
+  vlt::Clip clip(1);
+  v.clip2 = &clip;
+  clip.frame.setPosition(10, 20, 30);
+  clip.frame.setOrientation(qglviewer::Quaternion(qglviewer::Vec(0, 0, 1), 0.5));
+  d.frame.setPosition(5, 5, 5);
+  v.resetView();
+  EXPECT_DOUBLE_EQ(clip.frame.position().norm(), 0.0);
+  EXPECT_NEAR(clip.frame.orientation().angle(), 0.0, 1e-12);
+  EXPECT_DOUBLE_EQ(d.frame.position().norm(), 0.0);
 }
 
 namespace {

@@ -656,3 +656,31 @@ TEST_F(ViewerRender, ABrokenSurfaceProgramStopsTheFrame)
       << err.str();
   EXPECT_NE(img.pixelColor(int(c.x()), int(c.y())), QColor(250, 200, 10));
 }
+
+TEST_F(ViewerRender, UniformColourStoreAbsorbsLikeBeerLambert)
+{
+  // 64 voxels of a medium whose transfer table gives colour c and alpha a per voxel: the ray's
+  // alpha is 1 - (1 - a)^64 whatever the sample count, the colour c times that alpha.
+  const QColor c(200, 100, 50, 5);
+  for(int slices : {64, 1000}) {
+    owned.clear();
+    map.clear();
+    vlt::ImgData& d = add("Stack1");
+    d.volumeSize = {{64, 64, 64}};
+    d.volumeStep = {{1, 1, 1}};
+    d.volumeOrigin = {{-32, -32, -32}};
+    d.stores.assign(1, vlt::VolumeStore());
+    viewer->makeCurrent();
+    ASSERT_TRUE(d.loadStoreVoxels(0, std::vector<std::uint16_t>(64 * 64 * 64, 30000)));
+    d.loadStoreColormap(0, std::vector<QColor>(16, c));
+    viewer->doneCurrent();
+    vlt::ImgData::Slices = slices;
+    const QImage img = frame();
+    const double a = c.alphaF(), alpha = 1.0 - std::pow(1.0 - a, 64.0);
+    QColor total = c;
+    total.setAlphaF(alpha);
+    const QPointF p = project(0, 0, 0);
+    SCOPED_TRACE(slices);
+    expectNear(img, int(p.x()), int(p.y()), over(total, rgb(background)), "through the medium");
+  }
+}
