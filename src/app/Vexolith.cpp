@@ -126,6 +126,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   connect(&progress, &vlt::Progress::progStop, this, &Vexolith::progStop);
 
   connect(ui.imgDataWidget, &vlt::ImgDataWidget::execProcess, this, &Vexolith::execProcess);
+  connectLaunchControls();
 }
 
 Vexolith::~Vexolith()
@@ -133,6 +134,7 @@ Vexolith::~Vexolith()
   // The program never destroys its window; a test does. Nothing may then reach a dead window, and
   // no registered process may keep pointing at this window's record.
   stopRunningProcess();
+  ui.Viewer->imgDataMap = nullptr;
   vlt::Information::init(nullptr);
   if(ActiveStack && ActiveStack->parent() == this)
     ActiveStack = nullptr;
@@ -152,6 +154,12 @@ void Vexolith::createSetupProcess()
   data->mainWindow = this;
   data->camera = ui.Viewer->camera;
   setupProcess = std::make_unique<vlt::SetupProcess>(std::move(data));
+  ui.Viewer->clipRegion1.setClip(setupProcess->clip1());
+  ui.Viewer->clipRegion2.setClip(setupProcess->clip2());
+  ui.Viewer->clipRegion3.setClip(setupProcess->clip3());
+  ui.Viewer->clip1 = setupProcess->clip1();
+  ui.Viewer->clip2 = setupProcess->clip2();
+  ui.Viewer->clip3 = setupProcess->clip3();
 }
 
 void Vexolith::createEditParmsDialog()

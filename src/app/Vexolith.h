@@ -3,6 +3,8 @@
 #include "ui_MainWindow.h"
 
 #include "core/ProcessDefinition.h"
+#include "geom/Quaternion.h"
+#include "geom/Vector.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -72,8 +75,39 @@ public:
   // The file named on the command line, opened once the first process has finished.
   void setAutoOpenFile(const QString& fileName) { autoOpenFile = fileName; }
 
-  // Starts a process by menu path; false when it is refused.
+  // Starts a process by menu path (action: 0 run, 1 step, 2 rewind). True when a worker run was
+  // started; for a rewind, its result; false when nothing started or the launch failed.
   bool launchProcess(const QString& name, const QStringList& values, int action, bool useGui);
+
+  // Brings the window up to date with the shared data after a process changed it.
+  void updateStateFromProcess(vlt::Process* process, bool updateWidgets);
+
+  // The data objects of the stacks, by stack name.
+  vlt::ImgData* addImgData(const QString& name);
+  vlt::ImgData* getImgData(const QString& name) const;
+  void deleteImgData(const QString& name);
+  void renameImgData(const QString& oldName, const QString& newName);
+  QString currentStack() const;
+  QString otherStack() const;
+
+  void setProjectFile(const QString& fileName);
+  QString projectFile() const;
+
+  // What the system commands of a process ask of the window.
+  void loadView(vlt::Process* process, const QString& fileName);
+  void saveView(vlt::Process* process, const QString& fileName);
+  void selectCurrentStack(vlt::Process* process, const QString& stack, const QString& store);
+  void takeSnapshot(vlt::Process* process, const QString& fileName, QSize size, int quality, double oversampling);
+  bool setCameraVis(const vlt::Vector<3, double>& position, const vlt::Quaternion& orientation,
+                    const vlt::Vector<3, double>& center, double zoom);
+  void setFrameVis(const QString& name, unsigned long number, const vlt::Vector<3, double>& position,
+                   const vlt::Quaternion& orientation);
+  void getSelectPix(vlt::Process* process, const QString& stackName, const QString& key);
+
+  // The view (parameter) file of the project and the viewer controls that follow it.
+  void readParms();
+  bool writeParms();
+  void loadControls();
 
 public Q_SLOTS:
   void reloadProcesses();
@@ -99,6 +133,22 @@ public Q_SLOTS:
   void processDocs();
   void about();
   void exitVLT();
+
+  void processCommandFinished();
+  void on_actionRun_triggered(bool checked);
+  void on_actionStep_triggered(bool checked);
+  void on_actionRewind_triggered(bool checked);
+  // A request of a running process, delivered on the GUI thread by the core layer.
+  void systemCommand(vlt::Process* process, int code, QStringList args);
+  void updateCCData(const QString& stackName);
+  void updateActiveText();
+  void modified(bool on = true);
+  void eraseSelect();
+  void fillSelect();
+  void updateViewer();
+  void loadView(const QString& fileName);
+  void saveView(const QString& fileName);
+  void deleteSelection();
 
   void progStart(const QString& text, int max, bool cancellable);
   void progAdvance(int step);
@@ -130,6 +180,10 @@ private:
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
+  void connectLaunchControls();
+  // Disables the menus, tool bars and process actions while a worker run is in progress.
+  void setBusy(bool busy);
+  void setSelectLabel(int label);
 
   QMap<QString, vlt::ImgData*> imgDataMap;
   QElapsedTimer processTimer;
@@ -144,6 +198,8 @@ private:
   vlt::Process* runningProcess = nullptr;
   std::unique_ptr<vlt::SetupProcess> setupProcess;
   vlt::ProcessThread* processThread = nullptr;
+  // Set while updateStateFromProcess holds the shared mutex.
+  bool refreshing = false;
   QList<QFileInfo> addedLibraries;
   // Libraries stay loaded for the life of the program: registered factories and the processes they
   // made live in their code.
