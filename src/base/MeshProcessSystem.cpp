@@ -1,4 +1,5 @@
 #include "MeshProcessSystem.hpp"
+#include "MeshProcessSystemManage.hpp"
 
 #include "ui_OpenMeshDialog.h"
 #include "ui_SaveMeshDialog.h"
@@ -939,6 +940,10 @@ QString MeshSave::properFile(QString fileName) const
 
 VLT_REGISTER_PROCESS(MeshOpen);
 VLT_REGISTER_PROCESS(MeshLoad);
+VLT_REGISTER_PROCESS(ResetMesh);
+VLT_REGISTER_PROCESS(DeleteSelection);
+VLT_REGISTER_PROCESS(CCDelete);
+VLT_REGISTER_PROCESS(CCRename);
 VLT_REGISTER_PROCESS(MeshSave);
 
 }

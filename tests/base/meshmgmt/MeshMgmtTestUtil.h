@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers of the mesh management tests: acting on a modal dialog, capturing standard error, and a
+// process record with one stack.
+
+#include "core/SetupProcess.h"
+#include "data/Mesh.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace mmtest {
+
+// Acts on the modal dialog once it is shown (looking again every few milliseconds for a while);
+// act must close the dialog.
+inline void whenDialogShows(std::function<void(QDialog&)> act, int tries = 200)
+{
+  QTimer::singleShot(tries == 200 ? 0 : 10, [act, tries] {
+    if(auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+      act(*dialog);
+    else if(tries > 0)
+      whenDialogShows(act, tries - 1);
+  });
+}
+
+// Standard error of a scope, as text.
+class CaptureStderr {
+public:
+  CaptureStderr() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
+  ~CaptureStderr() { std::cerr.rdbuf(_old); }
+  std::string text() const { return _buffer.str(); }
+
+private:
+  std::ostringstream _buffer;
+  std::streambuf* _old;
+};
+
+// The text of a thrown QString, or "" when nothing was thrown.
+template <typename F> std::string thrownText(F f)
+{
+  try {
+    f();
+  } catch(const QString& text) {
+    return text.toStdString();
+  }
+  return std::string();
+}
+
+// A record with the stack "Stack1" (current) and its mesh.
+class WithMesh : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_NE(setup.getStack("Stack1", vlt::Process::CreateStack), nullptr);
+    mesh = setup.getMesh("Stack1", vlt::Process::CurrentStack);
+    ASSERT_NE(mesh, nullptr);
+  }
+
+  vlt::SetupProcess setup;
+  vlt::Mesh* mesh = nullptr;
+};
+
+}
