@@ -524,7 +524,14 @@ vlt::ImgData* Vexolith::addImgData(const QString& name)
   connect(d->mesh, &vlt::Mesh::updateCCData, this, [this, d](const QString&) {
     if(processThread && processThread->isRunning() && !setupProcess->processData()->workerWaiting)
       return;
-    updateCCData(d->name);
+    // Reached from the event loop: a render process's failure must not leave through it.
+    try {
+      updateCCData(d->name);
+    } catch(const std::exception& e) {
+      std::cerr << "Vexolith::updateCCData Error rendering stack " << d->name << ": " << e.what() << std::endl;
+    } catch(...) {
+      std::cerr << "Vexolith::updateCCData Unknown error rendering stack " << d->name << std::endl;
+    }
   });
   connect(d->mesh, &vlt::Mesh::ccNamesChanged, this, &Vexolith::updateActiveText);
   return d;

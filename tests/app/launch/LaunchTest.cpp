@@ -4,6 +4,9 @@
 
 #include "core/ProcessData.h"
 #include "core/ProcessDefinition.h"
+#include "data/CCDrawParms.h"
+#include "data/Mesh.h"
+#include "draw/ImgData.h"
 
 #include <QAction>
 #include <QFile>
@@ -225,4 +228,26 @@ TEST_F(LaunchTest, AutoRunActsOnce)
   ASSERT_TRUE(w->launchProcess("Tools/Test/Two Words", {}, 0, true));
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(seen().runs, 1);
+}
+
+// While the worker runs free it may be writing the mesh: the mesh's own render notice waits, and
+// the refresh after the run renders what changed.
+TEST_F(LaunchTest, NoRenderingWhileTheWorkerRuns)
+{
+  vlt::ImgData* d = w->addImgData("Stack1");
+  ASSERT_NE(d, nullptr);
+  d->mesh->ccStructure("A");
+  d->mesh->drawParms("A").takeChanges();
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Blocking", {}, 0, true));
+  ASSERT_TRUE(waitFor([] { return seen().started.load(); }));
+  d->mesh->drawParms("A").changed(vlt::CCDrawParms::ChangeProperties);
+  d->mesh->updateCC();
+  {
+    std::lock_guard<std::mutex> lock(seen().mutex);
+    EXPECT_TRUE(seen().renders.isEmpty());
+  }
+  seen().release = true;
+  ASSERT_TRUE(waitIdle());
+  std::lock_guard<std::mutex> lock(seen().mutex);
+  EXPECT_EQ(seen().renders, QStringList{"default Stack1 A"});
 }
