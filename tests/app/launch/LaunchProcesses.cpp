@@ -63,6 +63,20 @@ public:
   }
 };
 
+// Asks the window for a stack while it is initialized on the GUI thread.
+class InitCommands : public Process {
+public:
+  InitCommands(const Process& parent) : Process(parent) { setName("Tools/Test/Init Commands"); }
+  bool initialize(QWidget* parent) override
+  {
+    progressSetMsg("initializing");
+    const bool sent = systemCommand(4, {"FromInit"});
+    seen().call(QString("initialize %1 %2 %3").arg(where(parent)).arg(sent).arg(stacks().contains("FromInit")));
+    return true;
+  }
+  bool run() override { return true; }
+};
+
 class TwoWords : public Process {
 public:
   TwoWords(const Process& parent) : Process(parent) { setName("Tools/Test/Two Words"); }
@@ -272,6 +286,7 @@ public:
 
 VLT_REGISTER_PROCESS(Three);
 VLT_REGISTER_PROCESS(TwoWords);
+VLT_REGISTER_PROCESS(InitCommands);
 VLT_REGISTER_PROCESS(InitFalse);
 VLT_REGISTER_PROCESS(InitThrows);
 VLT_REGISTER_PROCESS(InitThrowsText);

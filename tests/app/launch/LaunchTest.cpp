@@ -129,6 +129,15 @@ TEST_F(LaunchTest, MacroLogOnlyWhenTheFileExists)
   EXPECT_TRUE(setup->processData()->macroLine.isEmpty());
 }
 
+// A command sent on the GUI thread (from initialize) is carried out at once, not queued to itself.
+TEST_F(LaunchTest, CommandsFromTheGuiThreadActAtOnce)
+{
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Init Commands", {}, 0, true));
+  EXPECT_EQ(calls(), QStringList{"initialize window gui 1 1"});
+  EXPECT_NE(w->getImgData("FromInit"), nullptr);
+  ASSERT_TRUE(waitIdle());
+}
+
 TEST_F(LaunchTest, RewindRunsAtOnceOnTheGuiThread)
 {
   EXPECT_TRUE(w->launchProcess("Tools/Test/Three", {"ok", "2", "3"}, 2, true));
