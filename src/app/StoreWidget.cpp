@@ -1,0 +1,127 @@
+#include "StoreWidget.h"
+
+#include "StackWidget.h"
+
+#include "core/Process.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace vlt {
+
+StoreWidget::StoreWidget(QWidget* parent) : QWidget(parent)
+{
+  ui.setupUi(this);
+  // The transfer-function editor is not part of the program yet; the button stays visible but idle.
+  ui.colorMap->setEnabled(false);
+}
+
+void StoreWidget::initialize(Process* process)
+{
+  if(!process) {
+    std::cerr << "StoreWidget::initialize Error, called with null process pointer" << std::endl;
+    return;
+  }
+  _process = process;
+  connect(ui.labels, &QCheckBox::toggled, this, &StoreWidget::labelsToggled);
+  connect(ui.bits16, &QCheckBox::toggled, this, &StoreWidget::bits16Toggled);
+  connect(ui.clipVoxels, &QCheckBox::toggled, this, &StoreWidget::clipVoxelsToggled);
+  connect(ui.clipLabels, &QCheckBox::toggled, this, &StoreWidget::clipLabelsToggled);
+  connect(ui.shading, &QCheckBox::toggled, this, &StoreWidget::shadingToggled);
+  connect(ui.brightness, &QSlider::valueChanged, this, &StoreWidget::brightnessChanged);
+  connect(ui.opacity, &QSlider::valueChanged, this, &StoreWidget::opacityChanged);
+}
+
+Stack* StoreWidget::stack() const { return _process ? _process->getStack(_stackName, Process::CurrentStack) : nullptr; }
+
+Store* StoreWidget::store() const
+{
+  Stack* s = stack();
+  return s ? s->getStore(_storeName, Stack::CurrentStore) : nullptr;
+}
+
+void StoreWidget::setStore(const QString& stackName, const QString& storeName)
+{
+  if(!_process)
+    return;
+  const bool sameNames = stackName == _stackName && storeName == _storeName;
+  _stackName = stackName;
+  Stack* s = stack();
+  if(!s) {
+    _shownStack = _shownStore = nullptr;
+    return;
+  }
+  _storeName = storeName;
+  Store* t = store();
+  const bool same = sameNames && s == _shownStack && t == _shownStore;
+  _shownStack = s;
+  _shownStore = t;
+  if(t && !same)
+    reload();
+}
+
+void StoreWidget::reload()
+{
+  // The controls keep their signals: a handler finds an equal flag, a slider writes back the
+  // value its position stands for. Each step looks the store up again.
+  Store* t = store();
+  if(!t)
+    return;
+  ui.labels->setChecked(t->labels());
+  if((t = store()))
+    ui.bits16->setChecked(t->is16Bits);
+  if((t = store()))
+    ui.clipVoxels->setChecked(t->clipVoxels);
+  if((t = store()))
+    ui.clipLabels->setChecked(t->clipLabels);
+  if((t = store()))
+    ui.shading->setChecked(t->shading);
+  if((t = store()))
+    ui.brightness->setValue(int(t->brightness * 10000.0));
+  if((t = store()))
+    ui.opacity->setValue(int(t->opacity * 10000.0));
+  if((t = store()))
+    ui.stackSize->setText(stackSizeText(t->stackSize(), t->stackStep()));
+}
+
+void StoreWidget::setFlag(bool Store::*flag, bool on)
+{
+  Store* t = store();
+  if(!t || t->*flag == on)
+    return;
+  t->*flag = on;
+  _process->updateViewer();
+}
+
+void StoreWidget::labelsToggled(bool on)
+{
+  Store* t = store();
+  if(!t || t->labels() == on)
+    return;
+  t->setLabels(on);
+  _process->updateViewer();
+}
+
+void StoreWidget::bits16Toggled(bool on) { setFlag(&Store::is16Bits, on); }
+void StoreWidget::clipVoxelsToggled(bool on) { setFlag(&Store::clipVoxels, on); }
+void StoreWidget::clipLabelsToggled(bool on) { setFlag(&Store::clipLabels, on); }
+void StoreWidget::shadingToggled(bool on) { setFlag(&Store::shading, on); }
+
+void StoreWidget::setLevel(float Store::*level, int position)
+{
+  Store* t = store();
+  if(!t)
+    return;
+  const double v = position / 10000.0;
+  if(v == double(t->*level))
+    return;
+  t->*level = float(std::clamp(v, 0.0, 1.0));
+  _process->updateViewer();
+}
+
+void StoreWidget::brightnessChanged(int position) { setLevel(&Store::brightness, position); }
+void StoreWidget::opacityChanged(int position) { setLevel(&Store::opacity, position); }
+
+}

@@ -1,0 +1,175 @@
+// The dock inside the real window: its requests run as processes of those names, and the
+// refresh after the run leaves every panel on live objects.
+#include "WindowTestSupport.h"
+
+#include "CCRenderGroupWidget.h"
+#include "CCViewWidget.h"
+#include "ImgDataWidget.h"
+
+#include "core/Process.h"
+#include "core/Registration.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "draw/ImgData.h"
+
+#include <QSignalSpy>
+
+#define VLT_PANELS_NO_PRINTTO
+#include "PanelsFixture.h"
+
+namespace vlt {
+namespace {
+
+// Stand-ins of the stack and mesh processes, by the names the panels ask for.
+class TestDeleteStore : public Process {
+public:
+  TestDeleteStore(const Process& parent) : Process(parent)
+  {
+    setName("Stack/System/Delete Store");
+    addParm("Stack", "Stack", "");
+    addParm("Store", "Store", "");
+  }
+  bool run() override
+  {
+    Stack* stack = getStack(parm("Stack"), 0);
+    return stack && stack->deleteStore(parm("Store")) ? true : setErrorMessage("no such store");
+  }
+};
+
+class TestRenameStore : public Process {
+public:
+  TestRenameStore(const Process& parent) : Process(parent)
+  {
+    setName("Stack/System/Rename Store");
+    addParm("Stack", "Stack", "");
+    addParm("Old Name", "Old", "");
+    addParm("New Name", "New", "");
+  }
+  bool run() override
+  {
+    Stack* stack = getStack(parm("Stack"), 0);
+    const QString to = parm("New Name").isEmpty() ? QString("Renamed") : parm("New Name");
+    return stack && stack->renameStore(parm("Old Name"), to) ? true : setErrorMessage("cannot rename");
+  }
+};
+
+class TestDeleteCellComplex : public Process {
+public:
+  TestDeleteCellComplex(const Process& parent) : Process(parent)
+  {
+    setName("Mesh/System/Delete Cell Complex");
+    addParm("Stack", "Stack", "");
+    addParm("CC Name", "Complex", "");
+  }
+  bool run() override
+  {
+    Mesh* mesh = getMesh(parm("Stack"), 0);
+    return mesh && mesh->erase(parm("CC Name")) ? true : setErrorMessage("no such complex");
+  }
+};
+
+VLT_REGISTER_PROCESS(TestDeleteStore);
+VLT_REGISTER_PROCESS(TestRenameStore);
+VLT_REGISTER_PROCESS(TestDeleteCellComplex);
+
+}
+}
+
+namespace {
+
+class WindowPanelsTest : public WindowTest {
+protected:
+  std::unique_ptr<Vexolith> w;
+  vlt::ImgDataWidget* dock = nullptr;
+
+  void SetUp() override
+  {
+    WindowTest::SetUp();
+    w = makeWindow();
+    dock = VexolithTestAccess::ui(*w).imgDataWidget;
+    for(const QString name : {"Stack1", "Stack2"}) {
+      vlt::ImgData* d = w->addImgData(name);
+      d->stack->setSize({4u, 4u, 2u});
+      d->stack->addStore(vlt::Stack::MainStore);
+      d->stack->addStore(vlt::Stack::WorkStore);
+      d->stack->setCurrentStoreName(vlt::Stack::MainStore);
+    }
+    vlt::Mesh* mesh = w->globalProcess()->getMesh("Stack1", 0);
+    mesh->ccStructure("Cells");
+    mesh->ccStructure("Tissue");
+    mesh->setCCName("Tissue");
+    panels::setGroups(mesh->drawParms("Tissue"), {{"Faces", {"Labels"}, "Labels", true}});
+    w->globalProcess()->setCurrentStack("Stack1", "Main");
+    dock->reload();
+  }
+
+  // Runs what the dock's context menu asks at that row and waits for the window's refresh.
+  void runFromMenu(const QModelIndex& row, const QString& action)
+  {
+    QSignalSpy finished(w.get(), &Vexolith::processFinished);
+    QTreeView* tree = dock->ui.imgDataTree;
+    tree->expandAll();
+    {
+      panels::PopupChooser chooser(action);
+      dock->onCustomContextMenuRequested(tree->visualRect(row).center());
+    }
+    ASSERT_TRUE(finished.wait(10000));
+  }
+  QModelIndex storeRow(int stack, int store) { return dock->model().index(store, 0, dock->model().index(stack, 0)); }
+};
+
+}
+
+TEST_F(WindowPanelsTest, DeletingTheShownStoreLeavesThePanelsOnLiveObjects)
+{
+  QTreeView* tree = dock->ui.imgDataTree;
+  tree->selectionModel()->setCurrentIndex(storeRow(0, 1), QItemSelectionModel::ClearAndSelect);
+  ASSERT_EQ(dock->ui.storeWidget->store(), w->globalProcess()->getStack("Stack1", 0)->getStore("Work", 0));
+
+  runFromMenu(storeRow(0, 1), "Delete");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
+  vlt::Stack* stack1 = w->globalProcess()->getStack("Stack1", 0);
+  EXPECT_FALSE(stack1->hasStore("Work"));
+  // The tree lost the row, the stack page is shown and the store panel points at nothing.
+  EXPECT_EQ(dock->model().rowCount(dock->model().index(0, 0)), 1);
+  EXPECT_EQ(dock->ui.dataWidget->currentIndex(), 0);
+  EXPECT_EQ(dock->ui.stackWidget->stackName(), "Stack1");
+  EXPECT_EQ(dock->ui.storeWidget->store(), nullptr);
+  dock->ui.storeWidget->ui.opacity->setValue(1234);
+  dock->ui.storeWidget->ui.labels->toggle();
+  EXPECT_FLOAT_EQ(stack1->getStore("Main", 0)->opacity, 1.0f);
+}
+
+TEST_F(WindowPanelsTest, RenamedStoreIsListedAndShownAgainByItsNewName)
+{
+  dock->ui.imgDataTree->selectionModel()->setCurrentIndex(storeRow(1, 0), QItemSelectionModel::ClearAndSelect);
+  runFromMenu(storeRow(1, 1), "Rename");
+  const QModelIndex stack2 = dock->model().index(1, 0);
+  ASSERT_EQ(dock->model().rowCount(stack2), 2);
+  EXPECT_EQ(dock->model().data(dock->model().index(1, 0, stack2)).toString(), "Renamed");
+  // The shown store was kept and is selected again.
+  EXPECT_EQ(dock->ui.dataWidget->currentIndex(), 1);
+  EXPECT_EQ(dock->ui.storeWidget->storeName(), "Main");
+  EXPECT_TRUE(dock->ui.imgDataTree->selectionModel()->isSelected(dock->model().index(0, 0, stack2)));
+}
+
+TEST_F(WindowPanelsTest, DeletingTheShownComplexRefreshesTheComplexList)
+{
+  vlt::CCViewWidget* cc = dock->ui.ccViewWidget;
+  ASSERT_EQ(cc->listModel().names(), QStringList({"Cells", "Tissue"}));
+  ASSERT_EQ(cc->renderGroups().keys(), QStringList({"Faces"}));
+  QSignalSpy finished(w.get(), &Vexolith::processFinished);
+  QListView* list = cc->ui.complexList;
+  const QPoint onTissue = list->viewport()->mapTo(cc, list->visualRect(cc->listModel().index(1)).center());
+  {
+    panels::PopupChooser chooser("Delete");
+    QMetaObject::invokeMethod(cc, "onCustomContextMenuRequested", Q_ARG(QPoint, onTissue));
+  }
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
+  EXPECT_EQ(cc->listModel().names(), QStringList({"Cells"}));
+  // The mesh's current complex is gone: no rows are usable.
+  for(vlt::CCRenderGroupWidget* row : cc->renderGroups())
+    EXPECT_FALSE(row->rowEnabled());
+}
