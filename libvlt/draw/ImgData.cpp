@@ -2,6 +2,7 @@
 
 #include "data/ColorMap.h"
 #include "data/Colors.h"
+#include "data/LabelColors.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -20,14 +21,13 @@ int ImgData::Slices = 1014;
 ScaleBar ImgData::scaleBar;
 Colorbar ImgData::colorBar;
 double ImgData::MeshLineWidth = 1.0;
-std::vector<QColor> ImgData::LabelColors;
+std::vector<Color<float>>& ImgData::LabelColors = vlt::labelColors();
 
-const std::vector<QColor>& ImgData::labelColors()
+const std::vector<Color<float>>& ImgData::labelColors()
 {
-  // Never empty: the program's default palette stands in.
+  // Never empty: the label texture and the shaders' modulo need a colour.
   if(LabelColors.empty())
-    for(const Color<float>& c : ColorMap::defaultLabelColors)
-      LabelColors.push_back(QColor::fromRgbF(c[0], c[1], c[2], c[3]));
+    LabelColors = ColorMap::defaultLabelColors;
   return LabelColors;
 }
 
@@ -102,18 +102,15 @@ const qglviewer::Frame& ImgData::stackFrame() const
 
 namespace {
 
-void upload1D(unsigned& tex, const std::vector<QColor>& table, bool nearest, bool repeat)
+// A 1D RGBA table of float colours (four floats each).
+void upload1D(unsigned& tex, const std::vector<Color<float>>& table, bool nearest, bool repeat)
 {
   if(!tex)
     gl()->glGenTextures(1, &tex);
   std::vector<float> rgba;
   rgba.reserve(table.size() * 4);
-  for(const QColor& c : table) {
-    rgba.push_back(float(c.redF()));
-    rgba.push_back(float(c.greenF()));
-    rgba.push_back(float(c.blueF()));
-    rgba.push_back(float(c.alphaF()));
-  }
+  for(const Color<float>& c : table)
+    rgba.insert(rgba.end(), c.data(), c.data() + 4);
   gl()->glBindTexture(GL_TEXTURE_1D, tex);
   gl()->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
   gl()->glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
@@ -128,7 +125,11 @@ void ImgData::loadStoreColormap(size_t k, const std::vector<QColor>& table)
 {
   if(k >= stores.size() || table.empty() || !gl())
     return;
-  upload1D(stores[k].colormap, table, false, false);
+  std::vector<Color<float>> colours;
+  colours.reserve(table.size());
+  for(const QColor& c : table)
+    colours.emplace_back(float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF()));
+  upload1D(stores[k].colormap, colours, false, false);
 }
 
 void ImgData::syncStack()
@@ -275,12 +276,6 @@ void ImgData::drawBBox()
   gl()->glPopAttrib();
   gl()->glPopMatrix();
 }
-
-void ImgData::drawCCs(Shader&, Shader&) {}
-
-void ImgData::drawSelect(Shader&, bool) {}
-
-CCIndex ImgData::pickedCell(std::int64_t, bool) const { return CCIndex::UNDEF; }
 
 void ImgData::setSurfaceUniforms(Shader& shader, float opacity) const
 {

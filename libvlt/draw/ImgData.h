@@ -4,6 +4,7 @@
 #include "draw/Colorbar.h"
 #include "draw/ScaleBar.h"
 #include "draw/VolumeShaderCode.h"
+#include "geom/Color.h"
 #include "geom/Vector.h"
 
 #include <QColor>
@@ -81,9 +82,10 @@ public:
 
   static int Slices;
   static double MeshLineWidth;
-  static std::vector<QColor> LabelColors;
-  // The palette, filled with the default one when empty.
-  static const std::vector<QColor>& labelColors();
+  // The shared label palette (data/LabelColors.h), red, green, blue and alpha in 0..1.
+  static std::vector<Color<float>>& LabelColors;
+  // The palette; refilled with the default one when someone left it empty.
+  static const std::vector<Color<float>>& labelColors();
   static ScaleBar scaleBar;
   static Colorbar colorBar;
 
@@ -109,7 +111,9 @@ public:
   std::vector<VolumeStoreCode> storeCodes() const;
 
   virtual void drawBBox();
-  // Draws the surfaces with the program; `select` serves the picking colours.
+  // Draws every shown complex of the mesh: of each visible render group its current render
+  // choice, from the arrays the render process made (points, lines or triangles), with the
+  // program; `select` is the picking program and is not used for drawing.
   virtual void drawCCs(Shader& surface, Shader& select);
   // Ray-casts the stack with the program (its uniforms and 3D textures set here).
   virtual void drawStack(Shader& rayCasting);
@@ -143,8 +147,9 @@ Q_SIGNALS:
   void toggleEditLabels();
 
 protected:
-  // Picking pass: draws the pick colours of the faces (volumes true: of the volumes) and maps a pick
-  // list entry back to its cell. Without a mesh nothing is drawn.
+  // Picking pass of the current complex: draws the identity colours of its faces (volumes true: of
+  // its volumes) as far as the visible groups show them, and maps a colour's number back to the
+  // cell. Without a mesh nothing is drawn.
   virtual void drawSelect(Shader& select, bool volumes);
   virtual CCIndex pickedCell(std::int64_t entry, bool volumes) const;
 

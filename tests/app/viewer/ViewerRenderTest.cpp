@@ -201,7 +201,7 @@ protected:
 };
 
 // The colour of label 1 (greenish in the default palette).
-QColor labelOne() { return vlt::ImgData::labelColors()[1 % vlt::ImgData::labelColors().size()]; }
+QColor labelOne() { return vlt::convertToQColor(vlt::ImgData::labelColors()[1 % vlt::ImgData::labelColors().size()]); }
 
 // Pixels of the label colour (green) in the frame.
 std::vector<QPoint> greenPixels(const QImage& img)
@@ -601,11 +601,13 @@ TEST_F(ViewerRender, LabelStoresShowEachLabelsColour)
   // Column x of an 8 x 8 x 8 stack holds label labels[x]; a palette of 4096 distinct colours names
   // each label (modulo its size) by its colour.
   const std::uint16_t labels[8] = {0, 1, 256, 257, 4095, 32767, 40000, 65535};
-  std::vector<QColor> palette;
+  std::vector<vlt::Color<float>> palette;
   auto colourOf = [](int l) { return QColor((l & 15) * 17, ((l >> 4) & 15) * 17, ((l >> 8) & 15) * 17); };
-  for(int l = 0; l < 4096; ++l)
-    palette.push_back(colourOf(l));
-  const std::vector<QColor> saved = vlt::ImgData::LabelColors;
+  for(int l = 0; l < 4096; ++l) {
+    const QColor c = colourOf(l);
+    palette.emplace_back(float(c.redF()), float(c.greenF()), float(c.blueF()), 1.f);
+  }
+  const std::vector<vlt::Color<float>> saved = vlt::ImgData::LabelColors;
   vlt::ImgData::LabelColors = palette;
 
   vlt::ImgData& d = add("Stack1");
