@@ -19,7 +19,9 @@
 #include <QSet>
 #include <QTest>
 
-TEST_F(WindowTest, ScreenshotShowsTheFilledPanels)
+class PanelsScreenshot : public WindowTest {};
+
+TEST_F(PanelsScreenshot, ShowsTheFilledPanels)
 {
   std::unique_ptr<Vexolith> w = makeWindow();
   vlt::ImgDataWidget* dock = VexolithTestAccess::ui(*w).imgDataWidget;
