@@ -173,3 +173,24 @@ TEST_F(WindowPanelsTest, DeletingTheShownComplexRefreshesTheComplexList)
   for(vlt::CCRenderGroupWidget* row : cc->renderGroups())
     EXPECT_FALSE(row->rowEnabled());
 }
+
+TEST_F(WindowPanelsTest, CurrentBoxesMakeCurrentAndTheWindowFollows)
+{
+  vlt::ImgDataModel& model = dock->model();
+  const QModelIndex stack2Work = model.index(1, 2, model.index(1, 0));
+  ASSERT_TRUE(model.setData(stack2Work, int(Qt::Checked), Qt::CheckStateRole));
+  EXPECT_EQ(w->globalProcess()->currentStackName(), "Stack2");
+  EXPECT_EQ(w->globalProcess()->getStack("Stack2", 0)->currentStoreName(), "Work");
+  EXPECT_TRUE(Vexolith::ActiveStack->text().startsWith("Stack2:Work active")) << Vexolith::ActiveStack->text().toStdString();
+  // The window selected the new current stack in the tree, so its panels follow it.
+  EXPECT_EQ(dock->ui.stackWidget->stackName(), "Stack2");
+  EXPECT_EQ(dock->ui.meshWidget->stackName(), "Stack2");
+
+  // Picking a complex makes it the mesh's current one, and the window's text says so.
+  ASSERT_TRUE(model.setData(model.index(0, 2), int(Qt::Checked), Qt::CheckStateRole));
+  dock->ui.imgDataTree->selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::ClearAndSelect);
+  vlt::CCViewWidget* cc = dock->ui.ccViewWidget;
+  cc->ui.complexList->selectionModel()->setCurrentIndex(cc->listModel().index(0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(w->globalProcess()->getMesh("Stack1", 0)->ccName(), "Cells");
+  EXPECT_TRUE(Vexolith::ActiveStack->text().startsWith("Stack1:Main active - Cells")) << Vexolith::ActiveStack->text().toStdString();
+}
