@@ -1,5 +1,8 @@
 #include "MeshProcessSystem.hpp"
 #include "MeshProcessSystemManage.hpp"
+#include "MeshProcessSystemCellGraph.hpp"
+#include "MeshProcessSystemExport.hpp"
+#include "MeshProcessSystemImport.hpp"
 
 #include "ui_OpenMeshDialog.h"
 #include "ui_SaveMeshDialog.h"
@@ -938,12 +941,17 @@ QString MeshSave::properFile(QString fileName) const
   return fileName + ".vltm";
 }
 
+VLT_REGISTER_PROCESS(MeshImport);
 VLT_REGISTER_PROCESS(MeshOpen);
 VLT_REGISTER_PROCESS(MeshLoad);
 VLT_REGISTER_PROCESS(ResetMesh);
 VLT_REGISTER_PROCESS(DeleteSelection);
 VLT_REGISTER_PROCESS(CCDelete);
 VLT_REGISTER_PROCESS(CCRename);
+VLT_REGISTER_PROCESS(MeshSaveExtendedPly);
+VLT_REGISTER_PROCESS(MeshExport);
 VLT_REGISTER_PROCESS(MeshSave);
+VLT_REGISTER_PROCESS(SavePlyFile);
+VLT_REGISTER_PROCESS(LoadPlyFileCellGraph);
 
 }
