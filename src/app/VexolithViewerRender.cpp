@@ -3,13 +3,17 @@
 #include "VexolithViewer.h"
 
 #include "VLTCamera.h"
+#include "Vexolith.h"
 #include "ViewerPrograms.h"
 
 #include "base/Environment.h"
 #include "base/Information.h"
+#include "data/CCDrawParms.h"
 #include "data/Clip.h"
+#include "data/ColorMap.h"
 #include "data/Colors.h"
 #include "data/CuttingSurface.h"
+#include "data/Mesh.h"
 #include "draw/CutSurf.h"
 #include "draw/GLError.h"
 #include "draw/GLFuncs.h"
@@ -499,12 +503,67 @@ void VexolithViewer::drawScaleBar()
   }
 }
 
-// The colour bar of the current complex's colour-mapped group needs the mesh's draw settings;
-// until the mesh drawing is in, there is no such group to show.
+namespace {
+
+// The colour map a render choice names: the complex's own, else one of the mesh's attribute maps
+// (signal and heat maps live there). Nothing is created.
+const vlt::ColorMap* choiceColorMap(vlt::Mesh& mesh, vlt::CCDrawParms& dp, const QString& name)
+{
+  if(name.isEmpty())
+    return nullptr;
+  if(dp.hasColorMap(name))
+    return &dp.colorMap(name);
+  const QString maps = QStringLiteral("#ColorMaps#");
+  if(mesh.attributes.size(maps) == 0)
+    return nullptr;
+  auto& all = mesh.attributes.attrMap<QString, vlt::ColorMap>(maps);
+  const auto it = all.find(name);
+  return it == all.end() ? nullptr : &it->second;
+}
+
+}
+
+// One colour bar: that of the first visible group of the current complex whose current choice is
+// drawn through a range colour map.
 void VexolithViewer::drawColorBar()
 {
   if(!imgDataMap) {
     std::cerr << "VexolithViewer::drawColorBar Invalid pointer to vlt" << std::endl;
+    return;
+  }
+  if(!mainWindow)
+    return;
+  vlt::ImgData* d = mainWindow->getImgData(mainWindow->currentStack());
+  if(!d || !d->mesh)
+    return;
+  vlt::Mesh& mesh = *d->mesh;
+  const QString cc = mesh.ccName();
+  if(cc.isEmpty() || !mesh.exists(cc))
+    return;
+  vlt::CCDrawParms& dp = mesh.drawParms(cc);
+  if(!dp.visible)
+    return;
+  for(const QString& group : dp.groupList()) {
+    if(!dp.isGroupVisible(group) || dp.renderChoiceList(group).isEmpty())
+      continue;
+    const vlt::RenderGroup& g = dp.renderGroup(group);
+    const auto rc = g.renderChoices.find(g.currentRenderChoice);
+    if(rc == g.renderChoices.end() || rc->second.type != 4)
+      continue;
+    const vlt::ColorMap* map = choiceColorMap(mesh, dp, rc->second.colorMap);
+    if(!map || map->type != vlt::ColorMap::RANGE)
+      continue;
+    for(const vlt::ColorMap::ChannelMap& channel : map->channels) {
+      if(!channel.visible)
+        continue;
+      std::vector<QColor> ramp;
+      for(const vlt::Color<unsigned char>& c : map->colors)
+        ramp.push_back(vlt::convertToQColor(c));
+      vlt::ImgData::colorBar.setBounds(channel.bounds[0], channel.bounds[1]);
+      vlt::ImgData::colorBar.label = channel.name;
+      vlt::ImgData::colorBar.draw(this, ramp);
+      break;
+    }
     return;
   }
 }

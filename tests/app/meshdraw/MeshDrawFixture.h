@@ -84,6 +84,91 @@ inline Geometry twoCubes(double s)
   return g;
 }
 
+struct Cells {
+  std::vector<CCIndex> vertices, faces, volumes;
+};
+
+// The complex "Mesh" of the geometry, made the mesh's current complex, with positions, face
+// normals (their mean at the vertices) and centres in the index attribute.
+inline Cells buildComplex(Mesh& mesh, const Geometry& g)
+{
+  Cells c;
+  for(std::size_t i = 0; i < g.pos.size(); ++i)
+    c.vertices.push_back(CCIndexFactory.getIndex());
+  for(std::size_t i = 0; i < g.faces.size(); ++i)
+    c.faces.push_back(CCIndexFactory.getIndex());
+  for(std::size_t i = 0; i < g.volumes.size(); ++i)
+    c.volumes.push_back(CCIndexFactory.getIndex());
+  CCStructure& cs = mesh.ccStructure("Mesh");
+  if(g.volumes.empty()) {
+    cs = CCStructure(2);
+    EXPECT_TRUE(ccFromFaces(cs, c.vertices, c.faces, g.faces));
+  } else {
+    cs = CCStructure(3);
+    EXPECT_TRUE(ccFromFacesAndVolumes(cs, c.vertices, c.faces, g.faces, c.volumes, g.volumes));
+  }
+  AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
+  std::vector<P3> vn(g.pos.size());
+  for(std::size_t f = 0; f < g.faces.size(); ++f) {
+    P3 centre, n;
+    const auto& ids = g.faces[f];
+    for(std::size_t k = 0; k < ids.size(); ++k) {
+      centre += g.pos[ids[k]];
+      n += g.pos[ids[k]] ^ g.pos[ids[(k + 1) % ids.size()]];
+    }
+    ia[c.faces[f]].pos = centre / double(ids.size());
+    ia[c.faces[f]].nrml = n.normalized();
+    for(unsigned v : ids)
+      vn[v] += n.normalized();
+  }
+  for(std::size_t v = 0; v < g.pos.size(); ++v) {
+    ia[c.vertices[v]].pos = g.pos[v];
+    ia[c.vertices[v]].nrml = vn[v].normalized();
+  }
+  for(std::size_t k = 0; k < g.volumes.size(); ++k) {
+    std::set<unsigned> ids;
+    for(int ref : g.volumes[k])
+      for(unsigned v : g.faces[std::size_t(std::abs(ref) - 1)])
+        ids.insert(v);
+    P3 centre;
+    for(unsigned v : ids)
+      centre += g.pos[v];
+    ia[c.volumes[k]].pos = centre / double(ids.size());
+  }
+  mesh.setCCName("Mesh");
+  mesh.setLabeling("Labels");
+  return c;
+}
+
+// The camera the tests look through: down -z at the origin, about 2 pixels per micrometre.
+inline void lookDown(VexolithViewer& viewer)
+{
+  qglviewer::Camera* cam = viewer.QGLViewer::camera();
+  cam->setPosition(qglviewer::Vec(0, 0, 300));
+  cam->setViewDirection(qglviewer::Vec(0, 0, -1));
+  cam->setUpVector(qglviewer::Vec(0, 1, 0));
+  cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
+  viewer.camera->frame->zoom = 0.0;
+}
+
+// Window pixel (x right, y down) of a world point.
+inline QPoint pixelOf(VexolithViewer& viewer, double x, double y, double z)
+{
+  qglviewer::Camera* cam = viewer.QGLViewer::camera();
+  cam->computeProjectionMatrix();
+  cam->computeModelViewMatrix();
+  const qglviewer::Vec p = cam->projectedCoordinatesOf(qglviewer::Vec(x, y, z));
+  return QPoint(int(p.x), int(p.y));
+}
+
+// A pixel inside square k of a strip, off its centre and the fan's inner edges.
+inline QPoint squarePixel(VexolithViewer& viewer, const Geometry& g, std::size_t k)
+{
+  const P3& a = g.pos[2 * k];
+  const P3& b = g.pos[2 * k + 3];
+  return pixelOf(viewer, a[0] + 0.3 * (b[0] - a[0]), a[1] + 0.55 * (b[1] - a[1]), 0);
+}
+
 inline std::string name(const QColor& c) { return c.name().toStdString(); }
 inline std::string name(const Colorb& c) { return name(QColor(c[0], c[1], c[2])); }
 
@@ -120,13 +205,7 @@ protected:
       QApplication::processEvents();
     frame();  // first frame: GL set-up
     ASSERT_NE(glfuncs, nullptr);
-    // Looking down -z at the origin, about 2 pixels per micrometre.
-    qglviewer::Camera* cam = viewer->QGLViewer::camera();
-    cam->setPosition(qglviewer::Vec(0, 0, 300));
-    cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-    cam->setUpVector(qglviewer::Vec(0, 1, 0));
-    cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
-    viewer->camera->frame->zoom = 0.0;
+    lookDown(*viewer);
     viewer->maxNbPeels = 4;
   }
 
@@ -146,57 +225,14 @@ protected:
 
   CCDrawParms& dp() { return mesh.drawParms("Mesh"); }
 
-  // The complex "Mesh" from the geometry, with positions, face normals (+ their mean at the
-  // vertices) and centres in the index attribute; the faces group is shown.
+  // The complex "Mesh" of the geometry as the current complex; the renderer is bound to it and
+  // the faces group is shown.
   void build(const Geometry& g)
   {
-    vertices.clear();
-    faces.clear();
-    volumes.clear();
-    for(std::size_t i = 0; i < g.pos.size(); ++i)
-      vertices.push_back(CCIndexFactory.getIndex());
-    for(std::size_t i = 0; i < g.faces.size(); ++i)
-      faces.push_back(CCIndexFactory.getIndex());
-    for(std::size_t i = 0; i < g.volumes.size(); ++i)
-      volumes.push_back(CCIndexFactory.getIndex());
-    CCStructure& cs = mesh.ccStructure("Mesh");
-    if(g.volumes.empty()) {
-      cs = CCStructure(2);
-      ASSERT_TRUE(ccFromFaces(cs, vertices, faces, g.faces));
-    } else {
-      cs = CCStructure(3);
-      ASSERT_TRUE(ccFromFacesAndVolumes(cs, vertices, faces, g.faces, volumes, g.volumes));
-    }
-    AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
-    std::vector<P3> vn(g.pos.size());
-    for(std::size_t f = 0; f < g.faces.size(); ++f) {
-      P3 c, n;
-      const auto& ids = g.faces[f];
-      for(std::size_t k = 0; k < ids.size(); ++k) {
-        c += g.pos[ids[k]];
-        n += g.pos[ids[k]] ^ g.pos[ids[(k + 1) % ids.size()]];
-      }
-      ia[faces[f]].pos = c / double(ids.size());
-      ia[faces[f]].nrml = n.normalized();
-      for(unsigned v : ids)
-        vn[v] += n.normalized();
-    }
-    for(std::size_t v = 0; v < g.pos.size(); ++v) {
-      ia[vertices[v]].pos = g.pos[v];
-      ia[vertices[v]].nrml = vn[v].normalized();
-    }
-    for(std::size_t k = 0; k < g.volumes.size(); ++k) {
-      std::set<unsigned> ids;
-      for(int ref : g.volumes[k])
-        for(unsigned v : g.faces[std::size_t(std::abs(ref) - 1)])
-          ids.insert(v);
-      P3 c;
-      for(unsigned v : ids)
-        c += g.pos[v];
-      ia[volumes[k]].pos = c / double(ids.size());
-    }
-    mesh.setCCName("Mesh");
-    mesh.setLabeling("Labels");
+    const Cells c = buildComplex(mesh, g);
+    vertices = c.vertices;
+    faces = c.faces;
+    volumes = c.volumes;
     renderer->setParm("CC Name", "Mesh");
     ASSERT_TRUE(renderer->initialize(&window));
     dp().setGroupVisible("Faces", true);
@@ -214,23 +250,8 @@ protected:
 
   QImage frame() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888); }
 
-  // Window pixel (x right, y down) of a world point.
-  QPoint pixelOf(double x, double y, double z) const
-  {
-    qglviewer::Camera* cam = viewer->QGLViewer::camera();
-    cam->computeProjectionMatrix();
-    cam->computeModelViewMatrix();
-    const qglviewer::Vec p = cam->projectedCoordinatesOf(qglviewer::Vec(x, y, z));
-    return QPoint(int(p.x), int(p.y));
-  }
-
-  // A pixel inside square k of a strip, off its centre and the fan's inner edges.
-  QPoint squarePixel(const Geometry& g, std::size_t k) const
-  {
-    const P3& a = g.pos[2 * k];
-    const P3& b = g.pos[2 * k + 3];
-    return pixelOf(a[0] + 0.3 * (b[0] - a[0]), a[1] + 0.55 * (b[1] - a[1]), 0);
-  }
+  QPoint pixelOf(double x, double y, double z) const { return meshdraw::pixelOf(*viewer, x, y, z); }
+  QPoint squarePixel(const Geometry& g, std::size_t k) const { return meshdraw::squarePixel(*viewer, g, k); }
 
   const QColor background{20, 20, 90};
   SetupProcess setup;
