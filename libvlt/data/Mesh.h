@@ -73,6 +73,16 @@ public:
   bool scaled = false;
   bool transformed = false;
 
+  // How the mesh is drawn: back-face culling, label/signal colour blending, clipping by cell
+  // centres, shading, and opacity, explode factor and brightness.
+  bool culling = false;
+  bool blending = false;
+  bool cellClipping = false;
+  bool shading = true;
+  float opacity = 1.0f;
+  float explode = 0.0f;
+  float brightness = 1.0f;
+
   // The decoded texture image and the mesh's own flag for it; the stored flag and image travel
   // in the attributes "HasImageTex" and "ImageTex".
   QImage imgTex;

@@ -6,48 +6,23 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
-#include <type_traits>
 
 namespace vlt {
 
 namespace {
-
-// The mesh's display members (culling, blending, cellClipping, shading as bool; opacity,
-// explode, brightness as float), reached only where the mesh type has them.
-#define VLT_MESH_DISPLAY_SETTING(X)                                                                 \
-  template <typename M> auto get_##X(const M& m, int) -> decltype(void(m.X), std::optional<double>()) \
-  {                                                                                                 \
-    return double(m.X);                                                                             \
-  }                                                                                                 \
-  template <typename M> std::optional<double> get_##X(const M&, long) { return std::nullopt; }     \
-  template <typename M> auto set_##X(M& m, double v, int) -> decltype(void(m.X), bool())           \
-  {                                                                                                 \
-    m.X = std::remove_reference_t<decltype(m.X)>(v);                                                \
-    return true;                                                                                    \
-  }                                                                                                 \
-  template <typename M> bool set_##X(M&, double, long) { return false; }
-
-VLT_MESH_DISPLAY_SETTING(culling)
-VLT_MESH_DISPLAY_SETTING(blending)
-VLT_MESH_DISPLAY_SETTING(cellClipping)
-VLT_MESH_DISPLAY_SETTING(shading)
-VLT_MESH_DISPLAY_SETTING(opacity)
-VLT_MESH_DISPLAY_SETTING(explode)
-VLT_MESH_DISPLAY_SETTING(brightness)
-#undef VLT_MESH_DISPLAY_SETTING
 
 enum Setting { Culling, Blending, CellClipping, Shading, Opacity, Explode, Brightness };
 
 std::optional<double> readSetting(const Mesh& m, int s)
 {
   switch(s) {
-  case Culling: return get_culling(m, 0);
-  case Blending: return get_blending(m, 0);
-  case CellClipping: return get_cellClipping(m, 0);
-  case Shading: return get_shading(m, 0);
-  case Opacity: return get_opacity(m, 0);
-  case Explode: return get_explode(m, 0);
-  case Brightness: return get_brightness(m, 0);
+  case Culling: return double(m.culling);
+  case Blending: return double(m.blending);
+  case CellClipping: return double(m.cellClipping);
+  case Shading: return double(m.shading);
+  case Opacity: return double(m.opacity);
+  case Explode: return double(m.explode);
+  case Brightness: return double(m.brightness);
   default: return std::nullopt;
   }
 }
@@ -55,13 +30,13 @@ std::optional<double> readSetting(const Mesh& m, int s)
 bool storeSetting(Mesh& m, int s, double v)
 {
   switch(s) {
-  case Culling: return set_culling(m, v, 0);
-  case Blending: return set_blending(m, v, 0);
-  case CellClipping: return set_cellClipping(m, v, 0);
-  case Shading: return set_shading(m, v, 0);
-  case Opacity: return set_opacity(m, v, 0);
-  case Explode: return set_explode(m, v, 0);
-  case Brightness: return set_brightness(m, v, 0);
+  case Culling: m.culling = v != 0.0; return true;
+  case Blending: m.blending = v != 0.0; return true;
+  case CellClipping: m.cellClipping = v != 0.0; return true;
+  case Shading: m.shading = v != 0.0; return true;
+  case Opacity: m.opacity = float(v); return true;
+  case Explode: m.explode = float(v); return true;
+  case Brightness: m.brightness = float(v); return true;
   default: return false;
   }
 }
@@ -75,12 +50,6 @@ double asStored(int s, double v)
 }
 
 }
-
-template <typename M, typename = void> struct HasDisplaySettings : std::false_type {};
-template <typename M>
-struct HasDisplaySettings<M, std::void_t<decltype(std::declval<const M&>().culling)>> : std::true_type {};
-
-bool MeshWidget::meshHasDisplaySettings() { return HasDisplaySettings<Mesh>::value; }
 
 MeshWidget::MeshWidget(QWidget* parent) : QWidget(parent)
 {
@@ -104,10 +73,6 @@ void MeshWidget::initialize(Process* process)
   connect(ui.signal, &QComboBox::currentTextChanged, this, &MeshWidget::signalChanged);
   connect(ui.heat, &QComboBox::currentTextChanged, this, &MeshWidget::heatChanged);
   connect(ui.labeling, &QComboBox::currentTextChanged, this, &MeshWidget::labelingChanged);
-  if(!meshHasDisplaySettings())
-    for(QWidget* w : std::initializer_list<QWidget*>{ui.culling, ui.blending, ui.cellClipping, ui.shading,
-                                                     ui.opacity, ui.explode, ui.brightness})
-      w->setEnabled(false);
 }
 
 Mesh* MeshWidget::mesh(int flags) const { return _process ? _process->getMesh(_stackName, flags) : nullptr; }

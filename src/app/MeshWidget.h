@@ -21,7 +21,6 @@ public:
   const QString& stackName() const { return _stackName; }
   // False while the mesh type carries no switches and levels of its own: the check boxes and
   // sliders then have nothing to write to and are disabled.
-  static bool meshHasDisplaySettings();
 
   Ui_MeshWidget ui;
 

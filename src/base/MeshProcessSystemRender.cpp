@@ -132,21 +132,6 @@ void sendRange(RenderGL& gl, unsigned id, const std::vector<T>& data, std::size_
                    data.data() + lo);
 }
 
-// The mesh's blending switch, for meshes that have one.
-template <typename M, typename = void>
-struct HasBlending : std::false_type {};
-template <typename M>
-struct HasBlending<M, std::void_t<decltype(std::declval<const M&>().blending)>> : std::true_type {};
-
-template <typename M>
-bool meshBlends(const M& mesh)
-{
-  if constexpr(HasBlending<M>::value)
-    return bool(mesh.blending);
-  else
-    return false;
-}
-
 // Running lowest and highest position, merged across threads.
 struct Range {
   std::size_t lo;
@@ -932,7 +917,7 @@ void Render::labelSignalHeatColor(ColorCache& cc, double blend) const
 
 float Render::blendFactorOf(const Mesh& m) const
 {
-  if(!meshBlends(m))
+  if(!m.blending)
     return -1.0f;
   const float b = parm("Blending").toFloat();
   return b >= 1.0f ? 1.0f : (b > 0.0f ? b : 0.0f);

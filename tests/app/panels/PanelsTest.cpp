@@ -381,20 +381,17 @@ TEST_F(MeshPanelTest, MeshWithoutSignalsShowsADisabledList)
 
 namespace {
 
-template <typename M, typename = void> struct HasDisplay : std::false_type {};
-template <typename M> struct HasDisplay<M, std::void_t<decltype(std::declval<M&>().culling)>> : std::true_type {};
-
-template <typename M> void expectDisplayWrites(M& mesh, vlt::MeshWidget& panel, DataSet& data)
+void expectDisplayWrites(vlt::Mesh& mesh, vlt::MeshWidget& panel, DataSet& data)
 {
-  if constexpr(HasDisplay<M>::value) {
+  {
     mesh.explode = 1.0f;
     mesh.brightness = 0.0f;
     mesh.culling = true;
     panel.setStack("Stack1");
     EXPECT_TRUE(panel.ui.culling->isChecked());
-    // The sliders bound what they cannot show, and write that back.
-    EXPECT_FLOAT_EQ(mesh.explode, 1.0002f);
-    EXPECT_FLOAT_EQ(mesh.brightness, 0.0001f);
+    // Showing a value never writes it back, even where a slider cannot show it exactly.
+    EXPECT_FLOAT_EQ(mesh.explode, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.brightness, 0.0f);
     const int before = data.redraws();
     panel.ui.opacity->setValue(2500);
     EXPECT_FLOAT_EQ(mesh.opacity, 0.25f);
@@ -412,8 +409,5 @@ template <typename M> void expectDisplayWrites(M& mesh, vlt::MeshWidget& panel, 
 
 TEST_F(MeshPanelTest, SwitchesAndLevelsWriteTheMesh)
 {
-  if(!HasDisplay<vlt::Mesh>::value)
-    GTEST_SKIP() << "the mesh carries no display switches and levels yet";
-  EXPECT_TRUE(vlt::MeshWidget::meshHasDisplaySettings());
   expectDisplayWrites(*mesh, panel, data);
 }

@@ -17,21 +17,6 @@ namespace {
 using CCD = CCDrawParms;
 using Colors = std::vector<Colorb>;
 
-template <typename M, typename = void>
-struct HasBlending : std::false_type {};
-template <typename M>
-struct HasBlending<M, std::void_t<decltype(std::declval<M&>().blending)>> : std::true_type {};
-
-template <typename M>
-bool setBlending(M& mesh, bool on)
-{
-  if constexpr(HasBlending<M>::value) {
-    mesh.blending = on;
-    return true;
-  } else
-    return false;
-}
-
 ColorCache cache(int label, Colorb l, Colorb s, Colorb h, bool selected = false)
 {
   ColorCache c;
@@ -124,8 +109,7 @@ TEST(RenderColors, BlendingTintAndPalette)
 TEST(RenderColors, BlendingParameterIsClamped)
 {
   RenderWorld w;
-  if(!setBlending(w.mesh, true))
-    GTEST_SKIP() << "the mesh has no blending switch";
+  w.mesh.blending = true;
   const QuadStrip strip(1);
   buildSurface(w.mesh, "Mesh", strip.pos, strip.faces);
   Render r(w.setup);
@@ -136,7 +120,7 @@ TEST(RenderColors, BlendingParameterIsClamped)
     finalize(w, r, CCD::ChangeProperties);
     EXPECT_EQ(w.dp().blendFactor, row.second) << row.first;
   }
-  setBlending(w.mesh, false);
+  w.mesh.blending = false;
   finalize(w, r, CCD::ChangeProperties);
   EXPECT_EQ(w.dp().blendFactor, -1.0f);
 }
