@@ -44,7 +44,8 @@ const void* arrayPointer(const std::vector<T>& data, unsigned id, std::size_t fi
   return data.data() + first;
 }
 
-// The arrays of one draw, each with the number of entries it holds.
+// The arrays of one draw. The colours may start later than the other arrays (pick colours start
+// at the first face corner): their entry 0 belongs to vertex-array entry `first`.
 struct DrawArrays {
   const std::vector<Point3f>* vertex = nullptr;
   unsigned vertexId = 0;
@@ -54,9 +55,9 @@ struct DrawArrays {
   unsigned colorId = 0;
   const std::vector<Point3f>* clip = nullptr;
   unsigned clipId = 0;
-  // Entries of every array before the first drawn one (the indices are shifted by it).
+  // Entries of the vertex, normal and clip arrays before the first drawn one (the indices are
+  // shifted by it).
   std::size_t first = 0;
-  std::size_t colorFirst = 0;
 };
 
 // Sets the pointers, draws the indices and undoes the pointers. Indices that reach past any array
@@ -76,10 +77,10 @@ void drawElements(GLenum mode, const std::vector<unsigned>& indices, const DrawA
     gl()->glEnableClientState(GL_NORMAL_ARRAY);
     gl()->glNormalPointer(GL_FLOAT, 0, arrayPointer(*a.normal, a.normalId, a.first));
   }
-  const bool colors = a.color && a.color->size() >= a.colorFirst + n;
+  const bool colors = a.color && a.color->size() >= n;
   if(colors) {
     gl()->glEnableClientState(GL_COLOR_ARRAY);
-    gl()->glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrayPointer(*a.color, a.colorId, a.colorFirst));
+    gl()->glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrayPointer(*a.color, a.colorId, 0));
   } else
     gl()->glColor4ub(128, 128, 128, 255);
   const bool clip = clipLoc >= 0 && a.clip && a.clip->size() >= a.vertex->size();
