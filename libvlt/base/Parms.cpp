@@ -35,6 +35,41 @@ Parms Parms::fromText(const QString& text, int verb)
   return p;
 }
 
+QString Parms::escape(const QString& value)
+{
+  QString out;
+  out.reserve(value.size());
+  for(const QChar c : value) {
+    if(c == QLatin1Char('\\'))
+      out += QLatin1String("\\\\");
+    else if(c == QLatin1Char('\n'))
+      out += QLatin1String("\\n");
+    else if(c == QLatin1Char('\r'))
+      out += QLatin1String("\\r");
+    else
+      out += c;
+  }
+  return out;
+}
+
+QString Parms::unescape(const QString& value)
+{
+  if(!value.contains(QLatin1Char('\\')))
+    return value;
+  QString out;
+  out.reserve(value.size());
+  for(int i = 0; i < value.size(); ++i) {
+    const QChar c = value.at(i);
+    const QChar next = i + 1 < value.size() ? value.at(i + 1) : QChar();
+    if(c == QLatin1Char('\\') && (next == QLatin1Char('\\') || next == QLatin1Char('n') || next == QLatin1Char('r'))) {
+      out += next == QLatin1Char('n') ? QLatin1Char('\n') : next == QLatin1Char('r') ? QLatin1Char('\r') : next;
+      ++i;
+    } else
+      out += c;
+  }
+  return out;
+}
+
 void Parms::parse(const QString& text)
 {
   int current = -1;

@@ -30,6 +30,12 @@ public:
   // Parses text held in memory, in the same format as a file.
   static Parms fromText(const QString& text, int verbosity = 1);
 
+  // A value fit for one line: a backslash is doubled, a line feed becomes \n and a carriage
+  // return \r (backslash and letter).
+  // unescape() undoes exactly these three and keeps any other backslash as it is.
+  static QString escape(const QString& value);
+  static QString unescape(const QString& value);
+
   // 0 silent, 1 errors, 2 also multiple-value warnings, 3 also missing keys.
   int verbosity = 1;
   // Set while no default is at hand: plain lookups then report missing keys (verbosity above 2).

@@ -1,11 +1,32 @@
 #include "draw/Colorbar.h"
 
+#include "base/Parms.h"
 #include "draw/GLFuncs.h"
 
 #include <QGLViewer/qglviewer.h>
 #include <QOpenGLFunctions_3_0>
+#include <QTextStream>
 
 namespace vlt {
+
+void Colorbar::writeParms(QTextStream& out, const QString& section) const
+{
+  out << "[" << section << "]\n";
+  out << "Shown: " << (shown ? "true" : "false") << "\n";
+  out << "Width: " << width << "\n";
+  out << "Height: " << height << "\n";
+  out << "\n";
+}
+
+void Colorbar::readParms(const Parms& parms, const QString& section)
+{
+  parms(section, "Shown", shown);
+  double d = 0;
+  if(parms(section, "Width", d) && d > 0 && d <= 1)
+    width = d;
+  if(parms(section, "Height", d) && d > 0 && d <= 1)
+    height = d;
+}
 
 void Colorbar::draw(QGLViewer* viewer, const std::vector<QColor>& colors) const
 {

@@ -6,8 +6,11 @@
 #include <vector>
 
 class QGLViewer;
+class QTextStream;
 
 namespace vlt {
+
+class Parms;
 
 // A vertical colour ramp at the side of the view with its value range and label.
 class Colorbar {
@@ -26,6 +29,11 @@ public:
 
   // The ramp of `colors` from bottom (vmin) to top (vmax).
   void draw(QGLViewer* viewer, const std::vector<QColor>& colors) const;
+
+  // The bar's section of the view file (whether it shows and its size); the range and label
+  // follow the data shown.
+  void writeParms(QTextStream& out, const QString& section) const;
+  void readParms(const Parms& parms, const QString& section);
 };
 
 }

@@ -1,11 +1,13 @@
 #include "draw/CutSurf.h"
 
+#include "base/Parms.h"
 #include "data/CuttingSurface.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
 #include "draw/Shader.h"
 
 #include <QOpenGLFunctions_3_0>
+#include <QTextStream>
 
 #include <vector>
 
@@ -42,6 +44,48 @@ void CutSurf::reset(double radius)
   cut->size = {{radius, radius, radius}};
   cut->frame.setPosition(0, 0, 0);
   cut->frame.setOrientation(qglviewer::Quaternion());
+  cut->changed = true;
+}
+
+void CutSurf::writeParms(QTextStream& out, const QString& section) const
+{
+  out << "[" << section << "]\n";
+  if(cut) {
+    const qglviewer::Vec p = cut->frame.position();
+    const qglviewer::Quaternion q = cut->frame.orientation();
+    out << "Mode: " << cut->mode << "\n";
+    out << "Draw: " << (cut->drawCut ? "true" : "false") << "\n";
+    out << "Grid: " << (cut->grid ? "true" : "false") << "\n";
+    out << "Size: " << cut->size[0] << " " << cut->size[1] << " " << cut->size[2] << "\n";
+    out << "Position: " << p.x << " " << p.y << " " << p.z << "\n";
+    out << "Orientation: " << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << "\n";
+  }
+  out << "\n";
+}
+
+void CutSurf::readParms(const Parms& parms, const QString& section)
+{
+  if(!cut)
+    return;
+  int mode = cut->mode;
+  if(parms(section, "Mode", mode) && mode >= CuttingSurface::Plane && mode <= CuttingSurface::BezierSurface)
+    cut->mode = mode;
+  parms(section, "Draw", cut->drawCut);
+  parms(section, "Grid", cut->grid);
+  Vector<3, double> size(cut->size[0], cut->size[1], cut->size[2]);
+  if(parms(section, "Size", size))
+    cut->size = {{size[0], size[1], size[2]}};
+  const qglviewer::Vec p0 = cut->frame.position();
+  Vector<3, double> p(p0.x, p0.y, p0.z);
+  if(parms(section, "Position", p))
+    cut->frame.setPosition(p[0], p[1], p[2]);
+  const qglviewer::Quaternion q0 = cut->frame.orientation();
+  Vector<4, double> q(q0[0], q0[1], q0[2], q0[3]);
+  if(parms(section, "Orientation", q)) {
+    qglviewer::Quaternion o(q[0], q[1], q[2], q[3]);
+    o.normalize();
+    cut->frame.setOrientation(o);
+  }
   cut->changed = true;
 }
 

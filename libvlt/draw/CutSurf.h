@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QString>
+
 #include <set>
+
+class QTextStream;
 
 namespace vlt {
 
 class CuttingSurface;
+class Parms;
 class ImgData;
 class Shader;
 
@@ -19,6 +24,10 @@ public:
   void clearSelect() { selectedCtrlPoints.clear(); }
   // Back to one plane through the origin, half extents `radius`, not shown.
   void reset(double radius);
+
+  // The surface's section of the view file: mode, flags, half extents and frame.
+  void writeParms(QTextStream& out, const QString& section) const;
+  void readParms(const Parms& parms, const QString& section);
 
   // The outline of the planes, when the surface is shown with its grid on.
   void drawCutSurfGrid() const;

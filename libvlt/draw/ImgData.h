@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <vector>
 
+class QTextStream;
 class QWidget;
 
 namespace vlt {
 
+class Parms;
 class Shader;
 class Stack;
 class Mesh;
@@ -56,6 +58,11 @@ public:
   void initialize(QWidget* window, const QString& name);
   // Fires while the mesh should be checked for complexes to render again (the window connects it).
   QTimer updateTimer;
+  // The object's section of the view file: "[Stack:<name>]" with the file names of the stores and
+  // of the mesh and the display settings. Reading keeps whatever the section does not mention.
+  void writeParms(QTextStream& out, const QString& name) const;
+  void readParms(Parms& parms, const QString& section);
+
   // Recomputes meshBBox from the vertex positions of every complex of the mesh; all 0 without one.
   void updateMeshBBox();
   // The colours (RGB, rows from the bottom) of the framebuffer's viewport in the current GL
@@ -82,6 +89,23 @@ public:
 
   static int Slices;
   static double MeshLineWidth;
+  // Drawing and editing settings shared by every data object (the view file keeps them).
+  static int ClearColor;
+  static double SurfOffset;
+  static unsigned TileCount;
+  static Vector<3, unsigned> MaxTexSize;
+  static double DrawNormals;
+  static double DrawOffset;
+  static double DrawZeroLabels;
+  static double DrawNhbds;
+  static bool DeleteBadVertex;
+  static double MeshPointSize;
+  static bool SeedVoxels;
+  static int VoxelEditRadius;
+  static int VoxelEditMaxPix;
+  static bool FillVoxels;
+  // True while a rectangle or lasso mesh-selection tool is the current tool.
+  static bool MeshSelect;
   // The shared label palette (data/LabelColors.h), red, green, blue and alpha in 0..1.
   static std::vector<Color<float>>& LabelColors;
   // The palette; refilled with the default one when someone left it empty.

@@ -1,15 +1,40 @@
 #include "draw/ScaleBar.h"
 
+#include "base/Parms.h"
 #include "draw/GLFuncs.h"
 
 #include <QGLViewer/qglviewer.h>
 #include <QOpenGLFunctions_3_0>
+#include <QTextStream>
 
 #include <cmath>
 
 namespace vlt {
 
 void ScaleBar::init(QGLViewer* viewer) { viewer_ = viewer; }
+
+void ScaleBar::writeParms(QTextStream& out, const QString& section) const
+{
+  out << "[" << section << "]\n";
+  out << "Shown: " << (shown ? "true" : "false") << "\n";
+  out << "Scale: " << scale << "\n";
+  out << "WantedWidth: " << wantedWidth << "\n";
+  out << "Color: " << color.name(QColor::HexArgb) << "\n";
+  out << "\n";
+}
+
+void ScaleBar::readParms(const Parms& parms, const QString& section)
+{
+  parms(section, "Shown", shown);
+  double d = 0;
+  if(parms(section, "Scale", d) && d > 0)
+    scale = d;
+  if(parms(section, "WantedWidth", d) && d > 0)
+    wantedWidth = d;
+  QString text;
+  if(parms(section, "Color", text) && QColor(text).isValid())
+    color = QColor(text);
+}
 
 double ScaleBar::roundLength(double units)
 {

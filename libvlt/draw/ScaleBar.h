@@ -4,8 +4,11 @@
 #include <QString>
 
 class QGLViewer;
+class QTextStream;
 
 namespace vlt {
+
+class Parms;
 
 // A bar of a round length in the corner of the view, labelled with that length.
 class ScaleBar {
@@ -25,6 +28,10 @@ public:
   QString label(double units) const;
 
   void draw(QGLViewer* viewer) const;
+
+  // The bar's section of the view file; reading keeps what the section does not hold.
+  void writeParms(QTextStream& out, const QString& section) const;
+  void readParms(const Parms& parms, const QString& section);
 
 private:
   QGLViewer* viewer_ = nullptr;

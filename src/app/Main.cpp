@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     window->fileOpen(cl.fileName);
   else {
     window->setAutoOpenFile(cl.fileName);
-    QObject::connect(window, &Vexolith::processFinished, window, &Vexolith::autoOpen);
+    QObject::connect(window, &Vexolith::processFinished, window, QOverload<>::of(&Vexolith::autoOpen));
     window->fileOpen(QString());
   }
 

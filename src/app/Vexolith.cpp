@@ -17,6 +17,7 @@
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
 #include "data/Colors.h"
+#include "draw/CutSurf.h"
 #include "gui/ProcessDocsDialog.h"
 
 #include <QAction>
@@ -114,6 +115,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   ActiveStack = new QLabel(this);
   statusBar()->addPermanentWidget(ActiveStack, 0);
 
+  loadControls();
   connectControlsOut();
 
   vlt::Progress& progress = vlt::Progress::instance();
@@ -135,6 +137,7 @@ Vexolith::~Vexolith()
   // no registered process may keep pointing at this window's record.
   stopRunningProcess();
   ui.Viewer->imgDataMap = nullptr;
+  ui.Viewer->cutSurf = nullptr;
   vlt::Information::init(nullptr);
   if(ActiveStack && ActiveStack->parent() == this)
     ActiveStack = nullptr;
@@ -160,6 +163,8 @@ void Vexolith::createSetupProcess()
   ui.Viewer->clip1 = setupProcess->clip1();
   ui.Viewer->clip2 = setupProcess->clip2();
   ui.Viewer->clip3 = setupProcess->clip3();
+  cutSurf = std::make_unique<vlt::CutSurf>(setupProcess->cuttingSurface());
+  ui.Viewer->cutSurf = cutSurf.get();
 }
 
 void Vexolith::createEditParmsDialog()
@@ -254,6 +259,7 @@ void Vexolith::connectControlsOut()
   connect(ui.actionExit, &QAction::triggered, this, &Vexolith::exitVLT);
   connect(ui.actionProcessDocs, &QAction::triggered, this, &Vexolith::processDocs);
   connect(ui.actionAbout, &QAction::triggered, this, &Vexolith::about);
+  connectCommands();
 }
 
 void Vexolith::acceptAddedLibraries(const QStringList& paths)

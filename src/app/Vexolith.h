@@ -21,17 +21,23 @@
 #include <memory>
 #include <vector>
 
+class LabelEditorDlg;
 class Library;
 class ProcessParmsModel;
 class QActionGroup;
 class QDialogButtonBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QIcon;
 class QLabel;
 class QPlainTextEdit;
+class QTextStream;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace vlt {
+class CutSurf;
 class ImgData;
 class Process;
 class ProcessFactory;
@@ -104,10 +110,16 @@ public:
                    const vlt::Quaternion& orientation);
   void getSelectPix(vlt::Process* process, const QString& stackName, const QString& key);
 
-  // The view (parameter) file of the project and the viewer controls that follow it.
+  // The view (parameter) file of the project and the viewer controls that follow it. writeParms
+  // replaces the file only when the whole state was written, and says whether it was.
   void readParms();
   bool writeParms();
   void loadControls();
+  // The process values of the view file (the last step of readParms), and one process's block.
+  void readProcessParms();
+  static void writeProcessParms(const vlt::ProcessDefinition& definition, QTextStream& out);
+  // Merges tasks into the window's tasks.
+  void updateCurrentTasks(const QMap<QString, QList<vlt::ProcessDefinition>>& tasks);
 
 public Q_SLOTS:
   void reloadProcesses();
@@ -125,7 +137,10 @@ public Q_SLOTS:
   void editTasks();
 
   void fileOpen(const QString& fileName);
+  // The file named on the command line, once.
   void autoOpen();
+  // Opens a file by its extension into the stack named (empty: the opening process decides).
+  void autoOpen(const QString& fileName, const QString& stackName = QString());
   void autoRun();
   void execProcess(const QString& name, const QStringList& values);
   void setGLSize(int width, int height);
@@ -150,6 +165,82 @@ public Q_SLOTS:
   void saveView(const QString& fileName);
   void deleteSelection();
 
+  // The view file, the menus and the tool bars.
+  void editParms();
+  void editParmsSaveAs();
+  void fileOpen();
+  void fileSave();
+  void fileSaveAs();
+  void fileQuickSave();
+  void stackOpen();
+  void stackSave();
+  void stackImport();
+  void stackImportSeries();
+  void stackExport();
+  void stackReset();
+  void meshOpen();
+  void meshSave();
+  void meshImport();
+  void meshExport();
+  void meshManageAttributes();
+  void meshReset();
+  void selectAll();
+  void clearSelection();
+  void invertSelection();
+  void copySelection();
+  void pasteSelection();
+  void loadSelection();
+  void saveSelection();
+
+  void on_actionPickVolumeLabel_triggered(bool checked);
+  void on_actionFillVolumeLabel_triggered(bool checked);
+  void on_actionPickFillVolumeLabel_triggered(bool checked);
+  void on_actionVoxelEdit_triggered(bool checked);
+  void on_actionDeleteVolumeLabel_triggered(bool checked);
+  void on_actionRectVoxelEdit_triggered(bool checked);
+  void on_actionLassoVoxelEdit_triggered(bool checked);
+  void on_actionRectSelectVertices_toggled(bool checked);
+  void on_actionRectSelectFaces_toggled(bool checked);
+  void on_actionRectSelectVolumes_toggled(bool checked);
+  void on_actionLassoSelectVertices_toggled(bool checked);
+  void on_actionLassoSelectFaces_toggled(bool checked);
+  void on_actionLassoSelectVolumes_toggled(bool checked);
+  void on_actionAddNewSeed_triggered(bool checked);
+  void on_actionAddCurrentSeed_triggered(bool checked);
+  void on_actionReseed_triggered(bool checked);
+  void on_actionDrawSignal_triggered(bool checked);
+  void on_actionPickLabel_triggered(bool checked);
+  void on_actionLabelSelect_triggered(bool checked);
+  void on_actionConnectedSelect_triggered(bool checked);
+  void on_actionVertexSelect_toggled(bool checked);
+  void on_actionFaceSelect_toggled(bool checked);
+  void on_actionVolumeSelect_toggled(bool checked);
+  void on_actionGrabSeed_triggered(bool checked);
+  void on_actionFillLabel_triggered(bool checked);
+  void on_actionPickFillLabel_triggered(bool checked);
+  void on_actionPickFillOther_triggered(bool checked);
+
+  void on_actionStop_triggered(bool checked);
+  void stopProgressBar();
+  void setCurrentLabel();
+  void setLabelColor(QIcon& icon);
+  void labelColor();
+  void changeSelectLabel(int label);
+  void colorPalette();
+  void labelsEdit(bool visible);
+  void userManual();
+  void doxygen();
+  void qglViewerHelp();
+  void globalBrightness();
+  void globalContrast();
+  void globalShininess();
+  void globalSpecular();
+  void voxelEditRadius(int radius);
+  void fillVoxels(bool on);
+  void seedVoxels(bool on);
+  void resetCutSurf();
+  void swapSurfaces();
+
   void progStart(const QString& text, int max, bool cancellable);
   void progAdvance(int step);
   void progSetMsg(const QString& text);
@@ -163,6 +254,8 @@ Q_SIGNALS:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   struct EditParmsForm {
@@ -184,6 +277,15 @@ private:
   // Disables the menus, tool bars and process actions while a worker run is in progress.
   void setBusy(bool busy);
   void setSelectLabel(int label);
+  // The connections of the menus, tool bars and View-tab controls to their commands.
+  void connectCommands();
+  // Starts a menu command's process with its stored values; `first`, when given, replaces the
+  // first value. A process that is not defined is reported with the title and text.
+  void launchStored(const QString& path, const QString& title, const QString& text, bool useGui,
+                    const QString& first = QString());
+  void chooseTool(bool checked, int tool, bool meshSelect);
+  void makeLabelCurrent(int label);
+  void writeParmsTo(QTextStream& out) const;
 
   QMap<QString, vlt::ImgData*> imgDataMap;
   QElapsedTimer processTimer;
@@ -214,4 +316,7 @@ private:
   QHash<QString, QTreeWidgetItem*> toolsFolders;
   QHash<QString, QTreeWidgetItem*> modelFolders;
   QActionGroup* toolGroup = nullptr;
+  std::unique_ptr<vlt::CutSurf> cutSurf;
+  QPointer<LabelEditorDlg> labelEditor;
+  quint64 cudaHoldMem = 0;
 };

@@ -300,8 +300,6 @@ void Vexolith::autoRun()
   ui.actionRun->activate(QAction::Trigger);
 }
 
-void Vexolith::autoOpen() { disconnect(this, &Vexolith::processFinished, this, &Vexolith::autoOpen); }
-
 void Vexolith::execProcess(const QString& name, const QStringList& values)
 {
   launchProcess(name, values, vlt::Process::run_action, true);

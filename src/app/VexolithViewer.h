@@ -32,6 +32,16 @@ public:
   explicit VexolithViewer(QWidget* parent = nullptr);
   ~VexolithViewer() override;
 
+  // The mouse tools; the window's tool actions choose one.
+  enum GuiAction {
+    PickVolumeLabel, FillVolumeLabel, PickFillVolumeLabel, VoxelEdit, DeleteVolumeLabel, RectVoxelEdit,
+    LassoVoxelEdit, RectSelectVertices, RectSelectFaces, RectSelectVolumes, LassoSelectVertices,
+    LassoSelectFaces, LassoSelectVolumes, AddNewSeed, AddCurrentSeed, Reseed, DrawSignal, PickLabel,
+    LabelSelect, ConnectedSelect, VertexSelect, FaceSelect, VolumeSelect, GrabSeed, FillLabel,
+    PickFillLabel, PickFillOther
+  };
+  GuiAction guiAction = PickLabel;
+
   // Set when the window closes; nothing is drawn after it.
   bool quitting = false;
   bool drawClipBox = false;

@@ -36,11 +36,12 @@ TEST_F(SystemCommands, EveryCodeFromTheWorker)
                             "reset 0",
                             "state ",
                             "view " + QDir::current().absoluteFilePath("view.vltv"),
-                            "save Cannot write view file saved.vltv",
+                            "save ",
                             "snapshot 0 Snapshot failed",
                             "end",
                           }));
   EXPECT_TRUE(viewFile.endsWith("/saved.vltv"));
+  EXPECT_TRUE(QFile::exists(viewFile));
   EXPECT_EQ(seen().calls, QStringList({"initialize null gui x", "finalize window gui y"}));
   EXPECT_EQ(w->getImgData("Stack1")->name, "Stack1");
   EXPECT_EQ(w->getImgData("Renamed"), nullptr);

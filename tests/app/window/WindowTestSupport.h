@@ -31,6 +31,10 @@ struct VexolithTestAccess {
   static QActionGroup* tools(Vexolith& w) { return w.toolGroup; }
   static size_t libraryCount(const Vexolith& w) { return w.libraries.size(); }
   static vlt::SetupProcess* setup(Vexolith& w) { return w.setupProcess.get(); }
+  static QMap<QString, QList<vlt::ProcessDefinition>>& tasks(Vexolith& w) { return w.taskMap; }
+  static quint64& cudaHoldMem(Vexolith& w) { return w.cudaHoldMem; }
+  static QPointer<LabelEditorDlg>& labelEditor(Vexolith& w) { return w.labelEditor; }
+  static QDialog* editParmsDialog(Vexolith& w) { return w.editParmsDialog; }
 };
 
 // Collects what is written to the error stream while it lives.

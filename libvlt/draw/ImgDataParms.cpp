@@ -1,0 +1,142 @@
+// The data objects' shared settings and their sections of the view file.
+#include "draw/ImgData.h"
+
+#include "base/Parms.h"
+#include "data/Colors.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QTextStream>
+
+#include <vector>
+
+namespace vlt {
+
+int ImgData::ClearColor = Colors::Background;
+double ImgData::SurfOffset = 0.01;
+unsigned ImgData::TileCount = 20;
+Vector<3, unsigned> ImgData::MaxTexSize(1024u, 1024u, 1024u);
+double ImgData::DrawNormals = 0.0;
+double ImgData::DrawOffset = 1.0;
+double ImgData::DrawZeroLabels = 0.0;
+double ImgData::DrawNhbds = 0.0;
+bool ImgData::DeleteBadVertex = false;
+double ImgData::MeshPointSize = 3.0;
+bool ImgData::SeedVoxels = false;
+int ImgData::VoxelEditRadius = 10;
+int ImgData::VoxelEditMaxPix = 1024000;
+bool ImgData::FillVoxels = false;
+bool ImgData::MeshSelect = false;
+
+namespace {
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}
+
+void ImgData::writeParms(QTextStream& out, const QString& name) const
+{
+  out << "[Stack:" << Parms::escape(name) << "]\n";
+  if(stack) {
+    const QMap<QString, Store*> stores = stack->stores();
+    const Store* main = stores.value(Stack::MainStore, nullptr);
+    const Store* work = stores.value(Stack::WorkStore, nullptr);
+    out << "StackFile: " << Parms::escape(main ? main->file() : QString()) << "\n";
+    out << "WorkStackFile: " << Parms::escape(work ? work->file() : QString()) << "\n";
+    out << "CurrentStore: " << Parms::escape(stack->currentStoreName()) << "\n";
+    // One entry per store in each list, in name order.
+    for(auto it = stores.cbegin(); it != stores.cend(); ++it) {
+      const Store* s = it.value();
+      if(!s)
+        continue;
+      out << "Store: " << Parms::escape(it.key()) << "\n";
+      out << "StoreFile: " << Parms::escape(s->file()) << "\n";
+      out << "StoreLabels: " << boolText(s->labels()) << "\n";
+      out << "StoreVisible: " << boolText(s->isVisible()) << "\n";
+      out << "StoreOpacity: " << s->opacity << "\n";
+      out << "StoreBrightness: " << s->brightness << "\n";
+    }
+    const Vector<3, double>& sc = stack->scale();
+    out << "Scale: " << sc[0] << " " << sc[1] << " " << sc[2] << "\n";
+    out << "ShowTrans: " << boolText(stack->showTrans()) << "\n";
+    out << "ShowBBox: " << boolText(stack->showBBox()) << "\n";
+    out << "ShowScale: " << boolText(stack->showScale()) << "\n";
+    out << "TieScales: " << boolText(stack->tieScales()) << "\n";
+  }
+  out << "MeshFile: " << Parms::escape(mesh ? mesh->file() : QString()) << "\n";
+  out << "SurfOpacity: " << surfaceOpacity << "\n";
+  out << "SurfBrightness: " << surfaceBrightness << "\n";
+  out << "SurfShading: " << boolText(surfaceShading) << "\n";
+  out << "\n";
+}
+
+void ImgData::readParms(Parms& parms, const QString& section)
+{
+  QString text;
+  if(mesh && parms(section, "MeshFile", text))
+    mesh->setFile(Parms::unescape(text));
+  double d = 0;
+  bool b = false;
+  if(parms(section, "SurfOpacity", d))
+    surfaceOpacity = float(d);
+  if(parms(section, "SurfBrightness", d))
+    surfaceBrightness = float(d);
+  if(parms(section, "SurfShading", b))
+    surfaceShading = b;
+  if(!stack)
+    return;
+
+  std::vector<QString> names, files;
+  std::vector<bool> labels, visible;
+  std::vector<double> opacity, brightness;
+  if(parms.all(section, "Store", names)) {
+    parms.all(section, "StoreFile", files);
+    parms.all(section, "StoreLabels", labels);
+    parms.all(section, "StoreVisible", visible);
+    parms.all(section, "StoreOpacity", opacity);
+    parms.all(section, "StoreBrightness", brightness);
+    for(size_t i = 0; i < names.size(); ++i) {
+      const QString name = Parms::unescape(names[i]);
+      if(name.isEmpty())
+        continue;
+      Store* s = stack->getStore(name, Stack::CreateStore);
+      if(!s)
+        continue;
+      if(i < files.size())
+        s->setFile(Parms::unescape(files[i]));
+      if(i < labels.size())
+        s->setLabels(labels[i]);
+      if(i < visible.size())
+        s->setVisible(visible[i]);
+      if(i < opacity.size())
+        s->opacity = float(opacity[i]);
+      if(i < brightness.size())
+        s->brightness = float(brightness[i]);
+    }
+  } else {
+    // Older files name only the two stores every stack has.
+    if(parms(section, "StackFile", text))
+      if(Store* s = stack->getStore(Stack::MainStore, Stack::CreateStore))
+        s->setFile(Parms::unescape(text));
+    if(parms(section, "WorkStackFile", text))
+      if(Store* s = stack->getStore(Stack::WorkStore, Stack::CreateStore))
+        s->setFile(Parms::unescape(text));
+  }
+  if(parms(section, "CurrentStore", text) && stack->hasStore(Parms::unescape(text)))
+    stack->setCurrentStoreName(Parms::unescape(text));
+
+  Vector<3, double> sc = stack->scale();
+  if(parms(section, "Scale", sc))
+    stack->setScale(sc);
+  if(parms(section, "ShowTrans", b))
+    stack->setShowTrans(b);
+  if(parms(section, "ShowBBox", b))
+    stack->setShowBBox(b);
+  if(parms(section, "ShowScale", b))
+    stack->setShowScale(b);
+  if(parms(section, "TieScales", b))
+    stack->setTieScales(b);
+}
+
+}

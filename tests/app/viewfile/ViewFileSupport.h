@@ -1,0 +1,88 @@
+#pragma once
+
+#include "../window/WindowTestSupport.h"
+
+#include "VexolithViewer.h"
+
+#include "data/ColorMap.h"
+#include "data/Colors.h"
+#include "data/LabelColors.h"
+#include "draw/ImgData.h"
+
+#include <QFile>
+#include <QTextStream>
+
+inline QString readText(const QString& path)
+{
+  QFile f(path);
+  if(!f.open(QIODevice::ReadOnly))
+    return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
+inline void writeText(const QString& path, const QString& text)
+{
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text.toUtf8());
+}
+
+// Puts every shared setting the view file holds back to its value before any file was read.
+inline void resetSharedState()
+{
+  using vlt::ImgData;
+  ImgData::Slices = 1014;
+  ImgData::SurfOffset = 0.01;
+  ImgData::TileCount = 20;
+  ImgData::MaxTexSize = vlt::Vector<3, unsigned>(1024u, 1024u, 1024u);
+  ImgData::DrawNormals = 0;
+  ImgData::DrawOffset = 1;
+  ImgData::DrawZeroLabels = 0;
+  ImgData::DrawNhbds = 0;
+  ImgData::DeleteBadVertex = false;
+  ImgData::MeshPointSize = 3;
+  ImgData::MeshLineWidth = 1;
+  ImgData::SeedVoxels = false;
+  ImgData::VoxelEditRadius = 10;
+  ImgData::VoxelEditMaxPix = 1024000;
+  ImgData::FillVoxels = false;
+  vlt::labelColors() = vlt::ColorMap::defaultLabelColors;
+}
+
+// A window over the processes compiled into the test, with its project file in the test's folder.
+class ViewFileTest : public WindowTest {
+protected:
+  std::unique_ptr<Vexolith> w;
+  Ui_MainWindow* ui = nullptr;
+  // Each test's own folder, inside the current one.
+  QTemporaryDir dir{QDir::current().filePath("test-XXXXXX")};
+
+  void SetUp() override
+  {
+    WindowTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    resetSharedState();
+    w = makeWindow();
+    ui = &VexolithTestAccess::ui(*w);
+  }
+  void TearDown() override
+  {
+    w.reset();
+    WindowTest::TearDown();
+  }
+
+  QString file(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+  QMap<QString, vlt::ProcessDefinition>& saved() { return VexolithTestAccess::saved(*w); }
+  QMap<QString, QList<vlt::ProcessDefinition>>& tasks() { return VexolithTestAccess::tasks(*w); }
+
+  // Reads a view file the way loading a view does, returning what went to the error stream.
+  QString load(const QString& path)
+  {
+    ErrCapture err;
+    w->setProjectFile(path);
+    w->saveProcessesParameters();
+    w->readParms();
+    return err.text();
+  }
+};
