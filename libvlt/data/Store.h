@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/HostVector.h"
+#include "data/TransferFunction.h"
 #include "geom/BoundingBox.h"
 #include "geom/Vector.h"
 
@@ -80,7 +81,12 @@ public:
   std::pair<double, double> bounds() const { return _bounds; }
   bool histogramStale() const { return _histogramStale; }
 
-  // Copies the settings (flags, display values, file name), never the voxels.
+  // The colour map the store is displayed with; a grey ramp at first.
+  const TransferFunction& transferFct() const { return _transferFct; }
+  void setTransferFct(const TransferFunction& fct) { _transferFct = fct; }
+
+  // Copies the settings (flags, display values, file name), never the voxels nor the transfer
+  // function, which callers that rewrite voxel values set on the output before copying.
   void copyMetaData(const Store& other);
 
 private:
@@ -97,6 +103,7 @@ private:
   bool _histogramStale = true;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};
+  TransferFunction _transferFct = TransferFunction::greyscale();
   BoundingBox<3, int> _changedRegion;
 };
 
