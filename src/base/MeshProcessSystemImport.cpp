@@ -5,7 +5,7 @@
 #include "MeshBuilder.hpp"
 #include "MeshProcessSystem.hpp"
 
-#include "algo/FaceAttr.h"
+#include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/QStringStream.h"
 #include "base/StringParsers.h"
@@ -23,6 +23,8 @@
 #include <QMessageBox>
 #include <QRegExp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -372,45 +374,80 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
   } else if(!ccFromFaces(cs, vertices, faces, faceVertices))
     throw QString("loadPly ccFromFaces returned an error");
 
+  // Distinct cells are written from several threads at once (the maps take concurrent inserts of
+  // distinct keys).
   auto& index = mesh.indexAttr();
   auto& signal = mesh.signalAttr<double>("Signal");
-  for(std::uint64_t i = 0; i < nv; ++i) {
-    progressAdvance(0, 1000);
-    CCIndexData& d = index[vertices[i]];
+  const bool freshSignal = signal.size() == 0;
+  std::vector<double> vertexValue(static_cast<std::size_t>(nv), 0.5);
+  int maxLabel = mesh.labelCounter;
+  progressAdvance(0, 1000);
+#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static) reduction(max : maxLabel)
+  for(std::int64_t i = 0; i < std::int64_t(nv); ++i) {
+    CCIndexData& d = index[vertices[std::size_t(i)]];
     d.pos = position(x, y, z, std::size_t(i));
     if(vLabels)
       d.label = vLabels[i];
     if(vSignal)
-      signal[vertices[i]] = double(vSignal[i]);
+      vertexValue[std::size_t(i)] = double(vSignal[i]);
     else if(vColour)
-      signal[vertices[i]] =
-        (0.21 * vertexValues.r(i) + 0.71 * vertexValues.g(i) + 0.08 * vertexValues.b(i)) / 255.0;
-    else
-      signal[vertices[i]] = 0.5;
-    mesh.raiseLabelCounter(d.label);
+      vertexValue[std::size_t(i)] =
+        (0.21 * vertexValues.r(std::size_t(i)) + 0.71 * vertexValues.g(std::size_t(i)) + 0.08 * vertexValues.b(std::size_t(i)))
+        / 255.0;
+    signal[vertices[std::size_t(i)]] = vertexValue[std::size_t(i)];
+    maxLabel = std::max(maxLabel, d.label);
   }
-  for(std::uint64_t f = 0; f < nf; ++f) {
-    CCIndexData& d = index[faces[f]];
+  // Faces the file gave no value take the mean of their vertices (each face's own vertex list is
+  // at hand, so no complex query is needed); values read are kept.
+  std::vector<double> faceValue(static_cast<std::size_t>(nf));
+#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static) reduction(max : maxLabel)
+  for(std::int64_t f = 0; f < std::int64_t(nf); ++f) {
+    CCIndexData& d = index[faces[std::size_t(f)]];
     if(fLabels)
       d.label = fLabels[f];
+    double& value = faceValue[std::size_t(f)];
     if(fSignal)
-      signal[faces[f]] = double(fSignal[f]);
+      value = double(fSignal[f]);
     else if(fColour)
-      signal[faces[f]] =
-        (0.21 * faceValues.r(f) + 0.71 * faceValues.g(f) + 0.07 * faceValues.b(f)) * 0.00390625;
-    mesh.raiseLabelCounter(d.label);
+      value = (0.21 * faceValues.r(std::size_t(f)) + 0.71 * faceValues.g(std::size_t(f)) + 0.07 * faceValues.b(std::size_t(f)))
+              * 0.00390625;
+    else {
+      double sum = 0;
+      for(unsigned v : faceVertices[std::size_t(f)])
+        sum += vertexValue[v];
+      value = sum / double(faceVertices[std::size_t(f)].size());
+    }
+    signal[faces[std::size_t(f)]] = value;
+    maxLabel = std::max(maxLabel, d.label);
   }
+  std::vector<double> volumeValue(static_cast<std::size_t>(nw));
   for(std::uint64_t w = 0; w < nw; ++w) {
     CCIndexData& d = index[volumes[w]];
     if(wLabels)
       d.label = wLabels[w];
-    signal[volumes[w]] = wSignal ? double(wSignal[w]) : 0.5;
-    mesh.raiseLabelCounter(d.label);
+    volumeValue[w] = wSignal ? double(wSignal[w]) : 0.5;
+    signal[volumes[w]] = volumeValue[w];
+    maxLabel = std::max(maxLabel, d.label);
   }
-  // Faces the file gave no value take the mean of their vertices; values read are kept.
-  if(!fSignal && !fColour)
-    faceAttrFromVertices(cs, signal, faces);
-  mesh.setSignalBounds(calcBounds(signal), "Signal");
+  mesh.raiseLabelCounter(maxLabel);
+
+  // The range of a signal that holds only the values just read comes from them directly (walking
+  // the map costs more than the rest of the import); calcBounds decides every other case.
+  bool finite = freshSignal;
+  double lo = std::numeric_limits<double>::max(), hi = -lo;
+  for(const std::vector<double>* values : {&vertexValue, &faceValue, &volumeValue})
+    for(double v : *values) {
+      if(std::isinf(v))
+        finite = false;
+      if(v < lo)
+        lo = v;
+      if(v > hi)
+        hi = v;
+    }
+  if(finite && lo <= hi)
+    mesh.setSignalBounds(Vector<2, double>(lo, hi), "Signal");
+  else
+    mesh.setSignalBounds(calcBounds(signal), "Signal");
   return true;
 }
 
