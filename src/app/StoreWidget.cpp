@@ -11,11 +11,9 @@
 
 namespace vlt {
 
-StoreWidget::StoreWidget(QWidget* parent) : QWidget(parent)
+StoreWidget::StoreWidget(QWidget* parent) : QWidget(parent), _editor(this)
 {
   ui.setupUi(this);
-  // The transfer-function editor is not part of the program yet; the button stays visible but idle.
-  ui.colorMap->setEnabled(false);
 }
 
 void StoreWidget::initialize(Process* process)
@@ -32,6 +30,8 @@ void StoreWidget::initialize(Process* process)
   connect(ui.shading, &QCheckBox::toggled, this, &StoreWidget::shadingToggled);
   connect(ui.brightness, &QSlider::valueChanged, this, &StoreWidget::brightnessChanged);
   connect(ui.opacity, &QSlider::valueChanged, this, &StoreWidget::opacityChanged);
+  connect(ui.colorMap, &QPushButton::clicked, this, &StoreWidget::colorMapClicked);
+  connect(&_editor, &TransferFunctionDlg::changedTransferFunction, this, &StoreWidget::transferFunctionChanged);
 }
 
 Stack* StoreWidget::stack() const { return _process ? _process->getStack(_stackName, Process::CurrentStack) : nullptr; }
@@ -84,6 +84,8 @@ void StoreWidget::reload()
     ui.opacity->setValue(int(t->opacity * 10000.0));
   if((t = store()))
     ui.stackSize->setText(stackSizeText(t->stackSize(), t->stackStep()));
+  if((t = store()))
+    _editor.setTransferFunction(t->transferFct());
 }
 
 void StoreWidget::setFlag(bool Store::*flag, bool on)
@@ -123,5 +125,42 @@ void StoreWidget::setLevel(float Store::*level, int position)
 
 void StoreWidget::brightnessChanged(int position) { setLevel(&Store::brightness, position); }
 void StoreWidget::opacityChanged(int position) { setLevel(&Store::opacity, position); }
+
+void StoreWidget::colorMapClicked()
+{
+  if(!store())
+    return;
+  editTransferFunction();
+  _process->updateViewer();
+}
+
+void StoreWidget::editTransferFunction()
+{
+  Store* t = store();
+  if(!t)
+    return;
+  // A histogram of voxels that changed since it was made is made again.
+  if(t->histogram().empty() || t->histogramStale())
+    t->updateHistogram(65536);
+  _editor.changeHistogram(t->histogram());
+  _editor.changeBounds(t->bounds());
+  _editor.setTransferFunction(t->transferFct());
+  const int result = _editor.exec();
+  // The store may have gone while the editor was open.
+  t = store();
+  if(result == QDialog::Accepted && t) {
+    t->setTransferFct(_editor.transferFunction());
+    _process->updateViewer();
+  }
+}
+
+void StoreWidget::transferFunctionChanged(const TransferFunction& fct)
+{
+  Store* t = store();
+  if(!t)
+    return;
+  t->setTransferFct(fct);
+  _process->updateViewer();
+}
 
 }

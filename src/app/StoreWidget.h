@@ -2,6 +2,8 @@
 
 #include "ui_StoreWidget.h"
 
+#include "gui/TransferFunctionDlg.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +26,9 @@ public:
   // The store shown, looked up now; null when it no longer exists.
   Store* store() const;
 
+  // The colour-map editor, reused for every store.
+  TransferFunctionDlg& editor() { return _editor; }
+
   Ui_StoreWidget ui;
 
 public Q_SLOTS:
@@ -36,6 +41,9 @@ public Q_SLOTS:
   void shadingToggled(bool on);
   void brightnessChanged(int position);
   void opacityChanged(int position);
+  void colorMapClicked();
+  void editTransferFunction();
+  void transferFunctionChanged(const TransferFunction& fct);
 
 private:
   Stack* stack() const;
@@ -43,6 +51,8 @@ private:
   void setFlag(bool Store::*flag, bool on);
   void setLevel(float Store::*level, int position);
 
+  // A child of the panel itself, so it goes with the panel wherever the panel is moved.
+  TransferFunctionDlg _editor;
   Process* _process = nullptr;
   QString _stackName;
   QString _storeName;

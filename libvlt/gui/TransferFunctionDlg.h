@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/TransferFunction.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+
+namespace vlt {
+
+// Editor of a store's colour map: a table of points (position and colour) with buttons to add,
+// remove and recolour them. Every edit is sent at once through changedTransferFunction, so the
+// display follows while the dialog is open; Reset goes back to the function it was given.
+class TransferFunctionDlg : public QDialog {
+  Q_OBJECT
+public:
+  explicit TransferFunctionDlg(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+  const TransferFunction& transferFunction() const { return _fct; }
+  const std::vector<double>& histogram() const { return _histogram; }
+  std::pair<double, double> bounds() const { return _bounds; }
+  QTableWidget* pointTable() const { return _table; }
+
+public Q_SLOTS:
+  // Shows a function without sending it back.
+  void setTransferFunction(const TransferFunction& fct);
+  void changeHistogram(std::vector<double> histogram);
+  void changeBounds(std::pair<double, double> bounds);
+
+  // Adds a point in the middle of the widest gap between points, coloured as the function is there.
+  void addPoint();
+  // Removes the point of the current row.
+  void removePoint();
+  // Asks for a colour for the point of the current row.
+  void editColor();
+  void setPointColor(int row, const Color<float>& color);
+  // Moves the point of a row; a point already at the new position gives way.
+  void movePoint(int row, double position);
+  // Back to the function last given by setTransferFunction.
+  void reset();
+
+Q_SIGNALS:
+  void changedTransferFunction(const TransferFunction& fct);
+
+private:
+  void positionEdited(int row, const QString& text);
+  void changed(int selectRow);
+  void fillTable(int selectRow);
+  void showRange();
+
+  TransferFunction _fct;
+  TransferFunction _given;
+  std::vector<double> _histogram;
+  std::pair<double, double> _bounds{0.0, 0.0};
+  QTableWidget* _table = nullptr;
+  QLabel* _range = nullptr;
+};
+
+}
