@@ -285,7 +285,8 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
     for(std::int32_t k : list)
       if(k < 0 || std::uint64_t(k) >= nv)
         throw QString("loadPly Face %1 refers to vertex %2, but the file has %3 vertices").arg(f).arg(k).arg(nv);
-    if(edgeEl)
+    // The sides are looked up only where the edges are handed to the builder (with volumes).
+    if(edgeEl && volumeEl)
       for(std::size_t k = 0; k < list.size(); ++k) {
         const std::int32_t a = list[k], b = list[(k + 1) % list.size()];
         if(!edgeOf.count(pairKey(std::uint32_t(a), std::uint32_t(b))))
@@ -337,12 +338,13 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
     std::cerr << "loadPly Has face RGB information" << std::endl;
   std::vector<CCIndex> faces(static_cast<std::size_t>(nf));
   std::vector<std::vector<unsigned>> faceVertices(static_cast<std::size_t>(nf));
-  std::vector<std::vector<unsigned>> faceEdges(edgeEl ? std::size_t(nf) : 0);
+  const bool withEdges = edgeEl && volumeEl;
+  std::vector<std::vector<unsigned>> faceEdges(withEdges ? std::size_t(nf) : 0);
   for(std::uint64_t f = 0; f < nf; ++f) {
     faces[f] = CCIndexFactory.getIndex();
     const auto list = faceIndex->list<std::int32_t>(std::size_t(f));
     faceVertices[f].assign(list.begin(), list.end());
-    if(edgeEl) {
+    if(withEdges) {
       faceEdges[f].reserve(list.size());
       for(std::size_t k = 0; k < list.size(); ++k)
         faceEdges[f].push_back(edgeOf[pairKey(std::uint32_t(list[k]), std::uint32_t(list[(k + 1) % list.size()]))]);

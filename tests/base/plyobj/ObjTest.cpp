@@ -167,6 +167,16 @@ TEST_F(Obj, SecondImportAddsACopyAndPositionsFollowTheStack)
   ASSERT_TRUE(imp.run(*mesh, "ignored", "shape.OBJ", false, false, false));
   EXPECT_EQ(mesh->file(), "shape");
   EXPECT_FALSE(mesh->exists("ignored"));
+
+  // The triangle-mesh complex it makes exports as PLY like any other.
+  mesh->setCCName("OBJ Import");
+  ASSERT_EQ(mesh->ccStructure("OBJ Import").csType(), "TriMesh");
+  ASSERT_TRUE(exp.run(*mesh, "tri.ply", "PLY Binary", false));
+  const Oracle r = runOracle({"read-vtk", "tri.ply"});
+  ORACLE_OR_SKIP(r);
+  EXPECT_EQ(r.json["points"].toArray().size(), 6);
+  EXPECT_EQ(r.json["faces"].toArray().size(), 2);
+  EXPECT_EQ(r.json["points"].toArray()[5].toArray()[1].toDouble(), 2.0);
 }
 
 TEST_F(Obj, WriterTextIsReadByMeshioAndVtk)

@@ -415,8 +415,9 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
                    ascii(xyz + "element edge 1\nproperty int source\nproperty int target\n" + faces, points + "0 5\n3 0 1 2\n"),
                    "loadPly Edge 0 joins vertices 0 and 5, but the file has 3 vertices"});
   cases.push_back({"side without an edge",
-                   ascii(xyz + "element edge 2\nproperty int source\nproperty int target\n" + faces,
-                         points + "0 1\n1 2\n3 0 1 2\n"),
+                   ascii(xyz + "element edge 2\nproperty int source\nproperty int target\n" + faces
+                           + "element volume 1\nproperty list uchar int face_index\n",
+                         points + "0 1\n1 2\n3 0 1 2\n1 1\n"),
                    "loadPly Face 0: no edge of the edge element joins vertices 2 and 0"});
   cases.push_back({"volume without face list",
                    ascii(xyz + faces + "element volume 1\nproperty int label\n", points + "3 0 1 2\n1\n"),
