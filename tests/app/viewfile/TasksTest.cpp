@@ -4,7 +4,9 @@
 #include "TaskEditDlg.h"
 #include "TasksView.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
@@ -266,4 +268,76 @@ TEST(TasksModel, DropsLandBeforeAProcessOrAtTheEndOfATask)
   EXPECT_TRUE(m.tasks["Empty"].isEmpty());
   EXPECT_EQ(m.rowCount(t), 2);
   EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST_F(TasksTest, EditorButtonsAndTheDeleteKey)
+{
+  TaskMap start{{"A", {process("Tools/Test/Alpha", {"1", "1"}), process("Tools/Test/Empty", {})}},
+                {"B", {process("Tools/Test/Alpha", {"2", "2"})}},
+                {"B*", {}}};
+  TaskEditDlg dialog(start, saved(), w.get());
+  auto* view = dialog.findChild<TasksView*>("tasks");
+  QItemSelectionModel* sel = view->selectionModel();
+  TasksModel& m = *dialog.model;
+  const auto select = [&](const QModelIndexList& rows) {
+    sel->clearSelection();
+    for(const QModelIndex& i : rows)
+      sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  const auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &e);
+  };
+
+  // One process selected: the whole task is offered for deletion; No keeps it.
+  boxes.answer = QMessageBox::No;
+  select({m.index(1, 0, m.index(0, 0))});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(boxes.titles, QStringList({"Deleting task"}));
+  EXPECT_EQ(boxes.texts, QStringList({"You are about to delete the task 'A'. Are you sure?"}));
+  EXPECT_EQ(m.names(), QStringList({"A", "B", "B*"}));
+  // Processes of two rows go without a question.
+  select({m.index(0, 0, m.index(0, 0)), m.index(1, 0, m.index(0, 0))});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(boxes.titles.size(), 1);
+  EXPECT_TRUE(m.tasks["A"].isEmpty());
+
+  // A shared copy of B exists already; a shared task is not made shared again.
+  select({m.index(1, 0)});
+  dialog.findChild<QPushButton*>("makeSharedTask")->click();
+  EXPECT_EQ(boxes.titles.last(), "Error renaming task");
+  EXPECT_EQ(m.names(), QStringList({"A", "B", "B*"}));
+  select({m.index(2, 0)});
+  dialog.findChild<QPushButton*>("makeSharedTask")->click();
+  dialog.findChild<QPushButton*>("copyTaskToLocal")->click();
+  EXPECT_EQ(boxes.titles.last(), "Error copying task");
+  select({m.index(0, 0)});
+  dialog.findChild<QPushButton*>("makeSharedTask")->click();
+  EXPECT_EQ(m.names(), QStringList({"A*", "B", "B*"}));
+  dialog.findChild<QPushButton*>("copyTaskToLocal")->click();
+  EXPECT_EQ(m.names(), QStringList({"A", "A*", "B", "B*"}));
+}
+
+TEST_F(TasksTest, TheWindowTakesTheEditedTasksOnlyWhenAccepted)
+{
+  tasks()["Old"] = {process("Tools/Test/Alpha", {"o", "1"})};
+  struct Editing : RecordingBoxes {
+    int result = QDialog::Rejected;
+    int exec(QDialog& dialog) override
+    {
+      auto& editor = dynamic_cast<TaskEditDlg&>(dialog);
+      editor.model->deleteTask("Old");
+      editor.model->addTask("New");
+      editor.model->addProcess("New", process("Tools/Test/Alpha", {"n", "2"}));
+      return result;
+    }
+  } editing;
+  MessageBoxes::install(&editing);
+  w->editTasks();
+  EXPECT_EQ(tasks().keys(), QStringList({"Old"}));
+  editing.result = QDialog::Accepted;
+  w->editTasks();
+  EXPECT_EQ(tasks().keys(), QStringList({"New"}));
+  EXPECT_EQ(tasks()["New"][0].parms, QStringList({"n", "2"}));
+  EXPECT_EQ(ui->ProcessTasksCommand->topLevelItem(0)->text(0), "New");
 }
