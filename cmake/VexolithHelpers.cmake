@@ -29,12 +29,14 @@ if(VLT_SKIP_INCOMPLETE_TESTS)
   endfunction()
 endif()
 
-# vlt_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LABEL unit|offscreen|gl] [TIMEOUT s])
+# vlt_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LABEL unit|offscreen|gl] [TIMEOUT s]
+#               [SERIAL])
+# SERIAL runs the cases alone (tests that look for top-level windows on the shared display).
 # One executable per test area; every TEST becomes a ctest case. Each case starts in a fresh
 # temporary folder with a UTF-8 locale; unit and offscreen tests use Qt's offscreen platform, gl tests
 # the display (see tests/support/TestMain.cpp).
 function(vlt_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -77,7 +79,7 @@ function(vlt_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL})
 endfunction()
 
 # A tiny .so for the tests, never in the process folder.
