@@ -328,19 +328,21 @@ bool PlyFile::parseHeader(const QString& fileName)
   _size = 0;
   _bytes.clear();
   _error.clear();
-  _file = std::make_unique<QFile>(fileName);
-  if(!_file->open(QIODevice::ReadOnly))
-    return fail(QStringLiteral("cannot open %1: %2").arg(fileName, _file->errorString()));
-  const qint64 size = _file->size();
-  if(size > 0)
-    _data = _file->map(0, size);
-  if(_data)
-    _size = size;
-  else {
-    _bytes = _file->readAll();
-    _data = reinterpret_cast<const unsigned char*>(_bytes.constData());
-    _size = _bytes.size();
+  // The whole file is read into memory (not mapped, so a file cut short by someone else while it
+  // is read cannot fault), sized by the file system, never by anything the file says.
+  QFile file(fileName);
+  if(!file.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString()));
+  if(file.isSequential()) {
+    const QByteArray all = file.readAll();
+    _bytes.assign(all.constBegin(), all.constEnd());
+  } else {
+    _bytes.resize(std::size_t(std::max<qint64>(file.size(), 0)));
+    const qint64 got = _bytes.empty() ? 0 : file.read(reinterpret_cast<char*>(_bytes.data()), qint64(_bytes.size()));
+    _bytes.resize(std::size_t(std::max<qint64>(got, 0)));
   }
+  _data = _bytes.data();
+  _size = qint64(_bytes.size());
 
   const char* text = reinterpret_cast<const char*>(_data);
   qint64 pos = 0;

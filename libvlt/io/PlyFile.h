@@ -8,7 +8,6 @@
 // length or a value past the end of the file fails the read before anything is sized from it, so
 // a file can never make the reader allocate more than a small multiple of its own size.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +16,6 @@
 #include <memory>
 #include <variant>
 #include <vector>
-
-class QFile;
 
 namespace vlt {
 
@@ -167,10 +164,9 @@ private:
   bool parseBinary(bool swap);
   void clearStores();
 
-  std::unique_ptr<QFile> _file;
   const unsigned char* _data = nullptr;
   qint64 _size = 0;
-  QByteArray _bytes;
+  std::vector<unsigned char> _bytes;
   FORMAT _format = UNKNOWN_FORMAT;
   QString _version;
   qint64 _contentPos = 0;
