@@ -9,6 +9,7 @@
 #include "VLTCamera.h"
 #include "VexolithViewer.h"
 
+#include "algo/UpdateGeometry.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/QStringStream.h"
@@ -352,6 +353,10 @@ void Vexolith::updateStateFromProcess(vlt::Process* process, bool updateWidgets)
     if(vlt::Mesh* mesh = process->getMesh(it.key(), vlt::Process::CurrentStack)) {
       if(mesh->labeling().isEmpty())
         mesh->setLabeling("Labels");
+      // Complexes whose positions or cells changed get their centres, normals and measures anew.
+      for(const QString& ccName : mesh->ccNames())
+        if(mesh->drawParms(ccName).isChanged(vlt::CCDrawParms::ChangePositions | vlt::CCDrawParms::ChangeTopology))
+          vlt::updateGeometry(mesh->ccStructure(ccName), mesh->indexAttr());
       d->updateMeshBBox();
     }
   }

@@ -167,13 +167,13 @@ TEST_F(MeshWindow, ALabelledPlyFileShowsInItsLabelColours)
   EXPECT_EQ(mesh.drawParms("Imported Ply").changes(), 0u);
   data->surfaceShading = false;
 
-  // The refresh after a run recomputes the geometry of complexes whose cells or positions changed;
-  // until it does, the faces have no centres to fan their triangles from.
+  // The refresh after a run recomputes the geometry of complexes whose cells or positions changed,
+  // so the faces have centres to fan their triangles from.
   const CCStructure& cs = mesh.ccStructure("Imported Ply");
   const std::vector<CCIndex>& faceList = cs.cellsOfDimension(2);
   ASSERT_EQ(faceList.size(), 3u);
-  if(norm(mesh.indexAttr()[faceList[0]].pos) == 0.0 && norm(mesh.indexAttr()[faceList[2]].pos) == 0.0)
-    GTEST_SKIP() << "the refresh does not compute the geometry of new complexes yet";
+  ASSERT_GT(norm(mesh.indexAttr()[faceList[0]].pos), 0.0);
+  ASSERT_GT(norm(mesh.indexAttr()[faceList[2]].pos), 0.0);
 
   const QImage img = frame();
   std::set<QRgb> seen;
