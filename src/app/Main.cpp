@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/QStringStream.h"
 #include "base/Random.h"
+#include "core/ProcessDefinition.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +18,10 @@
 #include <iostream>
 
 Q_DECLARE_METATYPE(QList<float>)
+
+namespace {
+const QString loadViewProcess = QStringLiteral("Tools/System/Load View");
+}
 
 int main(int argc, char** argv)
 {
@@ -59,8 +64,13 @@ int main(int argc, char** argv)
     window->fileOpen(cl.fileName);
   else {
     window->setAutoOpenFile(cl.fileName);
-    QObject::connect(window, &Vexolith::processFinished, window, QOverload<>::of(&Vexolith::autoOpen));
-    window->fileOpen(QString());
+    // The file opens after an initial Load View; a program whose libraries lack that process opens
+    // it at once instead of greeting the user with an error box.
+    if(vlt::validProcessName(loadViewProcess)) {
+      QObject::connect(window, &Vexolith::processFinished, window, QOverload<>::of(&Vexolith::autoOpen));
+      window->fileOpen(QString());
+    } else
+      window->autoOpen();
   }
 
   if(cl.model) {

@@ -444,6 +444,8 @@ void Vexolith::updateCCData(const QString& stackName)
     try {
       render->setParm("Stack", stackName);
       render->setParm("CC Name", ccName);
+      // The render process fills the viewer's GL buffers: its context must be the current one.
+      ui.Viewer->makeCurrent();
       if(render->finalize(this))
         rendered = true;
       else

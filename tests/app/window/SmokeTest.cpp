@@ -145,18 +145,8 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   EXPECT_GT(colourCount, 20);
   EXPECT_LT(largest, samples * 9 / 10);
 
-  // While no library of the process folder holds "Tools/System/Load View", the start reports it
-  // missing in a box, which has to go before the window can close.
-  const auto errorBox = [&] { return findWindow(display, DefaultRootWindow(display), "Error starting process"); };
-  if(const Window box = errorBox()) {
-    askToClose(display, box);
-    EXPECT_TRUE(waitFor(
-      [&] {
-        readErr();
-        return errorBox() == 0;
-      },
-      10000));
-  }
+  // Nothing went wrong at the start: no error box stands in the way of closing.
+  EXPECT_EQ(findWindow(display, DefaultRootWindow(display), "Error starting process"), Window(0));
 
   askToClose(display, window);
   ASSERT_TRUE(waitFor(
