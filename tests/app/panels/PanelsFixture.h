@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StderrCapture.h"
 #include "CommandRecorder.h"
 #include "ImgDataWidget.h"
 #include "VexolithViewer.h"
@@ -23,17 +24,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace panels {
 
-// Collects what is written to the error stream while it lives.
-class ErrCapture {
-public:
-  ErrCapture() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
-  ~ErrCapture() { std::cerr.rdbuf(_old); }
-  QString text() const { return QString::fromStdString(_buffer.str()); }
-
-private:
-  std::ostringstream _buffer;
-  std::streambuf* _old;
-};
+using ErrCapture = vlt::test::StderrText;
 
 // Gives a complex render groups: group name -> (choices, current choice, visible).
 struct GroupSpec {

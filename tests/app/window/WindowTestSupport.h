@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StderrCapture.h"
 #include "MessageBoxes.h"
 #include "Vexolith.h"
 
@@ -37,17 +38,7 @@ struct VexolithTestAccess {
   static QDialog* editParmsDialog(Vexolith& w) { return w.editParmsDialog; }
 };
 
-// Collects what is written to the error stream while it lives.
-class ErrCapture {
-public:
-  ErrCapture() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
-  ~ErrCapture() { std::cerr.rdbuf(_old); }
-  QString text() const { return QString::fromStdString(_buffer.str()); }
-
-private:
-  std::ostringstream _buffer;
-  std::streambuf* _old;
-};
+using ErrCapture = vlt::test::StderrText;
 
 // Answers every question with a fixed button and records what was asked.
 class RecordingBoxes : public MessageBoxes {

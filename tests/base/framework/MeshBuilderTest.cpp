@@ -1,5 +1,6 @@
 // The mesh builder: merging of positions and faces, volumes by label, complexes added whole.
 
+#include "StderrCapture.h"
 #include "MeshBuilder.hpp"
 
 #include "../../libvlt/cc/CCTestMeshes.h"
@@ -19,17 +20,7 @@ using P = MeshBuilder::Point;
 
 namespace {
 
-class CerrCapture
-{
-public:
-  CerrCapture() : old(std::cerr.rdbuf(buf.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old); }
-  std::string text() const { return buf.str(); }
-
-private:
-  std::ostringstream buf;
-  std::streambuf* old;
-};
+using CerrCapture = vlt::test::StderrCapture;
 
 std::string thrownText(const std::function<void()>& f)
 {

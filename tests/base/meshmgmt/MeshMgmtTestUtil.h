@@ -3,6 +3,7 @@
 // Helpers of the mesh management tests: acting on a modal dialog, capturing standard error, and a
 // process record with one stack.
 
+#include "StderrCapture.h"
 #include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
@@ -31,17 +32,7 @@ inline void whenDialogShows(std::function<void(QDialog&)> act, int tries = 200)
   });
 }
 
-// Standard error of a scope, as text.
-class CaptureStderr {
-public:
-  CaptureStderr() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
-  ~CaptureStderr() { std::cerr.rdbuf(_old); }
-  std::string text() const { return _buffer.str(); }
-
-private:
-  std::ostringstream _buffer;
-  std::streambuf* _old;
-};
+using CaptureStderr = vlt::test::StderrCapture;
 
 // The text of a thrown QString, or "" when nothing was thrown.
 template <typename F> std::string thrownText(F f)

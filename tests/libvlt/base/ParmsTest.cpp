@@ -1,3 +1,4 @@
+#include "StderrCapture.h"
 #include "base/Parms.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,7 @@ namespace {
 
 const QString viewFile = QStringLiteral(VLT_FIXTURE_DIR "/parms/view.vltv");
 
-// Collects what is written to std::cerr while alive.
-class CerrCapture
-{
-public:
-  CerrCapture() : _old(std::cerr.rdbuf(_buf.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(_old); }
-  std::string text() const { return _buf.str(); }
-
-private:
-  std::ostringstream _buf;
-  std::streambuf* _old;
-};
+using CerrCapture = vlt::test::StderrCapture;
 
 Parms oneKey(const QString& value, int verbosity = 1)
 {

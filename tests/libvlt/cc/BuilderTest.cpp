@@ -1,6 +1,7 @@
 // The builders: what they make of ordinary and of malformed input, and parallel reads of what
 // they made.
 
+#include "StderrCapture.h"
 #include "CCTestMeshes.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,7 @@ using namespace cctest;
 
 namespace {
 
-class CerrCapture
-{
-public:
-  CerrCapture() : old(std::cerr.rdbuf(buf.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old); }
-  std::string text() const { return buf.str(); }
-
-private:
-  std::ostringstream buf;
-  std::streambuf* old;
-};
+using CerrCapture = vlt::test::StderrCapture;
 
 // Everything a complex holds, to see that a refused build changed nothing.
 std::string snapshot(const CCStructure& cs)

@@ -1,5 +1,6 @@
 // Built complexes keep the invariants of a cell complex, before and after edits and conversions.
 
+#include "StderrCapture.h"
 #include "CCTestMeshes.h"
 
 #include "cc/CCConvert.h"
@@ -33,18 +34,7 @@ const Case surfaces[] = {{"tetrahedron", tetrahedron},
                          {"subdivided icosahedron", subdividedIcosahedron},
                          {"open sheet", sheet4x3}};
 
-// Silences std::cerr for the cases that expect messages.
-class QuietCerr
-{
-public:
-  QuietCerr() : old(std::cerr.rdbuf(buf.rdbuf())) {}
-  ~QuietCerr() { std::cerr.rdbuf(old); }
-  std::string text() const { return buf.str(); }
-
-private:
-  std::ostringstream buf;
-  std::streambuf* old;
-};
+using QuietCerr = vlt::test::StderrCapture;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The data model of the flip-table complex: index texts, oriented sets, flips, the flip table,
 // the dimension map and the queries that throw.
 
+#include "StderrCapture.h"
 #include "cc/CCStructure.h"
 #include "cc/CellStructure.h"
 
@@ -17,18 +18,7 @@ using namespace vlt::ccf;
 
 namespace {
 
-// Captures what a block writes to std::cerr.
-class CerrCapture
-{
-public:
-  CerrCapture() : old(std::cerr.rdbuf(buf.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old); }
-  std::string text() const { return buf.str(); }
-
-private:
-  std::ostringstream buf;
-  std::streambuf* old;
-};
+using CerrCapture = vlt::test::StderrCapture;
 
 template <typename E, typename F>
 std::string thrownText(F&& f)
