@@ -408,7 +408,7 @@ void Vexolith::userManual()
 void Vexolith::doxygen()
 {
   const QString link = "file://" + vlt::docDir().canonicalPath() + "/html/index.html";
-  std::cerr << "Doxygen link:" << link << std::endl;
+  std::cerr << "API documentation link:" << link << std::endl;
   QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
 }
 
