@@ -3,15 +3,19 @@
 #include "CCRenderGroupWidget.h"
 #include "Vexolith.h"
 #include "VexolithViewer.h"
+#include "LabelEditorDlg.h"
 
 #include "core/Process.h"
 #include "data/CCDrawParms.h"
+#include "data/LabelColors.h"
 #include "data/Mesh.h"
+#include "gui/ColorEditDlg.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include <iostream>
+#include <memory>
 
 namespace vlt {
 
@@ -260,7 +264,21 @@ void CCViewWidget::colorMapClicked()
   editColorMap(map, false, refresh);
 }
 
-void CCViewWidget::editColorMap(ColorMap&, bool, RefreshSlot) {}
+void CCViewWidget::editColorMap(ColorMap& map, bool labelPalette, RefreshSlot refresh)
+{
+  std::unique_ptr<QDialog> dlg;
+  if(labelPalette) {
+    // Labels draw from the one shared palette, not from the map itself.
+    auto label = std::make_unique<LabelEditorDlg>(&labelColors(), _parentWidget);
+    connect(label.get(), &LabelEditorDlg::update, this, refresh);
+    dlg = std::move(label);
+  } else {
+    auto edit = std::make_unique<ColorEditDlg>(map, _parentWidget);
+    connect(edit.get(), &ColorEditDlg::update, this, refresh);
+    dlg = std::move(edit);
+  }
+  dlg->exec();
+}
 
 void CCViewWidget::refreshColors(unsigned changeBits)
 {

@@ -71,8 +71,8 @@ public Q_SLOTS:
   void refreshNames();
 
 protected:
-  // Runs the editor of a colour map, calling refresh after each change. The program has no
-  // colour-map editors yet, so nothing is shown here.
+  // Runs the editor of a colour map modally, calling refresh after each change: the shared label
+  // palette's editor for a label map, the colour-map editor otherwise. Tests replace it.
   virtual void editColorMap(ColorMap& map, bool labelPalette, RefreshSlot refresh);
 
 private Q_SLOTS:
