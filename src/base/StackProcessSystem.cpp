@@ -563,52 +563,30 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   return true;
 }
 
-bool StackOpen::loadVLTS_1_0(QIODevice& device, Stack& stack, Store& store)
+// Version 1.x: from 1.1 a label flag, from 1.2 the origin; label stores of 1.1 and 1.2 were stored
+// with their bytes exchanged.
+bool StackOpen::loadVLTS_1(QIODevice& device, Stack& stack, Store& store, int minor)
 {
   StackContents contents;
+  if(minor >= 1) {
+    contents.hasLabels = true;
+    contents.labels = readField<quint8>(device) != 0;
+  }
+  if(minor >= 2) {
+    contents.hasOrigin = true;
+    contents.origin = widened(readFloats(device));
+  }
   readBody(device, stack.name(), contents);
-  commit(stack, store, contents);
-  return true;
-}
-
-bool StackOpen::loadVLTS_1_1(QIODevice& device, Stack& stack, Store& store)
-{
-  StackContents contents;
-  contents.hasLabels = true;
-  contents.labels = readField<quint8>(device) != 0;
-  readBody(device, stack.name(), contents);
-  // Label stores of this version were stored with their bytes exchanged.
-  if(contents.labels)
+  if(contents.labels && minor < 3)
     swapBytes(contents.voxels);
   commit(stack, store, contents);
   return true;
 }
 
-bool StackOpen::loadVLTS_1_2(QIODevice& device, Stack& stack, Store& store)
-{
-  StackContents contents;
-  contents.hasLabels = true;
-  contents.labels = readField<quint8>(device) != 0;
-  contents.hasOrigin = true;
-  contents.origin = widened(readFloats(device));
-  readBody(device, stack.name(), contents);
-  if(contents.labels)
-    swapBytes(contents.voxels);
-  commit(stack, store, contents);
-  return true;
-}
-
-bool StackOpen::loadVLTS_1_3(QIODevice& device, Stack& stack, Store& store)
-{
-  StackContents contents;
-  contents.hasLabels = true;
-  contents.labels = readField<quint8>(device) != 0;
-  contents.hasOrigin = true;
-  contents.origin = widened(readFloats(device));
-  readBody(device, stack.name(), contents);
-  commit(stack, store, contents);
-  return true;
-}
+bool StackOpen::loadVLTS_1_0(QIODevice& device, Stack& stack, Store& store) { return loadVLTS_1(device, stack, store, 0); }
+bool StackOpen::loadVLTS_1_1(QIODevice& device, Stack& stack, Store& store) { return loadVLTS_1(device, stack, store, 1); }
+bool StackOpen::loadVLTS_1_2(QIODevice& device, Stack& stack, Store& store) { return loadVLTS_1(device, stack, store, 2); }
+bool StackOpen::loadVLTS_1_3(QIODevice& device, Stack& stack, Store& store) { return loadVLTS_1(device, stack, store, 3); }
 
 bool StackOpen::loadVLTS_0(QIODevice& device, Stack& stack, Store& store)
 {

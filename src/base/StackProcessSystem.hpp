@@ -49,6 +49,9 @@ public Q_SLOTS:
   void selectStackFile();
 
 private:
+  // The readers of versions 1.0 to 1.3 differ only in the fields before the voxels.
+  bool loadVLTS_1(QIODevice& device, Stack& stack, Store& store, int minor);
+
   QString _lastFile;
   QDialog* _dialog = nullptr;
   Ui::OpenStackDialog* _ui = nullptr;
