@@ -514,28 +514,48 @@ bool fail(const char* fn, const std::string& why)
   return false;
 }
 
+// The top dimension a surface build fills: that of an existing flip-table complex, else 2. 0 (with
+// a message) when the complex cannot take a surface.
+unsigned short surfaceDimension(const CCStructure& cs, const char* fn)
+{
+  unsigned short maxDim = 2;
+  if(cs.cellStructure())
+    maxDim = cs.maxDimension();
+  else if(cs.cellCount() != 0) {
+    fail(fn, "needs a flip-table complex");
+    return 0;
+  }
+  if(maxDim < 2) {
+    fail(fn, "the complex has maximum dimension " + std::to_string(maxDim));
+    return 0;
+  }
+  return maxDim;
+}
+
+// Builds the checked input into a fresh complex and puts it in place only when all of it was valid.
+bool buildAndInstall(CCStructure& cs, const BuildInput& in, unsigned short maxDim, const char* fn)
+{
+  CellStructure built(maxDim);
+  std::string why;
+  if(!buildComplex(in, built, why))
+    return fail(fn, why);
+  return install(cs, std::move(built), fn);
+}
+
 } // namespace
 
 bool ccFromFaces(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
                  const std::vector<std::vector<unsigned>>& faceVertices)
 {
   const char* fn = "ccFromFaces";
-  unsigned short maxDim = 2;
-  if(cs.cellStructure())
-    maxDim = cs.maxDimension();
-  else if(cs.cellCount() != 0)
-    return fail(fn, "needs a flip-table complex");
-  if(maxDim < 2)
-    return fail(fn, "the complex has maximum dimension " + std::to_string(maxDim));
+  const unsigned short maxDim = surfaceDimension(cs, fn);
+  if(maxDim == 0)
+    return false;
   BuildInput in;
   in.vertices = &vertices;
   in.faces = &faces;
   in.faceVertices = &faceVertices;
-  CellStructure built(maxDim);
-  std::string why;
-  if(!buildComplex(in, built, why))
-    return fail(fn, why);
-  return install(cs, std::move(built), fn);
+  return buildAndInstall(cs, in, maxDim, fn);
 }
 
 bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
@@ -549,11 +569,7 @@ bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices
   in.faceVertices = &faceVertices;
   in.volumes = &volumes;
   in.volumeFaces = &volumeFaces;
-  CellStructure built(3);
-  std::string why;
-  if(!buildComplex(in, built, why))
-    return fail(fn, why);
-  return install(cs, std::move(built), fn);
+  return buildAndInstall(cs, in, 3, fn);
 }
 
 bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
@@ -572,11 +588,7 @@ bool ccFromFacesAndVolumes(CCStructure& cs, const std::vector<CCIndex>& vertices
   in.faceEdges = &faceEdges;
   in.volumes = &volumes;
   in.volumeFaces = &volumeFaces;
-  CellStructure built(3);
-  std::string why;
-  if(!buildComplex(in, built, why))
-    return fail(fn, why);
-  return install(cs, std::move(built), fn);
+  return buildAndInstall(cs, in, 3, fn);
 }
 
 bool ccFromFacesAndEdges(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
@@ -585,13 +597,9 @@ bool ccFromFacesAndEdges(CCStructure& cs, const std::vector<CCIndex>& vertices, 
                          const std::vector<std::vector<unsigned>>& faceEdges)
 {
   const char* fn = "ccFromFacesAndEdges";
-  unsigned short maxDim = 2;
-  if(cs.cellStructure())
-    maxDim = cs.maxDimension();
-  else if(cs.cellCount() != 0)
-    return fail(fn, "needs a flip-table complex");
-  if(maxDim < 2)
-    return fail(fn, "the complex has maximum dimension " + std::to_string(maxDim));
+  const unsigned short maxDim = surfaceDimension(cs, fn);
+  if(maxDim == 0)
+    return false;
   BuildInput in;
   in.vertices = &vertices;
   in.edges = &edges;
@@ -599,11 +607,7 @@ bool ccFromFacesAndEdges(CCStructure& cs, const std::vector<CCIndex>& vertices, 
   in.faces = &faces;
   in.faceVertices = &faceVertices;
   in.faceEdges = &faceEdges;
-  CellStructure built(maxDim);
-  std::string why;
-  if(!buildComplex(in, built, why))
-    return fail(fn, why);
-  return install(cs, std::move(built), fn);
+  return buildAndInstall(cs, in, maxDim, fn);
 }
 
 bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,

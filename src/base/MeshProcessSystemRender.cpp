@@ -1349,6 +1349,79 @@ bool Render::vertexSelectChanged(Mesh& m, const QString& cc)
   return true;
 }
 
+namespace {
+
+// The colour arrays that a change of selected faces or volumes rewrites, the signal and heat they
+// show, and the slots written, which go to the GL buffers at the end.
+class SelectionColors {
+public:
+  SelectionColors(const Render& render, Mesh& m, CCDrawParms& dp)
+    : render(render), dp(dp), S(m.signalExists(m.signal())), H(m.heatExists()),
+      labelA(dp.colorVA("LabelColor")), signalA(dp.colorVA("Signal")), heatA(dp.colorVA("Heat")),
+      lm(labelingMap(m)), nV(dp.vertexCount), lo(dp.positionMap.size())
+  {
+    if(S)
+      sig = std::make_unique<VizAttribute<CCIndex>>(signalVizAttribute(m, m.signal()));
+    if(H)
+      heat = std::make_unique<VizAttribute<int>>(heatVizAttribute(m, m.heat(), m.labeling()));
+  }
+
+  // The cached colours of a cell from its index record, blended by the pass's blend factor.
+  void refresh(ColorCache& c, CCIndex cell, const CCIndexData& d) const
+  {
+    c.label = mapLabel(lm, d.label);
+    c.selected = d.selected;
+    c.labelColor = render.getLabelColor(c.label);
+    c.signalColor = S ? sig->color(cell) : render.defaultColor;
+    c.heatColor = H ? heat->color(c.label) : render.defaultColor;
+    render.labelSignalHeatColor(c, dp.blendFactor);
+  }
+
+  // Colours of slot p, with the pick colour's alpha that hides a hidden selection from picking.
+  void write(std::size_t p, const Colorb& label, const Colorb& signal, const Colorb& heatColor, bool hidden)
+  {
+    labelA[p] = label;
+    if(S)
+      signalA[p] = signal;
+    if(H)
+      heatA[p] = heatColor;
+    dp.pickColors[p - nV][3] = hidden ? 0 : 255;
+    lo = std::min(lo, p);
+    hi = std::max(hi, p + 1);
+  }
+
+  bool wrote() const { return lo < hi; }
+
+  void send(RenderGL& gl, bool withPickColors, const char* what) const
+  {
+    reportGLError(QString("%1: start").arg(what), __FILE__, __LINE__);
+    sendRange(gl, dp.colorVAid("LabelColor"), labelA, lo, hi);
+    if(withPickColors)
+      sendRange(gl, dp.pickColorsId, dp.pickColors, lo - nV, hi - nV);
+    if(S)
+      sendRange(gl, dp.colorVAid("Signal"), signalA, lo, hi);
+    if(H)
+      sendRange(gl, dp.colorVAid("Heat"), heatA, lo, hi);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+    reportGLError(QString("%1: end").arg(what), __FILE__, __LINE__);
+  }
+
+private:
+  const Render& render;
+  CCDrawParms& dp;
+  const bool S, H;
+  std::unique_ptr<VizAttribute<CCIndex>> sig;
+  std::unique_ptr<VizAttribute<int>> heat;
+  std::vector<Colorb>& labelA;
+  std::vector<Colorb>& signalA;
+  std::vector<Colorb>& heatA;
+  const AttrMap<int, int>* lm;
+  const std::uint32_t nV;
+  std::size_t lo, hi = 0;
+};
+
+} // namespace
+
 bool Render::faceSelectChanged(Mesh& m, const QString& cc)
 {
   indexAttr = &m.indexAttr();
@@ -1359,31 +1432,18 @@ bool Render::faceSelectChanged(Mesh& m, const QString& cc)
   const CCStructure& cs = m.ccStructure(cc);
   const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
   const bool triMesh = cs.csType() == QLatin1String("TriMesh");
-  const bool S = m.signalExists(m.signal());
-  const bool H = m.heatExists();
-  std::unique_ptr<VizAttribute<CCIndex>> sig;
-  std::unique_ptr<VizAttribute<int>> heat;
-  if(S)
-    sig = std::make_unique<VizAttribute<CCIndex>>(signalVizAttribute(m, m.signal()));
-  if(H)
-    heat = std::make_unique<VizAttribute<int>>(heatVizAttribute(m, m.heat(), m.labeling()));
-  std::vector<Colorb>& labelA = dp.colorVA("LabelColor");
-  std::vector<Colorb>& signalA = dp.colorVA("Signal");
-  std::vector<Colorb>& heatA = dp.colorVA("Heat");
   RenderGL& gl = RenderGL::current();
   if(!gl.isBuffer(dp.colorVAid("LabelColor")))
     return false;
 
   dp.blendFactor = blendFactorOf(m);
-  const double blend = dp.blendFactor;
-  const AttrMap<int, int>* lm = labelingMap(m);
+  SelectionColors colors(*this, m, dp);
   const std::vector<UIntTriple>& pm = dp.positionMap;
-  const std::uint32_t nV = dp.vertexCount, nVol = dp.volumeCount;
+  const std::uint32_t nVol = dp.volumeCount;
   const std::size_t shift = 2 * std::size_t(dp.edgeCount);
   const std::size_t slots = pm.size();
   const std::size_t faceEnd = dp.volumeBase;
   const bool volumes = cs.maxDimension() > 2 && !triMesh;
-  std::size_t lo = slots, hi = 0;
   std::vector<ColorCache>& fc = dp.faceColorCache;
 
   for(std::size_t k = 0; k < dp.changedFaces.size(); ++k) {
@@ -1393,29 +1453,16 @@ bool Render::faceSelectChanged(Mesh& m, const QString& cc)
     const std::uint32_t i = cs.cellDimensionIndex(x).second;
     if(i >= fc.size())
       continue;
-    const CCIndexData& d = ia[faces[i]];
     ColorCache& c = fc[i];
-    c.label = mapLabel(lm, d.label);
-    c.selected = d.selected;
-    c.labelColor = getLabelColor(c.label);
-    c.signalColor = S ? sig->color(faces[i]) : defaultColor;
-    c.heatColor = H ? heat->color(c.label) : defaultColor;
-    labelSignalHeatColor(c, blend);
+    colors.refresh(c, faces[i], ia[faces[i]]);
 
     std::size_t s = triMesh ? dp.faceBase + 3 * std::size_t(i) : dp.faceRecords[i][0];
-    for(; s < faceEnd && pm[s][0] == i; ++s) {
-      const std::size_t p = s - shift;
-      labelA[p] = c.labelColor;
-      if(S)
-        signalA[p] = c.signalColor;
-      if(H)
-        heatA[p] = c.heatColor;
-      dp.pickColors[p - nV][3] = hideSelection && c.selected ? 0 : 255;
-      lo = std::min(lo, p);
-      hi = std::max(hi, p + 1);
-    }
+    for(; s < faceEnd && pm[s][0] == i; ++s)
+      colors.write(s - shift, c.labelColor, c.signalColor, c.heatColor, hideSelection && c.selected);
     if(!volumes)
       continue;
+    // The face's corners in the volumes on either side show the volume's colours, pale when the face
+    // is selected.
     for(const std::uint32_t start : {dp.faceRecords[i][1], dp.faceRecords[i][2]}) {
       if(start == nVol || start >= slots)
         continue;
@@ -1423,32 +1470,16 @@ bool Render::faceSelectChanged(Mesh& m, const QString& cc)
       if(vol >= dp.volumeColorCache.size())
         continue;
       const ColorCache& V = dp.volumeColorCache[vol];
-      for(std::size_t t = start; t < slots && pm[t][0] == vol && pm[t][2] == i; ++t) {
-        const std::size_t p = t - shift;
-        labelA[p] = c.selected ? selectionColor(V.labelColor) : V.labelColor;
-        if(S)
-          signalA[p] = c.selected ? selectionColor(V.signalColor) : V.signalColor;
-        if(H)
-          heatA[p] = c.selected ? selectionColor(V.heatColor) : V.heatColor;
-        dp.pickColors[p - nV][3] = hideSelection && V.selected ? 0 : 255;
-        lo = std::min(lo, p);
-        hi = std::max(hi, p + 1);
-      }
+      const auto shown = [&](const Colorb& col) { return c.selected ? selectionColor(col) : col; };
+      for(std::size_t t = start; t < slots && pm[t][0] == vol && pm[t][2] == i; ++t)
+        colors.write(t - shift, shown(V.labelColor), shown(V.signalColor), shown(V.heatColor),
+                     hideSelection && V.selected);
     }
   }
 
-  if(lo < hi) {
+  if(colors.wrote()) {
     dp.changedFaces.clear();
-    reportGLError("faceSelectChanged: start", __FILE__, __LINE__);
-    sendRange(gl, dp.colorVAid("LabelColor"), labelA, lo, hi);
-    if(hideSelection)
-      sendRange(gl, dp.pickColorsId, dp.pickColors, lo - nV, hi - nV);
-    if(S)
-      sendRange(gl, dp.colorVAid("Signal"), signalA, lo, hi);
-    if(H)
-      sendRange(gl, dp.colorVAid("Heat"), heatA, lo, hi);
-    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
-    reportGLError("faceSelectChanged: end", __FILE__, __LINE__);
+    colors.send(gl, hideSelection, "faceSelectChanged");
   }
   return true;
 }
@@ -1462,30 +1493,15 @@ bool Render::volumeSelectChanged(Mesh& m, const QString& cc)
     return true;
   const IndexAttr& ia = *indexAttr;
   const std::vector<CCIndex>& volumes = cs.cellsOfDimension(3);
-  const bool S = m.signalExists(m.signal());
-  const bool H = m.heatExists();
-  std::unique_ptr<VizAttribute<CCIndex>> sig;
-  std::unique_ptr<VizAttribute<int>> heat;
-  if(S)
-    sig = std::make_unique<VizAttribute<CCIndex>>(signalVizAttribute(m, m.signal()));
-  if(H)
-    heat = std::make_unique<VizAttribute<int>>(heatVizAttribute(m, m.heat(), m.labeling()));
-  std::vector<Colorb>& labelA = dp.colorVA("LabelColor");
-  std::vector<Colorb>& signalA = dp.colorVA("Signal");
-  std::vector<Colorb>& heatA = dp.colorVA("Heat");
   RenderGL& gl = RenderGL::current();
   if(!gl.isBuffer(dp.colorVAid("LabelColor")))
     return false;
 
   dp.blendFactor = blendFactorOf(m);
-  const double blend = dp.blendFactor;
-  const AttrMap<int, int>* lm = labelingMap(m);
+  SelectionColors colors(*this, m, dp);
   const std::vector<UIntTriple>& pm = dp.positionMap;
-  const std::uint32_t nV = dp.vertexCount;
   const std::size_t shift = 2 * std::size_t(dp.edgeCount);
   const std::size_t slots = pm.size();
-  std::size_t lo = slots, hi = 0;
-  bool wrote = false;
   std::vector<ColorCache>& vc3 = dp.volumeColorCache;
 
   for(std::size_t k = 0; k < dp.changedVolumes.size(); ++k) {
@@ -1495,40 +1511,14 @@ bool Render::volumeSelectChanged(Mesh& m, const QString& cc)
     const std::uint32_t i = cs.cellDimensionIndex(x).second;
     if(i >= vc3.size() || i >= dp.volumeStarts.size())
       continue;
-    const CCIndexData& d = ia[volumes[i]];
     ColorCache& c = vc3[i];
-    c.label = mapLabel(lm, d.label);
-    c.selected = d.selected;
-    c.labelColor = getLabelColor(c.label);
-    c.signalColor = S ? sig->color(volumes[i]) : defaultColor;
-    c.heatColor = H ? heat->color(c.label) : defaultColor;
-    labelSignalHeatColor(c, blend);
-    for(std::size_t s = std::size_t(dp.volumeStarts[i]); s < slots && pm[s][0] == i; ++s) {
-      const std::size_t p = s - shift;
-      labelA[p] = c.labelColor;
-      if(S)
-        signalA[p] = c.signalColor;
-      if(H)
-        heatA[p] = c.heatColor;
-      dp.pickColors[p - nV][3] = hideSelection && c.selected ? 0 : 255;
-      lo = std::min(lo, p);
-      hi = std::max(hi, p);
-      wrote = true;
-    }
+    colors.refresh(c, volumes[i], ia[volumes[i]]);
+    for(std::size_t s = std::size_t(dp.volumeStarts[i]); s < slots && pm[s][0] == i; ++s)
+      colors.write(s - shift, c.labelColor, c.signalColor, c.heatColor, hideSelection && c.selected);
   }
   dp.changedVolumes.clear();
-  if(wrote) {
-    reportGLError("volumeSelectChanged: start", __FILE__, __LINE__);
-    sendRange(gl, dp.colorVAid("LabelColor"), labelA, lo, hi + 1);
-    if(hideSelection)
-      sendRange(gl, dp.pickColorsId, dp.pickColors, lo - nV, hi + 1 - nV);
-    if(S)
-      sendRange(gl, dp.colorVAid("Signal"), signalA, lo, hi + 1);
-    if(H)
-      sendRange(gl, dp.colorVAid("Heat"), heatA, lo, hi + 1);
-    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
-    reportGLError("volumeSelectChanged: end", __FILE__, __LINE__);
-  }
+  if(colors.wrote())
+    colors.send(gl, hideSelection, "volumeSelectChanged");
   return true;
 }
 
