@@ -77,8 +77,9 @@ TEST_F(LaunchTest, LaunchOutcomes)
     EXPECT_EQ(boxes.titles, r.title.isEmpty() ? QStringList() : QStringList{r.title});
     EXPECT_EQ(boxes.texts, r.text.isEmpty() ? QStringList() : QStringList{r.text});
     EXPECT_EQ(finished.count(), r.finished ? 1 : 0);
-    if(r.name == "Tools/Test/Init False")
+    if(r.name == "Tools/Test/Init False") {
       EXPECT_EQ(seen().runs, 0);
+    }
   }
   vlt::processes.remove(ghost.name);
 }

@@ -188,8 +188,9 @@ TEST(MeshMgmtRegistration, ProcessesRegisterInOrder)
     for(std::size_t i = 0; i < list->size(); ++i) {
       SCOPED_TRACE((*list)[i]);
       ASSERT_GE(position((*list)[i]), 0);
-      if(i > 0)
+      if(i > 0) {
         EXPECT_LT(position((*list)[i - 1]), position((*list)[i]));
+      }
     }
 
   // Found by menu path, with their declared parameters.

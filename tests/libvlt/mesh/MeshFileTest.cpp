@@ -63,8 +63,7 @@ void expectSameAttributes(Mesh& a, Mesh& b)
   other.sort();
   ASSERT_EQ(names, other);
   expectSameMap(a.indexAttr(), b.indexAttr());
-  for(const QString& s : {"Curvature"})
-    expectSameMap(a.signalAttr<double>(s), b.signalAttr<double>(s));
+  expectSameMap(a.signalAttr<double>("Curvature"), b.signalAttr<double>("Curvature"));
   expectSameMap(a.signalAttr<int>("Count"), b.signalAttr<int>("Count"));
   expectSameMap(a.signalAttr<vlt::Vector<2, double>>("Flow"), b.signalAttr<vlt::Vector<2, double>>("Flow"));
   expectSameMap(a.signalAttr<vlt::Vector<3, double>>("Growth"), b.signalAttr<vlt::Vector<3, double>>("Growth"));
