@@ -1,9 +1,33 @@
 #include "cc/CCStructureInterface.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace vlt {
+
+bool CCStructureInterface::adjacent(CCIndex a, CCIndex b) const
+{
+  return matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q)).isDefined();
+}
+
+CCStructureInterface::CellSet CCStructureInterface::coincidentCells(CCIndex a, CCIndex b, unsigned short d) const
+{
+  const CellSet sa = incidentCells(a, d), sb = incidentCells(b, d);
+  CellSet result;
+  std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(result, result.end()));
+  return result;
+}
+
+CCStructureInterface::OrientedObject CCStructureInterface::orientedFacet(CCIndex a, CCIndex b) const
+{
+  if(a == b)
+    return OrientedObject(CCIndex::UNDEF, ccf::POS);
+  const Flip f = matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q));
+  if(!f.isDefined() || !f.joint.isCell())
+    return OrientedObject(CCIndex::UNDEF, ccf::POS);
+  return OrientedObject(f.joint, ro(f.joint, a));
+}
 
 std::vector<CCIndex> CCStructureInterface::faceVertices(CCIndex face) const
 {

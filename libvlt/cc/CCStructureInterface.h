@@ -37,7 +37,8 @@ public:
   virtual std::vector<Flip> matchV(const Flip& pattern) const = 0;
   virtual Flip matchFirst(const Flip& pattern) const = 0;
   virtual bool incident(CCIndex a, CCIndex b) const = 0;
-  virtual bool adjacent(CCIndex a, CCIndex b) const = 0;
+  // Whether two cells of one dimension share a facet.
+  virtual bool adjacent(CCIndex a, CCIndex b) const;
   virtual bool onBorder(CCIndex c) const = 0;
   // Orientation of the lower of two incident cells of consecutive dimensions in the boundary of the
   // other; the argument order does not matter. Throws std::domain_error for other pairs.
@@ -52,8 +53,10 @@ public:
   virtual CCIndex meet(CCIndex a, CCIndex b) const = 0;
   virtual CCIndex join(CCIndex a, CCIndex b) const = 0;
   virtual OrientedObject orientedEdge(CCIndex a, CCIndex b) const = 0;
-  virtual OrientedObject orientedFacet(CCIndex a, CCIndex b) const = 0;
-  virtual CellSet coincidentCells(CCIndex a, CCIndex b, unsigned short d) const = 0;
+  // The shared facet of two adjacent cells, oriented as it lies in the boundary of a.
+  virtual OrientedObject orientedFacet(CCIndex a, CCIndex b) const;
+  // The cells of dimension d incident to both cells.
+  virtual CellSet coincidentCells(CCIndex a, CCIndex b, unsigned short d) const;
   // The vertices of a face in the cyclic order of its orientation, starting at its lowest vertex.
   virtual std::vector<CCIndex> faceVertices(CCIndex face) const;
   // The edge joining two vertices, UNDEF when there is none.

@@ -120,11 +120,6 @@ Flip CellStructure::matchFirst(const Flip& pattern) const { return flips.matchFi
 
 std::vector<Flip> CellStructure::matchV(const Flip& pattern) const { return flips.matchV(pattern); }
 
-bool CellStructure::adjacent(CCIndex a, CCIndex b) const
-{
-  return matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q)).isDefined();
-}
-
 bool CellStructure::onBorder(CCIndex c) const
 {
   if(!hasCell(c))
@@ -318,14 +313,6 @@ CellStructure::CellSet CellStructure::incidentCells(CCIndex c, unsigned short d)
   return level;
 }
 
-CellStructure::CellSet CellStructure::coincidentCells(CCIndex a, CCIndex b, unsigned short d) const
-{
-  const CellSet sa = incidentCells(a, d), sb = incidentCells(b, d);
-  CellSet result;
-  std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(result, result.end()));
-  return result;
-}
-
 CCIndex CellStructure::meet(CCIndex a, CCIndex b) const
 {
   if(a == b)
@@ -364,16 +351,6 @@ CellStructure::OrientedObject CellStructure::orientedEdge(CCIndex a, CCIndex b) 
   if(!f.isDefined() || !f.interior.isCell())
     return OrientedObject(CCIndex::UNDEF, POS);
   return OrientedObject(f.interior, f.facet[0] == a ? POS : NEG);
-}
-
-CellStructure::OrientedObject CellStructure::orientedFacet(CCIndex a, CCIndex b) const
-{
-  if(a == b)
-    return OrientedObject(CCIndex::UNDEF, POS);
-  const Flip f = matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q));
-  if(!f.isDefined() || !f.joint.isCell())
-    return OrientedObject(CCIndex::UNDEF, POS);
-  return OrientedObject(f.joint, ro(f.joint, a));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -47,7 +47,6 @@ public:
   std::vector<Flip> matchV(const Flip& pattern) const override;
   Flip matchFirst(const Flip& pattern) const override;
   bool incident(CCIndex a, CCIndex b) const override;
-  bool adjacent(CCIndex a, CCIndex b) const override;
   bool onBorder(CCIndex c) const override;
   RO ro(CCIndex a, CCIndex b) const override;
   CellSet bounds(CCIndex c) const override;
@@ -60,8 +59,6 @@ public:
   CCIndex meet(CCIndex a, CCIndex b) const override;
   CCIndex join(CCIndex a, CCIndex b) const override;
   OrientedObject orientedEdge(CCIndex a, CCIndex b) const override;
-  OrientedObject orientedFacet(CCIndex a, CCIndex b) const override;
-  CellSet coincidentCells(CCIndex a, CCIndex b, unsigned short d) const override;
   const DimIndex& cellDimensionIndex(CCIndex c) const override;
   void clear() override;
   void reverseOrientation(CCIndex c) override;

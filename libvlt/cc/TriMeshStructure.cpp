@@ -424,11 +424,6 @@ bool TriMeshStructure::incident(CCIndex a, CCIndex b) const
   return incidentCells(upper, std::min(da, db)).count(lower) > 0;
 }
 
-bool TriMeshStructure::adjacent(CCIndex a, CCIndex b) const
-{
-  return matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q)).isDefined();
-}
-
 bool TriMeshStructure::onBorder(CCIndex c) const
 {
   if(!hasCell(c))
@@ -521,14 +516,6 @@ TriMeshStructure::OrientedSet TriMeshStructure::coboundary(OrientedObject oc) co
   return result;
 }
 
-TriMeshStructure::CellSet TriMeshStructure::coincidentCells(CCIndex a, CCIndex b, unsigned short d) const
-{
-  const CellSet sa = incidentCells(a, d), sb = incidentCells(b, d);
-  CellSet result;
-  std::set_intersection(sa.begin(), sa.end(), sb.begin(), sb.end(), std::inserter(result, result.end()));
-  return result;
-}
-
 CCIndex TriMeshStructure::meet(CCIndex a, CCIndex b) const
 {
   if(a == b)
@@ -560,16 +547,6 @@ TriMeshStructure::OrientedObject TriMeshStructure::orientedEdge(CCIndex a, CCInd
   if(e == CCIndex::UNDEF)
     return OrientedObject(CCIndex::UNDEF, POS);
   return OrientedObject(e, edgeBounds(e).first == a ? POS : NEG);
-}
-
-TriMeshStructure::OrientedObject TriMeshStructure::orientedFacet(CCIndex a, CCIndex b) const
-{
-  if(a == b)
-    return OrientedObject(CCIndex::UNDEF, POS);
-  const Flip f = matchFirst(Flip(CCIndex::Q, a, b, CCIndex::Q));
-  if(!f.isDefined() || !f.joint.isCell())
-    return OrientedObject(CCIndex::UNDEF, POS);
-  return OrientedObject(f.joint, ro(f.joint, a));
 }
 
 std::vector<CCIndex> TriMeshStructure::faceVertices(CCIndex face) const
