@@ -27,6 +27,23 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
       data->currentStackName = name;
     return true;
   }
+  case 5: {  // delete stack
+    ProcessData* data = process.processData();
+    const QString name = args.value(0);
+    if(!data || !data->stacks.contains(name))
+      return process.setErrorMessage(QString("No stack named '%1' to delete").arg(name));
+    process.deleteImgData(name);
+    return true;
+  }
+  case 6: {  // rename stack
+    ProcessData* data = process.processData();
+    const QString oldName = args.value(0), newName = args.value(1);
+    if(!data || newName.isEmpty() || newName.contains(':') || !process.renameImgData(oldName, newName))
+      return process.setErrorMessage(QString("Cannot rename stack '%1' to '%2'").arg(oldName, newName));
+    if(data->currentStackName == oldName)
+      data->currentStackName = newName;
+    return true;
+  }
   case 7: {  // reset mesh
     ProcessData* data = process.processData();
     Mesh* mesh = data ? data->meshes.value(args.value(0), nullptr) : nullptr;

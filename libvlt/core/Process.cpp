@@ -197,6 +197,22 @@ Stack* Process::getStack(const QString& name, int flags)
   return stack;
 }
 
+Stack& Process::parmStack(int flags)
+{
+  Stack* stack = getStack(parm("Stack"), flags);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  return *stack;
+}
+
+Store& Process::parmStore(Stack& stack, int flags)
+{
+  Store* store = stack.getStore(parm("Store"), flags);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  return *store;
+}
+
 bool Process::setCurrentStack(const QString& stackName, const QString& storeName)
 {
   Stack* stack = stacks().value(stackName, nullptr);
@@ -207,6 +223,23 @@ bool Process::setCurrentStack(const QString& stackName, const QString& storeName
     stack->setCurrentStoreName(storeName);
   _data->currentStoreName = stack->currentStoreName();
   return systemCommand(10, {stackName, storeName});
+}
+
+bool Process::deleteStack(const QString& name)
+{
+  if(!stacks().contains(name))
+    return false;
+  systemCommand(5, {name});
+  return !stacks().contains(name);
+}
+
+bool Process::renameStack(const QString& oldName, const QString& newName)
+{
+  Stack* stack = stacks().value(oldName, nullptr);
+  if(!stack)
+    return false;
+  systemCommand(6, {oldName, newName});
+  return stacks().value(newName, nullptr) == stack;
 }
 
 const QMap<QString, Mesh*>& Process::meshes() const

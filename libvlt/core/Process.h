@@ -16,6 +16,7 @@ class Clip;
 class CuttingSurface;
 class Mesh;
 class Stack;
+class Store;
 
 // Base of every process. A process is built once by its factory with a parent process, whose
 // shared data record it then uses; its string parameters come from ProcessParms.
@@ -81,9 +82,19 @@ public:
   // stack, 2 a missing stack is made (named by nextStackName() when the name is empty).
   enum StackFlags { CurrentStack = 1, CreateStack = 2, OtherStack = 16 };
   Stack* getStack(const QString& name, int flags = CurrentStack);
+  // The stack that the parameter "Stack" names, found with getStack(value, flags), and the store
+  // of it that "Store" names, found with Stack::getStore(value, flags) (4: an empty name is the
+  // current store). A missing one throws "<process>::run No current stack or bad stack name:
+  // <value>" (or "... store ...").
+  Stack& parmStack(int flags = CurrentStack);
+  Store& parmStore(Stack& stack, int flags = 4);
   // Makes the stack and its store current (an empty store name keeps the stack's current store);
   // the window then selects them. False when there is no such stack.
   bool setCurrentStack(const QString& stack, const QString& store);
+  // Asks the window to delete the stack with its stores and mesh; true when the stack is gone.
+  bool deleteStack(const QString& name);
+  // Asks the window to rename the stack; true when the stack then goes by the new name.
+  bool renameStack(const QString& oldName, const QString& newName);
 
   // The meshes of the shared record, one per stack and under the stack's name.
   const QMap<QString, Mesh*>& meshes() const;

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <memory>
 
 #ifndef cimg_display
 #define cimg_display 0
@@ -61,6 +63,95 @@ void checkInrSize(const QByteArray& name)
                                         name.constData(), fields[0], fields[1], fields[2], fields[3], fields[6]);
 }
 
+// Bytes per value of the pixel types a ".cimg" file may name (0 for bool, packed 8 to a byte), -1
+// for a type CImg does not read either.
+int cimgTypeBytes(const char* type)
+{
+  static const struct {
+    const char* name;
+    int bytes;
+  } types[] = {{"bool", 0},         {"uint8", 1},        {"unsigned_char", 1},  {"uchar", 1},  {"int8", 1},
+               {"char", 1},         {"uint16", 2},       {"unsigned_short", 2}, {"ushort", 2}, {"int16", 2},
+               {"short", 2},        {"uint32", 4},       {"unsigned_int", 4},   {"uint", 4},   {"int32", 4},
+               {"int", 4},          {"unsigned_long", 8}, {"ulong", 8},         {"long", 8},   {"uint64", 8},
+               {"unsigned_int64", 8}, {"int64", 8},      {"float32", 4},        {"float", 4},  {"float64", 8},
+               {"double", 8}};
+  for(const auto& t : types)
+    if(!cimg_library::cimg::strcasecmp(t.name, type))
+      return t.bytes;
+  return -1;
+}
+
+// One header line as CImg reads it: up to the line end, at most 255 characters.
+bool readCImgLine(std::FILE* file, char (&line)[256])
+{
+  int c = 0;
+  size_t n = 0;
+  while((c = std::fgetc(file)) != '\n' && c >= 0 && n < 255)
+    line[n++] = char(c);
+  line[n] = 0;
+  return c >= 0 || n > 0;
+}
+
+// CImg trusts the sizes of a ".cimg" header: it allocates them before it reads, and reads on past
+// the end of a short file. Walk the headers and data sizes first. Malformed headers are left to
+// CImg, which refuses them itself.
+void checkCImgSize(const QByteArray& name)
+{
+  std::unique_ptr<std::FILE, FileCloser> file(cimg_library::cimg::fopen(name.constData(), "rb"));
+  std::fseek(file.get(), 0, SEEK_END);
+  const long end = std::ftell(file.get());
+  std::rewind(file.get());
+  const auto left = [&] {
+    const long pos = std::ftell(file.get());
+    return (unsigned long long)(pos < 0 || pos > end ? 0 : end - pos);
+  };
+  const auto refuse = [&](unsigned l, const char* what) {
+    throw cimg_library::CImgIOException("load_cimg(): File '%s' holds less data than its header announces (%s, "
+                                        "image %u).",
+                                        name.constData(), what, l);
+  };
+
+  char line[256];
+  do
+    if(!readCImgLine(file.get(), line))
+      return;
+  while(line[0] == '#');
+  unsigned count = 0;
+  char type[256] = {0}, endian[256] = {0};
+  if(std::sscanf(line, "%u%*c%255[A-Za-z123468_]%*c%255[sA-Za-z_ ]", &count, type, endian) < 2)
+    return;
+  const int bytes = cimgTypeBytes(type);
+  if(bytes < 0)
+    return;
+  // Every image takes a header line of at least 8 bytes ("0 0 0 0" and its end).
+  if((unsigned long long)count > left() / 8)
+    refuse(0, "image count");
+  for(unsigned l = 0; l < count; ++l) {
+    if(!readCImgLine(file.get(), line))
+      refuse(l, "header missing");
+    unsigned w = 0, h = 0, d = 0, c = 0;
+    unsigned long long packed = 0;
+    const int fields = std::sscanf(line, "%u %u %u %u #%llu", &w, &h, &d, &c, &packed);
+    if(fields < 4)
+      return;
+    unsigned long long values = w, size = 0;
+    // CImg multiplies the four sizes in 32 bits: a larger count would desynchronise its read.
+    if(__builtin_mul_overflow(values, (unsigned long long)h, &values)
+       || __builtin_mul_overflow(values, (unsigned long long)d, &values)
+       || __builtin_mul_overflow(values, (unsigned long long)c, &values) || values > 0xffffffffull)
+      refuse(l, "voxel count");
+    if(values == 0)
+      continue;
+    size = bytes == 0 ? (values + 7) / 8 : values * (unsigned long long)bytes;
+    // zlib unpacks at most 1032 bytes per stored byte.
+    const unsigned long long stored = fields == 5 ? packed : size;
+    if(stored > left() || (fields == 5 && size / 1032 > packed + 1))
+      refuse(l, "voxel data");
+    std::fseek(file.get(), long(stored), SEEK_CUR);
+  }
+}
+
 }
 
 CImgVolume cimgLoadInr(const QString& fileName)
@@ -110,10 +201,34 @@ Vector<2, unsigned> cimgImageSize(const QString& fileName)
 
 CImgVolume cimgLoadCImg(const QString& fileName)
 {
+  const QByteArray name = fileName.toLocal8Bit();
+  checkCImgSize(name);
   CImg<ushort> image;
-  image.load_cimg(fileName.toLocal8Bit().constData());
+  image.load_cimg(name.constData());
   const float voxelSize[3] = {1.0f, 1.0f, 1.0f};
   return firstChannel(image, voxelSize);
+}
+
+void cimgShift(ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, int>& shift)
+{
+  CImg<ushort> image(voxels, size[0], size[1], size[2], 1, true);
+  image.shift(shift[0], shift[1], shift[2], 0, 0);
+}
+
+HostVector<ushort> cimgResize(const ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, unsigned>& newSize,
+                              bool cubic)
+{
+  for(size_t k = 0; k < 3; ++k)
+    if(newSize[k] == 0 || newSize[k] > unsigned(INT_MAX))
+      throw cimg_library::CImgArgumentException("resize(): Invalid size %u x %u x %u.", newSize[0], newSize[1],
+                                                newSize[2]);
+  // The image shares the caller's buffer; get_resize only reads it.
+  const CImg<ushort> image(const_cast<ushort*>(voxels), size[0], size[1], size[2], 1, true);
+  const CImg<ushort> resized =
+    image.get_resize(int(newSize[0]), int(newSize[1]), int(newSize[2]), 1, cubic ? 5 : 1, 0, 0, 0, 0, 0);
+  HostVector<ushort> result;
+  result.assign(resized.data(), resized.data() + resized.size());
+  return result;
 }
 
 }

@@ -30,7 +30,20 @@ void cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, 
 // decoding it.
 Vector<2, unsigned> cimgImageSize(const QString& fileName);
 
-// Reads a volume in CImg's own ".cimg" format (first image of the file, first channel).
+// Reads a volume in CImg's own ".cimg" format (first image of the file, first channel). A header
+// announcing more data than the file holds (or than a zlib stream of its size can unpack to) is
+// refused before anything is allocated.
 CImgVolume cimgLoadCImg(const QString& fileName);
+
+// Moves the voxels of a size.x x size.y x size.z volume (one channel) in place by shift, along x,
+// then y, then z, with zeros moved in: a shift by an axis's size or more clears the volume.
+void cimgShift(ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, int>& shift);
+
+// The volume resampled to newSize (no axis 0) with boundary 0 and no centring offset: nearest
+// neighbour, or with `cubic` CImg's cubic interpolation on an axis that grows (first and last
+// voxels stay in place, values clamped to 0..65535) and its moving average on one that shrinks.
+// A newSize equal to size gives a copy.
+HostVector<ushort> cimgResize(const ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, unsigned>& newSize,
+                              bool cubic);
 
 }

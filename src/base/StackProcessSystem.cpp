@@ -5,6 +5,7 @@
 #include "ui_ExportStackDialog.h"
 #include "ui_LoadStackDialog.h"
 #include "ui_OpenStackDialog.h"
+#include "ui_RenameDlg.h"
 
 #include "base/Environment.h"
 #include "base/Parms.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -1267,10 +1269,222 @@ void StackImportSeries::saveProfile(QString fileName)
   setStatus(QString("Saving profile, file: %1").arg(fileName));
 }
 
+// ---- Stack and store management ---------------------------------------------------------
+
+namespace {
+
+// A Yes/No question; true only for Yes.
+bool confirmed(QWidget* parent, const QString& title, const QString& text)
+{
+  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// The rename dialog preset with `name`; the text it was accepted with, or empty.
+QString askNewName(QWidget* parent, const QString& title, const QString& name)
+{
+  QDialog dialog(parent);
+  Ui_RenameDlg form;
+  form.setupUi(&dialog);
+  dialog.setWindowTitle(title);
+  form.newName->setText(name);
+  return dialog.exec() == QDialog::Accepted ? form.newName->text() : QString();
+}
+
+// The initialize of the processes that delete a stack or its stores: "Stack" pinned to the stack
+// found, then the question.
+bool pinStackAndAsk(Process& p, QWidget* parent, const QString& title, const QString& question)
+{
+  Stack* stack = p.getStack(p.parm("Stack"), Process::CurrentStack);
+  if(!stack)
+    throw QString("%1::initialize Stack name empty and no current stack").arg(p.name());
+  p.setParm("Stack", stack->name());
+  return !parent || confirmed(parent, title, question.arg(stack->name()));
+}
+
+// The names the GUI must give the store processes.
+void requireNames(const Process& p, bool store)
+{
+  if(p.parm("Stack").isEmpty())
+    throw QString("%1::initialize Stack name empty").arg(p.name());
+  if(store && p.parm("Store").isEmpty())
+    throw QString("%1::initialize Store name empty").arg(p.name());
+}
+
+// The initialize of the rename processes: the dialog asks for `newParm` unless it is set.
+bool askForNewName(Process& p, QWidget* parent, const QString& title, const QString& oldParm, const QString& newParm)
+{
+  if(!p.parm(newParm).isEmpty())
+    return true;
+  const QString chosen = askNewName(parent, title, p.parm(oldParm));
+  if(chosen.isEmpty())
+    return false;
+  p.setParm(newParm, chosen);
+  return true;
+}
+
+}
+
+ClearStack::ClearStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Clear Stack");
+  setDesc("Clear a stack");
+  setIcon(QIcon(":/images/ClearStack.png"));
+  addParm("Stack", "Stack to clear, empty for current", "");
+  addParm("Store", "Store to clear, empty for current", "");
+  addParm("Fill Value", "Value to clear voxels to", "0");
+}
+
+bool ClearStack::run()
+{
+  Store& store = parmStore(parmStack());
+  bool ok = false;
+  const qulonglong value = parm("Fill Value").toULongLong(&ok, 10);
+  return run(store, ok ? unsigned(std::min<qulonglong>(value, 65535)) : 0u);
+}
+
+bool ClearStack::run(Store& store, unsigned value)
+{
+  store.allocate();
+  std::fill(store.data().begin(), store.data().end(), ushort(std::min(value, 65535u)));
+  store.changed();
+  store.setFile();
+  return true;
+}
+
+SetCurrentStack::SetCurrentStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Set Current Stack");
+  setDesc("Change the current stack and mesh. Needed for scripts.");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack to set", "");
+  addParm("Store", "The store to set", "");
+}
+
+bool SetCurrentStack::run() { return setCurrentStack(parm("Stack"), parm("Store")); }
+
+DeleteStack::DeleteStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Delete Stack");
+  setDesc("Delete a stack including all the stores and meshes");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack to delete", "");
+}
+
+bool DeleteStack::initialize(QWidget* parent)
+{
+  return pinStackAndAsk(*this, parent, "Delete Stack", "Are you sure you want to delete stack: %1?");
+}
+
+bool DeleteStack::run() { return deleteStack(parm("Stack")); }
+
+ResetStack::ResetStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Reset Stack");
+  setDesc("Delete all the stores for a stack");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack name of the stores to delete", "");
+}
+
+bool ResetStack::initialize(QWidget* parent)
+{
+  return pinStackAndAsk(*this, parent, "Reset Stack", "Are you sure you want to delete all the stores for stack: %1?");
+}
+
+bool ResetStack::run()
+{
+  Stack* stack = getStack(parm("Stack"), 0);
+  if(!stack)
+    throw QString("%1::run Unable to get stack: %2").arg(name(), parm("Stack"));
+  for(const QString& store : stack->stores().keys())
+    stack->deleteStore(store);
+  return true;
+}
+
+RenameStack::RenameStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Rename Stack");
+  setDesc("Rename a stack");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack to rename", "");
+  addParm("New Stack", "The new stack name", "");
+}
+
+bool RenameStack::initialize(QWidget* parent)
+{
+  if(!parent)
+    return true;
+  requireNames(*this, false);
+  return askForNewName(*this, parent, "Rename Stack", "Stack", "New Stack");
+}
+
+bool RenameStack::run()
+{
+  requireNames(*this, false);
+  if(parm("New Stack").isEmpty())
+    throw QString("%1::initialize New stack name empty").arg(name());
+  return renameStack(parm("Stack"), parm("New Stack"));
+}
+
+DeleteStore::DeleteStore(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Delete Store");
+  setDesc("Delete a store");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack of the store to delete", "");
+  addParm("Store", "The store to delete", "");
+}
+
+bool DeleteStore::initialize(QWidget* parent)
+{
+  if(!parent)
+    return true;
+  requireNames(*this, true);
+  return confirmed(parent, "Delete Store",
+                   QString("Are you sure you want to delete store %1 of stack %2?").arg(parm("Store"), parm("Stack")));
+}
+
+bool DeleteStore::run()
+{
+  Stack& stack = parmStack();
+  return stack.deleteStore(parmStore(stack).name());
+}
+
+RenameStore::RenameStore(const Process& parent) : Process(parent)
+{
+  setName("Stack/System/Rename Store");
+  setDesc("Rename a store");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "The stack of the store to rename", "");
+  addParm("Store", "The store to rename", "");
+  addParm("New Store", "The new store name", "");
+}
+
+bool RenameStore::initialize(QWidget* parent)
+{
+  if(!parent)
+    return true;
+  requireNames(*this, true);
+  return askForNewName(*this, parent, "Rename Store", "Store", "New Store");
+}
+
+bool RenameStore::run()
+{
+  Stack& stack = parmStack();
+  const QString oldName = parmStore(stack).name();
+  return stack.renameStore(oldName, parm("New Store"));
+}
+
 VLT_REGISTER_PROCESS(StackImportSeries);
 VLT_REGISTER_PROCESS(StackOpen);
 VLT_REGISTER_PROCESS(StackImport);
 VLT_REGISTER_PROCESS(StackSave);
 VLT_REGISTER_PROCESS(StackExport);
+VLT_REGISTER_PROCESS(ClearStack);
+VLT_REGISTER_PROCESS(SetCurrentStack);
+VLT_REGISTER_PROCESS(DeleteStack);
+VLT_REGISTER_PROCESS(ResetStack);
+VLT_REGISTER_PROCESS(RenameStack);
+VLT_REGISTER_PROCESS(DeleteStore);
+VLT_REGISTER_PROCESS(RenameStore);
 
 }

@@ -145,6 +145,70 @@ private:
   Ui::LoadStackDialog* _ui = nullptr;
 };
 
+// Fills a store with one value (65535 at most) and forgets its file.
+class ClearStack : public Process {
+public:
+  ClearStack(const Process& parent);
+
+  bool run() override;
+  // Gives the store its stack's voxel count first.
+  bool run(Store& store, unsigned value);
+};
+
+// Makes a stack and store current; for scripts.
+class SetCurrentStack : public Process {
+public:
+  SetCurrentStack(const Process& parent);
+
+  bool run() override;
+};
+
+// Deletes a stack with its stores and mesh, after asking in the GUI.
+class DeleteStack : public Process {
+public:
+  DeleteStack(const Process& parent);
+
+  // Pins "Stack" to the stack found (empty: the current one) before asking.
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+};
+
+// Deletes every store of a stack, after asking in the GUI.
+class ResetStack : public Process {
+public:
+  ResetStack(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+};
+
+// Renames a stack; in the GUI the rename dialog asks for the name unless "New Stack" is set.
+class RenameStack : public Process {
+public:
+  RenameStack(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+};
+
+// Deletes a store, after asking in the GUI.
+class DeleteStore : public Process {
+public:
+  DeleteStore(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+};
+
+// Renames a store; in the GUI the rename dialog asks for the name unless "New Store" is set.
+class RenameStore : public Process {
+public:
+  RenameStore(const Process& parent);
+
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+};
+
 // The own stack format's header and voxel data, written at a zlib level (0 or below: raw).
 // Throws a QString when a write falls short and UserCancelException on a cancel.
 void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, int level);

@@ -1,5 +1,7 @@
 #include "MeshProcessSystem.hpp"
 
+#include "DialogDriver.h"
+
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "cc/CCStructure.h"
@@ -39,15 +41,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
   f.write(bytes);
 }
 
-// Acts on the modal dialog once it is shown.
-void whenDialogShows(std::function<void(QDialog&)> act)
-{
-  QTimer::singleShot(0, [act] {
-    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if(dialog)
-      act(*dialog);
-  });
-}
+using vlt::test::whenDialogShows;
 
 // A mesh of two triangles with a signal, a heat map and a labeling.
 void fill(Mesh& mesh)

@@ -3,13 +3,12 @@
 // Helpers of the mesh management tests: acting on a modal dialog, capturing standard error, and a
 // process record with one stack.
 
+#include "DialogDriver.h"
 #include "StderrCapture.h"
 #include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,17 +19,7 @@
 
 namespace mmtest {
 
-// Acts on the modal dialog once it is shown (looking again every few milliseconds for a while);
-// act must close the dialog.
-inline void whenDialogShows(std::function<void(QDialog&)> act, int tries = 200)
-{
-  QTimer::singleShot(tries == 200 ? 0 : 10, [act, tries] {
-    if(auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-      act(*dialog);
-    else if(tries > 0)
-      whenDialogShows(act, tries - 1);
-  });
-}
+using vlt::test::whenDialogShows;
 
 using CaptureStderr = vlt::test::StderrCapture;
 

@@ -3,6 +3,8 @@
 #include "MeshProcessSystemExport.hpp"
 #include "MeshProcessSystemImport.hpp"
 
+#include "DialogDriver.h"
+
 #include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
@@ -22,14 +24,7 @@ using namespace vlt;
 
 namespace {
 
-// Acts on the modal dialog once it is shown.
-void whenDialogShows(std::function<void(QDialog&)> act)
-{
-  QTimer::singleShot(0, [act] {
-    if(QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-      act(*dialog);
-  });
-}
+using vlt::test::whenDialogShows;
 
 template <typename W> W* child(QDialog& d, const char* name) { return d.findChild<W*>(name); }
 

@@ -3,6 +3,7 @@
 #include "base/Progress.h"
 #include "core/ProcessData.h"
 #include "core/SetupProcess.h"
+#include "data/Stack.h"
 
 #include <QCoreApplication>
 
@@ -104,6 +105,35 @@ TEST(SystemCommands, WorkerWaitsForTheGuiThreadAndGuiCallsDirectly)
   EXPECT_TRUE(seenAfterReturn);
   EXPECT_TRUE(w.recorder.commands[1].onGuiThread);
   EXPECT_EQ(w.recorder.commands[1].args, (QStringList{"text", "false"}));
+}
+
+// Deleting and renaming a stack report what the window did, not that the request arrived.
+TEST(SystemCommands, StackRequestsReportTheOutcome)
+{
+  Window w;
+  PlainProcess p(w.setup);
+  p.addImgData("A", new Stack("A"), nullptr);
+  EXPECT_FALSE(p.deleteStack("A"));  // the recorder deletes nothing
+  EXPECT_FALSE(p.renameStack("A", "B"));
+  ASSERT_EQ(w.recorder.commands.size(), 2u);
+  EXPECT_EQ(w.recorder.commands[0].code, 5);
+  EXPECT_EQ(w.recorder.commands[1].args, (QStringList{"A", "B"}));
+  EXPECT_FALSE(p.deleteStack("Nope"));  // no stack, nothing asked
+  EXPECT_EQ(w.recorder.commands.size(), 2u);
+
+  // Without a window the record answers itself; the current stack follows a rename.
+  SetupProcess headless;
+  PlainProcess q(headless);
+  q.getStack("A", Process::CreateStack);
+  q.getStack("B", Process::CreateStack);
+  q.setCurrentStack("A", "");
+  EXPECT_FALSE(q.renameStack("A", "B"));
+  EXPECT_TRUE(q.renameStack("A", "C"));
+  EXPECT_EQ(q.currentStackName(), "C");
+  EXPECT_EQ(q.stacks().value("C")->name(), "C");
+  EXPECT_TRUE(q.deleteStack("B"));
+  EXPECT_EQ(q.stacks().keys(), QStringList({"C"}));
+  EXPECT_EQ(q.meshes().keys(), QStringList({"C"}));
 }
 
 TEST(Parameters, DeclarationsValuesAndChoices)
