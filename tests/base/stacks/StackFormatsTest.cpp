@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 using namespace vlt;
 using namespace vlt::test;
 
@@ -228,6 +230,42 @@ TEST_F(StackFormatsTest, ImportAutoScale)
   EXPECT_TRUE(import.errorMessage().contains("Cannot read image file bad.png"));
   EXPECT_TRUE(stack.getStore("Main")->data() == before);
   EXPECT_EQ(stack.size(), Vector3u(2u, 2u, 2u));
+}
+
+// CImg's own format: a header announcing more data than the file holds is refused before the
+// image library allocates it.
+TEST_F(StackFormatsTest, CImgHeaderCheckedAgainstTheFile)
+{
+  QByteArray good("# made by hand\n1 unsigned_short little_endian\n3 2 1 1\n");
+  for(ushort v : {1, 2, 3, 4, 5, 60000})
+    good.append(char(v & 0xff)).append(char(v >> 8));
+  writeBytes("good.cimg", good);
+  StackImport import(setup);
+  import.setParm("Auto Scale", "No");
+  Stack stack("S");
+  ASSERT_TRUE(import.run(stack, *stack.getStore("Main"), "good.cimg"));
+  EXPECT_EQ(stack.size(), Vector3u(3u, 2u, 1u));
+  EXPECT_EQ(std::vector<ushort>(stack.getStore("Main")->data().begin(), stack.getStore("Main")->data().end()),
+            (std::vector<ushort>{1, 2, 3, 4, 5, 60000}));
+
+  const char* bad[] = {
+    "1 unsigned_short little_endian\n1024 1024 256 1\nshort",      // 512 MiB announced
+    "1 ushort little_endian\n4096 4096 64 1 #10\n0123456789",     // more than 10 zlib bytes unpack to
+    "4000000000 uint8 little_endian\n0 0 0 0\n",                  // image records
+    "1 float little_endian\n65536 65536 1 1\n",                   // a 32-bit count overflow
+  };
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const long peakBefore = usage.ru_maxrss;
+  for(const char* header : bad) {
+    SCOPED_TRACE(header);
+    writeBytes("bad.cimg", header);
+    EXPECT_THROW(import.run(stack, *stack.getStore("Main"), "bad.cimg"), std::exception);
+    EXPECT_EQ(stack.size(), Vector3u(3u, 2u, 1u));
+    EXPECT_EQ(stack.getStore("Main")->data()[5], 60000);
+  }
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss - peakBefore, 64 * 1024) << "kilobytes more at the peak";
 }
 
 // Export writes one 16-bit PNG per slice, read here by an outside decoder, and the voxel-size

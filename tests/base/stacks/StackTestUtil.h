@@ -78,8 +78,9 @@ struct OracleResult {
   QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
-// Runs stack_oracle.py; code 77 means a python module is missing.
-inline OracleResult runOracle(const QStringList& args)
+// Runs a python script of the tests (path from the source root); code 77 means a python module
+// is missing.
+inline OracleResult runPython(const QString& script, const QStringList& args)
 {
   OracleResult r;
   if(!QFile::exists("/usr/bin/python3")) {
@@ -88,13 +89,15 @@ inline OracleResult runOracle(const QStringList& args)
     return r;
   }
   QProcess p;
-  p.start("/usr/bin/python3", QStringList{VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py"} + args);
+  p.start("/usr/bin/python3", QStringList{QString(VLT_SOURCE_DIR "/") + script} + args);
   p.waitForFinished(600000);
   r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput();
   r.err = p.readAllStandardError();
   return r;
 }
+
+inline OracleResult runOracle(const QStringList& args) { return runPython("tests/base/stacks/stack_oracle.py", args); }
 
 }
 

@@ -1,6 +1,8 @@
+#include "geom/FrameMatrix.h"
 #include "geom/Geometry.h"
 
 #include <QColor>
+#include <QGLViewer/frame.h>
 #include <QGLViewer/quaternion.h>
 
 #include <gtest/gtest.h>
@@ -337,6 +339,42 @@ TEST(Matrix, PointMapDividesByFourthComponent)
   Matrix4d ti;
   ASSERT_TRUE(inverse(t, ti));
   expectNear(multiplyPoint(ti, multiplyPoint(t, Point3d(-1.5, 0.25, 8))), Point3d(-1.5, 0.25, 8));
+}
+
+// Frames: the matrix maps frame coordinates to the world with the translation in column 3, through
+// every reference frame, and setting it back places the frame there.
+TEST(Matrix, FrameMatrixConvention)
+{
+  qglviewer::Frame frame;
+  frame.setPosition(10, 20, 30);
+  frame.setOrientation(qglviewer::Quaternion(qglviewer::Vec(0, 0, 1), M_PI / 2));
+  const Matrix4d m = frameMatrix(frame);
+  EXPECT_NEAR(m(0, 3), 10, 1e-12);
+  EXPECT_NEAR(m(1, 3), 20, 1e-12);
+  EXPECT_NEAR(m(2, 3), 30, 1e-12);
+  const Vector4d x = m * Vector4d(1, 0, 0, 1);  // frame x goes to world y
+  EXPECT_NEAR(x[0], 10, 1e-12);
+  EXPECT_NEAR(x[1], 21, 1e-12);
+  EXPECT_EQ(m[3], Vector4d(0, 0, 0, 1));
+
+  qglviewer::Frame child;
+  child.setReferenceFrame(&frame);
+  child.setTranslation(1, 0, 0);
+  EXPECT_NEAR((frameMatrix(child) * Vector4d(0, 0, 0, 1))[1], 21, 1e-12);
+
+  // Setting a world placement on a child frame accounts for its reference frame.
+  Matrix4d target = Matrix4d::identity();
+  target(0, 1) = -1;
+  target(1, 0) = 1;
+  target(0, 0) = target(1, 1) = 0;
+  target(0, 3) = -4;
+  target(2, 3) = 7;
+  setFrameMatrix(child, target);
+  EXPECT_EQ(child.referenceFrame(), &frame);
+  const Matrix4d back = frameMatrix(child);
+  for(size_t i = 0; i < 4; ++i)
+    for(size_t j = 0; j < 4; ++j)
+      EXPECT_NEAR(back(i, j), target(i, j), 1e-12) << i << " " << j;
 }
 
 TEST(BoundingBox, EmptyGrowContains)
