@@ -2,6 +2,7 @@
 // mode (the stack turned, two slabs) beside a numpy slab test with np.isin, and Scale Stack by
 // 125 % with cubic interpolation beside scipy.ndimage.zoom(order=3).
 
+#include "PeerTime.h"
 #include "StackProcessCanvas.hpp"
 
 #include "base/Environment.h"
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 using namespace vlt;
@@ -75,20 +74,10 @@ Data& data()
   return d;
 }
 
-// The peer's time, measured inside python so that the interpreter's start is not counted.
 void peer(benchmark::State& state, const std::string& args)
 {
-  const std::string command =
-    "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/canvas/canvas_oracle.py " + args + " 2>/dev/null";
-  for(auto _ : state) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    double seconds = -1;
-    if(!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1 || seconds <= 0) {
-      state.SkipWithError("python3 with numpy and scipy is not available");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  bench::peerTime(state, "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/canvas/canvas_oracle.py " + args,
+                  "python3 with numpy and scipy is not available");
 }
 
 void BM_ClipStackLabels(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Stack files: reading a 512 x 512 x 256 16-bit TIFF beside tifffile reading the same file, and
 // the own format's save and open beside a plain write and read of the same bytes.
 
+#include "PeerTime.h"
 #include "StackProcessSystem.hpp"
 
 #include "base/Environment.h"
@@ -87,17 +88,10 @@ BENCHMARK(BM_TiffRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_TiffRead_tifffile(benchmark::State& state)
 {
   const QString file = tiffFile();
-  const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py tiff-time '"
-                              + file.toStdString() + "' 3 2>/dev/null";
-  for(auto _ : state) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    double seconds = -1;
-    if(!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1 || seconds <= 0) {
-      state.SkipWithError("python3 with tifffile is not available");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+  bench::peerTime(state,
+                  "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py tiff-time '"
+                    + file.toStdString() + "' 3",
+                  "python3 with tifffile is not available");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
 }
 BENCHMARK(BM_TiffRead_tifffile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,6 +1,7 @@
 // The canvas processes against numpy and scipy (canvas_oracle.py), and their refusals.
 
 #include "StackTestUtil.h"
+#include "ThrownText.h"
 
 #include "StackProcessCanvas.hpp"
 
@@ -24,16 +25,6 @@ using namespace vlt;
 using namespace vlt::test;
 
 namespace {
-
-template <typename F> std::string thrownText(F f)
-{
-  try {
-    f();
-  } catch(const QString& text) {
-    return text.toStdString();
-  }
-  return std::string();
-}
 
 QJsonArray json(const Vector3d& v) { return QJsonArray{v[0], v[1], v[2]}; }
 QJsonArray json(const Vector3u& v) { return QJsonArray{int(v[0]), int(v[1]), int(v[2])}; }

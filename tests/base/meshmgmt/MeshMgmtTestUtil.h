@@ -5,6 +5,7 @@
 
 #include "DialogDriver.h"
 #include "StderrCapture.h"
+#include "ThrownText.h"
 #include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
@@ -23,16 +24,7 @@ using vlt::test::whenDialogShows;
 
 using CaptureStderr = vlt::test::StderrCapture;
 
-// The text of a thrown QString, or "" when nothing was thrown.
-template <typename F> std::string thrownText(F f)
-{
-  try {
-    f();
-  } catch(const QString& text) {
-    return text.toStdString();
-  }
-  return std::string();
-}
+using vlt::test::thrownText;
 
 // A record with the stack "Stack1" (current) and its mesh.
 class WithMesh : public ::testing::Test {
