@@ -1,0 +1,60 @@
+#pragma once
+
+// The two hyperelastic materials of the elastic elements. Strains, stresses and stiffnesses are
+// in Voigt order (xx, yy, zz, xy, xz, yz) with tensor shear components (E_xy, not 2 E_xy).
+
+#include "geom/Geometry.h"
+
+#include <QString>
+
+namespace vlt::fem {
+
+// Polymorphic base of the material records.
+class Material
+{
+public:
+  virtual ~Material() = default;
+};
+
+// Transversely isotropic St. Venant-Kirchhoff material: S = D E with a constant stiffness D.
+class TransIsoMaterial : public Material
+{
+public:
+  TransIsoMaterial() = default;
+  TransIsoMaterial(double youngE1E3, double youngE2, double poisson, int materialLabel = 0)
+    : youngE1E3(youngE1E3), youngE2(youngE2), poisson(poisson), materialLabel(materialLabel)
+  {
+  }
+
+  // 6 x 6 stiffness (row: stress component, column: strain component) with the fibres along the
+  // local axis "y" or "z". Any other axis text prints a message and gives the zero matrix.
+  Matrix<6, 6, double> stiffnessMatrix3D(QString axisFibers) const;
+
+  double youngE1E3 = 0; // Young's modulus across the fibres (isotropy plane)
+  double youngE2 = 0;   // Young's modulus along the fibres
+  double poisson = 0;
+  int materialLabel = 0; // tag carried with the record, not read by the mechanics
+};
+
+// Compressible neo-Hookean material, psi = c1 (tr C - 3 - ln det C) + c2 / 2 (ln det C)^2.
+class NeoHookeanMaterial : public Material
+{
+public:
+  NeoHookeanMaterial() = default;
+  NeoHookeanMaterial(double cShear, double cVolume, int materialLabel = 0)
+    : cShear(cShear), cVolume(cVolume), materialLabel(materialLabel)
+  {
+  }
+
+  double cShear = 0;  // c1 (mu / 2 at small strain)
+  double cVolume = 0; // c2
+  int materialLabel = 0;
+};
+
+// Second Piola-Kirchhoff stress S of the Green strain E and the 6 x 6 tangent T of the wedge's
+// analytic Jacobian, its shear rows and columns doubled. T is the material's linearised tangent,
+// not the exact derivative of S (equal to it for c2 = 0). Throws a QString when det(I + 2E) <= 0.
+void getSecondPKStressTensAndStiffMatrixNeoHookean(const NeoHookeanMaterial& material, const Vector<6, double>& E,
+                                                   Vector<6, double>& S, Matrix<6, 6, double>& T);
+
+} // namespace vlt::fem
