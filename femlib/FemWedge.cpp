@@ -134,10 +134,10 @@ WedgeConfig transIsoConfig(const WedgeConfig& base, const TransIsoMaterial& mate
 }
 
 // Integrates forces and tangent over the six points. `stressAt(E, S, D)` gives the stress and
-// the material matrix of a strain; `doubleShear` applies W on the left of that matrix.
-template <typename StressAt>
-void integrateWedge(const WedgeConfig& w, StressAt stressAt, bool doubleShear, Matrix<6, 3, double>& forces,
-                    Matrix<18, 18, double>& tangent, bool computeTangent)
+// the material matrix of a strain, `addPointTangent` is the matching tangent kernel.
+template <typename StressAt, typename AddPointTangent>
+void integrateWedge(const WedgeConfig& w, StressAt stressAt, AddPointTangent addPointTangent,
+                    Matrix<6, 3, double>& forces, Matrix<18, 18, double>& tangent, bool computeTangent)
 {
   forces = Matrix<6, 3, double>();
   tangent = Matrix<18, 18, double>();
@@ -152,7 +152,7 @@ void integrateWedge(const WedgeConfig& w, StressAt stressAt, bool doubleShear, M
     stressAt(E, S, D);
     fillForceNodMtx(detail::stressForces(dE, S, p.detJ * weight), forces);
     if(computeTangent)
-      detail::addTangent(dE, D, p.G1, p.G2, p.G3, S, p.detJ * weight, doubleShear, tangent);
+      addPointTangent(dE, D, p.G1, p.G2, p.G3, S, p.detJ, weight, tangent);
   }
 }
 
@@ -372,7 +372,7 @@ void calcWedgeDerivsAndJacobTransIso(const Point3d& x0, const Point3d& x1, const
     S = D * E;
     Dm = D;
   };
-  integrateWedge(w, stressAt, true, forces, tangent, computeTangent);
+  integrateWedge(w, stressAt, computeJacobian, forces, tangent, computeTangent);
 }
 
 void calcWedgeDerivsAndJacobNeoHookean(const Point3d& x0, const Point3d& x1, const Point3d& x2, const Point3d& x3,
@@ -385,7 +385,7 @@ void calcWedgeDerivsAndJacobNeoHookean(const Point3d& x0, const Point3d& x1, con
   auto stressAt = [&material](const Vector<6, double>& E, Vector<6, double>& S, Matrix<6, 6, double>& Dn) {
     getSecondPKStressTensAndStiffMatrixNeoHookean(material, E, S, Dn);
   };
-  integrateWedge(w, stressAt, false, forces, tangent, computeTangent);
+  integrateWedge(w, stressAt, computeJacobianNonLinMaterial, forces, tangent, computeTangent);
 }
 
 void calcCauchyStressWedgeTransIso(const Point3d& x0, const Point3d& x1, const Point3d& x2, const Point3d& x3,

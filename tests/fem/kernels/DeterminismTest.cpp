@@ -78,10 +78,17 @@ struct TriangleOut
   Point2d cosSin;
 };
 
-TEST(KernelDeterminism, SameBytesOnOneAndAllThreads)
+bool severalThreads()
 {
-  ASSERT_GT(vltSetOmpNumThreads(0), 1) << "needs more than one processor";
+  const int saved = vltOmpNumThreads;
+  const bool several = vltSetOmpNumThreads(0) > 1;
+  vltSetOmpNumThreads(saved);
+  return several;
+}
 
+TEST(KernelDeterminism, Membrane)
+{
+  ASSERT_TRUE(severalThreads()) << "needs more than one processor";
   const Point3d tri[3] = {Point3d(0.0, 0.0, 0.0), Point3d(1.0, 0.0, 0.0), Point3d(0.0, 1.0, 0.0)};
   const std::vector<Point3d> t = shakenNodes(3, tri, 1);
   expectSameOnAllThreads<TriangleOut>("membrane", [&t](std::size_t e, TriangleOut& o) {
@@ -94,32 +101,43 @@ TEST(KernelDeterminism, SameBytesOnOneAndAllThreads)
     o.rotation = rotateTriangleInPlane(x[1] - x[0], x[2] - x[0], Point3d(0.0, 0.0, 1.0));
     o.cosSin = triCurrDirToRefCosSin(x[0], x[1], x[2], Point3d(L0, L1, L2), Point3d(1.0, 0.5, 0.2), 1e-6);
   });
+}
 
-  const Point3d wedge[6] = {Point3d(0.0, 1.0, -1.0), Point3d(1.0, 0.0, -1.0), Point3d(0.0, 0.0, -1.0),
-                            Point3d(0.0, 0.0, 1.0),  Point3d(1.0, 0.0, 1.0),  Point3d(0.0, 1.0, 1.0)};
-  const std::vector<Point3d> w = shakenNodes(6, wedge, 2);
+const Point3d WedgeShape[6] = {Point3d(0.0, 1.0, -1.0), Point3d(1.0, 0.0, -1.0), Point3d(0.0, 0.0, -1.0),
+                               Point3d(0.0, 0.0, 1.0),  Point3d(1.0, 0.0, 1.0),  Point3d(0.0, 1.0, 1.0)};
+
+void expectSameWedges(bool neoHookean)
+{
+  ASSERT_TRUE(severalThreads()) << "needs more than one processor";
+  const std::vector<Point3d> w = shakenNodes(6, WedgeShape, neoHookean ? 4 : 2);
   const TransIsoMaterial transIso(2, 6, 0.3);
   const NeoHookeanMaterial neo(1.0, 0.5);
   const Point2d fibre(0.6, 0.8);
   const Point3d at(0.3333333333333333, 0.3333333333333333, 0.0);
-  for(const bool neoHookean : {false, true})
-    expectSameOnAllThreads<WedgeOut>(neoHookean ? "neo-Hookean wedge" : "wedge", [&](std::size_t e, WedgeOut& o) {
-      const Point3d* R = &w[12 * e];
-      const Point3d* x = R + 6;
-      const Point3d X[5] = {R[1] - R[0], R[2] - R[0], R[3] - R[0], R[4] - R[0], R[5] - R[0]};
-      if(neoHookean) {
-        calcWedgeDerivsAndJacobNeoHookean(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], neo,
-                                          o.forces, o.tangent, true);
-        calcCauchyStressWedgeNeoHookean(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], neo,
-                                        o.stress, o.strain, at);
-      } else {
-        calcWedgeDerivsAndJacobTransIso(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], transIso,
-                                        fibre, o.forces, o.tangent, true);
-        calcCauchyStressWedgeTransIso(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], transIso,
-                                      fibre, o.stress, o.strain, at);
-      }
-    });
+  expectSameOnAllThreads<WedgeOut>(neoHookean ? "neo-Hookean wedge" : "wedge", [&](std::size_t e, WedgeOut& o) {
+    const Point3d* R = &w[12 * e];
+    const Point3d* x = R + 6;
+    const Point3d X[5] = {R[1] - R[0], R[2] - R[0], R[3] - R[0], R[4] - R[0], R[5] - R[0]};
+    if(neoHookean) {
+      calcWedgeDerivsAndJacobNeoHookean(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], neo,
+                                        o.forces, o.tangent, true);
+      calcCauchyStressWedgeNeoHookean(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], neo,
+                                      o.stress, o.strain, at);
+    } else {
+      calcWedgeDerivsAndJacobTransIso(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], transIso,
+                                      fibre, o.forces, o.tangent, true);
+      calcCauchyStressWedgeTransIso(x[0], x[1], x[2], x[3], x[4], x[5], X[0], X[1], X[2], X[3], X[4], transIso,
+                                    fibre, o.stress, o.strain, at);
+    }
+  });
+}
 
+TEST(KernelDeterminism, TransIsoWedge) { expectSameWedges(false); }
+TEST(KernelDeterminism, NeoHookeanWedge) { expectSameWedges(true); }
+
+TEST(KernelDeterminism, Tetra)
+{
+  ASSERT_TRUE(severalThreads()) << "needs more than one processor";
   const Point3d tetra[4] = {Point3d(0.0, 0.0, 0.0), Point3d(1.0, 0.0, 0.0), Point3d(0.0, -1.0, 0.0),
                             Point3d(0.0, 0.0, 1.0)};
   const std::vector<Point3d> p = shakenNodes(4, tetra, 3);

@@ -129,21 +129,36 @@ TEST(NeoHookean, StressIsTheEnergyGradient)
 
 TEST(NeoHookean, TangentAtZeroStrainAndWithoutVolumeTerm)
 {
-  const NeoHookeanMaterial m(1.5, 0.7);
-  Vector6 S(9, 9, 9, 9, 9, 9);
-  Matrix6 T;
-  getSecondPKStressTensAndStiffMatrixNeoHookean(m, Vector6(), S, T);
-  EXPECT_EQ(S, Vector6());
-  Matrix6 expected;
-  for(std::size_t i = 0; i < 3; ++i)
-    for(std::size_t j = 0; j < 3; ++j)
-      expected(i, j) = i == j ? 4 * 1.5 + 2 * 0.7 : 2 * 0.7;
-  for(std::size_t i = 3; i < 6; ++i)
-    expected(i, i) = 8 * 1.5;
-  EXPECT_LT(maxDiff(T, expected), 1e-14);
+  // A uniaxial strain E00 = e: C^-1 = diag(k, 1, 1) with k = 1 / (1 + 2e), L = ln(1 + 2e). The
+  // tangent is 2 [(c1 - c2 L / 2)(Ci_ac Ci_bd + Ci_ad Ci_bc) + c2 Ci_ab Ci_cd], shear rows and
+  // columns doubled; at e = 0 it is the small-strain stiffness.
+  const double c1 = 1.5, c2 = 0.7;
+  for(double e : {0.0, 0.2}) {
+    const double k = 1 / (1 + 2 * e), L = std::log(1 + 2 * e), b = c1 - 0.5 * c2 * L;
+    Vector6 S(9, 9, 9, 9, 9, 9);
+    Matrix6 T;
+    getSecondPKStressTensAndStiffMatrixNeoHookean(NeoHookeanMaterial(c1, c2), Vector6(e, 0, 0, 0, 0, 0), S, T);
+    EXPECT_LT(maxDiff(S, Vector6(2 * (c1 - c1 * k + L * c2 * k), 2 * L * c2, 2 * L * c2, 0, 0, 0)), 1e-14) << e;
+    const double ci[3] = {k, 1, 1};
+    Matrix6 expected;
+    for(std::size_t i = 0; i < 3; ++i)
+      for(std::size_t j = 0; j < 3; ++j)
+        expected(i, j) = 2 * ((i == j ? 2 * b * ci[i] * ci[i] : 0) + c2 * ci[i] * ci[j]);
+    expected(3, 3) = 4 * 2 * b * ci[0] * ci[1];
+    expected(4, 4) = 4 * 2 * b * ci[0] * ci[2];
+    expected(5, 5) = 4 * 2 * b * ci[1] * ci[2];
+    EXPECT_LT(maxDiff(T, expected), 1e-13) << e;
+    if(e == 0) {
+      EXPECT_DOUBLE_EQ(T(0, 0), 4 * c1 + 2 * c2);
+      EXPECT_DOUBLE_EQ(T(0, 1), 2 * c2);
+      EXPECT_DOUBLE_EQ(T(3, 3), 8 * c1);
+    }
+  }
 
   // With c2 = 0 the tangent is the exact derivative, shear rows doubled.
   vlt::test::Random rnd(9);
+  Vector6 S;
+  Matrix6 T;
   const NeoHookeanMaterial shearOnly(1.1, 0.0);
   auto stress = [&shearOnly](const Vector6& e) {
     Vector6 s;

@@ -380,6 +380,7 @@ TEST(TetraDrivers, ForcesTangentAndEnergyAgree)
     EXPECT_LT(maxDiff(turnedStress[2], stress[2]) + maxDiff(turnedStrain[2], strain[2]), 1e-12);
     EXPECT_NEAR(std::fabs(turnedStress[0] * (Q * stress[0])), 1.0, 1e-9);
     EXPECT_NEAR(std::fabs(turnedStrain[0] * (Q * strain[0])), 1.0, 1e-9);
+    EXPECT_NEAR(std::fabs(turnedStrain[1] * (Q * strain[1])), 1.0, 1e-9);
 
     // Nothing accumulates across calls.
     EXPECT_EQ(e.forces(), f);
@@ -423,6 +424,33 @@ TEST(TetraDrivers, UndeformedStretchedAndMirroredShapes)
   EXPECT_THROW(flat.principal(stress, strain), QString);
   EXPECT_EQ(stress, Matrix3d::identity());
   EXPECT_EQ(strain, Matrix3d::identity());
+}
+
+TEST(TetraDrivers, FibresFollowTheStoredDirection)
+{
+  vlt::test::Random rnd(50);
+  const Tetra T = Tetra::random(rnd);
+  const Vector6 l = T.lengths();
+  // The tetra in its own reference frame, where the angle form is read.
+  Point3d P[4];
+  double volume = 0;
+  projectBaseinXYplane(l[0], l[1], l[2], l[3], l[4], l[5], P[0], P[1], P[2], P[3], volume, T.p[0], T.p[1], T.p[2],
+                       T.p[3]);
+  const Tetra X{{P[0], P[1], P[2], P[3]}};
+  const TetraLaw law{2, 9, 0.25, Point4d()};
+  const Matrix<6, 6, double> Dy = TransIsoMaterial(law.e1e3, law.e2, law.nu).stiffnessMatrix3D("y");
+  const double s = 1.1, e = (s * s - 1) / 2;
+  for(const Point3d& fibre : {Point3d(1.0, 0.0, 0.0), Point3d(0.3, -0.5, 0.8), Point3d(0.0, 0.0, -1.0)}) {
+    const Point3d t = fibre.normalized();
+    // Stretched by s along t: the largest stress s D(1, 1) e along t, the energy V e D(1, 1) e / 2.
+    const Element el{X.mapped([&t, s](const Point3d& p) { return p + (s - 1) * (t * p) * t; }), l,
+                     {law.e1e3, law.e2, law.nu, angles(fibre)}};
+    Matrix3d stress, strain;
+    el.principal(stress, strain);
+    EXPECT_NEAR(stress(2, 0), s * Dy(1, 1) * e, 1e-12) << fibre;
+    EXPECT_NEAR(std::fabs(stress[0] * t), 1.0, 1e-12) << fibre;
+    EXPECT_NEAR(el.energies()[0], 0.5 * volume * e * Dy(1, 1) * e, 1e-12) << fibre;
+  }
 }
 
 TEST(TetraDrivers, EqualModuliIgnoreTheDirection)

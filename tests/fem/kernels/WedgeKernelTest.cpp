@@ -229,6 +229,7 @@ TEST(WedgeGeometry, FramesAndRotations)
     {Point2d(1.0, 0.0), Matrix3d(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0), ""},
     {Point2d(0.0, 1.0), Matrix3d::identity(), ""},
     {Point2d(0.5, 0.0), Matrix3d::identity(), warning},
+    {Point2d(1e-5, 0.0), Matrix3d::identity(), warning},
     {Point2d(1e-7, 0.0), Matrix3d::identity(), ""},
   };
   for(const Case& c : cases) {
@@ -355,6 +356,25 @@ TEST(WedgeTangent, PointContributionsAccumulate)
   EXPECT_LT(maxDiff(material, expected), 1e-12 * vlt::test::maxAbs(expected));
   EXPECT_LT(maxDiff(nonLinear, expected), 1e-12 * vlt::test::maxAbs(expected));
 
+  // Any derivative matrices, not only those of the shape functions: B^T W D B + sum S_k Gamma_k.
+  M3x18 H[3];
+  M6x18 Bd;
+  for(M3x18& h : H)
+    for(std::size_t r = 0; r < 3; ++r)
+      for(double& v : h[r])
+        v = rnd.uniform(-1, 1);
+  for(std::size_t k = 0; k < 6; ++k)
+    for(double& v : Bd[k])
+      v = rnd.uniform(-1, 1);
+  auto gamma = [&H](std::size_t a, std::size_t b) { return H[a].transpose() * H[b]; };
+  const M18 dense = (Bd.transpose() * WD * Bd + S[0] * gamma(0, 0) + S[1] * gamma(1, 1) + S[2] * gamma(2, 2)
+                     + S[3] * (gamma(0, 1) + gamma(1, 0)) + S[4] * (gamma(0, 2) + gamma(2, 0))
+                     + S[5] * (gamma(1, 2) + gamma(2, 1)))
+                    * 0.75;
+  M18 general;
+  computeJacobian(Bd, D, H[0], H[1], H[2], S, 1.5, 0.5, general);
+  EXPECT_LT(maxDiff(general, dense), 1e-12 * vlt::test::maxAbs(dense));
+
   // The initial-stress term alone is symmetric.
   M18 geometric;
   computeJacobianNonLinMaterial(c.B0, Matrix<6, 6, double>(), c.G1, c.G2, c.G3, S, 1.0, 1.0, geometric);
@@ -454,6 +474,43 @@ TEST(WedgeDrivers, AnisotropyPairChoosesTheFrame)
   EXPECT_LT(maxDiff(f, g), 1e-13);
   EXPECT_EQ(err.text(), "the norm of cos Sin for anisotropy is less than 1-tol and more than 0.0 (so they are not "
                         "orthogonal to the wedge), this should not happen\n");
+}
+
+TEST(WedgeDrivers, FibresFollowTheStoredDirection)
+{
+  // The mid-surface frame: x from the midpoint of the pair (0, 5) to that of (2, 3), z the normal
+  // towards the midpoint of (1, 4), y = z x x. A pair (c, s) is the fibre c x + s y; none: along z.
+  vlt::test::Random rnd(20);
+  const TransIsoMaterial m(2, 9, 0.25);
+  const Matrix<6, 6, double> Dy = m.stiffnessMatrix3D("y");
+  const double l = 1.1, e = (l * l - 1) / 2, along = l * Dy(1, 1) * e, across = l * Dy(0, 0) * e;
+  for(int n = 0; n < 3; ++n) {
+    const Wedge X = Wedge::random(rnd);
+    const Point3d p0 = (X.p[0] + X.p[5]) / 2.0, p1 = (X.p[2] + X.p[3]) / 2.0, p2 = (X.p[1] + X.p[4]) / 2.0;
+    const Point3d ex = (p1 - p0).normalized(), ez = ((p1 - p0) ^ (p2 - p0)).normalized(), ey = ez ^ ex;
+    const double c = std::cos(0.4 + n), s = std::sin(0.4 + n);
+    struct Case
+    {
+      const char* name;
+      Point2d pair;
+      Point3d stretch;
+      double largest;
+    };
+    const std::vector<Case> cases = {
+      {"stretched along the fibres", Point2d(c, s), c * ex + s * ey, along},
+      {"stretched across the fibres", Point2d(c, s), -s * ex + c * ey, across},
+      {"no direction: fibres along the normal", Point2d(), ez, along},
+      {"no direction, stretched in the surface", Point2d(), ex, across},
+    };
+    for(const Case& k : cases) {
+      const Point3d t = k.stretch;
+      const Wedge x = X.mapped([&t, l](const Point3d& p) { return p + (l - 1) * (t * p) * t; });
+      Matrix3d stress, strain;
+      principal({k.name, false, m, k.pair, {}}, x, X, stress, strain, GaussPointsWedge[0]);
+      EXPECT_NEAR(stress(2, 0), k.largest, 1e-12) << k.name;
+      EXPECT_NEAR(std::fabs(stress[0] * t), 1.0, 1e-12) << k.name;
+    }
+  }
 }
 
 TEST(WedgeDrivers, PrincipalStressAndStrain)
