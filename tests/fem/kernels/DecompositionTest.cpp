@@ -3,6 +3,7 @@
 #include "Fem.h"
 
 #include "FemTestUtil.h"
+#include "ThrownText.h"
 
 #include <QString>
 
@@ -73,12 +74,8 @@ TEST(CalcEigenV, Cases)
 
   Matrix2d vectors(7.0, 7.0, 7.0, 7.0);
   Point2d values(7.0, 7.0);
-  try {
-    calcEigenV(Matrix2d(0.0, 1.0, -1.0, 0.0), vectors, values);
-    FAIL() << "complex eigenvalues accepted";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, "The matrix can not be diagonalized with real values");
-  }
+  EXPECT_EQ(vlt::test::thrownText([&] { calcEigenV(Matrix2d(0.0, 1.0, -1.0, 0.0), vectors, values); }),
+            "The matrix can not be diagonalized with real values");
   EXPECT_EQ(vectors, Matrix2d(7.0, 7.0, 7.0, 7.0));
   EXPECT_EQ(values, Point2d(7.0, 7.0));
 }
@@ -154,13 +151,9 @@ TEST(PolarDecomp3D, RotationOfAStretchAndFailures)
   const Matrix3d untouched(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0);
   for(const Matrix3d& F : {Matrix3d(), Matrix3d(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0)}) {
     R = untouched;
-    try {
-      polarDecomp3D(F, R);
-      FAIL() << "singular F accepted";
-    } catch(const QString& e) {
-      EXPECT_EQ(e, "polarDecomp3D: the stretch in one or more directions is null or even negative. Something "
-                   "went very wrong");
-    }
+    EXPECT_EQ(vlt::test::thrownText([&] { polarDecomp3D(F, R); }),
+              "polarDecomp3D: the stretch in one or more directions is null or even negative. Something went very "
+              "wrong");
     EXPECT_EQ(R, untouched);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "FemTestUtil.h"
 #include "StderrCapture.h"
+#include "ThrownText.h"
 
 #include <gtest/gtest.h>
 
@@ -182,12 +183,11 @@ TEST(NeoHookean, NonPositiveDeterminantThrows)
   for(double e : {-0.5, -0.7}) {
     Vector6 S(1, 2, 3, 4, 5, 6);
     Matrix6 T = Matrix6::identity();
-    try {
-      getSecondPKStressTensAndStiffMatrixNeoHookean(NeoHookeanMaterial(1, 1), Vector6(e, 0, 0, 0, 0, 0), S, T);
-      FAIL() << "det C <= 0 accepted for E00 = " << e;
-    } catch(const QString& message) {
-      EXPECT_EQ(message, "getSecondPK-StressTensNeoHookean: the cauchy strain tensor is singular");
-    }
+    EXPECT_EQ(vlt::test::thrownText([&] {
+                getSecondPKStressTensAndStiffMatrixNeoHookean(NeoHookeanMaterial(1, 1), Vector6(e, 0, 0, 0, 0, 0), S, T);
+              }),
+              "getSecondPK-StressTensNeoHookean: the cauchy strain tensor is singular")
+      << e;
     EXPECT_EQ(S, Vector6(1, 2, 3, 4, 5, 6));
     EXPECT_EQ(T, Matrix6::identity());
   }

@@ -5,6 +5,7 @@
 #include "FemMaterial.h"
 #include "FemTestUtil.h"
 #include "StderrCapture.h"
+#include "ThrownText.h"
 
 #include <QString>
 
@@ -271,12 +272,8 @@ TEST(TetraGeometry, DirectionRotationsAndAngleForms)
     EXPECT_LT(maxDiff(out, c.out), 1e-15) << c.dir;
   }
   Point4d out(9.0, 9.0, 9.0, 9.0);
-  try {
-    mapDirToSphericalLocalAngles(Point3d(), F0, F1, F2, out, 1e-9);
-    FAIL() << "zero direction accepted";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, "mapDirToSphericalLocalAngles: no direction was assigned");
-  }
+  EXPECT_EQ(vlt::test::thrownText([&] { mapDirToSphericalLocalAngles(Point3d(), F0, F1, F2, out, 1e-9); }),
+            "mapDirToSphericalLocalAngles: no direction was assigned");
   EXPECT_EQ(out, Point4d(9.0, 9.0, 9.0, 9.0));
 }
 

@@ -4,6 +4,7 @@
 
 #include "FemTestUtil.h"
 #include "StderrCapture.h"
+#include "ThrownText.h"
 
 #include <QString>
 
@@ -207,13 +208,11 @@ TEST(TriangleEdgePressure, ForcesAndDegenerateTriangle)
   }
 
   vlt::test::StderrCapture err;
-  try {
-    computeEdgePressureForce(Point3d(0.0, 0.0, 0.0), Point3d(1.0, 0.0, 0.0), Point3d(2.0, 0.0, 0.0), 1);
-    FAIL() << "collinear triangle accepted";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, "computeEdgePressureForce:: the triangle is too deformed to have the edge pressure computed, "
-                 "sides are almost parallel to the line connecting to centroid");
-  }
+  EXPECT_EQ(vlt::test::thrownText([] {
+              computeEdgePressureForce(Point3d(0.0, 0.0, 0.0), Point3d(1.0, 0.0, 0.0), Point3d(2.0, 0.0, 0.0), 1);
+            }),
+            "computeEdgePressureForce:: the triangle is too deformed to have the edge pressure computed, sides are "
+            "almost parallel to the line connecting to centroid");
 }
 
 } // namespace
