@@ -20,6 +20,30 @@ inline Matrix3d voigtToTensor(const Vector<6, double>& v)
 // Reference-axis pairs (a, b) of the six Voigt components.
 constexpr std::size_t VoigtPairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
 
+// The derivative matrices Ga(r, 3i + r) = dNi/dXa of the node gradients grad[i] (zero elsewhere)
+// and the linear strain-displacement matrix B built from them: row k of pair (a, b) is row a of Ga
+// for a normal component, (row a of Gb + row b of Ga) / 2 for a shear one.
+template <std::size_t Nodes>
+void fillShapeDerivatives(const Point3d (&grad)[Nodes], Matrix<6, 3 * Nodes, double>& B,
+                          Matrix<3, 3 * Nodes, double>& G1, Matrix<3, 3 * Nodes, double>& G2,
+                          Matrix<3, 3 * Nodes, double>& G3)
+{
+  B = Matrix<6, 3 * Nodes, double>();
+  G1 = G2 = G3 = Matrix<3, 3 * Nodes, double>();
+  Matrix<3, 3 * Nodes, double>* const G[3] = {&G1, &G2, &G3};
+  for(std::size_t i = 0; i < Nodes; ++i)
+    for(std::size_t a = 0; a < 3; ++a)
+      for(std::size_t r = 0; r < 3; ++r)
+        (*G[a])(r, 3 * i + r) = grad[i][a];
+  for(std::size_t k = 0; k < 6; ++k) {
+    const std::size_t a = VoigtPairs[k][0], b = VoigtPairs[k][1];
+    if(a == b)
+      B[k] = (*G[a])[a];
+    else
+      B[k] = ((*G[b])[a] + (*G[a])[b]) / 2.0;
+  }
+}
+
 // Green-Lagrange strain E = B u + (g_a . g_b) / 2 with g_k = G_k u, and its exact derivative dE / du.
 // The formulas hold for any B and G; nothing of their zero pattern is assumed.
 template <std::size_t N>

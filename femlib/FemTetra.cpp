@@ -69,7 +69,7 @@ struct TetraFrame
 };
 
 // One element prepared for the drivers: stiffness with the fibres along y, reference positions in
-// the material frame, coefficient matrices, the strain and its derivative.
+// the material frame, coefficient matrices, the strain E, its derivative dE and the stress S = D E.
 struct TetraState
 {
   Matrix<6, 6, double> D;
@@ -78,6 +78,8 @@ struct TetraState
   Matrix6x12 B;
   Matrix3x12 G1, G2, G3;
   Point3d x[4]; // current positions relative to node 0
+  Vector<6, double> E, S;
+  Matrix6x12 dE;
 
   TetraState(const Point3d& p0, const Point3d& p1, const Point3d& p2, const Point3d& p3, double l0, double l1,
              double l2, double l3, double l4, double l5, double youngE1E3, double youngE2, double poisson,
@@ -92,21 +94,13 @@ struct TetraState
       rotateAnisotTrans(X[0], X[1], X[2], X[3], Ra, d[1], d[3], d[0], d[2]);
     }
     getFEMcoeff(X[0], X[1], X[2], X[3], B, G1, G2, G3);
-  }
-
-  Vector12 displacement() const
-  {
     Vector12 u;
     for(std::size_t n = 0; n < 4; ++n)
       for(std::size_t k = 0; k < 3; ++k)
         u[3 * n + k] = x[n][k] - X[n][k];
-    return u;
-  }
-
-  void strain(Vector<6, double>& E, Matrix6x12& dE) const
-  {
     const Matrix3x12* const G[3] = {&G1, &G2, &G3};
-    detail::greenStrain(E, dE, displacement(), B, G);
+    detail::greenStrain(E, dE, u, B, G);
+    S = D * E;
   }
 };
 
@@ -144,20 +138,7 @@ void getFEMcoeff(Point3d X0, Point3d X1, Point3d X2, Point3d X3, Matrix<6, 12, d
   const Matrix3d columns = inv.transpose();
   const Point3d grad[4] = {-(columns[0] + columns[1] + columns[2]), columns[0], columns[1], columns[2]};
 
-  B = Matrix<6, 12, double>();
-  G1 = G2 = G3 = Matrix<3, 12, double>();
-  Matrix<3, 12, double>* const G[3] = {&G1, &G2, &G3};
-  for(std::size_t i = 0; i < 4; ++i)
-    for(std::size_t a = 0; a < 3; ++a)
-      for(std::size_t r = 0; r < 3; ++r)
-        (*G[a])(r, 3 * i + r) = grad[i][a];
-  for(std::size_t k = 0; k < 6; ++k) {
-    const std::size_t a = detail::VoigtPairs[k][0], b = detail::VoigtPairs[k][1];
-    if(a == b)
-      B[k] = (*G[a])[a];
-    else
-      B[k] = ((*G[a])[b] + (*G[b])[a]) / 2.0;
-  }
+  detail::fillShapeDerivatives(grad, B, G1, G2, G3);
 }
 
 void rotateAnisotTrans(Point3d& P0, Point3d& P1, Point3d& P2, Point3d& P3, Matrix3d& R, double a, double b,
@@ -288,10 +269,7 @@ void calcDerivsTetra(const Point3d& p0, const Point3d& p1, const Point3d& p2, co
                      double poisson, const Point4d& d, Matrix<4, 3, double>& forces)
 {
   const TetraState t(p0, p1, p2, p3, l0, l1, l2, l3, l4, l5, youngE1E3, youngE2, poisson, d, true);
-  Vector<6, double> E;
-  Matrix6x12 dE;
-  t.strain(E, dE);
-  const Vector12 f = detail::stressForces(dE, t.D * E, t.V);
+  const Vector12 f = detail::stressForces(t.dE, t.S, t.V);
   for(std::size_t n = 0; n < 4; ++n)
     forces[n] = Point3d(f[3 * n], f[3 * n + 1], f[3 * n + 2]);
 }
@@ -301,11 +279,8 @@ void calcJacobianTetra(const Point3d& p0, const Point3d& p1, const Point3d& p2, 
                        double poisson, const Point4d& d, Matrix<12, 12, double>& tangent)
 {
   const TetraState t(p0, p1, p2, p3, l0, l1, l2, l3, l4, l5, youngE1E3, youngE2, poisson, d, true);
-  Vector<6, double> E;
-  Matrix6x12 dE;
-  t.strain(E, dE);
   Matrix<12, 12, double> K;
-  detail::addTangent(dE, t.D, t.G1, t.G2, t.G3, t.D * E, t.V, true, K);
+  detail::addTangent(t.dE, t.D, t.G1, t.G2, t.G3, t.S, t.V, true, K);
   tangent = K;
 }
 
@@ -314,10 +289,8 @@ void calcStrainEnergyTetra(const Point3d& p0, const Point3d& p1, const Point3d& 
                            double poisson, const Point4d& d, double& energy, double& isotropicEnergy)
 {
   const TetraState t(p0, p1, p2, p3, l0, l1, l2, l3, l4, l5, youngE1E3, youngE2, poisson, d, true);
-  Vector<6, double> E;
-  Matrix6x12 dE;
-  t.strain(E, dE);
-  const Vector<6, double> S = t.D * E;
+  const Vector<6, double>& E = t.E;
+  const Vector<6, double>& S = t.S;
   const double V = t.V;
   energy = 0.5 * V * (E[0] * S[0] + E[1] * S[1] + E[2] * S[2] + 2 * E[3] * S[3] + 2 * E[4] * S[4] + 2 * E[5] * S[5]);
   const double mu = youngE1E3 / ((poisson + 1) * 2);
@@ -339,11 +312,8 @@ void calcCauchyStressTetra(const Point3d& p0, const Point3d& p1, const Point3d& 
   const Matrix3d F = deformationGradient(t.x, G);
   Matrix3d R;
   polarDecomp3D(F, R);
-  Vector<6, double> E;
-  Matrix6x12 dE;
-  t.strain(E, dE);
-  strain = detail::principalRecord(detail::voigtToTensor(E), R);
-  stress = detail::principalRecord(detail::cauchyStress(F, t.D * E));
+  strain = detail::principalRecord(detail::voigtToTensor(t.E), R);
+  stress = detail::principalRecord(detail::cauchyStress(F, t.S));
 }
 
 } // namespace vlt::fem

@@ -199,27 +199,16 @@ void getWedgeFEMcoeff(Point3d X1, Point3d X2, Point3d X3, Point3d X4, Point3d X5
   detJ = det(J);
   const Matrix3d Jinv = detJ != 0 ? detail::cofactors(J).transpose() / detJ : Matrix3d();
 
-  B0 = Matrix<6, 18, double>();
-  G1 = G2 = G3 = N = Matrix<3, 18, double>();
-  Matrix<3, 18, double>* const G[3] = {&G1, &G2, &G3};
+  Point3d grad[6];
   for(std::size_t i = 0; i < 6; ++i)
-    for(std::size_t a = 0; a < 3; ++a) {
-      double dNdX = 0;
+    for(std::size_t a = 0; a < 3; ++a)
       for(std::size_t j = 0; j < 3; ++j)
-        dNdX += Jinv(a, j) * dNat[j][i];
-      for(std::size_t r = 0; r < 3; ++r)
-        (*G[a])(r, 3 * i + r) = dNdX;
-    }
+        grad[i][a] += Jinv(a, j) * dNat[j][i];
+  detail::fillShapeDerivatives(grad, B0, G1, G2, G3);
+  N = Matrix<3, 18, double>();
   for(std::size_t i = 0; i < 6; ++i)
     for(std::size_t r = 0; r < 3; ++r)
       N(r, 3 * i + r) = shape[i];
-  for(std::size_t k = 0; k < 6; ++k) {
-    const std::size_t a = detail::VoigtPairs[k][0], b = detail::VoigtPairs[k][1];
-    if(a == b)
-      B0[k] = (*G[a])[a];
-    else
-      B0[k] = ((*G[b])[a] + (*G[a])[b]) / 2.0;
-  }
 }
 
 void isoparm2Cartesian(const Point3d& point, Point3d& out, Point3d X1, Point3d X2, Point3d X3, Point3d X4,

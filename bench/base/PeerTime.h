@@ -12,17 +12,21 @@
 
 namespace vlt::bench {
 
-inline void peerTime(benchmark::State& state, const std::string& command, const char* missing)
+// Returns the seconds of the last iteration, -1 when the tool did not answer.
+inline double peerTime(benchmark::State& state, const std::string& command, const char* missing)
 {
+  double last = -1;
   for(auto _ : state) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
     double seconds = -1;
     if(!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1 || seconds <= 0) {
       state.SkipWithError(missing);
-      break;
+      return -1;
     }
     state.SetIterationTime(seconds);
+    last = seconds;
   }
+  return last;
 }
 
 }

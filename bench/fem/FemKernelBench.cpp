@@ -6,9 +6,10 @@
 #include "FemTetra.h"
 #include "FemWedge.h"
 
+#include "PeerTime.h"
+
 #include "base/Environment.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -107,42 +108,37 @@ double timedLoop(int threads, Body body)
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Arg: thread count, 0 for all.
-void BM_TetraForces(benchmark::State& state)
+// Times `kernel(p, l, e)` over all tetras (p: its four positions, l: its six lengths). Arg: thread
+// count, 0 for all. Returns the milliseconds of the last iteration.
+template <typename Kernel>
+double timeTetras(benchmark::State& state, Kernel kernel)
 {
   const Tetras& t = tetras();
-  std::vector<Matrix<4, 3, double>>& f = tetraForces();
   const int threads = int(state.range(0));
   double ms = 0;
   for(auto _ : state) {
-    ms = timedLoop(threads, [&](std::size_t e) {
-      const Point3d* p = &t.p[4 * e];
-      const double* l = &t.l[6 * e];
-      calcDerivsTetra(p[0], p[1], p[2], p[3], l[0], l[1], l[2], l[3], l[4], l[5], E1E3, E2, Nu, Fibre, f[e]);
-    });
+    ms = timedLoop(threads, [&](std::size_t e) { kernel(&t.p[4 * e], &t.l[6 * e], e); });
     state.SetIterationTime(ms / 1000);
   }
-  tetraForceMs[threads == 1 ? 0 : 1] = ms;
   state.counters["threads"] = vltOmpNumThreads;
   state.counters["ns_per_element"] = 1e6 * ms / double(Elements);
+  return ms;
+}
+
+void BM_TetraForces(benchmark::State& state)
+{
+  std::vector<Matrix<4, 3, double>>& f = tetraForces();
+  tetraForceMs[state.range(0) == 1 ? 0 : 1] = timeTetras(state, [&f](const Point3d* p, const double* l, std::size_t e) {
+    calcDerivsTetra(p[0], p[1], p[2], p[3], l[0], l[1], l[2], l[3], l[4], l[5], E1E3, E2, Nu, Fibre, f[e]);
+  });
 }
 
 void BM_TetraTangent(benchmark::State& state)
 {
-  const Tetras& t = tetras();
   std::vector<Matrix<12, 12, double>> K(Elements);
-  const int threads = int(state.range(0));
-  double ms = 0;
-  for(auto _ : state) {
-    ms = timedLoop(threads, [&](std::size_t e) {
-      const Point3d* p = &t.p[4 * e];
-      const double* l = &t.l[6 * e];
-      calcJacobianTetra(p[0], p[1], p[2], p[3], l[0], l[1], l[2], l[3], l[4], l[5], E1E3, E2, Nu, Fibre, K[e]);
-    });
-    state.SetIterationTime(ms / 1000);
-  }
-  state.counters["threads"] = vltOmpNumThreads;
-  state.counters["ns_per_element"] = 1e6 * ms / double(Elements);
+  timeTetras(state, [&K](const Point3d* p, const double* l, std::size_t e) {
+    calcJacobianTetra(p[0], p[1], p[2], p[3], l[0], l[1], l[2], l[3], l[4], l[5], E1E3, E2, Nu, Fibre, K[e]);
+  });
 }
 
 // Args: thread count (0 for all), tangent (0 or 1).
@@ -190,19 +186,12 @@ void BM_NumpyTetraForces(benchmark::State& state)
         put(t.l[6 * e + k]);
     }
   }
-  double numpyMs = 0;
-  for(auto _ : state) {
-    QProcess py;
-    py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/bench/fem/tetra_forces_numpy.py", in, out, "3"});
-    py.waitForFinished(1800000);
-    const QString text = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if(!text.startsWith("numpy_tetra_ms")) {
-      state.SkipWithError(("no numpy: " + text.toStdString()).c_str());
-      return;
-    }
-    numpyMs = text.section(' ', 1, 1).toDouble();
-    state.SetIterationTime(numpyMs / 1000);
-  }
+  const double numpyMs = 1000 * bench::peerTime(state,
+                                                "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/fem/tetra_forces_numpy.py "
+                                                  + in.toStdString() + " " + out.toStdString() + " 3",
+                                                "numpy is missing");
+  if(numpyMs <= 0)
+    return;
   // Our forces of the same elements (left by BM_TetraForces) against numpy's.
   std::ifstream s(out.toStdString(), std::ios::binary);
   std::vector<double> theirs(12 * Elements);
@@ -216,7 +205,7 @@ void BM_NumpyTetraForces(benchmark::State& state)
     }
   state.counters["max_force_difference"] = worst;
   state.counters["largest_force"] = largest;
-  if(numpyMs > 0 && tetraForceMs[0] > 0)
+  if(tetraForceMs[0] > 0)
     std::cout << "tetra forces / numpy einsum: one thread " << tetraForceMs[0] / numpyMs << ", all threads "
               << tetraForceMs[1] / numpyMs << " (numpy " << numpyMs << " ms, max difference " << worst << ")"
               << std::endl;

@@ -4,7 +4,7 @@
 Usage: tetra_forces_numpy.py INPUT OUTPUT REPEATS
 INPUT holds n, E1E3, E2, nu, the fibre angle form (4 numbers), then per element the current
 positions (12 numbers) and the six reference lengths, as little-endian doubles. The forces (n x 12)
-go to OUTPUT; stdout gets "numpy_tetra_ms <median of REPEATS>".
+go to OUTPUT; stdout gets the median seconds of REPEATS runs.
 Same steps as the element: reference frame from the lengths, oriented like the current shape,
 turned so the fibres lie on y, Green strain, S = D E, nodal forces -V F S grad N.
 """
@@ -16,7 +16,7 @@ try:
     import numpy as np
 except ImportError as e:
     print("skip", e)
-    sys.exit(0)
+    sys.exit(1)
 
 VOIGT = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
 
@@ -92,9 +92,9 @@ def main():
     for _ in range(repeats):
         t0 = time.perf_counter()
         f = forces(p, l, d, D)
-        times.append(1000 * (time.perf_counter() - t0))
+        times.append(time.perf_counter() - t0)
     f.astype("<f8").tofile(out)
-    print("numpy_tetra_ms %.3f" % statistics.median(times))
+    print("%.6f" % statistics.median(times))
 
 
 if __name__ == "__main__":

@@ -84,6 +84,32 @@ Matrix<N, M, double> centralDifference(const Vector<M, double>& x, double h, F f
   return J;
 }
 
+// Node positions as node-major degrees of freedom (3 * node + component), and back.
+template <std::size_t N>
+Vector<3 * N, double> nodeDofs(const Point3d (&p)[N])
+{
+  Vector<3 * N, double> v;
+  for(std::size_t i = 0; i < N; ++i)
+    for(std::size_t k = 0; k < 3; ++k)
+      v[3 * i + k] = p[i][k];
+  return v;
+}
+template <std::size_t N>
+void nodesFromDofs(const Vector<3 * N, double>& v, Point3d (&p)[N])
+{
+  for(std::size_t i = 0; i < N; ++i)
+    p[i] = Point3d(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+}
+// Nodal force rows as degrees of freedom.
+template <std::size_t N>
+Vector<3 * N, double> forceDofs(const Matrix<N, 3, double>& f)
+{
+  Point3d rows[N];
+  for(std::size_t i = 0; i < N; ++i)
+    rows[i] = f[i];
+  return nodeDofs(rows);
+}
+
 inline QJsonArray toJson(const double* v, std::size_t n)
 {
   QJsonArray a;

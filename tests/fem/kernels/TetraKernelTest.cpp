@@ -56,20 +56,21 @@ struct Tetra
                    (p[1] - p[3]).norm(), (p[2] - p[3]).norm());
   }
   double volume() const { return std::fabs(((p[1] - p[0]) ^ (p[2] - p[0])) * (p[3] - p[0])) / 6; }
-  Vector12 dofs() const
-  {
-    Vector12 v;
-    for(std::size_t i = 0; i < 4; ++i)
-      for(std::size_t k = 0; k < 3; ++k)
-        v[3 * i + k] = p[i][k];
-    return v;
-  }
+  Vector12 dofs() const { return vlt::test::nodeDofs(p); }
   static Tetra fromDofs(const Vector12& v)
   {
     Tetra t;
-    for(std::size_t i = 0; i < 4; ++i)
-      t.p[i] = Point3d(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+    vlt::test::nodesFromDofs(v, t.p);
     return t;
+  }
+  // The same shape in the reference frame its lengths give.
+  Tetra inReferenceFrame(double& volume) const
+  {
+    const Vector6 l = lengths();
+    Tetra r;
+    projectBaseinXYplane(l[0], l[1], l[2], l[3], l[4], l[5], r.p[0], r.p[1], r.p[2], r.p[3], volume, p[0], p[1], p[2],
+                         p[3]);
+    return r;
   }
 };
 
@@ -113,15 +114,6 @@ struct Element
   Element moved(const Vector12& v) const { return {Tetra::fromDofs(v), l, m}; }
 };
 
-Vector12 forceDofs(const Forces& f)
-{
-  Vector12 v;
-  for(std::size_t i = 0; i < 4; ++i)
-    for(std::size_t k = 0; k < 3; ++k)
-      v[3 * i + k] = f(i, k);
-  return v;
-}
-
 // The angle form of a unit direction.
 Point4d angles(const Point3d& dir)
 {
@@ -162,14 +154,11 @@ TEST(TetraGeometry, ReferenceFrameFromLengths)
   vlt::test::Random rnd(41);
   for(int n = 0; n < 20; ++n) {
     const Tetra r = Tetra::random(rnd);
-    const Vector6 lr = r.lengths();
-    projectBaseinXYplane(lr[0], lr[1], lr[2], lr[3], lr[4], lr[5], P[0], P[1], P[2], P[3], volume, r.p[0], r.p[1],
-                         r.p[2], r.p[3]);
-    const Tetra frame{{P[0], P[1], P[2], P[3]}};
-    EXPECT_LT(maxDiff(frame.lengths(), lr), 1e-12);
+    const Tetra frame = r.inReferenceFrame(volume);
+    EXPECT_LT(maxDiff(frame.lengths(), r.lengths()), 1e-12);
     EXPECT_NEAR(volume, r.volume(), 1e-12);
-    EXPECT_GT(P[3][2], 0.0);
-    EXPECT_LT(P[2][1], 0.0);
+    EXPECT_GT(frame.p[3][2], 0.0);
+    EXPECT_LT(frame.p[2][1], 0.0);
   }
 }
 
@@ -343,10 +332,10 @@ TEST(TetraDrivers, ForcesTangentAndEnergyAgree)
     // Forces: minus the energy gradient; tangent: the derivative of the negated forces.
     const Matrix<1, 12, double> grad = vlt::test::centralDifference<1>(
       x.dofs(), 1e-6, [&e](const Vector12& v) { return Vector<1, double>(e.moved(v).energies()[0]); });
-    EXPECT_LT(maxDiff(forceDofs(f), -grad[0]), 1e-7 * vlt::test::maxAbs(f));
+    EXPECT_LT(maxDiff(vlt::test::forceDofs(f), -grad[0]), 1e-7 * vlt::test::maxAbs(f));
     const M12 K = e.tangent();
     const M12 fd = vlt::test::centralDifference<12>(x.dofs(), 1e-6, [&e](const Vector12& v) {
-      return forceDofs(e.moved(v).forces());
+      return vlt::test::forceDofs(e.moved(v).forces());
     });
     EXPECT_LT(maxDiff(K, -fd), 1e-7 * vlt::test::maxAbs(K));
     EXPECT_LT(maxDiff(K, K.transpose()), 1e-12 * vlt::test::maxAbs(K));
@@ -426,14 +415,10 @@ TEST(TetraDrivers, UndeformedStretchedAndMirroredShapes)
 TEST(TetraDrivers, FibresFollowTheStoredDirection)
 {
   vlt::test::Random rnd(50);
-  const Tetra T = Tetra::random(rnd);
-  const Vector6 l = T.lengths();
   // The tetra in its own reference frame, where the angle form is read.
-  Point3d P[4];
   double volume = 0;
-  projectBaseinXYplane(l[0], l[1], l[2], l[3], l[4], l[5], P[0], P[1], P[2], P[3], volume, T.p[0], T.p[1], T.p[2],
-                       T.p[3]);
-  const Tetra X{{P[0], P[1], P[2], P[3]}};
+  const Tetra X = Tetra::random(rnd).inReferenceFrame(volume);
+  const Vector6 l = X.lengths();
   const TetraLaw law{2, 9, 0.25, Point4d()};
   const Matrix<6, 6, double> Dy = TransIsoMaterial(law.e1e3, law.e2, law.nu).stiffnessMatrix3D("y");
   const double s = 1.1, e = (s * s - 1) / 2;
@@ -481,17 +466,14 @@ TEST(TetraDrivers, UndeformedTangentMatchesALinearTetra)
   // In its own reference frame with the fibres along y, and an isotropic one turned anywhere.
   const Tetra X = Tetra::random(rnd);
   const Vector6 l = X.lengths();
-  Point3d P[4];
   double volume = 0;
-  projectBaseinXYplane(l[0], l[1], l[2], l[3], l[4], l[5], P[0], P[1], P[2], P[3], volume, X.p[0], X.p[1], X.p[2],
-                       X.p[3]);
   struct Case
   {
     Tetra x;
     TetraLaw m;
   };
   const std::vector<Case> cases = {
-    {Tetra{{P[0], P[1], P[2], P[3]}}, {2, 7, 0.3, Point4d(0.0, 1.0, 0.0, 1.0)}},
+    {X.inReferenceFrame(volume), {2, 7, 0.3, Point4d(0.0, 1.0, 0.0, 1.0)}},
     {X.mapped([](const Point3d& p) { return p + Point3d(0.5, 0.0, 0.0); }), {3, 3, 0.2, Point4d()}},
   };
   for(const Case& c : cases) {

@@ -64,19 +64,11 @@ struct Wedge
     return w;
   }
   Point3d rel(std::size_t i) const { return p[i] - p[0]; }
-  Vector18 dofs() const
-  {
-    Vector18 v;
-    for(std::size_t i = 0; i < 6; ++i)
-      for(std::size_t k = 0; k < 3; ++k)
-        v[3 * i + k] = p[i][k];
-    return v;
-  }
+  Vector18 dofs() const { return vlt::test::nodeDofs(p); }
   static Wedge fromDofs(const Vector18& v)
   {
     Wedge w;
-    for(std::size_t i = 0; i < 6; ++i)
-      w.p[i] = Point3d(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+    vlt::test::nodesFromDofs(v, w.p);
     return w;
   }
 };
@@ -121,15 +113,6 @@ void principal(const WedgeLaw& m, const Wedge& x, const Wedge& X, Matrix3d& stre
   else
     calcCauchyStressWedgeTransIso(x.p[0], x.p[1], x.p[2], x.p[3], x.p[4], x.p[5], X.rel(1), X.rel(2), X.rel(3),
                                   X.rel(4), X.rel(5), m.transIso, m.anisotropy, stress, strain, point);
-}
-
-Vector18 forceDofs(const Forces& f)
-{
-  Vector18 v;
-  for(std::size_t i = 0; i < 6; ++i)
-    for(std::size_t k = 0; k < 3; ++k)
-      v[3 * i + k] = f(i, k);
-  return v;
 }
 
 const double C30 = std::cos(0.5236), S30 = std::sin(0.5236);
@@ -439,7 +422,7 @@ TEST(WedgeDrivers, TangentIsTheDerivativeOfTheNegatedForces)
       Forces h;
       M18 unused;
       derivs(m, Wedge::fromDofs(v), X, h, unused, false);
-      return forceDofs(h);
+      return vlt::test::forceDofs(h);
     });
     EXPECT_LT(maxDiff(K, -fd), 1e-7 * vlt::test::maxAbs(K)) << m.name;
   }
