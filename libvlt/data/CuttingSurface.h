@@ -3,6 +3,7 @@
 #include <QGLViewer/manipulatedFrame.h>
 
 #include <array>
+#include <vector>
 
 namespace vlt {
 
@@ -21,6 +22,10 @@ public:
   std::array<double, 3> size{{250.0, 250.0, 250.0}};
   qglviewer::ManipulatedFrame frame;
   std::array<double, 3> sceneBoundingBox{{500.0, 500.0, 500.0}};
+  // The control points of the Bezier surface, nu x nv of them row after row, in the frame's
+  // coordinates; the viewer's tools select and drag them while the grid is shown.
+  int nu = 0, nv = 0;
+  std::vector<qglviewer::Vec> ctrlPoints;
 };
 
 }

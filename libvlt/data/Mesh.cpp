@@ -447,6 +447,66 @@ void Mesh::updateDrawChoices()
     drawParms(entry.first).changed(CCDrawParms::DrawChoices);
 }
 
+void Mesh::updateSelect()
+{
+  for(const auto& entry : _ccs)
+    updateSelect(entry.first);
+}
+
+void Mesh::updateSelect(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::VertexSelect | CCDrawParms::FaceSelect | CCDrawParms::VolumeSelect);
+}
+
+void Mesh::updateVertexSelect()
+{
+  for(const auto& entry : _ccs)
+    updateVertexSelect(entry.first);
+}
+
+void Mesh::updateVertexSelect(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::VertexSelect);
+}
+
+void Mesh::updateFaceSelect()
+{
+  for(const auto& entry : _ccs)
+    updateFaceSelect(entry.first);
+}
+
+void Mesh::updateFaceSelect(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::FaceSelect);
+}
+
+void Mesh::updateVolumeSelect()
+{
+  for(const auto& entry : _ccs)
+    updateVolumeSelect(entry.first);
+}
+
+void Mesh::updateVolumeSelect(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::VolumeSelect);
+}
+
+void Mesh::updateSelectPositions()
+{
+  for(const auto& entry : _ccs)
+    drawParms(entry.first).changed(CCDrawParms::SelectPositions);
+}
+
+void Mesh::updateCellEdges(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::CellEdges);
+}
+
 bool Mesh::updateCCRequired() const
 {
   for(const auto& entry : _drawParms)

@@ -17,6 +17,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 class QIODevice;
 
@@ -199,6 +201,48 @@ public:
   void updateDrawChoices();
   // True when some complex has change bits set.
   bool updateCCRequired() const;
+  // The selection display of every complex, or of one: all kinds, or vertices, faces or volumes
+  // only. The render process refreshes the cells of the complex's change lists.
+  void updateSelect();
+  void updateSelect(const QString& cc);
+  void updateVertexSelect();
+  void updateVertexSelect(const QString& cc);
+  void updateFaceSelect();
+  void updateFaceSelect(const QString& cc);
+  void updateVolumeSelect();
+  void updateVolumeSelect(const QString& cc);
+  // Positions of the selected vertices changed (a drag); the full update follows at its end.
+  void updateSelectPositions();
+  // The cell-border edges of the complex are to be rebuilt (labels changed).
+  void updateCellEdges(const QString& cc);
+
+  // Selection and label edits of one complex (defined in data/MeshEdits.cpp). Each returns
+  // whether a cell changed, lists every changed cell once in the complex's change lists and sets
+  // the change bit that has it drawn anew; an unknown complex changes nothing.
+  bool clearSelectVertices(const QString& cc);
+  bool clearSelectFaces(const QString& cc);
+  bool clearSelectVolumes(const QString& cc);
+  // Cells of other dimensions in the list are passed over.
+  bool addSelectFaces(const QString& cc, const std::vector<CCIndex>& faces);
+  bool removeSelectFaces(const QString& cc, const std::vector<CCIndex>& faces);
+  // The face and every face joined to it through shared edges.
+  bool selectConnectedFaces(const QString& cc, CCIndex face, bool select);
+  // Every cell of the complex, of any dimension, that carries the label.
+  bool addSelectLabel(const QString& cc, int label);
+  bool removeSelectLabel(const QString& cc, int label);
+  // The listed faces take the label. (With a CCIndex list this form is chosen; an int list
+  // chooses the next, as CCIndex has no implicit conversion from or to int.)
+  bool setFacesLabel(const QString& cc, int label, const std::vector<CCIndex>& faces);
+  // Every face whose label is one of labels takes the label.
+  bool setFacesLabel(const QString& cc, int label, const std::set<int>& labels);
+  // In a labeling other than "Labels": the entries of labels in its map become label (the faces
+  // keep their own labels). "Labels" or the empty name means the previous form.
+  bool setFacesLabel(const QString& cc, const QString& labeling, int label, const std::set<int>& labels);
+  // Every selected face takes the label.
+  bool setSelectedFacesLabel(const QString& cc, int label);
+  // The listed faces get the value in the signal's values.
+  bool setFaceSignal(const QString& cc, AttrMap<CCIndex, double>& values, double value,
+                     const std::vector<CCIndex>& faces);
 
   // The mesh file of the current version (defined in io/MeshFile.cpp). read() takes a whole file
   // from the start of the device and replaces the mesh only when all of it is sound; write()

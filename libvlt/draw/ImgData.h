@@ -75,6 +75,10 @@ public:
   float surfaceBrightness = 1.f;
   // Set when the label colours must be uploaded again.
   bool labelsChanged = true;
+  // The last label the viewer's seed tools made on this object's mesh; it only grows.
+  int seedCounter = 0;
+  // Label grabbing copies parent labels (lineage work): only the wording of the tools' messages.
+  bool parentLabelMode = false;
 
   // The stack volume in its own frame: size in voxels, voxel step and origin in micrometres.
   std::array<unsigned, 3> volumeSize{{0, 0, 0}};

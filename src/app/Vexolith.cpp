@@ -255,6 +255,10 @@ void Vexolith::connectControlsOut()
   connect(ui.actionResetView, &QAction::triggered, ui.Viewer, &VexolithViewer::resetView);
   connect(ui.actionReload_shaders, &QAction::triggered, ui.Viewer, &VexolithViewer::reloadShaders);
   connect(vlt::Colors::instance(), &vlt::Colors::colorsChanged, ui.Viewer, QOverload<>::of(&QWidget::update));
+  connect(ui.Viewer, &VexolithViewer::setLabelColor, this, &Vexolith::setLabelColor);
+  connect(ui.Viewer, &VexolithViewer::deleteSelection, this, &Vexolith::deleteSelection);
+  connect(ui.Viewer, &VexolithViewer::selectLabelChanged, this, &Vexolith::changeSelectLabel);
+  connect(ui.actionLabelColor, &QAction::triggered, ui.Viewer, &VexolithViewer::labelColor);
 
   connect(ui.actionExit, &QAction::triggered, this, &Vexolith::exitVLT);
   connect(ui.actionProcessDocs, &QAction::triggered, this, &Vexolith::processDocs);

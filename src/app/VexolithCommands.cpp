@@ -353,13 +353,7 @@ void Vexolith::stopProgressBar() { vlt::progressCancel(); }
 // ---------------------------------------------------------------------------------------------
 // Labels and colours
 
-void Vexolith::makeLabelCurrent(int label)
-{
-  ui.Viewer->currentLabel = label;
-  changeSelectLabel(label);
-  if(labelEditor)
-    labelEditor->setCurrentLabel(label);
-}
+void Vexolith::makeLabelCurrent(int label) { ui.Viewer->setLabel(label); }
 
 void Vexolith::setCurrentLabel()
 {
@@ -389,9 +383,12 @@ void Vexolith::labelsEdit(bool visible)
   if(!labelEditor) {
     labelEditor = new LabelEditorDlg(&vlt::labelColors(), this);
     labelEditor->setCurrentLabel(ui.Viewer->currentLabel);
+    connect(ui.Viewer, &VexolithViewer::selectLabelChanged, labelEditor, &LabelEditorDlg::setCurrentLabel);
     connect(labelEditor, &LabelEditorDlg::update, ui.Viewer, &VexolithViewer::updateLabels);
     connect(labelEditor, &QDialog::finished, ui.actionEditLabels, &QAction::toggle);
-    connect(labelEditor, QOverload<int>::of(&LabelEditorDlg::makeLabelCurrent), this, &Vexolith::makeLabelCurrent);
+    connect(labelEditor, QOverload<int, int, bool>::of(&LabelEditorDlg::selectLabel), ui.Viewer,
+            &VexolithViewer::selectMeshLabel);
+    connect(labelEditor, QOverload<int>::of(&LabelEditorDlg::makeLabelCurrent), ui.Viewer, &VexolithViewer::setLabel);
   }
   labelEditor->setVisible(visible);
 }

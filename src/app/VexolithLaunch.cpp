@@ -55,28 +55,6 @@ QString ccText(const vlt::Mesh& mesh, const QString& cc, const QString& key)
   return k == c->second.end() ? QString() : k->second;
 }
 
-// Gives every selected face of the complex the label; true when some face changed.
-bool setSelectedFacesLabel(vlt::Mesh& mesh, const QString& ccName, int label)
-{
-  const auto cs = mesh.ccStructures().find(ccName);
-  if(cs == mesh.ccStructures().end() || !cs->second || cs->second->maxDimension() < 2)
-    return false;
-  vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData>& index = mesh.indexAttr();
-  bool changed = false;
-  for(const vlt::CCIndex f : cs->second->cellsOfDimension(2)) {
-    const auto it = index.find(f);
-    if(it != index.end() && it->second.selected && it->second.label != label) {
-      it->second.label = label;
-      changed = true;
-    }
-  }
-  if(changed) {
-    mesh.drawParms(ccName).changed(vlt::CCDrawParms::ChangeFaceLabels | vlt::CCDrawParms::ChangeProperties);
-    mesh.setModified();
-  }
-  return changed;
-}
-
 bool allFinite(const vlt::Vector<3, double>& v)
 {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -392,7 +370,7 @@ void Vexolith::updateStateFromProcess(vlt::Process* process, bool updateWidgets)
     process->setParms(def->parms);
 }
 
-void Vexolith::setSelectLabel(int label) { ui.Viewer->currentLabel = label; }
+void Vexolith::setSelectLabel(int label) { ui.Viewer->setLabel(label); }
 
 void Vexolith::updateCCData(const QString& stackName)
 {
@@ -490,7 +468,7 @@ void Vexolith::eraseSelect()
 {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   vlt::ImgData* d = getImgData(currentStack());
-  if(d && d->mesh && !d->mesh->ccName().isEmpty() && setSelectedFacesLabel(*d->mesh, d->mesh->ccName(), 0))
+  if(d && d->mesh && !d->mesh->ccName().isEmpty() && d->mesh->setSelectedFacesLabel(d->mesh->ccName(), 0))
     d->mesh->updateCC();
   QGuiApplication::restoreOverrideCursor();
 }
@@ -500,7 +478,7 @@ void Vexolith::fillSelect()
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   vlt::ImgData* d = getImgData(currentStack());
   if(d && d->mesh && !d->mesh->ccName().isEmpty()
-     && setSelectedFacesLabel(*d->mesh, d->mesh->ccName(), ui.Viewer->currentLabel))
+     && d->mesh->setSelectedFacesLabel(d->mesh->ccName(), ui.Viewer->currentLabel))
     d->mesh->updateCC();
   QGuiApplication::restoreOverrideCursor();
 }

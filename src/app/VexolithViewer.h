@@ -1,11 +1,15 @@
 #pragma once
 
+#include "LassoSelect.h"
+
 #include "cc/CCIndex.h"
 #include "draw/ClipRegion.h"
 #include "draw/Shader.h"
 
 #include <QGLViewer/qglviewer.h>
 #include <QMap>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -13,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+class QIcon;
+class QKeyEvent;
+class QMouseEvent;
 class QOpenGLFunctions_3_0;
 class Vexolith;
 class VLTCamera;
@@ -62,6 +69,7 @@ public:
   std::vector<GLuint> depthTextures, colorTextures;
   GLuint depthRenderbuffer = 0;
   std::vector<float> peelDepth;
+  std::array<int, 2> peelDepthSize{{0, 0}};  // the width and height peelDepth was read at
   std::array<int, 2> windowSize{{0, 0}};
   std::array<int, 2> texSize{{0, 0}};
   std::array<int, 2> builtTexSize{{0, 0}};
@@ -133,7 +141,66 @@ public:
   static const std::vector<std::pair<QString, QString>> extToFilter;
   static QString filters();
 
+  // Mouse tools (VexolithViewerTools.cpp). While Alt is held a press goes to the current tool; a
+  // tool that takes it owns the drag until the button is released or Alt is let go (the tool then
+  // gets a synthetic release). Everything else, a press the tool declines included, goes to the
+  // camera handling of the base class, which offers it to a mouse grabber first: an editor that
+  // grabs the mouse thus sees an Alt press only when the current tool declines it.
+  bool guiActionOn = false;  // a tool drag is in progress
+  bool shiftPressed = false, altPressed = false, controlPressed = false;
+  // Buttons of the last mouse event: its own button or a held one (a release reports its button).
+  bool leftButton = false, middleButton = false, rightButton = false;
+  QPoint mousePos;
+  // Labels changed under Alt: the cell edges are rebuilt once, at the next key release.
+  bool cellEdgesDirty = false;
+  // Drag geometry of the selection, voxel and move tools: the press position, the rectangle
+  // (idle while its corners meet), the lasso and the press position at the near plane in the
+  // frame of what is being selected or moved.
+  QPoint selectStart;
+  QRect selectRect{QPoint(0, 0), QPoint(0, 0)};
+  vlt::LassoSelect lasso;
+  qglviewer::Vec selectPoint;
+
+  // Runs one tool on one event and says whether it took it; the middle button moves points
+  // whatever the tool.
+  bool callGuiAction(GuiAction action, QMouseEvent* event);
+  void getGUIFlags(QMouseEvent* event);
+  void getGUIFlags(QKeyEvent* event);
+  // The data objects of the window's current and other stack; null while a process runs.
+  vlt::ImgData* currentStack();
+  vlt::ImgData* otherStack();
+  // The world point drawn at a window pixel, from the depth of the last full frame.
+  qglviewer::Vec pointUnderPixel(const QPoint& pixel, bool& found);
+  // The rectangle and lasso of a drag, drawn by the render pass over the frame.
+  void drawSelectRect();
+  void drawSelectLasso();
+  // The voxel brush's pointer (the stack tools own it).
+  void checkVoxelCursor(bool on);
+
+  // The mesh tools, each on one press, move or release; true when the tool took the event.
+  bool meshSelect(QMouseEvent* event, GuiAction action);
+  bool meshSelectCell(QMouseEvent* event, GuiAction action);
+  bool meshSelectConnected(QMouseEvent* event);
+  bool meshPickLabel(QMouseEvent* event);
+  bool meshSelectLabel(QMouseEvent* event);
+  bool meshAddSeed(QMouseEvent* event);
+  bool meshCurrentSeed(QMouseEvent* event);
+  bool meshReseed(QMouseEvent* event);
+  bool meshGrabSeed(QMouseEvent* event);
+  bool meshFillLabel(QMouseEvent* event);
+  bool meshPickFillLabel(QMouseEvent* event, GuiAction action);
+  bool meshDrawSignal(QMouseEvent* event);
+
+Q_SIGNALS:
+  void deleteSelection();
+  void selectLabelChanged(int label);
+  void setLabelColor(QIcon& icon);
+
 public Q_SLOTS:
+  // Makes the label current: an icon of its palette colour (transparent for 0) goes out with it.
+  void setLabel(int label);
+  void labelColor();
+  void selectMeshLabel(int label, int repeat, bool replace);
   void reloadShaders();
   void updateViewer() { updateAll(); }
   void viewerUpdate() { updateAll(); }
@@ -163,6 +230,20 @@ protected:
   void fastDraw() override;
   void postDraw() override;
 
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+  // The tool of the action (the middle button aside); a value outside the tools declines.
+  virtual bool runTool(GuiAction action, QMouseEvent* event);
+  // Drags the selected vertices, or the cutting surface's selected control points.
+  virtual bool meshMovePoints(QMouseEvent* event);
+
 private:
   void clipEnable(vlt::Clip* clip, bool on);
   void clipGrid(vlt::Clip* clip, bool on);
@@ -175,5 +256,6 @@ private:
   vlt::Shader& programFor(std::map<vlt::ImgData*, vlt::Shader>& map, vlt::ImgData* data, const char* name);
 
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
+  int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up
 };

@@ -428,6 +428,7 @@ void VexolithViewer::draw()
 
     if(p == 0 && !fastDrawing) {
       peelDepth.resize(size_t(texSize[0]) * size_t(texSize[1]));
+      peelDepthSize = texSize;
       gl()->glActiveTexture(GL_TEXTURE0);
       gl()->glBindTexture(GL_TEXTURE_2D, depthTextures[3]);
       gl()->glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, peelDepth.data());
@@ -481,6 +482,8 @@ void VexolithViewer::draw()
   gl()->glActiveTexture(GL_TEXTURE0);
   REPORT_GL_ERROR("draw: final draw");
 
+  drawSelectRect();
+  drawSelectLasso();
   REPORT_GL_ERROR("draw: selection tools");
   drawScaleBar();
   REPORT_GL_ERROR("draw: scale bar");
