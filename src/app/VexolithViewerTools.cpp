@@ -98,6 +98,14 @@ vlt::Vector<3, double> stackScale(const vlt::ImgData& data)
   return data.stack ? data.stack->scale() : vlt::Vector<3, double>(1.0, 1.0, 1.0);
 }
 
+// The next seed label of a data object: above its last seed and above every label of its mesh
+// (which a mesh read from a file already holds), so that a seed never joins an existing cell.
+int newSeed(vlt::ImgData& data, const vlt::Mesh& mesh)
+{
+  data.seedCounter = std::max(data.seedCounter, mesh.labelCounter) + 1;
+  return data.seedCounter;
+}
+
 bool isPress(const QMouseEvent* e) { return e->type() == QEvent::MouseButtonPress; }
 bool isRelease(const QMouseEvent* e) { return e->type() == QEvent::MouseButtonRelease; }
 
@@ -735,7 +743,7 @@ bool VexolithViewer::meshAddSeed(QMouseEvent* e)
   // A press starts a new seed; the drag paints on with it.
   int n = data->seedCounter;
   if(isPress(e) && !shiftPressed)
-    data->seedCounter = ++n;
+    n = newSeed(*data, *mesh);
   if(!isBaseLabeling(mesh->labeling()))
     if(vlt::AttrMap<int, int>* map = mesh->labelMap(mesh->labeling()))
       (*map)[n] = n;
@@ -795,9 +803,7 @@ bool VexolithViewer::meshReseed(QMouseEvent* e)
   bool cleared = false;
   if(g != 0 && g != currentLabel)
     cleared = mesh->setFacesLabel(cc, 0, std::set<int>{g});
-  int label = currentLabel;
-  if(!shiftPressed && isPress(e))
-    label = data->seedCounter = data->seedCounter + 1;
+  const int label = !shiftPressed && isPress(e) ? newSeed(*data, *mesh) : currentLabel;
   const bool changed = mesh->setFacesLabel(cc, label, {f});
   setLabel(label);
   if(changed || cleared) {
