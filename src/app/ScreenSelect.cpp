@@ -150,26 +150,32 @@ void selectDrawnEntries(const DrawnGroup& group, SelectKind kind, const CCStruct
   CCDrawParms::CellList& changed = changeList(dp, kind);
   const std::int64_t n = std::int64_t(ea.size());
 
-#pragma omp parallel for num_threads(std::max(1, threads)) schedule(static)
-  for(std::int64_t i = 0; i < n; ++i) {
-    const std::size_t r = ea[std::size_t(i)];
-    if(r >= va.size())
-      continue;
-    const Vector<3, float>& v = va[r];
-    const Vector<3, double> p(v[0], v[1], v[2]);
-    if(!clips.keeps(p) || !shape.contains(proj.project(p)))
-      continue;
-    const std::size_t j = r < split ? r : r + shift;
-    if(j >= inverse.size()) {
+#pragma omp parallel num_threads(std::max(1, threads))
+  {
+    // Each thread collects its changed cells and appends them at once: one growth of the shared
+    // list per thread instead of one per cell.
+    std::vector<CCIndex> mine;
+#pragma omp for schedule(static)
+    for(std::int64_t i = 0; i < n; ++i) {
+      const std::size_t r = ea[std::size_t(i)];
+      if(r >= va.size())
+        continue;
+      const Vector<3, float>& v = va[r];
+      const Vector<3, double> p(v[0], v[1], v[2]);
+      if(!clips.keeps(p) || !shape.contains(proj.project(p)))
+        continue;
+      const std::size_t j = r < split ? r : r + shift;
+      if(j >= inverse.size()) {
 #pragma omp critical(meshSelectBadIndex)
-      std::cerr << "meshSelect: Bad index:" << j << " >= vaInverseMap size:" << inverse.size() << std::endl;
-      continue;
+        std::cerr << "meshSelect: Bad index:" << j << " >= vaInverseMap size:" << inverse.size() << std::endl;
+        continue;
+      }
+      const CCIndex c = recordCell(inverse[j], kind, group.kind, cs);
+      if(c != CCIndex::UNDEF && testAndSetSelected(ia[c], !deselect))
+        mine.push_back(c);
     }
-    const CCIndex c = recordCell(inverse[j], kind, group.kind, cs);
-    if(c == CCIndex::UNDEF)
-      continue;
-    if(testAndSetSelected(ia[c], !deselect))
-      changed.push_back(c);
+    if(!mine.empty())
+      std::copy(mine.begin(), mine.end(), changed.grow_by(mine.size()));
   }
 }
 
