@@ -322,4 +322,12 @@ TEST_F(CommandsTest, LabelEditorIsMadeOnceAndFollowsItsAction)
   Q_EMIT first->makeLabelCurrent(7);
   EXPECT_EQ(ui->Viewer->currentLabel, 7);
   EXPECT_EQ(VexolithTestAccess::setup(*w)->selectedLabel(), 7);
+  // The viewer tells the editor, and the "Label color" button shows the label's colour.
+  EXPECT_EQ(first->currentLabel(), 7);
+  EXPECT_FALSE(ui->actionLabelColor->icon().isNull());
+  // The button makes label 0 current.
+  ui->actionLabelColor->trigger();
+  EXPECT_EQ(ui->Viewer->currentLabel, 0);
+  EXPECT_EQ(VexolithTestAccess::setup(*w)->selectedLabel(), 0);
+  EXPECT_EQ(first->currentLabel(), 0);
 }

@@ -62,6 +62,7 @@ protected:
     for(int i = 0; i < 50 && !viewer->isValid(); ++i)
       QApplication::processEvents();
     ASSERT_TRUE(viewer->isValid());
+    viewer->maxNbPeels = 4;
     data = w->addImgData("Stack1");
     ASSERT_NE(data, nullptr);
     VexolithTestAccess::setup(*w)->processData()->currentStackName = "Stack1";
@@ -446,6 +447,16 @@ TEST_F(MeshTools, LabelAndSeedTools)
   EXPECT_EQ(viewer->currentLabel, 2);
   EXPECT_EQ(statuses.last(), "Picked 2, Labels ");
 
+  // Selecting a label takes all its faces; Control takes them away.
+  viewer->guiAction = VexolithViewer::LabelSelect;
+  click(square(3));
+  EXPECT_EQ(selected(faces), CellSet({faces[2], faces[3]}));
+  EXPECT_EQ(statuses.last(), "Selected 2, Labels ");
+  click(square(0), Qt::ControlModifier | Qt::ShiftModifier);
+  click(square(2), Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(selected(faces), CellSet());
+  EXPECT_EQ(viewer->currentLabel, 2);
+
   // New seeds go only on unlabelled faces, one new label per drag.
   viewer->guiAction = VexolithViewer::AddNewSeed;
   send(QEvent::MouseButtonPress, square(0), Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
@@ -625,4 +636,25 @@ TEST_F(MeshTools, MiddleDragMovesSelectedPointsAndPaintingWritesSignal)
   click(squarePixel(*viewer, sheet, 0), Qt::ControlModifier);
   EXPECT_EQ(signal[faces[0]], 0.0);
   EXPECT_EQ(signal.count(faces[1]), 0u) << "a drag paints the faces it passes over only";
+}
+
+TEST_F(MeshTools, DragShapesAreDrawnOverTheView)
+{
+  build(strip(2, 20));
+  const QPoint a(40, 40), b(120, 100), inside(80, 70);
+  const QColor plain = viewer->grabFramebuffer().pixelColor(inside);
+  viewer->guiAction = VexolithViewer::RectSelectVertices;
+  drag({a, b}, Qt::NoModifier, Qt::LeftButton, false);
+  const QColor shaded = viewer->grabFramebuffer().pixelColor(inside);
+  EXPECT_FALSE(near(shaded, plain, 8)) << name(shaded) << " over " << name(plain);
+  send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+  EXPECT_TRUE(near(viewer->grabFramebuffer().pixelColor(inside), plain)) << "the idle rectangle is not drawn";
+
+  // The lasso is a line through its points.
+  viewer->guiAction = VexolithViewer::LassoSelectVertices;
+  drag({QPoint(40, 40), QPoint(120, 40), QPoint(120, 100)}, Qt::NoModifier, Qt::LeftButton, false);
+  const QImage img = viewer->grabFramebuffer();
+  EXPECT_FALSE(near(img.pixelColor(80, 40), plain, 8)) << name(img.pixelColor(80, 40));
+  EXPECT_TRUE(near(img.pixelColor(100, 50), plain)) << "inside the lasso nothing is filled";
+  send(QEvent::MouseButtonRelease, QPoint(120, 100), Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
 }
