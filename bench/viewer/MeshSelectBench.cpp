@@ -1,6 +1,7 @@
 // The rectangle selection pass over 10^6 drawn vertex entries (a 1000 x 1000 grid of vertices seen
 // by a tilted camera), on one thread and on all, beside numpy projecting the same points and
 // scikit-image's points_in_poly testing them against the rectangle, in the same run.
+#include "PeerTime.h"
 #include "ScreenSelect.h"
 
 #include "base/Environment.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QGLViewer/camera.h>
@@ -122,18 +122,9 @@ void BM_NumpyPointsInPoly(benchmark::State& state)
   caseFile.open(QIODevice::WriteOnly);
   caseFile.write(QJsonDocument(json).toJson());
   caseFile.close();
-  for(auto _ : state) {
-    QProcess py;
-    py.start("/usr/bin/python3", {VLT_NUMPY_SELECT_SCRIPT, points.fileName(), caseFile.fileName(), "5"});
-    py.waitForFinished(600000);
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if(!out.startsWith("numpy_ms")) {
-      state.SkipWithError(("no numpy peer: " + out.toStdString()).c_str());
-      return;
-    }
-    state.SetIterationTime(out.section(' ', 1, 1).toDouble() / 1000.0);
-    state.SetLabel(out.toStdString());
-  }
+  const std::string command = "/usr/bin/python3 " VLT_NUMPY_SELECT_SCRIPT " " + points.fileName().toStdString() + " "
+                              + caseFile.fileName().toStdString() + " 5";
+  vlt::bench::peerTime(state, command, "no numpy or scikit-image");
 }
 
 }

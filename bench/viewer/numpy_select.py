@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The peer of the rectangle selection: numpy projects the points (float32 x y z, raw) with the
 # case's matrices and scikit-image's points_in_poly tests them against the rectangle as a polygon.
-# Prints "numpy_ms <median> inside <count>", or "skip <reason>".
+# Prints the median seconds of the work and the count inside ("<seconds> inside <count>"), or
+# "skip <reason>".
 # Usage: numpy_select.py points.f32 case.json repeats
 import json
 import statistics
@@ -33,5 +34,5 @@ for _ in range(repeats):
     sx = w * (c[:, 0] / c[:, 3] + 1) / 2
     sy = h - h * (c[:, 1] / c[:, 3] + 1) / 2
     inside = points_in_poly(np.c_[sx, sy], poly)
-    times.append(1000.0 * (time.perf_counter() - t0))
-print("numpy_ms %.3f inside %d" % (statistics.median(times), int(inside.sum())))
+    times.append(time.perf_counter() - t0)
+print("%.6f inside %d" % (statistics.median(times), int(inside.sum())))
