@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -108,6 +109,46 @@ int newSeed(vlt::ImgData& data, const vlt::Mesh& mesh)
 
 bool isPress(const QMouseEvent* e) { return e->type() == QEvent::MouseButtonPress; }
 bool isRelease(const QMouseEvent* e) { return e->type() == QEvent::MouseButtonRelease; }
+
+// The current stack's data object, its mesh and the face drawn at the event's pixel; false when
+// any of them is missing.
+struct FaceTarget {
+  vlt::ImgData* data = nullptr;
+  vlt::Mesh* mesh = nullptr;
+  CCIndex face;
+  explicit operator bool() const { return mesh && face != CCIndex::UNDEF; }
+};
+
+FaceTarget faceUnderPointer(VexolithViewer& viewer, const QMouseEvent* e)
+{
+  FaceTarget t;
+  t.data = viewer.currentStack();
+  t.mesh = activeMesh(t.data);
+  if(t.mesh)
+    t.face = viewer.findSelectFace(t.data, e->pos().x(), e->pos().y());
+  return t;
+}
+
+// The start of the tools that work on the current mesh while the left button is held: without the
+// button they decline, a release ends the drag (taken, nothing more to do), and without a mesh (or,
+// when they pick, without a face under the pointer) they decline. Empty when the tool goes on with
+// the target; a tool that does not pick here picks itself.
+std::optional<bool> leftDragOnMesh(VexolithViewer& viewer, const QMouseEvent* e, FaceTarget& t, bool pick = true)
+{
+  if(!viewer.leftButton)
+    return false;
+  if(isRelease(e))
+    return true;
+  if(pick)
+    t = faceUnderPointer(viewer, e);
+  else {
+    t.data = viewer.currentStack();
+    t.mesh = activeMesh(t.data);
+  }
+  if(pick ? !t : !t.mesh)
+    return false;
+  return std::nullopt;
+}
 
 // Flips a cell's selection and lists it when it changed.
 bool flipSelected(vlt::Mesh& mesh, CCIndex c, int dimension, bool select)
@@ -616,17 +657,11 @@ bool VexolithViewer::meshSelectCell(QMouseEvent* e, GuiAction action)
 
 bool VexolithViewer::meshSelectConnected(QMouseEvent* e)
 {
-  if(!leftButton)
-    return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
-  const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
-  if(f == CCIndex::UNDEF)
-    return false;
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t))
+    return *done;
+  vlt::Mesh* mesh = t.mesh;
+  const CCIndex f = t.face;
   const QString cc = mesh->ccName();
   bool changed = false;
   if(!shiftPressed && !controlPressed)
@@ -698,14 +733,11 @@ bool VexolithViewer::meshPickLabel(QMouseEvent* e)
 
 bool VexolithViewer::meshSelectLabel(QMouseEvent* e)
 {
-  if(!leftButton)
-    return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t, false))
+    return *done;
+  vlt::ImgData* data = t.data;
+  vlt::Mesh* mesh = t.mesh;
   const QString cc = mesh->ccName();
   const bool cleared = isPress(e) && !shiftPressed && mesh->clearSelectFaces(cc);
   const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
@@ -729,17 +761,14 @@ bool VexolithViewer::meshSelectLabel(QMouseEvent* e)
 
 bool VexolithViewer::meshAddSeed(QMouseEvent* e)
 {
-  if(!leftButton)
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t))
+    return *done;
+  if(record(*t.mesh, t.face).label > 0)
     return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
-  const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
-  if(f == CCIndex::UNDEF || record(*mesh, f).label > 0)
-    return false;
+  vlt::ImgData* data = t.data;
+  vlt::Mesh* mesh = t.mesh;
+  const CCIndex f = t.face;
   // A press starts a new seed; the drag paints on with it.
   int n = data->seedCounter;
   if(isPress(e) && !shiftPressed)
@@ -759,17 +788,11 @@ bool VexolithViewer::meshAddSeed(QMouseEvent* e)
 
 bool VexolithViewer::meshCurrentSeed(QMouseEvent* e)
 {
-  if(!leftButton)
-    return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
-  const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
-  if(f == CCIndex::UNDEF)
-    return false;
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t))
+    return *done;
+  vlt::Mesh* mesh = t.mesh;
+  const CCIndex f = t.face;
   if(!isBaseLabeling(mesh->labeling()))
     if(vlt::AttrMap<int, int>* map = mesh->labelMap(mesh->labeling()))
       (*map)[currentLabel] = currentLabel;
@@ -783,14 +806,11 @@ bool VexolithViewer::meshCurrentSeed(QMouseEvent* e)
 
 bool VexolithViewer::meshReseed(QMouseEvent* e)
 {
-  if(!leftButton)
-    return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t, false))
+    return *done;
+  vlt::ImgData* data = t.data;
+  vlt::Mesh* mesh = t.mesh;
   if(!isBaseLabeling(mesh->labeling())) {
     status(QString("Reseed only works for labels, not %1").arg(mesh->labeling()));
     return false;
@@ -818,13 +838,11 @@ bool VexolithViewer::meshFillLabel(QMouseEvent* e)
 {
   if(!leftButton || isRelease(e))
     return false;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
+  const FaceTarget t = faceUnderPointer(*this, e);
+  if(!t)
     return false;
-  const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
-  if(f == CCIndex::UNDEF)
-    return false;
+  vlt::Mesh* mesh = t.mesh;
+  const CCIndex f = t.face;
   const int g = record(*mesh, f).label;
   if(g < 1)
     return false;
@@ -912,15 +930,13 @@ bool VexolithViewer::meshGrabSeed(QMouseEvent* e)
     grabbedLabel_ = 0;
     return true;
   }
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
+  const FaceTarget t = faceUnderPointer(*this, e);
+  if(!t)
     return false;
+  vlt::ImgData* data = t.data;
+  vlt::Mesh* mesh = t.mesh;
   const QPoint pos = e->pos();
-  const CCIndex f = findSelectFace(data, pos.x(), pos.y());
-  if(f == CCIndex::UNDEF)
-    return false;
-  const int h = record(*mesh, f).label;
+  const int h = record(*mesh, t.face).label;
   vlt::ImgData* other = otherStack();
   if(!other || !other->mesh)
     return false;
@@ -947,7 +963,7 @@ bool VexolithViewer::meshGrabSeed(QMouseEvent* e)
     }
     changed = mesh->setFacesLabel(cc, mesh->labeling(), label, std::set<int>{h});
   } else
-    changed = mesh->setFacesLabel(cc, label, {f});
+    changed = mesh->setFacesLabel(cc, label, {t.face});
   if(changed) {
     showChanges(*mesh);
     cellEdgesDirty = true;
@@ -1028,17 +1044,11 @@ bool VexolithViewer::meshMovePoints(QMouseEvent* e)
 
 bool VexolithViewer::meshDrawSignal(QMouseEvent* e)
 {
-  if(!leftButton)
-    return false;
-  if(isRelease(e))
-    return true;
-  vlt::ImgData* data = currentStack();
-  vlt::Mesh* mesh = activeMesh(data);
-  if(!mesh)
-    return false;
-  const CCIndex f = findSelectFace(data, e->pos().x(), e->pos().y());
-  if(f == CCIndex::UNDEF)
-    return false;
+  FaceTarget t;
+  if(const std::optional<bool> done = leftDragOnMesh(*this, e, t))
+    return *done;
+  vlt::Mesh* mesh = t.mesh;
+  const CCIndex f = t.face;
   controlPressed = e->modifiers() & Qt::ControlModifier;
   const QString name = mesh->signal().isEmpty() ? QStringLiteral("Signal") : mesh->signal();
   if(mesh->setFaceSignal(mesh->ccName(), mesh->signalAttr<double>(name), controlPressed ? 0.0 : 65535.0, {f}))

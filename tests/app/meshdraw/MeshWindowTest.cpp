@@ -1,8 +1,7 @@
 // The main window's own refresh renders a labelled mesh, and its viewer shows it: label colours,
 // a signal through its colour map, and the colour bar of that map; a labelled PLY file imported
 // through the window shows in its label colours.
-#include "../window/WindowTestSupport.h"
-#include "MeshDrawFixture.h"
+#include "MeshWindowFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,29 +36,8 @@ ColorBarBox colorBarBox(const VexolithViewer& viewer)
   return {at(0.03), at(0.97)};
 }
 
-class MeshWindow : public WindowTest {
+class MeshWindow : public MeshWindowFixture {
 protected:
-  void SetUp() override
-  {
-    WindowTest::SetUp();
-    Colors::instance()->setColor(Colors::Background, background);
-    w = makeWindow();
-    viewer = VexolithTestAccess::ui(*w).Viewer;
-    w->resize(900, 700);
-    w->show();
-    for(int i = 0; i < 50 && !viewer->isValid(); ++i)
-      QApplication::processEvents();
-    ASSERT_TRUE(viewer->isValid());
-    data = w->addImgData("Stack1");
-    ASSERT_NE(data, nullptr);
-    VexolithTestAccess::setup(*w)->processData()->currentStackName = "Stack1";
-  }
-  void TearDown() override
-  {
-    w.reset();
-    WindowTest::TearDown();
-  }
-
   // Lets the event loop run until the worker's run has completed and the window has refreshed.
   bool waitIdle(int ms = 30000)
   {
@@ -77,10 +55,6 @@ protected:
     return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
   }
 
-  const QColor background{20, 20, 90};
-  std::unique_ptr<Vexolith> w;
-  VexolithViewer* viewer = nullptr;
-  ImgData* data = nullptr;
 };
 
 }

@@ -1,8 +1,7 @@
 // The mesh tools in the main window's viewer under a real display, driven by Alt-held mouse
 // events: rectangle and lasso selection against a numpy projection, picks, labels and seeds,
 // moving points and painting signal.
-#include "../meshdraw/MeshDrawFixture.h"
-#include "../window/WindowTestSupport.h"
+#include "../meshdraw/MeshWindowFixture.h"
 
 #include "ScreenSelect.h"
 
@@ -50,28 +49,15 @@ QJsonArray jsonArray(const double* v, int n)
 
 using CellSet = std::set<CCIndex>;
 
-class MeshTools : public WindowTest {
+class MeshTools : public MeshWindowFixture {
 protected:
   void SetUp() override
   {
-    WindowTest::SetUp();
-    w = makeWindow();
-    viewer = VexolithTestAccess::ui(*w).Viewer;
-    w->resize(900, 700);
-    w->show();
-    for(int i = 0; i < 50 && !viewer->isValid(); ++i)
-      QApplication::processEvents();
-    ASSERT_TRUE(viewer->isValid());
+    MeshWindowFixture::SetUp();
+    if(HasFatalFailure())
+      return;
     viewer->maxNbPeels = 4;
-    data = w->addImgData("Stack1");
-    ASSERT_NE(data, nullptr);
-    VexolithTestAccess::setup(*w)->processData()->currentStackName = "Stack1";
     Information::init([this](const QString& text, bool) { statuses << text; });
-  }
-  void TearDown() override
-  {
-    w.reset();
-    WindowTest::TearDown();
   }
 
   Mesh& mesh(ImgData* d = nullptr) { return *(d ? d : data)->mesh; }
@@ -223,9 +209,6 @@ protected:
     return {{"lasso", a}};
   }
 
-  std::unique_ptr<Vexolith> w;
-  VexolithViewer* viewer = nullptr;
-  ImgData* data = nullptr;
   std::vector<CCIndex> vertices, faces, volumes;
   QStringList statuses;
   std::string skipped;
