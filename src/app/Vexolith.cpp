@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "ProcessParmsModel.h"
 #include "VLTCamera.h"
+#include "WindowGeometry.h"
 #include "VexolithViewer.h"
 
 #include "base/Environment.h"
@@ -31,10 +32,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <omp.h>
 
@@ -108,9 +111,10 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
 
   QSettings settings;
   settings.beginGroup("MainWindow");
-  restoreGeometry(settings.value("Geometry").toByteArray());
+  const bool restored = restoreGeometry(settings.value("Geometry").toByteArray());
   restoreState(settings.value("WindowState").toByteArray(), 1);
   settings.endGroup();
+  fitToScreen(restored);
 
   ActiveStack = new QLabel(this);
   statusBar()->addPermanentWidget(ActiveStack, 0);
@@ -242,6 +246,32 @@ void Vexolith::connectControlsIn()
     button->setDefaultAction(d.face);
     d.bar->insertWidget(d.before, button);
   }
+
+  // Every tool and tool-bar action tells what it does under the pointer (its tool tip, by default
+  // its text) and in the status bar.
+  QList<QAction*> described = toolGroup->actions();
+  for(QToolBar* bar : findChildren<QToolBar*>())
+    described += bar->actions();
+  for(QAction* a : described)
+    if(!a->isSeparator() && !qobject_cast<QWidgetAction*>(a) && a->statusTip().isEmpty())
+      a->setStatusTip(a->toolTip());
+}
+
+void Vexolith::fitToScreen(bool restored)
+{
+  QScreen* screen = restored ? QGuiApplication::screenAt(frameGeometry().center()) : nullptr;
+  if(!screen)
+    screen = QGuiApplication::primaryScreen();
+  if(!screen)
+    return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QRect wanted = restored ? fittedGeometry(frame, available) : firstStartGeometry(frame.size(), available);
+  if(wanted == frame)
+    return;
+  // The frame (title bar and borders) keeps its margins around the window's own area.
+  resize(wanted.size() - (frame.size() - size()));
+  move(wanted.topLeft());
 }
 
 void Vexolith::connectControlsOut()

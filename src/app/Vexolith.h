@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class LabelEditorDlg;
@@ -69,8 +70,11 @@ public:
   vlt::Process* globalProcess();
   const vlt::Process* globalProcess() const;
 
-  void updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs, std::shared_ptr<vlt::ProcessFactory> factory,
-                         const QMap<QString, vlt::ProcessDefinition>& saved);
+  // Builds the factory's process and stores its definition under its menu path; returns that path,
+  // or nothing when the process was rejected.
+  std::optional<QString> updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs,
+                                           std::shared_ptr<vlt::ProcessFactory> factory,
+                                           const QMap<QString, vlt::ProcessDefinition>& saved);
   void createItem(const vlt::ProcessDefinition& definition);
   void setModelPath(const QString& path);
 
@@ -268,6 +272,9 @@ private:
   void createEditParmsDialog();
   void connectControlsIn();
   void connectControlsOut();
+  // Keeps the window on its screen: the first start (restored false) takes at most 90 % of it,
+  // centred; a restored geometry larger than the screen is shrunk to fit.
+  void fitToScreen(bool restored);
   void acceptAddedLibraries(const QStringList& paths);
   // Loads one file unless it is loaded already; the messages name it by displayName.
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);

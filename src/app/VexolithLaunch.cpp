@@ -341,7 +341,7 @@ void Vexolith::updateStateFromProcess(vlt::Process* process, bool updateWidgets)
 
   if(updateWidgets)
     ui.imgDataWidget->reload();
-  ui.Viewer->updateSceneRadius();
+  ui.Viewer->showNewData();
 
   const std::pair<const char*, int> sliders[] = {
     {"GlobalBrightness", int((process->globalBrightness() + 1.0) * 5000.0)},

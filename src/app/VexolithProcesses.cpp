@@ -19,8 +19,32 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The class a registered factory builds, as written in the source.
+QString factoryClass(const std::shared_ptr<vlt::ProcessFactory>& factory)
+{
+  if(!factory)
+    return QStringLiteral("an empty factory");
+  for(const vlt::Registration* r : vlt::Registration::registrations())
+    if(r->factory() == factory) {
+      const QByteArray mangled = r->typeName().toLatin1();
+      int status = 0;
+      const std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status), std::free);
+      return status == 0 && readable ? QString::fromLatin1(readable.get()) : r->typeName();
+    }
+  return QStringLiteral("an unregistered factory");
+}
+
+}
 
 void duplicateDefinitions(const QMap<QString, vlt::ProcessDefinition>& src, QMap<QString, vlt::ProcessDefinition>& dst)
 {
@@ -56,13 +80,13 @@ QTreeWidgetItem* getFolder(const QString& path, QHash<QString, QTreeWidgetItem*>
   return item;
 }
 
-void Vexolith::updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs,
-                                 std::shared_ptr<vlt::ProcessFactory> factory,
-                                 const QMap<QString, vlt::ProcessDefinition>& saved)
+std::optional<QString> Vexolith::updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs,
+                                                   std::shared_ptr<vlt::ProcessFactory> factory,
+                                                   const QMap<QString, vlt::ProcessDefinition>& saved)
 {
   if(!factory) {
     std::cerr << "Error, creating a process with an empty factory" << std::endl;
-    return;
+    return std::nullopt;
   }
   // A process that cannot be built is left out; it must not take the whole program down.
   vlt::Process* process = nullptr;
@@ -70,14 +94,14 @@ void Vexolith::updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs,
     process = (*factory)(*setupProcess);
   } catch(const QString& text) {
     std::cerr << "Error, creating a process: " << text << std::endl;
-    return;
+    return std::nullopt;
   } catch(const std::exception& e) {
     std::cerr << "Error, creating a process: " << e.what() << std::endl;
-    return;
+    return std::nullopt;
   }
   if(!process) {
     std::cerr << "Error, a process factory made no process" << std::endl;
-    return;
+    return std::nullopt;
   }
 
   vlt::ProcessDefinition d;
@@ -111,9 +135,10 @@ void Vexolith::updateDefinitions(QMap<QString, vlt::ProcessDefinition>& defs,
   if(d.parms.size() != n || n != m) {
     std::cerr << "Error for process " << d.name
               << ": parameters doesn't match the number of defaults. This process won't be used." << std::endl;
-    return;
+    return std::nullopt;
   }
   defs[d.name] = d;
+  return d.name;
 }
 
 void Vexolith::saveProcessesParameters() { duplicateDefinitions(vlt::processes, savedDefinitions); }
@@ -262,13 +287,29 @@ void Vexolith::reloadProcesses()
     if(Library::isLibrary(fi.absoluteFilePath()))
       loadLibrary(fi.absoluteFilePath(), fi.fileName(), count);
 
+  // A factory whose process is rejected, or whose menu path an earlier one already took, leaves
+  // fewer processes than factories: the warning names each.
   const auto factories = vlt::Registration::factories;
-  for(const auto& factory : factories)
-    updateDefinitions(vlt::processes, factory, savedDefinitions);
+  QHash<QString, QString> definedBy;
+  QStringList dropped;
+  for(const auto& factory : factories) {
+    const QString type = factoryClass(factory);
+    const std::optional<QString> name = updateDefinitions(vlt::processes, factory, savedDefinitions);
+    if(!name)
+      dropped << QString("rejected %1").arg(type);
+    else {
+      const auto earlier = definedBy.constFind(*name);
+      if(earlier != definedBy.constEnd())
+        dropped << QString("duplicate path %1 of %2 replaces %3").arg(*name, type, *earlier);
+      definedBy.insert(*name, type);
+    }
+  }
 
   QString status = QString("Created %1 processes").arg(vlt::processes.size());
-  if(factories.size() > size_t(vlt::processes.size()))
+  if(factories.size() > size_t(vlt::processes.size()) || !dropped.isEmpty())
     status += QString(", Warning, %1 registered").arg(factories.size());
+  if(!dropped.isEmpty())
+    status += ": " + dropped.join("; ");
   setStatus(status, true);
 
   stackFolders.clear();

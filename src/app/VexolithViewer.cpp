@@ -222,31 +222,41 @@ void VexolithViewer::slices(int v)
 
 void VexolithViewer::showEntireScene() { QGLViewer::camera()->showEntireScene(); }
 
-void VexolithViewer::updateSceneRadius()
+std::pair<double, double> VexolithViewer::dataExtent() const
 {
   double r = 0.0, t = 0.0;
-  const std::vector<vlt::ImgData*> data = dataObjects();
-  if(data.empty())
-    r = sceneRadiusSetting;
-  else {
-    for(vlt::ImgData* d : data) {
-      for(int i = 0; i < 3; ++i) {
-        const double extent = d->stack ? d->stack->size()[size_t(i)] * d->stack->step()[size_t(i)]
-                                       : d->volumeSize[size_t(i)] * d->volumeStep[size_t(i)];
-        r = std::max(r, std::abs(extent));
-      }
-      for(double v : d->meshBBox)
-        r = std::max(r, std::abs(v));
-      const qglviewer::Vec p = d->stackFrame().position();
-      t = std::max({t, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+  for(vlt::ImgData* d : dataObjects()) {
+    for(int i = 0; i < 3; ++i) {
+      const double extent = d->stack ? d->stack->size()[size_t(i)] * d->stack->step()[size_t(i)]
+                                     : d->volumeSize[size_t(i)] * d->volumeStep[size_t(i)];
+      r = std::max(r, std::abs(extent));
     }
-    if(r == 0.0)
-      r = sceneRadiusSetting;
+    for(double v : d->meshBBox)
+      r = std::max(r, std::abs(v));
+    const qglviewer::Vec p = d->stackFrame().position();
+    t = std::max({t, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
   }
+  return {r, t};
+}
+
+void VexolithViewer::updateSceneRadius()
+{
+  auto [r, t] = dataExtent();
+  if(r == 0.0)
+    r = sceneRadiusSetting;
   sceneRadius = (r + t) * 3.0;
   QGLViewer::camera()->setSceneRadius(sceneRadius);
   if(cutSurf && cutSurf->cut)
     cutSurf->cut->sceneBoundingBox = {{sceneRadius, sceneRadius, sceneRadius}};
+}
+
+void VexolithViewer::showNewData()
+{
+  updateSceneRadius();
+  const bool had = heldData_;
+  heldData_ = dataExtent().first > 0.0;
+  if(heldData_ && !had)
+    resetView();
 }
 
 void VexolithViewer::resetView()

@@ -15,6 +15,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIcon;
@@ -114,6 +115,9 @@ public:
   void initCamera();
   void updateAll() { update(); }
   void updateSceneRadius();
+  // Follows the data after the window's refresh: the first data object with an extent in a view that
+  // held none resets the view as "Reset view" does; later data keeps the user's camera.
+  void showNewData();
 
   // Screen-space helpers of the pass.
   void startScreenCoordinatesSystem(bool upward = false) const override;
@@ -255,6 +259,11 @@ private:
   vlt::CCIndex findSelect(vlt::ImgData* data, int x, int y, bool volumes);
   vlt::Shader& programFor(std::map<vlt::ImgData*, vlt::Shader>& map, vlt::ImgData* data, const char* name);
 
+  // The largest extent of the data objects and the largest distance of their frames from the
+  // origin; both 0 without data.
+  std::pair<double, double> dataExtent() const;
+
+  bool heldData_ = false;  // the view last held data with an extent
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
   int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up

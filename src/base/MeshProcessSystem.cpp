@@ -943,7 +943,8 @@ QString MeshSave::properFile(QString fileName) const
 
 VLT_REGISTER_PROCESS(MeshImport);
 VLT_REGISTER_PROCESS(MeshOpen);
-VLT_REGISTER_PROCESS(MeshLoad);
+// MeshLoad is built directly by the load-all tool and is not registered: under the same menu path
+// as MeshOpen, its factory would only replace that one and be reported as a dropped process.
 VLT_REGISTER_PROCESS(ResetMesh);
 VLT_REGISTER_PROCESS(DeleteSelection);
 VLT_REGISTER_PROCESS(CCDelete);

@@ -85,7 +85,7 @@ private:
   QDialog* _dialog = nullptr;
 };
 
-// The open process under a type name of its own (the load-all tool builds this one).
+// The open process under a type name of its own, built directly by the load-all tool.
 class MeshLoad : public MeshOpen {
   Q_OBJECT
 public:

@@ -47,13 +47,38 @@ TEST_F(WindowTest, LoadsAFolderInCharacterOrderAndSkipsWhatIsNoLibrary)
 
   // The three copies define the same three paths, so the later ones replace the earlier.
   EXPECT_TRUE(vlt::processes.contains("Tools/Probe/One"));
-  const QRegularExpression status("Created (\\d+) processes, Warning, (\\d+) registered\n");
+  const QRegularExpression status("Created (\\d+) processes, Warning, (\\d+) registered: (.*)\n");
   const auto m = status.match(log);
   ASSERT_TRUE(m.hasMatch()) << log.toStdString();
   EXPECT_EQ(m.captured(1).toInt(), vlt::processes.size());
   QCoreApplication::processEvents();
   EXPECT_EQ(w->statusBar()->currentMessage(), m.captured(0).trimmed());
   EXPECT_GE(m.captured(2).toInt(), vlt::processes.size() + 6);
+  EXPECT_TRUE(m.captured(3).contains("duplicate path Tools/Probe/One of vlt::(anonymous namespace)::ProbeOne replaces "
+                                     "vlt::(anonymous namespace)::ProbeOne"))
+    << m.captured(3).toStdString();
+}
+
+// Each process dropped at the start is named in the warning, with what became of it. (The shipped
+// libraries start without a warning: the program's smoke test.)
+TEST_F(WindowTest, TheStartUpWarningNamesEachDroppedProcess)
+{
+  addPlugin("twinpathprocs", "twins.so");
+  addPlugin("refusedprocs", "refused.so");
+  auto w = makeWindow();
+  const QStringList created = linesStarting(log, "Created ");
+  ASSERT_EQ(created.size(), 1) << log.toStdString();
+  const QString line = created[0];
+  EXPECT_TRUE(line.contains(", Warning, ")) << line.toStdString();
+  EXPECT_TRUE(line.contains("duplicate path Tools/Twin/Process of vlt::(anonymous namespace)::TwinSecond replaces "
+                            "vlt::(anonymous namespace)::TwinFirst"))
+    << line.toStdString();
+  EXPECT_TRUE(line.contains("rejected vlt::(anonymous namespace)::RefusedProcess")) << line.toStdString();
+  EXPECT_TRUE(log.contains("Error, creating a process: parameters don't match their defaults\n")) << log.toStdString();
+  EXPECT_TRUE(vlt::processes.contains("Tools/Refused/Working"));
+  EXPECT_FALSE(vlt::processes.contains("Tools/Refused/Broken"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->statusBar()->currentMessage(), line);
 }
 
 TEST_F(WindowTest, ReportsALibraryWithAMissingDependencyAndGoesOn)

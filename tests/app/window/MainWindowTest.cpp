@@ -7,7 +7,9 @@
 #include "core/SetupProcess.h"
 
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -54,8 +57,11 @@ TEST_F(FormTest, IsBuiltWithoutBeingShown)
 {
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(log.startsWith("Vexolith version: 2.0 revision: 3-93\n")) << log.toStdString();
-  // No saved settings: the form's size.
-  EXPECT_EQ(w->size(), QSize(1448, 983));
+  // No saved settings: the form's size, at most 90 % of the screen's available area, centred.
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(w->size(), QSize(1448, 983).boundedTo(available.size() * 0.9));
+  EXPECT_LE(std::abs(w->frameGeometry().center().x() - available.center().x()), 1);
+  EXPECT_LE(std::abs(w->frameGeometry().center().y() - available.center().y()), 1);
   EXPECT_EQ(w->objectName(), "MainWindow");
   EXPECT_EQ(w->windowTitle(), "Vexolith");
   EXPECT_TRUE(w->acceptDrops());

@@ -1,5 +1,6 @@
 // Starts the real program on the X display, looks at its window and closes it as a user would.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -70,6 +72,129 @@ bool waitFor(const std::function<bool()>& condition, int ms)
   return true;
 }
 
+// The real program on an X display, with a home of its own and its error stream collected.
+class Program {
+public:
+  QProcess process;
+  QString err;
+  Window window = 0;
+
+  Program(const QString& display, const QStringList& args)
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("VEXOLITH_PROCESS_PATH");
+    env.insert("DISPLAY", display);
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home.path());
+    process.start(VLT_BIN_DIR "/Vexolith", args);
+  }
+  ~Program()
+  {
+    if(process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+  }
+
+  void readErr()
+  {
+    process.waitForReadyRead(50);
+    err += QString::fromUtf8(process.readAllStandardError());
+  }
+  bool running() const { return process.state() != QProcess::NotRunning; }
+
+  // Waits for the main window to be mapped; false when the program ended first.
+  bool waitForWindow(Display* display)
+  {
+    waitFor(
+      [&] {
+        readErr();
+        window = findWindow(display, DefaultRootWindow(display), "Vexolith");
+        return window != 0 || !running();
+      },
+      60000);
+    return window != 0;
+  }
+
+  // Waits until the error stream holds the text (or the program ended).
+  bool waitForErr(const QString& text, int ms)
+  {
+    return waitFor(
+             [&] {
+               readErr();
+               return err.contains(text) || !running();
+             },
+             ms)
+           && err.contains(text);
+  }
+
+  // Closes the window as a user would and waits for the program to end.
+  bool closeAndWait(Display* display)
+  {
+    askToClose(display, window);
+    const bool ended = waitFor(
+      [&] {
+        readErr();
+        return !running();
+      },
+      30000);
+    err += QString::fromUtf8(process.readAllStandardError());
+    return ended;
+  }
+
+private:
+  QTemporaryDir home;
+};
+
+// A display of the test's own, of the given screen size, ended with the object.
+class OwnDisplay {
+public:
+  QString name;
+
+  explicit OwnDisplay(const QString& screen)
+  {
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if(!server.waitForStarted(10000))
+      return;
+    QByteArray number;
+    waitFor(
+      [&] {
+        server.waitForReadyRead(50);
+        number += server.readAllStandardOutput();
+        return number.contains('\n') || server.state() == QProcess::NotRunning;
+      },
+      20000);
+    if(number.contains('\n'))
+      name = ":" + QString::fromLatin1(number.trimmed());
+  }
+  ~OwnDisplay()
+  {
+    server.terminate();
+    if(!server.waitForFinished(5000))
+      server.kill();
+  }
+
+private:
+  QProcess server;
+};
+
+// An octahedron of radius 30 um centred at (100, 80, 40), as an ascii PLY file.
+QString writeOctahedron(const QString& path)
+{
+  QFile f(path);
+  if(!f.open(QIODevice::WriteOnly | QIODevice::Text))
+    return QString();
+  f.write("ply\nformat ascii 1.0\nelement vertex 6\nproperty float x\nproperty float y\nproperty float z\n"
+          "element face 8\nproperty list uchar int vertex_indices\nend_header\n"
+          "130 80 40\n70 80 40\n100 110 40\n100 50 40\n100 80 70\n100 80 10\n"
+          "3 0 2 4\n3 2 1 4\n3 1 3 4\n3 3 0 4\n3 2 0 5\n3 1 2 5\n3 3 1 5\n3 0 3 5\n");
+  return path;
+}
+
 }
 
 TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
@@ -79,39 +204,19 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
 
-  QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("VEXOLITH_PROCESS_PATH");
-  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  env.insert("XDG_DATA_HOME", home.filePath("data"));
-  env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-  QProcess program;
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(home.path());
-  QString err;
-  auto readErr = [&] {
-    program.waitForReadyRead(50);
-    err += QString::fromUtf8(program.readAllStandardError());
-  };
-  program.start(VLT_BIN_DIR "/Vexolith", QStringList());
-  ASSERT_TRUE(program.waitForStarted(10000));
-
-  Window window = 0;
-  const bool shown = waitFor(
-    [&] {
-      readErr();
-      window = findWindow(display, DefaultRootWindow(display), "Vexolith");
-      return window != 0 || program.state() == QProcess::NotRunning;
-    },
-    60000);
-  ASSERT_TRUE(shown && window) << err.toStdString();
+  Program program(qEnvironmentVariable("DISPLAY"), QStringList());
+  ASSERT_TRUE(program.process.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForWindow(display)) << program.err.toStdString();
+  const QString& err = program.err;
+  const Window window = program.window;
 
   // The trees come from the libraries of the process folder.
   const auto created = QRegularExpression("Created (\\d+) processes").match(err);
   ASSERT_TRUE(created.hasMatch()) << err.toStdString();
   EXPECT_GT(created.captured(1).toInt(), 0) << err.toStdString();
   EXPECT_TRUE(err.contains("Loaded library ")) << err.toStdString();
+  // The shipped libraries give one process per factory: none is dropped at the start.
+  EXPECT_FALSE(err.contains(", Warning,")) << err.toStdString();
 
   // Look at it until it has painted (the first frame of the software renderer can take a while):
   // a window of menus, tool bars, tabs and trees has many colours, none covering almost everything.
@@ -134,9 +239,9 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   };
   const bool notBlank = waitFor(
     [&] {
-      readErr();
+      program.readErr();
       QThread::msleep(500);
-      return painted() || program.state() == QProcess::NotRunning;
+      return painted() || !program.running();
     },
     150000);
   EXPECT_TRUE(notBlank) << colourCount << " colours, the largest covering " << largest << " of " << samples;
@@ -148,18 +253,43 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   // Nothing went wrong at the start: no error box stands in the way of closing.
   EXPECT_EQ(findWindow(display, DefaultRootWindow(display), "Error starting process"), Window(0));
 
-  askToClose(display, window);
-  ASSERT_TRUE(waitFor(
-    [&] {
-      readErr();
-      return program.state() == QProcess::NotRunning;
-    },
-    30000))
-    << err.toStdString();
-  err += QString::fromUtf8(program.readAllStandardError());
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  ASSERT_TRUE(program.closeAndWait(display)) << err.toStdString();
+  EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process.exitCode(), 0);
   EXPECT_TRUE(err.contains("Bye bye!\n")) << err.toStdString();
   EXPECT_FALSE(err.contains("Error initializing OpenGL")) << err.toStdString();
+  XCloseDisplay(display);
+}
+
+// On a laptop-sized screen the first start fits the window, and with it both docks, on the screen,
+// with a PLY file from the command line imported.
+TEST(Program, OnASmallScreenTheWholeWindowIsInView)
+{
+  if(QStandardPaths::findExecutable("Xvfb").isEmpty())
+    GTEST_SKIP() << "needs Xvfb";
+  const OwnDisplay screen("1366x768x24");
+  ASSERT_FALSE(screen.name.isEmpty());
+  Display* display = XOpenDisplay(screen.name.toLocal8Bit().constData());
+  ASSERT_NE(display, nullptr);
+
+  QTemporaryDir files;
+  const QString ply = writeOctahedron(files.filePath("octahedron.ply"));
+  ASSERT_FALSE(ply.isEmpty());
+  Program program(screen.name, {ply});
+  ASSERT_TRUE(program.process.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForWindow(display)) << program.err.toStdString();
+  EXPECT_TRUE(program.waitForErr("Loaded cell complex from file: " + ply, 60000)) << program.err.toStdString();
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, program.window, &attributes));
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, program.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  const QRect frame(x, y, attributes.width + 2 * attributes.border_width,
+                    attributes.height + 2 * attributes.border_width);
+  EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(frame))
+    << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+
+  ASSERT_TRUE(program.closeAndWait(display)) << program.err.toStdString();
   XCloseDisplay(display);
 }

@@ -178,10 +178,9 @@ TEST(MeshMgmtRegistration, ProcessesRegisterInOrder)
     const auto it = std::find(names.begin(), names.end(), QString(typeName));
     return it == names.end() ? -1 : int(it - names.begin());
   };
-  const std::vector<const char*> system = {typeid(MeshOpen).name(),        typeid(MeshLoad).name(),
-                                           typeid(ResetMesh).name(),       typeid(DeleteSelection).name(),
-                                           typeid(CCDelete).name(),        typeid(CCRename).name(),
-                                           typeid(MeshSave).name()};
+  const std::vector<const char*> system = {typeid(MeshOpen).name(),  typeid(ResetMesh).name(),
+                                           typeid(DeleteSelection).name(), typeid(CCDelete).name(),
+                                           typeid(CCRename).name(),  typeid(MeshSave).name()};
   const std::vector<const char*> attributes = {typeid(ManageAttributes).name(), typeid(SaveAttributesCSV).name(),
                                                typeid(CleanIndexAttr).name()};
   for(const auto* list : {&system, &attributes})
