@@ -1,5 +1,7 @@
 #include "gui/TransferFunctionDlg.h"
 
+#include "gui/TransferFunctionView.h"
+
 #include <QColor>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -34,6 +36,10 @@ TransferFunctionDlg::TransferFunctionDlg(QWidget* parent, Qt::WindowFlags flags)
 
   _range = new QLabel(this);
   layout->addWidget(_range);
+
+  _view = new TransferFunctionView(this);
+  _view->setObjectName("transferFunctionView");
+  layout->addWidget(_view, 1);
 
   _table = new QTableWidget(0, 2, this);
   _table->setHorizontalHeaderLabels({"Position", "Colour (RGBA)"});
@@ -93,6 +99,7 @@ void TransferFunctionDlg::setTransferFunction(const TransferFunction& fct)
 void TransferFunctionDlg::changeHistogram(std::vector<double> histogram)
 {
   _histogram = std::move(histogram);
+  _view->setHistogram(_histogram);
   showRange();
 }
 
@@ -206,6 +213,7 @@ void TransferFunctionDlg::changed(int selectRow)
 
 void TransferFunctionDlg::fillTable(int selectRow)
 {
+  _view->setTransferFunction(_fct);
   const QSignalBlocker block(_table);
   const auto& pts = _fct.points();
   _table->setRowCount(int(pts.size()));

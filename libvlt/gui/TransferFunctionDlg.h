@@ -13,8 +13,10 @@ class QTableWidget;
 
 namespace vlt {
 
-// Editor of a store's colour map: a table of points (position and colour) with buttons to add,
-// remove and recolour them. Every edit is sent at once through changedTransferFunction, so the
+class TransferFunctionView;
+
+// Editor of a store's colour map: its picture over the store's histogram, and a table of points
+// (position and colour) with buttons to add, remove and recolour them. Every edit is sent at once through changedTransferFunction, so the
 // display follows while the dialog is open; Reset goes back to the function it was given.
 class TransferFunctionDlg : public QDialog {
   Q_OBJECT
@@ -25,6 +27,7 @@ public:
   const std::vector<double>& histogram() const { return _histogram; }
   std::pair<double, double> bounds() const { return _bounds; }
   QTableWidget* pointTable() const { return _table; }
+  TransferFunctionView* view() const { return _view; }
 
 public Q_SLOTS:
   // Shows a function without sending it back.
@@ -59,6 +62,7 @@ private:
   std::pair<double, double> _bounds{0.0, 0.0};
   QTableWidget* _table = nullptr;
   QLabel* _range = nullptr;
+  TransferFunctionView* _view = nullptr;
 };
 
 }

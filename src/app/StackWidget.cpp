@@ -6,15 +6,15 @@
 #include "core/Process.h"
 #include "data/Stack.h"
 
-#include <QLocale>
-
 #include <cmath>
 
 namespace vlt {
 
 namespace {
 
-QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// Steps read from files are often floats widened to double: six significant digits show them as
+// written rather than with the float's binary tail.
+QString significant(double v) { return QString::number(v, 'g', 6); }
 
 // Slider position and scale factor: position 0 is factor 1, the range covers 0 to 2.
 double factorAt(int position) { return position / 10000.0 + 1.0; }
@@ -28,9 +28,9 @@ QString stackSizeText(const Vector<3, unsigned>& size, const Vector<3, double>& 
            .arg(size[0])
            .arg(size[1])
            .arg(size[2])
-           .arg(shortest(step[0]))
-           .arg(shortest(step[1]))
-           .arg(shortest(step[2]))
+           .arg(significant(step[0]))
+           .arg(significant(step[1]))
+           .arg(significant(step[2]))
          + UM;
 }
 

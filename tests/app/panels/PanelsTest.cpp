@@ -18,11 +18,14 @@
 
 using panels::DataSet;
 
-TEST(StackSizeText, CountsThenShortestStepsThenUnit)
+TEST(StackSizeText, CountsThenStepsToSixDigitsThenUnit)
 {
   EXPECT_EQ(vlt::stackSizeText({512u, 512u, 100u}, {0.5, 0.5, 1.0}), "512x512x100    0.5x0.5x1" + vlt::UM);
   EXPECT_EQ(vlt::stackSizeText({1024u, 1024u, 37u}, {0.25, 0.25, 1.5}), "1024x1024x37    0.25x0.25x1.5" + vlt::UM);
-  EXPECT_EQ(vlt::stackSizeText({1u, 2u, 3u}, {0.1, 1e-7, 123456789.0}), "1x2x3    0.1x1e-07x123456789" + vlt::UM);
+  EXPECT_EQ(vlt::stackSizeText({1u, 2u, 3u}, {0.1, 1e-7, 123456789.0}), "1x2x3    0.1x1e-07x1.23457e+08" + vlt::UM);
+  // Steps stored as floats, at most six significant digits.
+  EXPECT_EQ(vlt::stackSizeText({438u, 353u, 165u}, {double(0.617188f), double(0.617188f), double(1.33333f)}),
+            "438x353x165    0.617188x0.617188x1.33333" + vlt::UM);
 }
 
 namespace {

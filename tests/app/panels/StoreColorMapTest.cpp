@@ -2,14 +2,18 @@
 #include "StoreWidget.h"
 
 #include "gui/TransferFunctionDlg.h"
+#include "gui/TransferFunctionView.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 using panels::DataSet;
 using vlt::Color;
@@ -101,6 +105,63 @@ TEST(TransferFunctionDialog, ExecTellsAcceptFromCancel)
   EXPECT_EQ(dlg.exec(), 1);
   whileOpen(dlg, nullptr, false);
   EXPECT_EQ(dlg.exec(), 0);
+}
+
+TEST(TransferFunctionView, AColumnIsTheLogCountOfItsBinsOverTheFullest)
+{
+  using View = vlt::TransferFunctionView;
+  const double small = std::log(11.0) / std::log(1001.0);
+  struct Case {
+    std::vector<double> histogram;
+    int columns;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+    {{}, 3, {0, 0, 0}},
+    {{0, 0, 0, 0}, 2, {0, 0}},
+    // A small count stays in sight beside a large one.
+    {{1000, 0, 10, 0}, 4, {1, 0, small, 0}},
+    // Bins are summed into fewer columns...
+    {{500, 500, 0, 10}, 2, {1, small}},
+    // ...and spread over more.
+    {{1000, 10}, 4, {1, 1, small, small}},
+  };
+  for(const Case& c : cases) {
+    const std::vector<double> got = View::columnHeights(c.histogram, c.columns);
+    ASSERT_EQ(got.size(), c.want.size());
+    for(size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.want[i], 1e-12) << "column " << i << " of " << c.columns;
+  }
+}
+
+// The editor draws the store's histogram under the function's opacity curve.
+TEST(TransferFunctionDialog, DrawsTheHistogramUnderTheCurve)
+{
+  TransferFunctionDlg dlg;
+  std::vector<double> histogram(256, 0.0);
+  for(size_t i = 0; i < 64; ++i)
+    histogram[i] = 100.0;
+  dlg.changeHistogram(histogram);
+  TransferFunction half;
+  half.add_rgba_point(0.0, {0, 0, 1, 0.5f});
+  half.add_rgba_point(1.0, {1, 1, 0, 0.5f});
+  dlg.setTransferFunction(half);
+  vlt::TransferFunctionView* view = dlg.view();
+  ASSERT_NE(view, nullptr);
+  view->resize(200, 110);
+  const QImage img = view->grab().toImage();
+  const int plotFoot = img.height() - 10 - 1;
+  const QColor white(Qt::white);
+  // Values in the first quarter only: bars there, none beyond.
+  EXPECT_NE(img.pixelColor(20, plotFoot), white);
+  EXPECT_EQ(img.pixelColor(20, 5), img.pixelColor(20, plotFoot)) << "a full column reaches the top";
+  EXPECT_EQ(img.pixelColor(150, plotFoot), white);
+  // The opacity of one half draws across the middle; the band at the foot has the function's colours.
+  const QColor curve = img.pixelColor(150, (img.height() - 10) / 2);
+  EXPECT_GT(curve.red(), 150);
+  EXPECT_LT(curve.green(), 100);
+  EXPECT_GT(img.pixelColor(2, img.height() - 5).blue(), 200);
+  EXPECT_GT(img.pixelColor(img.width() - 3, img.height() - 5).red(), 200);
 }
 
 namespace {

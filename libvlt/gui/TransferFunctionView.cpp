@@ -1,0 +1,99 @@
+#include "gui/TransferFunctionView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlt {
+
+namespace {
+constexpr int bandHeight = 10;  // the colour band at the foot
+}
+
+TransferFunctionView::TransferFunctionView(QWidget* parent) : QWidget(parent)
+{
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TransferFunctionView::setTransferFunction(const TransferFunction& fct)
+{
+  _fct = fct;
+  update();
+}
+
+void TransferFunctionView::setHistogram(const std::vector<double>& histogram)
+{
+  _histogram = histogram;
+  update();
+}
+
+std::vector<double> TransferFunctionView::columnHeights(const std::vector<double>& histogram, int columns)
+{
+  std::vector<double> heights(size_t(std::max(columns, 0)), 0.0);
+  if(heights.empty() || histogram.empty())
+    return heights;
+  // Each column sums the bins of its share of the range; with fewer bins than columns a bin
+  // spans several columns.
+  const size_t n = histogram.size(), m = heights.size();
+  for(size_t c = 0; c < m; ++c) {
+    const size_t first = c * n / m, last = std::max(first + 1, (c + 1) * n / m);
+    for(size_t i = first; i < last; ++i)
+      heights[c] += std::max(histogram[i], 0.0);
+  }
+  const double fullest = *std::max_element(heights.begin(), heights.end());
+  if(fullest <= 0.0)
+    return heights;
+  // Counts span orders of magnitude (a background peak beside a few bright cells): a log scale
+  // keeps the small ones in sight.
+  const double top = std::log1p(fullest);
+  for(double& h : heights)
+    h = std::log1p(h) / top;
+  return heights;
+}
+
+void TransferFunctionView::paintEvent(QPaintEvent*)
+{
+  QPainter p(this);
+  const int w = width(), h = height();
+  const int plot = std::max(h - bandHeight, 1);
+  p.fillRect(rect(), Qt::white);
+
+  const std::vector<double> heights = columnHeights(_histogram, w);
+  const QColor bars(150, 155, 165);
+  for(int x = 0; x < w; ++x) {
+    const int bar = int(std::lround(heights[size_t(x)] * plot));
+    if(bar > 0)
+      p.fillRect(x, plot - bar, 1, bar, bars);
+  }
+
+  const auto positionAt = [w](int x) { return w > 1 ? double(x) / (w - 1) : 0.0; };
+  for(int x = 0; x < w; ++x) {
+    const Color<float> c = _fct.rgba(positionAt(x));
+    p.fillRect(x, plot, 1, bandHeight, QColor::fromRgbF(c[0], c[1], c[2]));
+  }
+
+  if(_fct.empty())
+    return;
+  QPainterPath curve;
+  for(int x = 0; x < w; ++x) {
+    const double y = (1.0 - std::clamp(double(_fct.rgba(positionAt(x))[3]), 0.0, 1.0)) * (plot - 1);
+    if(x == 0)
+      curve.moveTo(x, y);
+    else
+      curve.lineTo(x, y);
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(200, 40, 40), 2));
+  p.drawPath(curve);
+  p.setBrush(Qt::white);
+  p.setPen(QPen(QColor(120, 20, 20), 1));
+  for(const TransferFunction::Point& pt : _fct.points()) {
+    const double x = pt.first * (w - 1);
+    const double y = (1.0 - std::clamp(double(pt.second[3]), 0.0, 1.0)) * (plot - 1);
+    p.drawEllipse(QPointF(x, y), 3.5, 3.5);
+  }
+}
+
+}
