@@ -1,55 +1,27 @@
 // Data opened into an empty view is in view: the window's refresh fits the camera to the first data
 // with an extent, and keeps the user's camera for data opened after it.
-#include "../window/WindowTestSupport.h"
 #include "MeshDrawFixture.h"
+#include "ShownWindowFixture.h"
 
 #include "io/Image3D.h"
 #include "io/TiffFile.h"
-
-#include <QElapsedTimer>
 
 using namespace vlt;
 using namespace vlt::meshdraw;
 
 namespace {
 
-class FirstView : public WindowTest {
+class FirstView : public ShownWindow {
 protected:
-  void SetUp() override
-  {
-    WindowTest::SetUp();
-    Colors::instance()->setColor(Colors::Background, background);
-    w = makeWindow();
-    viewer = VexolithTestAccess::ui(*w).Viewer;
-    w->resize(900, 700);
-    w->show();
-    for(int i = 0; i < 50 && !viewer->isValid(); ++i)
-      QApplication::processEvents();
-    ASSERT_TRUE(viewer->isValid());
-  }
-  void TearDown() override
-  {
-    w.reset();
-    WindowTest::TearDown();
-  }
-
   // Opens a file as the command line does and waits for the run and the refresh after it.
-  void open(const QString& file, const QString& stack = QString())
+  void open(const QString& file, const QString& stack)
   {
     w->autoOpen(file, stack);
-    QElapsedTimer t;
-    t.start();
-    while(VexolithTestAccess::thread(*w) && t.elapsed() < 30000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(VexolithTestAccess::thread(*w)) << "the open did not finish";
+    ASSERT_TRUE(waitIdle()) << "the open did not finish";
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   }
 
   QImage frame() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888); }
-
-  const QColor background{20, 20, 90};
-  std::unique_ptr<Vexolith> w;
-  VexolithViewer* viewer = nullptr;
 };
 
 // A TIFF volume of bright voxels, sized as a confocal stack with a coarse z step.

@@ -3,7 +3,6 @@
 // through the window shows in its label colours.
 #include "MeshWindowFixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
 
@@ -38,23 +37,11 @@ ColorBarBox colorBarBox(const VexolithViewer& viewer)
 
 class MeshWindow : public MeshWindowFixture {
 protected:
-  // Lets the event loop run until the worker's run has completed and the window has refreshed.
-  bool waitIdle(int ms = 30000)
-  {
-    QElapsedTimer t;
-    t.start();
-    while(VexolithTestAccess::thread(*w) && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !VexolithTestAccess::thread(*w);
-  }
-
   QImage frame()
   {
     lookDown(*viewer);
     return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
   }
-
 };
 
 }

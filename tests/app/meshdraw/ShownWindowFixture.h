@@ -1,0 +1,54 @@
+#pragma once
+
+// The main window shown on the display with its viewer ready, over the test's own settings and
+// process folder, and a background colour the tests can tell from what they draw.
+
+#include "../window/WindowTestSupport.h"
+#include "VexolithViewer.h"
+
+#include "data/Colors.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace vlt::meshdraw {
+
+class ShownWindow : public WindowTest {
+protected:
+  void SetUp() override
+  {
+    WindowTest::SetUp();
+    Colors::instance()->setColor(Colors::Background, background);
+    w = makeWindow();
+    viewer = VexolithTestAccess::ui(*w).Viewer;
+    w->resize(900, 700);
+    w->show();
+    for(int i = 0; i < 50 && !viewer->isValid(); ++i)
+      QApplication::processEvents();
+    ASSERT_TRUE(viewer->isValid());
+  }
+  void TearDown() override
+  {
+    w.reset();
+    WindowTest::TearDown();
+  }
+
+  // Lets the event loop run until the worker's run has completed and the window has refreshed.
+  bool waitIdle(int ms = 30000)
+  {
+    QElapsedTimer t;
+    t.start();
+    while(VexolithTestAccess::thread(*w) && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !VexolithTestAccess::thread(*w);
+  }
+
+  const QColor background{20, 20, 90};
+  std::unique_ptr<Vexolith> w;
+  VexolithViewer* viewer = nullptr;
+};
+
+}
