@@ -1,0 +1,546 @@
+#pragma once
+
+// The time-stepping solver of per-vertex systems on a cell complex. It advances one vector of N
+// state variables per vertex (V = Vector<N,double>); the values, time derivatives and Jacobian
+// blocks come from derivative providers (SolverDerivs<V>), called in the order of `derivs`.
+//
+// A process that owns a solver derives from Process and Solver<V>, which share one parameter list
+// (the solver's settings come with SolverParms). In its initialisation it fills `derivs` and calls
+// initSolver with the complex to work on; in each step it calls solve(). The solver works on its
+// own graph: the vertices and edges of that complex plus the edges that providers add.
+//
+// Header template: libvltBase instances N = 1 and 2 (solver/Instances.hpp), the finite-element
+// library its own.
+
+#include "algo/VectorOps.h"
+#include "base/Progress.h"
+#include "base/StringParsers.h"
+#include "cc/CCConvert.h"
+#include "cc/CCStructure.h"
+#include "data/AttrMap.h"
+#include "geom/Matrix.h"
+#include "geom/Vector.h"
+#include "solver/DistAlgebra.hpp"
+#include "solver/DistEdge.hpp"
+#include "solver/DistNhbd.hpp"
+#include "solver/DistVertex.hpp"
+#include "solver/Krylov.hpp"
+#include "solver/ParallelBlocks.hpp"
+#include "solver/SolverParms.hpp"
+
+#include <QLocale>
+#include <QString>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vlt {
+
+template <typename V> class SolverDerivs;
+
+template <typename V> class Solver : public SolverParms {
+public:
+  static constexpr std::size_t N = V::size();
+  using Block = Matrix<N, N, double>;
+  using Nhbd = DistNhbd<CCStructure>;
+  using OrientedEdge = ccf::OrientedObject<CCIndex>;
+
+  // The record of one graph vertex.
+  struct SolverVertexData {
+    V x;                      // values, from the providers' getValues
+    V dx;                     // time derivative: the sum of the providers' contributions
+    V increment;              // the change of x that a linear solve found
+    V dirichletDx;            // the derivative taken away at fixed components (0 at free ones)
+    Vector<N, int> dirichlet; // per component, nonzero = fixed
+    Block jacobian;           // d dx / d x of the vertex itself
+  };
+  // The record of one direction v -> n of a graph edge, kept under graph.orientedEdge(v, n).
+  struct SolverEdgeData {
+    Block jacobian;  // d dx(v) / d x(n)
+  };
+  using VertexAttr = AttrMap<CCIndex, SolverVertexData>;
+  using EdgeAttr = AttrMap<OrientedEdge, SolverEdgeData>;
+  using DVec = DVector<Nhbd, Block, V, double>;
+  using DMat = DMatrix<Nhbd, Block, V, double>;
+
+  // Codes of "Method" and "Solver Type".
+  enum MethodCode {
+    Euler = 0,
+    AdaptiveEuler = 1,
+    BackwardEuler = 2,
+    BackwardEulerNewton = 3,
+    Newton = 4,
+    DiffusionDirect = 5,
+    Trapezoidal = 6
+  };
+  enum SolverTypeCode { ConjugateGradient = 0, PreconditionedCG = 1, BiCGStabilized = 2, PreconditionedBiCGStab = 3 };
+
+  Solver() = default;
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+  virtual ~Solver() { deallocateDistObjects(); }
+
+  // Dirichlet handling of fixed components (nothing while no component is fixed). The derivative
+  // forms move dx of every fixed component into dirichletDx; the Jacobian form also makes each
+  // fixed row of the vertex's block a unit row and clears that row in its outgoing edge blocks.
+  virtual void calcDirichletDeriv(VertexAttr& vertexData);
+  virtual void calcDirichletDeriv() { calcDirichletDeriv(vertexAttr); }
+  virtual void calcDirichletJac();
+
+  // Reads the fourteen solver parameters into the members. Throws for a "Method" or "Solver Type"
+  // that is none of the choices, and for a "Decrease Dt" of 1 or more with "Backward Euler" or
+  // "Newton", whose rejected steps would otherwise never shrink to "Min Dt".
+  void processParms();
+  static int stringToMethod(const QString& text);
+  static int stringToSolverType(const QString& text);
+
+  // Reads the parameters, rebuilds the graph from source (may be null), clears all records, lets
+  // every provider initialise (the only time addEdge is allowed), notes whether any component is
+  // fixed, and for the methods that solve linear systems makes the distributed objects afresh.
+  void initSolver(const CCStructure* source);
+  // Joins two vertices in the graph (adding them when missing) unless an edge joins them already.
+  void addEdge(CCIndex a, CCIndex b);
+  void deallocateDistObjects();
+  void setBoundaryFlags();
+
+  // Advances the providers' values by "Step" (at most "Max Steps" sub-steps) with "Method".
+  // Nothing happens unless "Dt" and "Step" are above 0.
+  void solve();
+  void solveEuler();
+  void solveAdaptiveEuler();
+  // Backward Euler, or with `newton` the Newton iteration J dx = -f.
+  void solveBackwardEuler(bool newton = false);
+  void solveBackwardNewton();
+  void DirectSolver();
+  void solveTrapezoidal();
+
+  // 0.5 x (mean + largest) of the per-vertex Euclidean norms of a vector field of the records;
+  // fixed components count as 0 (and are reported when they are not).
+  double calcNorm(V SolverVertexData::*member);
+
+  CCStructure graph{2};
+  std::unique_ptr<Nhbd> nhbd;
+  VertexAttr vertexAttr;
+  EdgeAttr edgeAttr;
+  std::unique_ptr<DistVertexAttr<Nhbd, SolverVertexData, Block>> jacVertexAttr;
+  std::unique_ptr<DistEdgeAttr<Nhbd, SolverEdgeData, Block>> jacEdgeAttr;
+  std::unique_ptr<DMat> jacMatrix;
+  std::unique_ptr<DistVertexAttr<Nhbd, SolverVertexData, V>> incVertexAttr;
+  std::unique_ptr<DistVertexAttr<Nhbd, SolverVertexData, V>> dxVertexAttr;
+  std::unique_ptr<DVec> incVector;
+  std::unique_ptr<DVec> dxVector;
+  std::vector<SolverDerivs<V>*> derivs;  // not owned
+
+  double step = 0;
+  double dt = 0;
+  double minDt = 0;
+  double maxDt = 0;
+  double increaseDt = 1.1;
+  double decreaseDt = 0.7;
+  double maxNorm = 0;
+  unsigned int maxSteps = 0;
+  double maxNewtonStep = 0;
+  int method = 0;
+  int solverType = 0;
+  unsigned int cgMaxIter = 100;
+  double cgTolerance = 1e-6;
+  std::atomic<bool> hasDirichlet{false};
+  bool printStats = true;
+  bool inInitDerivs = false;
+
+protected:
+  // f(v) for every graph vertex, in parallel.
+  template <typename F> void forVertices(F&& f);
+  // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set).
+  double cutStep(double t, bool& truncated) const;
+  // Every provider in turn: getValues, then calcDerivatives, on the given records.
+  void evaluate(VertexAttr& vertexData);
+  void getValuesAll(VertexAttr& vertexData);
+  void setValuesAll(VertexAttr& vertexData);
+  static std::string shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString(); }
+
+  // Building blocks of the implicit methods (solver/SolverImplicit.hpp).
+  void prepareDistObjects();
+  void clearSystem();
+  void assembleSystem();
+  int linearSolve();
+  void scaleRhs(double s);
+  void scaleMatrix(double s);
+  void shiftDiagonal(double s);
+  // Turns (I - hJ, h f) on the device into (I - hNew J, hNew f).
+  void rescaleStep(double h, double hNew);
+  // For every free component x += s increment (or x = increment with `replace`); with `check`, a
+  // fixed component keeps its value and a nonzero increment there is reported and cleared.
+  void applyIncrement(double s, bool replace, bool check, const char* dirichletMessage);
+
+private:
+  // Open while providers may add edges.
+  struct InitWindow {
+    bool& flag;
+    explicit InitWindow(bool& f) : flag(f) { flag = true; }
+    ~InitWindow() { flag = false; }
+  };
+};
+
+template <typename V> template <typename F> void Solver<V>::forVertices(F&& f)
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    f(vertices[i]);
+    return true;
+  });
+}
+
+template <typename V> int Solver<V>::stringToMethod(const QString& text)
+{
+  static const char* const names[] = {"Euler",  "Adaptive Euler",   "Backward Euler", "BackwardEuler-Newton",
+                                      "Newton", "Diffusion Direct", "Trapezoidal"};
+  for(int i = 0; i < 7; ++i)
+    if(text == QLatin1String(names[i]))
+      return i;
+  throw QString("Solver::stringToMethod Bad solver method %1").arg(text);
+}
+
+template <typename V> int Solver<V>::stringToSolverType(const QString& text)
+{
+  static const char* const names[] = {"Conjugate Gradient", "Preconditioned Conjugate Gradient",
+                                      "Bi-conjugate Gradient Stabilized",
+                                      "Preconditioned Bi-conjugate Gradient Stabilized"};
+  for(int i = 0; i < 4; ++i)
+    if(text == QLatin1String(names[i]))
+      return i;
+  throw QString("Solver::stringToSolverType Bad solver type %1").arg(text);
+}
+
+template <typename V> void Solver<V>::processParms()
+{
+  step = parm("Step").toDouble();
+  dt = parm("Dt").toDouble();
+  minDt = parm("Min Dt").toDouble();
+  maxDt = parm("Max Dt").toDouble();
+  increaseDt = parm("Increase Dt").toDouble();
+  decreaseDt = parm("Decrease Dt").toDouble();
+  maxNorm = parm("Max Norm").toDouble();
+  maxSteps = parm("Max Steps").toUInt(nullptr, 10);
+  maxNewtonStep = parm("Max Newton Step").toDouble();
+  method = stringToMethod(parm("Method"));
+  solverType = stringToSolverType(parm("Solver Type"));
+  cgMaxIter = parm("CG Max Iter").toUInt(nullptr, 10);
+  cgTolerance = parm("CG Tolerance").toDouble();
+  printStats = stringToBool(parm("Print Stats"));
+  if((method == BackwardEuler || method == Newton) && decreaseDt >= 1)
+    throw QString("Solver::processParms Decrease Dt must be below 1 for method %1, it is %2")
+        .arg(parm("Method"), parm("Decrease Dt"));
+}
+
+template <typename V> void Solver<V>::initSolver(const CCStructure* source)
+{
+  processParms();
+
+  graph = CCStructure(2);
+  ccf::CellStructure& cells = ensureCCF(graph);
+  if(source) {
+    if(confirmCCF(*source)) {
+      // Vertices and edges in the source's order, with the edges' flips; faces stay behind.
+      cells.dimensionMap().load({source->cellsOfDimension(0), source->cellsOfDimension(1)});
+      for(const ccf::Flip& f : source->matchV(ccf::Flip(CCIndex::BOTTOM, CCIndex::Q, CCIndex::Q, CCIndex::Q)))
+        cells.flipTable().insert(f);
+    } else {
+      InitWindow window(inInitDerivs);
+      for(const CCIndex& e : source->cellsOfDimension(1)) {
+        const auto ends = source->edgeBounds(e);
+        addEdge(ends.first, ends.second);
+      }
+    }
+  }
+
+  vertexAttr.clear();
+  edgeAttr.clear();
+
+  {
+    InitWindow window(inInitDerivs);
+    for(SolverDerivs<V>* d : derivs) {
+      d->delta = d->parm("Delta").toDouble();
+      d->ompGetSet = stringToBool(d->parm("OMP Get Set"));
+      d->ompDerivs = stringToBool(d->parm("OMP Derivs"));
+      d->ompJacDiag = stringToBool(d->parm("OMP Jac Diag"));
+      d->ompJacNhbs = stringToBool(d->parm("OMP Jac Nhbs"));
+      d->initDerivs(*this, vertexAttr, edgeAttr);
+    }
+    setBoundaryFlags();
+  }
+
+  if(method >= BackwardEuler && method <= Trapezoidal) {
+    deallocateDistObjects();
+    nhbd = std::make_unique<Nhbd>(&graph);
+    jacVertexAttr = std::make_unique<DistVertexAttr<Nhbd, SolverVertexData, Block>>(nhbd.get(), &vertexAttr,
+                                                                                     &SolverVertexData::jacobian);
+    jacEdgeAttr = std::make_unique<DistEdgeAttr<Nhbd, SolverEdgeData, Block>>(nhbd.get(), &edgeAttr,
+                                                                               &SolverEdgeData::jacobian);
+    jacMatrix = std::make_unique<DMat>(nhbd.get(), jacVertexAttr.get(), jacEdgeAttr.get());
+    incVertexAttr = std::make_unique<DistVertexAttr<Nhbd, SolverVertexData, V>>(nhbd.get(), &vertexAttr,
+                                                                                 &SolverVertexData::increment);
+    dxVertexAttr = std::make_unique<DistVertexAttr<Nhbd, SolverVertexData, V>>(nhbd.get(), &vertexAttr,
+                                                                                &SolverVertexData::dx);
+    incVector = std::make_unique<DVec>(nhbd.get(), incVertexAttr.get());
+    dxVector = std::make_unique<DVec>(nhbd.get(), dxVertexAttr.get());
+  }
+}
+
+template <typename V> void Solver<V>::addEdge(CCIndex a, CCIndex b)
+{
+  if(!inInitDerivs)
+    throw QString("Solver::addEdge called outside of SolverDerivs::initDerivs");
+  if(graph.matchFirst(ccf::Flip(CCIndex::BOTTOM, a, b, CCIndex::Q)).isDefined())
+    return;
+  if(!graph.hasCell(a))
+    graph.addCell(a, ccf::OrientedSet());
+  if(!graph.hasCell(b))
+    graph.addCell(b, ccf::OrientedSet());
+  const CCIndex e = CCIndexFactory.getIndex();
+  // The edge from a to b: a negative, b positive in its boundary.
+  ccf::OrientedSet boundary;
+  boundary.insert(ccf::OrientedObject<CCIndex>(a, ccf::NEG));
+  boundary.insert(ccf::OrientedObject<CCIndex>(b, ccf::POS));
+  if(!graph.addCell(e, boundary, ccf::POS))
+    throw QString("Solver::addEdge: Could not add edge in solver graph from %1 to %2")
+        .arg(QString::fromStdString(to_string(a)), QString::fromStdString(to_string(b)));
+}
+
+template <typename V> void Solver<V>::deallocateDistObjects()
+{
+  nhbd.reset();
+  jacVertexAttr.reset();
+  jacEdgeAttr.reset();
+  jacMatrix.reset();
+  incVertexAttr.reset();
+  dxVertexAttr.reset();
+  incVector.reset();
+  dxVector.reset();
+}
+
+template <typename V> void Solver<V>::setBoundaryFlags()
+{
+  hasDirichlet = false;
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    const Vector<N, int>& fixed = vertexAttr[vertices[i]].dirichlet;
+    for(std::size_t c = 0; c < N; ++c)
+      if(fixed[c] != 0) {
+        hasDirichlet = true;
+        return false;
+      }
+    return true;
+  });
+}
+
+template <typename V> void Solver<V>::calcDirichletDeriv(VertexAttr& vertexData)
+{
+  if(!hasDirichlet)
+    return;
+  forVertices([&](CCIndex v) {
+    SolverVertexData& d = vertexData[v];
+    for(std::size_t c = 0; c < N; ++c)
+      if(d.dirichlet[c] != 0) {
+        d.dirichletDx[c] = d.dx[c];
+        d.dx[c] = 0;
+      } else
+        d.dirichletDx[c] = 0;
+  });
+}
+
+template <typename V> void Solver<V>::calcDirichletJac()
+{
+  if(!hasDirichlet)
+    return;
+  forVertices([&](CCIndex v) {
+    SolverVertexData& d = vertexAttr[v];
+    bool anyFixed = false;
+    for(std::size_t c = 0; c < N; ++c)
+      if(d.dirichlet[c] != 0) {
+        d.dirichletDx[c] = d.dx[c];
+        d.dx[c] = 0;
+        d.jacobian[c] = Vector<N, double>();
+        d.jacobian(c, c) = 1;
+        anyFixed = true;
+      } else
+        d.dirichletDx[c] = 0;
+    if(!anyFixed)
+      return;
+    for(const CCIndex& n : graph.neighbors(v)) {
+      Block& j = edgeAttr[graph.orientedEdge(v, n)].jacobian;
+      for(std::size_t c = 0; c < N; ++c)
+        if(d.dirichlet[c] != 0)
+          j[c] = Vector<N, double>();
+    }
+  });
+}
+
+template <typename V> double Solver<V>::calcNorm(V SolverVertexData::*member)
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  const int threads = solverThreads();
+  std::vector<double> sums(std::size_t(threads), 0.0);
+  std::vector<double> largest(std::size_t(threads), -std::numeric_limits<double>::infinity());
+  const bool checkFixed = hasDirichlet;
+  parallelBlocks(vertices.size(), threads, [&](std::size_t i) {
+    const SolverVertexData& d = vertexAttr[vertices[i]];
+    V value = d.*member;
+    if(checkFixed)
+      for(std::size_t c = 0; c < N; ++c)
+        if(d.dirichlet[c] != 0 && value[c] != 0) {
+          std::cerr << ("Solver::calcNorm Non zero value found on dirichlet node (" + shortest(value[c]) + ")\n");
+          value[c] = 0;
+        }
+    const double n = norm(value);
+    const auto t = std::size_t(omp_get_thread_num());
+    sums[t] += n;
+    largest[t] = std::max(largest[t], n);
+    return true;
+  });
+  double sum = 0, most = -std::numeric_limits<double>::infinity();
+  for(int t = 0; t < threads; ++t) {
+    sum += sums[std::size_t(t)];
+    most = std::max(most, largest[std::size_t(t)]);
+  }
+  return 0.5 * (sum / double(vertices.size()) + most);
+}
+
+template <typename V> void Solver<V>::solve()
+{
+  if(!(dt > 0) || !(step > 0))
+    return;
+  switch(method) {
+  case Euler: solveEuler(); break;
+  case AdaptiveEuler: solveAdaptiveEuler(); break;
+  case BackwardEuler: solveBackwardEuler(false); break;
+  case BackwardEulerNewton: solveBackwardNewton(); break;
+  case Newton: solveBackwardEuler(true); break;
+  case DiffusionDirect: DirectSolver(); break;
+  case Trapezoidal: solveTrapezoidal(); break;
+  default: throw QString("Solver::solve Invalid solver method %1").arg(method);
+  }
+}
+
+template <typename V> double Solver<V>::cutStep(double t, bool& truncated) const
+{
+  double h = dt;
+  if(step < t + h) {
+    h = step - t;
+    truncated = true;
+  }
+  return h;
+}
+
+template <typename V> void Solver<V>::evaluate(VertexAttr& vertexData)
+{
+  for(SolverDerivs<V>* d : derivs) {
+    d->getValues(*this, vertexData);
+    d->calcDerivatives(*this, vertexData);
+  }
+}
+
+template <typename V> void Solver<V>::getValuesAll(VertexAttr& vertexData)
+{
+  for(SolverDerivs<V>* d : derivs)
+    d->getValues(*this, vertexData);
+}
+
+template <typename V> void Solver<V>::setValuesAll(VertexAttr& vertexData)
+{
+  for(SolverDerivs<V>* d : derivs)
+    d->setValues(*this, vertexData);
+}
+
+template <typename V> void Solver<V>::solveEuler()
+{
+  double t = 0;
+  unsigned int steps = 0;
+  bool truncated = false;
+  while(steps < maxSteps) {
+    const double h = cutStep(t, truncated);
+    forVertices([&](CCIndex v) { vertexAttr[v].dx = V(); });
+    evaluate(vertexAttr);
+    calcDirichletDeriv();
+    forVertices([&](CCIndex v) {
+      SolverVertexData& d = vertexAttr[v];
+      d.x += d.dx * h;
+    });
+    t += h;
+    ++steps;
+    setValuesAll(vertexAttr);
+    if(t >= step)
+      break;
+  }
+  if(printStats)
+    std::cerr << "Solver steps: " << steps << " Elapsed time: " << t << " Norm:" << calcNorm(&SolverVertexData::dx)
+              << std::endl;
+}
+
+template <typename V> void Solver<V>::solveAdaptiveEuler()
+{
+  // Heun's predictor-corrector: `base` holds the start of a step, `predicted` its Euler prediction.
+  VertexAttr base(vertexAttr), predicted(vertexAttr);
+  double t = 0, h = 0, err = 0;
+  unsigned int steps = 0;
+  bool truncated = false;
+  const int threads = solverThreads();
+  while(steps < maxSteps) {
+    h = cutStep(t, truncated);
+    forVertices([&](CCIndex v) {
+      base[v].dx = V();
+      predicted[v].dx = V();
+    });
+    evaluate(base);
+    calcDirichletDeriv(base);
+    forVertices([&](CCIndex v) { predicted[v].x = base[v].x + base[v].dx * h; });
+    for(SolverDerivs<V>* d : derivs) {
+      d->setValues(*this, predicted);
+      d->calcDerivatives(*this, predicted);
+    }
+    calcDirichletDeriv(predicted);
+
+    std::vector<double> partial(std::size_t(threads), 0.0);
+    forVertices([&](CCIndex v) {
+      const SolverVertexData& a = base[v];
+      const SolverVertexData& b = predicted[v];
+      SolverVertexData& d = vertexAttr[v];
+      d.dx = (a.dx + b.dx) * 0.5;
+      d.x = a.x + d.dx * h;
+      partial[std::size_t(omp_get_thread_num())] += norm((b.dx - a.dx) * (0.5 * h));
+    });
+    err = 0;
+    for(double p : partial)
+      err += p;
+    setValuesAll(vertexAttr);
+    t += h;
+    ++steps;
+
+    if(!truncated) {
+      const double g = maxNorm / err;
+      const double factor = g < 1.0 / 3.0 ? 0.3 : (g > 2 ? 1.8 : 0.9 * g);
+      dt = minDt < maxDt ? std::min(std::max(dt * factor, minDt), maxDt) : maxDt;
+    }
+    if(t >= step)
+      break;
+  }
+  if(printStats) {
+    std::cerr << "Solver steps: " << steps << " Elapsed time: " << t << " Final Dt: " << dt << " ";
+    if(truncated)
+      std::cerr << "(truncated to " << h << ") ";
+    std::cerr << "Est. error:" << err << std::endl;
+  }
+}
+
+}
+
+#include "solver/SolverDerivs.hpp"
+#include "solver/SolverImplicit.hpp"

@@ -1,0 +1,159 @@
+#pragma once
+
+// Fixtures of the solver tests: small graphs built cell by cell, value-holding providers, and the
+// python oracle (numpy, scipy) that gives the outside answers.
+
+#include "solver/Instances.hpp"
+
+#include "cc/CCIndex.h"
+#include "cc/CCStructure.h"
+#include "data/AttrMap.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace vlt::test {
+
+using V1 = Vector<1, double>;
+using V2 = Vector<2, double>;
+
+// A flip-table complex of vertices and edges only, as a solver's graph holds them: `vertexCount`
+// new vertices and one edge from the first to the second vertex of each pair, in that order.
+struct Graph {
+  CCStructure cs{1};
+  std::vector<CCIndex> vertices;
+  std::vector<CCIndex> edges;
+
+  Graph(std::size_t vertexCount, const std::vector<std::pair<unsigned, unsigned>>& edgeEnds)
+  {
+    ccf::CellStructure& cells = *cs.cellStructure();
+    for(std::size_t i = 0; i < vertexCount; ++i) {
+      vertices.push_back(CCIndexFactory.getIndex());
+      cells.dimensionMap().insert(vertices.back(), 0);
+    }
+    for(const auto& ends : edgeEnds) {
+      edges.push_back(CCIndexFactory.getIndex());
+      cells.dimensionMap().insert(edges.back(), 1);
+      cells.flipTable().insert(ccf::Flip(CCIndex::BOTTOM, vertices[ends.first], vertices[ends.second], edges.back()));
+    }
+  }
+};
+
+// The chain v0 - v1 - ... - v(n-1).
+inline Graph chainGraph(unsigned n)
+{
+  std::vector<std::pair<unsigned, unsigned>> ends;
+  for(unsigned i = 0; i + 1 < n; ++i)
+    ends.emplace_back(i, i + 1);
+  return Graph(n, ends);
+}
+
+// A provider that keeps its values per vertex; concurrent calls for distinct vertices are safe.
+template <typename V> struct ValueProvider : SolverDerivs<V> {
+  using SolverDerivs<V>::getValues;
+  using SolverDerivs<V>::setValues;
+  using SolverDerivs<V>::calcDerivatives;
+  using SolverDerivs<V>::calcJacobian;
+
+  AttrMap<CCIndex, V> values;
+
+  void getValues(const Solver<V>&, CCIndex v, V& x) override { x = values[v]; }
+  void setValues(const Solver<V>&, CCIndex v, const V& x) override { values[v] = x; }
+};
+
+// x' = -k x at every vertex, with the exact diagonal Jacobian.
+struct Decay : ValueProvider<V1> {
+  double k = 1;
+  void calcDerivatives(const Solver<V1>&, CCIndex v, V1& dx) override { dx[0] += -k * values[v][0]; }
+  void calcJacobian(const Solver<V1>&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -k; }
+};
+
+// x' = D times the sum over graph neighbours n of (x_n - x); the listed vertices are fixed. The
+// Jacobian is the numerical default.
+struct ChainDiffusion : ValueProvider<V1> {
+  double D = 1;
+  std::vector<CCIndex> fixed;
+  void initDerivs(Solver<V1>&, Solver<V1>::VertexAttr& vertexData, Solver<V1>::EdgeAttr&) override
+  {
+    for(const CCIndex& v : fixed)
+      vertexData[v].dirichlet[0] = 1;
+  }
+  void calcDerivatives(const Solver<V1>& solver, CCIndex v, V1& dx) override
+  {
+    const AttrMap<CCIndex, V1>& x = values;
+    for(const CCIndex& n : solver.graph.neighbors(v))
+      dx[0] += D * (x[n][0] - x[v][0]);
+  }
+};
+
+template <typename V>
+void setParms(Solver<V>& solver, std::initializer_list<std::pair<const char*, const char*>> parms)
+{
+  for(const auto& p : parms) {
+    EXPECT_TRUE(solver.hasParm(p.first)) << p.first;
+    solver.setParm(p.first, p.second);
+  }
+}
+
+struct Oracle {
+  int code = -1;
+  QJsonObject json;
+  QString error;
+};
+
+// Runs solver_oracle.py with one command and its JSON input.
+inline Oracle runOracle(const QString& command, const QJsonObject& input)
+{
+  Oracle r;
+  QProcess py;
+  py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/tests/base/solver/solver_oracle.py", command});
+  if(!py.waitForStarted(30000)) {
+    r.code = 77;
+    r.error = "no /usr/bin/python3";
+    return r;
+  }
+  py.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
+  py.closeWriteChannel();
+  if(!py.waitForFinished(120000)) {
+    r.error = "python did not finish";
+    return r;
+  }
+  r.code = py.exitCode();
+  r.error = QString::fromUtf8(py.readAllStandardError());
+  r.json = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+  return r;
+}
+
+#define SOLVER_ORACLE_OR_SKIP(r)                                                                                   \
+  do {                                                                                                             \
+    if((r).code == 77)                                                                                             \
+      GTEST_SKIP() << "python3 with numpy and scipy missing: " << (r).error.toStdString();                         \
+    ASSERT_EQ((r).code, 0) << (r).error.toStdString();                                                             \
+  } while(0)
+
+inline QJsonArray toJson(const std::vector<double>& v)
+{
+  QJsonArray a;
+  for(double x : v)
+    a.append(x);
+  return a;
+}
+
+inline std::vector<double> fromJson(const QJsonValue& v)
+{
+  std::vector<double> out;
+  for(const QJsonValue& x : v.toArray())
+    out.push_back(x.toDouble());
+  return out;
+}
+
+}
