@@ -1,0 +1,258 @@
+// Time stepping on x' = -kx and on a diffusion chain: sub-steps, order of accuracy, fixed
+// components, the statistics lines and the direct solve.
+
+#include "SolverTestUtil.h"
+
+#include "StderrCapture.h"
+
+#include <cmath>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+using S1 = Solver<V1>;
+
+const std::pair<const char*, const char*> quiet = {"Print Stats", "No"};
+
+// x' = 1, recording each value handed back.
+struct Clock : ValueProvider<V1> {
+  using ValueProvider<V1>::setValues;
+  std::vector<double> handedBack;
+  void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] += 1; }
+  void setValues(const S1& s, CCIndex v, const V1& x) override
+  {
+    handedBack.push_back(x[0]);
+    ValueProvider<V1>::setValues(s, v, x);
+  }
+};
+
+TEST(TimeStepping, EulerSubSteps)
+{
+  struct Case {
+    const char* step;
+    const char* dt;
+    const char* maxSteps;
+    std::vector<double> increments;
+  };
+  const Case cases[] = {
+    {"0.025", "0.01", "10", {0.01, 0.01, 0.005}},
+    {"10", "0.01", "10", std::vector<double>(10, 0.01)},  // "Max Steps" ends it before "Step"
+    {"0.025", "0", "10", {}},
+    {"0", "0.01", "10", {}},
+    {"0.025", "0.01", "0", {}},
+  };
+  Graph g(1, {});
+  for(const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " by " + c.dt + ", at most " + c.maxSteps);
+    Clock p;
+    S1 s;
+    setParms(s, {quiet, {"Step", c.step}, {"Dt", c.dt}, {"Max Steps", c.maxSteps}});
+    s.derivs = {&p};
+    s.initSolver(&g.cs);
+    s.solve();
+    ASSERT_EQ(p.handedBack.size(), c.increments.size());
+    double last = 0;
+    for(std::size_t i = 0; i < c.increments.size(); ++i) {
+      EXPECT_NEAR(p.handedBack[i] - last, c.increments[i], 1e-15) << "step " << i;
+      last = p.handedBack[i];
+    }
+  }
+}
+
+// Runs one solve() to `T` with fixed steps of dt and returns the provider's values in graph order.
+std::vector<double> integrate(ValueProvider<V1>& p, const Graph& g, const char* method, double T, double dt)
+{
+  const QByteArray step = QByteArray::number(T), h = QByteArray::number(dt);
+  S1 s;
+  setParms(s, {quiet,
+               {"Method", method},
+               {"Step", step.constData()},
+               {"Dt", h.constData()},
+               {"Min Dt", h.constData()},
+               {"Max Dt", h.constData()},
+               {"Max Norm", "1e10"},
+               {"Max Steps", "100000"},
+               {"CG Tolerance", "1e-14"},
+               {"CG Max Iter", "500"}});
+  s.derivs = {&p};
+  s.initSolver(&g.cs);
+  s.solve();
+  std::vector<double> x;
+  for(const CCIndex& v : g.vertices)
+    x.push_back(p.values[v][0]);
+  return x;
+}
+
+double maxError(const std::vector<double>& x, const std::vector<double>& exact)
+{
+  double e = 0;
+  for(std::size_t i = 0; i < x.size(); ++i)
+    e = std::max(e, std::abs(x[i] - exact[i]));
+  return e;
+}
+
+TEST(TimeStepping, OrderOfAccuracy)
+{
+  const std::vector<double> chainStart = {1, 0, 0, 0.5, 0};
+  const double chainT = 0.5;
+  QJsonArray x0;
+  for(double v : chainStart)
+    x0.append(v);
+  const Oracle r = runOracle("chain", {{"D", 1.0}, {"x0", x0}, {"T", chainT}, {"fixed", QJsonArray()}});
+  SOLVER_ORACLE_OR_SKIP(r);
+  const std::vector<double> chainExact = fromJson(r.json["x"]);
+
+  Graph single(1, {});
+  Graph chain = chainGraph(unsigned(chainStart.size()));
+  const struct {
+    const char* method;
+    double order;
+  } methods[] = {{"Euler", 1}, {"Backward Euler", 1}, {"Adaptive Euler", 2}, {"Trapezoidal", 2}};
+  for(const auto& m : methods) {
+    SCOPED_TRACE(m.method);
+    double decayError[2], chainError[2];
+    for(int halve = 0; halve < 2; ++halve) {
+      const double dt = halve ? 0.025 : 0.05;
+      Decay decay;
+      decay.values[single.vertices[0]] = V1(1);
+      decayError[halve] = maxError(integrate(decay, single, m.method, 1, dt), {std::exp(-1.0)});
+      ChainDiffusion diffusion;
+      for(std::size_t i = 0; i < chainStart.size(); ++i)
+        diffusion.values[chain.vertices[i]] = V1(chainStart[i]);
+      chainError[halve] = maxError(integrate(diffusion, chain, m.method, chainT, dt), chainExact);
+    }
+    EXPECT_NEAR(std::log2(decayError[0] / decayError[1]), m.order, 0.15) << "x' = -x";
+    EXPECT_NEAR(std::log2(chainError[0] / chainError[1]), m.order, 0.15) << "diffusion chain";
+  }
+}
+
+TEST(TimeStepping, FixedComponentsStayAndKeepTheirDerivative)
+{
+  Graph g = chainGraph(3);
+  const struct {
+    const char* method;
+    bool reaction;  // the predictor-corrector keeps it in its working copies only
+  } methods[] = {{"Euler", true}, {"Adaptive Euler", false}, {"Backward Euler", true}, {"Trapezoidal", true},
+                 {"Diffusion Direct", true}};
+  for(const auto& m : methods) {
+    SCOPED_TRACE(m.method);
+    ChainDiffusion p;
+    p.fixed = {g.vertices[0]};
+    p.values[g.vertices[0]] = V1(1);
+    S1 s;
+    setParms(s, {quiet, {"Method", m.method}, {"Step", "0.1"}, {"Dt", "0.1"}, {"Max Steps", "1"},
+                 {"CG Tolerance", "1e-14"}});
+    s.derivs = {&p};
+    StderrText err;
+    s.initSolver(&g.cs);
+    s.solve();
+    EXPECT_EQ(p.values[g.vertices[0]][0], 1);
+    EXPECT_NE(p.values[g.vertices[1]][0], 0);
+    if(m.reaction)
+      EXPECT_NEAR(s.vertexAttr[g.vertices[0]].dirichletDx[0], -1, 1e-6);  // D (x1 - x0) at the start
+    EXPECT_EQ(err.text(), "");
+  }
+}
+
+TEST(TimeStepping, DirichletRowsOfTwoComponentBlocks)
+{
+  struct FixSecond : ValueProvider<V2> {
+    CCIndex v;
+    void initDerivs(Solver<V2>&, Solver<V2>::VertexAttr& vertexData, Solver<V2>::EdgeAttr&) override
+    {
+      vertexData[v].dirichlet[1] = 1;
+    }
+  };
+  Graph g = chainGraph(2);
+  FixSecond p;
+  p.v = g.vertices[0];
+  Solver<V2> s;
+  s.derivs = {&p};
+  s.initSolver(&g.cs);
+  const Matrix<2, 2, double> ones(1, 1, 1, 1);
+  auto& d = s.vertexAttr[g.vertices[0]];
+  d.jacobian = ones;
+  d.dx = V2(3, 4);
+  auto& out = s.edgeAttr[s.graph.orientedEdge(g.vertices[0], g.vertices[1])].jacobian;
+  auto& in = s.edgeAttr[s.graph.orientedEdge(g.vertices[1], g.vertices[0])].jacobian;
+  out = in = ones;
+  s.calcDirichletJac();
+  EXPECT_EQ(d.jacobian, (Matrix<2, 2, double>(1, 1, 0, 1)));
+  EXPECT_EQ(out, (Matrix<2, 2, double>(1, 1, 0, 0)));
+  EXPECT_EQ(in, ones);
+  EXPECT_EQ(d.dx, V2(3, 0));
+  EXPECT_EQ(d.dirichletDx, V2(0, 4));
+}
+
+TEST(TimeStepping, StatisticsLines)
+{
+  const std::pair<const char*, const char*> oneStep[] = {{"Step", "0.1"}, {"Dt", "0.1"}, {"Max Steps", "1"}};
+  struct Case {
+    const char* method;
+    std::vector<std::pair<const char*, const char*>> parms;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+    {"Euler", {}, "Solver steps: 1 Elapsed time: 0.1 Norm:1\n"},
+    {"Adaptive Euler", {{"Step", "0.25"}, {"Min Dt", "0.1"}, {"Max Dt", "0.1"}, {"Max Steps", "10"}},
+     "Solver steps: 3 Elapsed time: 0.25 Final Dt: 0.1 (truncated to 0.05) Est. error:0.00102378\n"},
+    {"Backward Euler", {}, "Solver Steps:1 Elapsed time:0.1 CG Avg. Iter:1 Final Dt:0.11 Norm:0.0909091\n"},
+    {"Newton", {}, "Solver Steps:1 CG Avg. Iter:1 Norm:1\n"},
+    {"BackwardEuler-Newton", {},
+     "I am in the backward Euler situation\nthe step is valid \n"
+     "Solver Steps:1 CG Avg. Iter:1 Final Dt:0.11 XNorm:0.0909091\n"},
+    {"Trapezoidal", {}, "Solver Steps:1 CG Avg. Iter:1 Elapsed time:0.1 Final Dt:0.18 Est. error:0.0047619\n"},
+    {"Diffusion Direct", {}, "CG Iter:1 "},
+  };
+  Graph g(1, {});
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Decay p;
+    p.values[g.vertices[0]] = V1(1);
+    S1 s;
+    for(const auto& parm : oneStep)
+      s.setParm(parm.first, parm.second);
+    s.setParm("Method", c.method);
+    for(const auto& parm : c.parms)
+      s.setParm(parm.first, parm.second);
+    s.derivs = {&p};
+    s.initSolver(&g.cs);
+    StderrCapture err;
+    s.solve();
+    EXPECT_EQ(err.text(), c.expected);
+  }
+}
+
+TEST(TimeStepping, DiffusionDirectGivesTheLinearProfile)
+{
+  Graph g = chainGraph(6);
+  ChainDiffusion p;
+  p.fixed = {g.vertices.front(), g.vertices.back()};
+  p.values[g.vertices.back()] = V1(1);
+  S1 s;
+  setParms(s, {quiet, {"Method", "Diffusion Direct"}, {"CG Tolerance", "1e-14"}});
+  s.derivs = {&p};
+  s.initSolver(&g.cs);
+  s.solve();
+  for(std::size_t i = 0; i < g.vertices.size(); ++i)
+    EXPECT_NEAR(p.values[g.vertices[i]][0], i / 5.0, 1e-10) << "vertex " << i;
+}
+
+TEST(TimeStepping, VanishingTrapezoidalErrorIsAccepted)
+{
+  // The error estimate is 0 and never below "Max Norm" 0: the step is taken, not retried forever.
+  Graph g(1, {});
+  Decay p;
+  p.k = 0;
+  p.values[g.vertices[0]] = V1(2);
+  S1 s;
+  setParms(s, {quiet, {"Method", "Trapezoidal"}, {"Step", "0.2"}, {"Dt", "0.1"}, {"Max Norm", "0"}});
+  s.derivs = {&p};
+  s.initSolver(&g.cs);
+  s.solve();
+  EXPECT_EQ(p.values[g.vertices[0]], V1(2));
+}
+
+} // namespace
