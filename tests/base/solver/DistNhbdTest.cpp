@@ -52,9 +52,10 @@ TEST(DistNhbd, WriteBuildsTheCompressedNeighbourhood)
     EXPECT_EQ(nhbd.numEdgeEntries, c.entries);
     EXPECT_EQ(nhbd.bufferSize, c.buffer.size());
     EXPECT_EQ(deviceBuffer(nhbd), c.buffer);
-    if(c.dimension == 0)
+    if(c.dimension == 0) {
       for(std::size_t j = 0; j < g.edges.size(); ++j)
         EXPECT_EQ(nhbd.edgeIndex.at(g.edges[j]), 2 * j);
+    }
   }
 }
 

@@ -129,8 +129,9 @@ TEST(SolverDerivs, BulkFailuresNameTheOperation)
     } catch(const QString& e) {
       EXPECT_EQ(e, c.expected);
     }
-    if(std::string(c.failing) == "diag")
+    if(std::string(c.failing) == "diag") {
       EXPECT_EQ(p.offDiagonalCalls, 0);
+    }
   }
 
   // A provider without per-vertex operations.

@@ -150,8 +150,9 @@ TEST(TimeStepping, FixedComponentsStayAndKeepTheirDerivative)
     s.solve();
     EXPECT_EQ(p.values[g.vertices[0]][0], 1);
     EXPECT_NE(p.values[g.vertices[1]][0], 0);
-    if(m.reaction)
+    if(m.reaction) {
       EXPECT_NEAR(s.vertexAttr[g.vertices[0]].dirichletDx[0], -1, 1e-6);  // D (x1 - x0) at the start
+    }
     EXPECT_EQ(err.text(), "");
   }
 }
