@@ -4,13 +4,12 @@
 // scipy.sparse.linalg.cg on the same matrices (bench/base/scipy_solver.py) in the same run. Ours
 // run on 1 and on 4 threads; scipy's product is single-threaded.
 
+#include "PeerTime.h"
+
 #include "solver/Instances.hpp"
 
 #include "base/Environment.h"
 #include "cc/CCStructure.h"
-
-#include <QProcess>
-#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace vlt;
 
@@ -137,29 +137,23 @@ void BM_CG200(benchmark::State& state)
   ours["cg_" + std::to_string(state.range(0))] = total / double(state.iterations());
 }
 
-void BM_Scipy(benchmark::State& state)
+// scipy's times (seconds), by job.
+std::map<std::string, double> scipy;
+
+void BM_Scipy(benchmark::State& state, const char* job, int repeats)
 {
-  for(auto _ : state) {
-    QProcess py;
-    py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/bench/base/scipy_solver.py", QString::number(Side), "5"});
-    py.waitForFinished(1800000);
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if(!out.startsWith("spmv1_ms")) {
-      state.SkipWithError(("no scipy: " + out.toStdString()).c_str());
-      break;
-    }
-    state.SetLabel(out.toStdString());
-    const QStringList f = out.split(' ');
-    const double spmv1 = f[1].toDouble(), spmv2 = f[3].toDouble(), cg = f[5].toDouble();
-    state.SetIterationTime(cg / 1000.0);
-    for(const char* threads : {"1", "4"}) {
-      std::cout << "threads " << threads << ": block product / csr_matrix @ x, N = 1: "
-                << ours[std::string("spmv1_") + threads] / spmv1
-                << ", N = 2: " << ours[std::string("spmv2_") + threads] / spmv2
-                << "; 200 CG iterations / scipy.sparse.linalg.cg: " << ours[std::string("cg_") + threads] / cg
-                << std::endl;
-    }
-  }
+  scipy[job] = bench::peerTime(state,
+                               "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/base/scipy_solver.py " + std::string(job) + " " +
+                                   std::to_string(Side) + " " + std::to_string(repeats),
+                               "no python3 with numpy and scipy");
+  if(std::string(job) != "cg" || scipy["spmv1"] <= 0 || scipy["spmv2"] <= 0 || scipy["cg"] <= 0)
+    return;
+  for(const std::string threads : {"1", "4"})
+    std::cout << "threads " << threads << ": block product / csr_matrix @ x, N = 1: "
+              << ours["spmv1_" + threads] / (1000 * scipy["spmv1"])
+              << ", N = 2: " << ours["spmv2_" + threads] / (1000 * scipy["spmv2"])
+              << "; 200 CG iterations / scipy.sparse.linalg.cg: " << ours["cg_" + threads] / (1000 * scipy["cg"])
+              << std::endl;
 }
 
 } // namespace
@@ -167,4 +161,6 @@ void BM_Scipy(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_BlockProduct, 1)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_TEMPLATE(BM_BlockProduct, 2)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_CG200)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Scipy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Scipy, spmv1, "spmv1", 20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Scipy, spmv2, "spmv2", 20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Scipy, cg, "cg", 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -3,6 +3,8 @@
 
 #include "SolverTestUtil.h"
 
+#include "ThrownText.h"
+
 #include "base/Environment.h"
 
 #include <functional>
@@ -120,21 +122,15 @@ TEST(DistObjects, RefusalsCarryTheirTexts)
   AttrMap<CCIndex, VertexRecord> map;
   DistVertexAttr<Nhbd, VertexRecord, M2> neverWritten(&nhbd, &map, &VertexRecord::block);
 
-  const std::vector<std::pair<std::function<void()>, QString>> cases = {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
     {[&] { workVector.write(); }, "Error: Distributed vector has no host storage"},
     {[&] { workVector.read(); }, "Error: Distributed vector has no host storage"},
     {[&] { workEdges.write(); }, "Error: Distributed edge has no host storage"},
     {[&] { workEdges.read(); }, "Error: Distributed edge has no host storage"},
     {[&] { neverWritten.read(); }, "Error: Distributed vector size mismatch on device buffer, actual 0, expected 3"},
   };
-  for(const auto& c : cases) {
-    try {
-      c.first();
-      ADD_FAILURE() << "no error, expected " << c.second.toStdString();
-    } catch(const QString& e) {
-      EXPECT_EQ(e, c.second);
-    }
-  }
+  for(const auto& c : cases)
+    EXPECT_EQ(thrownText(c.first), c.second);
 }
 
 // y = A x with random blocks on a small triangulated grid with an isolated vertex, against the

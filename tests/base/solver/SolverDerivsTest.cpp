@@ -3,6 +3,8 @@
 
 #include "SolverTestUtil.h"
 
+#include "ThrownText.h"
+
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -99,7 +101,7 @@ TEST(SolverDerivs, BulkFailuresNameTheOperation)
     const char* failing;
     const char* text;
     bool allThreads;
-    QString expected;
+    std::string expected;
   };
   const Case cases[] = {
     {"diagonal", "diag", "bad block", false, "SolverDerivs::calcJacobian Error in diagonal bad block"},
@@ -118,17 +120,15 @@ TEST(SolverDerivs, BulkFailuresNameTheOperation)
     S1 s;
     s.derivs = {&p};
     s.initSolver(&g.cs);
-    try {
-      if(std::string(c.failing) == "get")
-        p.getValues(s, s.vertexAttr);
-      else if(std::string(c.failing) == "derivs")
-        p.calcDerivatives(s, s.vertexAttr);
-      else
-        p.calcJacobian(s, s.vertexAttr, s.edgeAttr);
-      ADD_FAILURE() << "no error";
-    } catch(const QString& e) {
-      EXPECT_EQ(e, c.expected);
-    }
+    EXPECT_EQ(thrownText([&] {
+                if(std::string(c.failing) == "get")
+                  p.getValues(s, s.vertexAttr);
+                else if(std::string(c.failing) == "derivs")
+                  p.calcDerivatives(s, s.vertexAttr);
+                else
+                  p.calcJacobian(s, s.vertexAttr, s.edgeAttr);
+              }),
+              c.expected);
     if(std::string(c.failing) == "diag") {
       EXPECT_EQ(p.offDiagonalCalls, 0);
     }
@@ -139,7 +139,7 @@ TEST(SolverDerivs, BulkFailuresNameTheOperation)
   S1 s;
   s.derivs = {&bare};
   s.initSolver(&g.cs);
-  const std::vector<std::pair<std::function<void()>, QString>> defaults = {
+  const std::vector<std::pair<std::function<void()>, std::string>> defaults = {
     {[&] { bare.getValues(s, s.vertexAttr); },
      "SolverDerivs::getValues SolverDerivs::getValues called unimplemented getValues(v)"},
     {[&] { bare.setValues(s, s.vertexAttr); },
@@ -147,14 +147,8 @@ TEST(SolverDerivs, BulkFailuresNameTheOperation)
     {[&] { bare.calcDerivatives(s, s.vertexAttr); },
      "SolverDerivs::calcDerivatives SolverDerivs::calcDerviatives called unimplemented calcDerivatives(v)"},
   };
-  for(const auto& d : defaults) {
-    try {
-      d.first();
-      ADD_FAILURE() << "no error, expected " << d.second.toStdString();
-    } catch(const QString& e) {
-      EXPECT_EQ(e, d.second);
-    }
-  }
+  for(const auto& d : defaults)
+    EXPECT_EQ(thrownText(d.first), d.second);
 }
 
 TEST(SolverDerivs, NumericalJacobianPutsTheValueBackWhenItFails)
@@ -170,12 +164,8 @@ TEST(SolverDerivs, NumericalJacobianPutsTheValueBackWhenItFails)
   s.derivs = {&p};
   s.initSolver(&g.cs);
   p.values[g.vertices[0]] = V1(1);
-  try {
-    p.calcJacobian(s, s.vertexAttr, s.edgeAttr);
-    ADD_FAILURE() << "no error";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, "SolverDerivs::calcJacobian Error in diagonal out of range");
-  }
+  EXPECT_EQ(thrownText([&] { p.calcJacobian(s, s.vertexAttr, s.edgeAttr); }),
+            "SolverDerivs::calcJacobian Error in diagonal out of range");
   EXPECT_EQ(p.values[g.vertices[0]], V1(1));
   EXPECT_EQ(s.vertexAttr[g.vertices[0]].jacobian(0, 0), 0);
 }

@@ -3,6 +3,8 @@
 
 #include "SolverTestUtil.h"
 
+#include "ThrownText.h"
+
 #include "cc/CCBuild.h"
 #include "cc/CCConvert.h"
 
@@ -56,7 +58,7 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> parms;
-    QString error;
+    std::string error;
     std::function<void(const S1&)> check;
   };
   const std::vector<Case> cases = {
@@ -101,28 +103,18 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
     S1 s;
     for(const auto& p : c.parms)
       s.setParm(p.first, p.second);
-    try {
-      s.processParms();
-      EXPECT_TRUE(c.error.isEmpty()) << "no error, expected " << c.error.toStdString();
-      if(c.check)
-        c.check(s);
-    } catch(const QString& e) {
-      EXPECT_EQ(e, c.error);
-    }
+    EXPECT_EQ(thrownText([&] { s.processParms(); }), c.error);
+    if(c.error.empty() && c.check)
+      c.check(s);
   }
 }
 
 TEST(SolverGraph, AddEdgeOnlyWhileProvidersInitialise)
 {
-  const QString refusal = "Solver::addEdge called outside of SolverDerivs::initDerivs";
+  const std::string refusal = "Solver::addEdge called outside of SolverDerivs::initDerivs";
   S1 s;
   const CCIndex a = CCIndexFactory.getIndex(), b = CCIndexFactory.getIndex(), c = CCIndexFactory.getIndex();
-  try {
-    s.addEdge(a, b);
-    ADD_FAILURE() << "addEdge before initSolver";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, refusal);
-  }
+  EXPECT_EQ(thrownText([&] { s.addEdge(a, b); }), refusal);
 
   // Without a source the graph holds what the providers add; a pair joined already stays as it is.
   InitProvider p;
@@ -140,16 +132,11 @@ TEST(SolverGraph, AddEdgeOnlyWhileProvidersInitialise)
   EXPECT_EQ(s.graph.orientedEdge(a, b), +ab);
   EXPECT_EQ(s.graph.orientedEdge(b, a), -ab);
   EXPECT_FALSE(s.inInitDerivs);
-  try {
-    s.addEdge(a, c);
-    ADD_FAILURE() << "addEdge after initSolver";
-  } catch(const QString& e) {
-    EXPECT_EQ(e, refusal);
-  }
+  EXPECT_EQ(thrownText([&] { s.addEdge(a, c); }), refusal);
 
   // A provider's exception ends initSolver and closes the window.
   p.onInit = [](S1&, S1::VertexAttr&) { throw QString("no data"); };
-  EXPECT_THROW(s.initSolver(nullptr), QString);
+  EXPECT_EQ(thrownText([&] { s.initSolver(nullptr); }), "no data");
   EXPECT_FALSE(s.inInitDerivs);
 }
 
