@@ -3,6 +3,8 @@
 // Helpers of the PLY and OBJ tests: byte building, the outside python readers and writers, and a
 // record of the largest single allocation.
 
+#include "PythonOracle.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -63,16 +65,11 @@ struct Oracle {
 
 inline Oracle runOracle(const QStringList& args)
 {
+  const vlt::test::OracleResult run = vlt::test::runPython("tests/base/plyobj/ply_oracle.py", args);
   Oracle r;
-  QProcess py;
-  py.start("/usr/bin/python3", QStringList{VLT_SOURCE_DIR "/tests/base/plyobj/ply_oracle.py"} + args);
-  if(!py.waitForFinished(120000)) {
-    r.error = "python did not finish";
-    return r;
-  }
-  r.code = py.exitCode();
-  r.error = QString::fromUtf8(py.readAllStandardError());
-  r.json = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+  r.code = run.code;
+  r.error = QString::fromUtf8(run.err);
+  r.json = run.json();
   return r;
 }
 

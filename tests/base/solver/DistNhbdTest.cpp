@@ -211,9 +211,9 @@ template <std::size_t N> void checkBlockProduct(int threads)
   QJsonArray rows;
   for(const auto& row : dense)
     rows.append(toJson(row));
-  const Oracle r = runOracle("dense", QJsonObject{{"A", rows}, {"x", toJson(x)}});
+  const OracleResult r = runOracle("dense", QJsonObject{{"A", rows}, {"x", toJson(x)}});
   SOLVER_ORACLE_OR_SKIP(r);
-  const std::vector<double> expected = fromJson(r.json["y"]);
+  const std::vector<double> expected = fromJson(r.json()["y"]);
   ASSERT_EQ(expected.size(), n * N);
   for(std::size_t v = 0; v < n; ++v)
     for(std::size_t i = 0; i < N; ++i)

@@ -138,10 +138,10 @@ TEST(Krylov, SolversMatchTheSparseDirectSolve)
   QJsonArray rhs;
   for(unsigned i = 0; i < Poisson::W * Poisson::W; ++i)
     rhs.append(p.vertices[p.g->vertices[i]].b[0]);
-  const Oracle r = runOracle(
+  const OracleResult r = runOracle(
       "spsolve", {{"n", int(Poisson::W * Poisson::W)}, {"rows", p.rows}, {"cols", p.cols}, {"vals", p.vals}, {"b", rhs}});
   SOLVER_ORACLE_OR_SKIP(r);
-  const std::vector<double> expected = fromJson(r.json["x"]);
+  const std::vector<double> expected = fromJson(r.json()["x"]);
   ASSERT_EQ(expected.size(), Poisson::W * Poisson::W);
   // The measures are r.r and r.z for the CG forms, |r| for BiCGStab.
   const double tolerance[] = {1e-26, 1e-26, 1e-13, 1e-13};

@@ -3,6 +3,7 @@
 // Fixtures of the solver tests: small graphs built cell by cell, value-holding providers, and the
 // python oracle (numpy, scipy) that gives the outside answers.
 
+#include "PythonOracle.h"
 #include "TestGraph.h"
 
 #include "solver/Instances.hpp"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -73,40 +73,17 @@ void setParms(Solver<V>& solver, std::initializer_list<std::pair<const char*, co
   }
 }
 
-struct Oracle {
-  int code = -1;
-  QJsonObject json;
-  QString error;
-};
-
 // Runs solver_oracle.py with one command and its JSON input.
-inline Oracle runOracle(const QString& command, const QJsonObject& input)
+inline OracleResult runOracle(const QString& command, const QJsonObject& input)
 {
-  Oracle r;
-  QProcess py;
-  py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/tests/base/solver/solver_oracle.py", command});
-  if(!py.waitForStarted(30000)) {
-    r.code = 77;
-    r.error = "no /usr/bin/python3";
-    return r;
-  }
-  py.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-  py.closeWriteChannel();
-  if(!py.waitForFinished(120000)) {
-    r.error = "python did not finish";
-    return r;
-  }
-  r.code = py.exitCode();
-  r.error = QString::fromUtf8(py.readAllStandardError());
-  r.json = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
-  return r;
+  return runPython("tests/base/solver/solver_oracle.py", {command}, QJsonDocument(input).toJson(QJsonDocument::Compact));
 }
 
 #define SOLVER_ORACLE_OR_SKIP(r)                                                                                   \
   do {                                                                                                             \
     if((r).code == 77)                                                                                             \
-      GTEST_SKIP() << "python3 with numpy and scipy missing: " << (r).error.toStdString();                         \
-    ASSERT_EQ((r).code, 0) << (r).error.toStdString();                                                             \
+      GTEST_SKIP() << "python3 with numpy and scipy missing: " << (r).err.toStdString();                           \
+    ASSERT_EQ((r).code, 0) << (r).err.toStdString();                                                               \
   } while(0)
 
 inline QJsonArray toJson(const std::vector<double>& v)

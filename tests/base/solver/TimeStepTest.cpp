@@ -100,9 +100,9 @@ TEST(TimeStepping, OrderOfAccuracy)
   QJsonArray x0;
   for(double v : chainStart)
     x0.append(v);
-  const Oracle r = runOracle("chain", {{"D", 1.0}, {"x0", x0}, {"T", chainT}, {"fixed", QJsonArray()}});
+  const OracleResult r = runOracle("chain", {{"D", 1.0}, {"x0", x0}, {"T", chainT}, {"fixed", QJsonArray()}});
   SOLVER_ORACLE_OR_SKIP(r);
-  const std::vector<double> chainExact = fromJson(r.json["x"]);
+  const std::vector<double> chainExact = fromJson(r.json()["x"]);
 
   Graph single(1, {});
   Graph chain = chainGraph(unsigned(chainStart.size()));

@@ -1,0 +1,50 @@
+#pragma once
+
+// Outside checks: a python script of the source tree run by Debian's /usr/bin/python3. By the
+// tests' convention a script exits with 77 when a python module it needs is missing.
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vlt::test {
+
+struct OracleResult {
+  int code = -1;
+  QByteArray out;
+  QByteArray err;
+  QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+// Runs the script (path from the source root) with the arguments, `input` on its standard input.
+// A missing python gives code 77, a script that does not finish in ten minutes code -1.
+inline OracleResult runPython(const QString& script, const QStringList& args, const QByteArray& input = QByteArray())
+{
+  OracleResult r;
+  if(!QFile::exists("/usr/bin/python3")) {
+    r.code = 77;
+    r.err = "/usr/bin/python3 is missing";
+    return r;
+  }
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{QString(VLT_SOURCE_DIR "/") + script} + args);
+  if(!input.isEmpty())
+    p.write(input);
+  p.closeWriteChannel();
+  if(!p.waitForFinished(600000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = "python did not finish";
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+}
