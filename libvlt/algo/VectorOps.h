@@ -58,6 +58,18 @@ template <typename E, typename F> void forEachElem(DeviceVector<E>* result, F&& 
     r[i] = f(i);
 }
 
+// result[i] = f(a[i], b[i]) for operands of the result's length.
+template <typename E, typename F>
+void zipElems(const DeviceVector<E>* a, const DeviceVector<E>* b, DeviceVector<E>* result, const char* op, F&& f)
+{
+  const std::size_t n = elemCount(result);
+  requireSize(a, n, op);
+  requireSize(b, n, op);
+  const E* pa = n ? a->data() : nullptr;
+  const E* pb = n ? b->data() : nullptr;
+  forEachElem(result, [&](std::ptrdiff_t i) { return f(pa[i], pb[i]); });
+}
+
 } // namespace detail
 
 // n > 0: afterwards v holds exactly n elements. It is made (zero-filled) when null and left as it
@@ -99,24 +111,14 @@ template <typename E> int fillGPU(double value, DeviceVector<E>* v)
 // result = a + b, element by element.
 template <typename E> int addGPU(const DeviceVector<E>* a, const DeviceVector<E>* b, DeviceVector<E>* result)
 {
-  const std::size_t n = detail::elemCount(result);
-  detail::requireSize(a, n, "addGPU");
-  detail::requireSize(b, n, "addGPU");
-  const E* pa = n ? a->data() : nullptr;
-  const E* pb = n ? b->data() : nullptr;
-  detail::forEachElem(result, [&](std::ptrdiff_t i) { return pa[i] + pb[i]; });
+  detail::zipElems(a, b, result, "addGPU", [](const E& x, const E& y) { return x + y; });
   return 0;
 }
 
 // result = a - b, element by element.
 template <typename E> int subtractGPU(const DeviceVector<E>* a, const DeviceVector<E>* b, DeviceVector<E>* result)
 {
-  const std::size_t n = detail::elemCount(result);
-  detail::requireSize(a, n, "subtractGPU");
-  detail::requireSize(b, n, "subtractGPU");
-  const E* pa = n ? a->data() : nullptr;
-  const E* pb = n ? b->data() : nullptr;
-  detail::forEachElem(result, [&](std::ptrdiff_t i) { return pa[i] - pb[i]; });
+  detail::zipElems(a, b, result, "subtractGPU", [](const E& x, const E& y) { return x - y; });
   return 0;
 }
 
@@ -124,12 +126,7 @@ template <typename E> int subtractGPU(const DeviceVector<E>* a, const DeviceVect
 template <typename E>
 int saxpyGPU(const DeviceVector<E>* a, const DeviceVector<E>* b, double s, DeviceVector<E>* result)
 {
-  const std::size_t n = detail::elemCount(result);
-  detail::requireSize(a, n, "saxpyGPU");
-  detail::requireSize(b, n, "saxpyGPU");
-  const E* pa = n ? a->data() : nullptr;
-  const E* pb = n ? b->data() : nullptr;
-  detail::forEachElem(result, [&](std::ptrdiff_t i) { return pa[i] * s + pb[i]; });
+  detail::zipElems(a, b, result, "saxpyGPU", [s](const E& x, const E& y) { return x * s + y; });
   return 0;
 }
 

@@ -73,6 +73,15 @@ void copy(DVector<Nhbd, M, V, S>& from, DVector<Nhbd, M, V, S>& to)
   copyGPU(from.device(), to.device());
 }
 
+// r = b - A x
+template <typename Nhbd, typename M, typename V, typename S>
+void residual(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b,
+              DVector<Nhbd, M, V, S>& r)
+{
+  r = A * x;
+  r = b - r;
+}
+
 // Both BiCGStab forms; without a preconditioner y = p and z = s.
 template <typename Nhbd, typename M, typename V, typename S>
 int biCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b, double tolerance,
@@ -87,8 +96,7 @@ int biCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd,
     return k;
   };
 
-  r0.vec = A * x;
-  r0.vec = b - r0.vec;
+  residual(A, x, b, r0.vec);
   S norm = std::sqrt(r0.vec * r0.vec);
   copy(r0.vec, p.vec);
   copy(r0.vec, r.vec);
@@ -147,8 +155,7 @@ int CG(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V,
   using Vec = detail::KrylovVector<Nhbd, M, V, S>;
   Nhbd* nhbd = x.nhbd;
   Vec r(nhbd), p(nhbd), q(nhbd);
-  r.vec = A * x;
-  r.vec = b - r.vec;
+  detail::residual(A, x, b, r.vec);
   detail::copy(r.vec, p.vec);
   S rho = r.vec * r.vec;
   S last = rho;
@@ -187,8 +194,7 @@ int CGPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd
   Nhbd* nhbd = x.nhbd;
   detail::JacobiPreconditioner<Nhbd, M, V, S> precond(A);
   Vec r(nhbd), z(nhbd), p(nhbd), q(nhbd);
-  r.vec = A * x;
-  r.vec = b - r.vec;
+  detail::residual(A, x, b, r.vec);
   z.vec = precond.matrix * r.vec;
   detail::copy(z.vec, p.vec);
   S rho = r.vec * z.vec;

@@ -165,6 +165,12 @@ protected:
   void evaluate(VertexAttr& vertexData);
   void getValuesAll(VertexAttr& vertexData);
   void setValuesAll(VertexAttr& vertexData);
+  // "(truncated to h) " after a step cut to end at "Step", for the statistics lines.
+  static void printTruncation(bool truncated, double h)
+  {
+    if(truncated)
+      std::cerr << "(truncated to " << h << ") ";
+  }
   static std::string shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString(); }
 
   // Building blocks of the implicit methods (solver/SolverImplicit.hpp).
@@ -534,8 +540,7 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
   }
   if(printStats) {
     std::cerr << "Solver steps: " << steps << " Elapsed time: " << t << " Final Dt: " << dt << " ";
-    if(truncated)
-      std::cerr << "(truncated to " << h << ") ";
+    printTruncation(truncated, h);
     std::cerr << "Est. error:" << err << std::endl;
   }
 }

@@ -172,8 +172,7 @@ template <typename V> void Solver<V>::solveBackwardEuler(bool newton)
   else {
     std::cerr << "Solver Steps:" << steps << " Elapsed time:" << t << " CG Avg. Iter:" << average
               << " Final Dt:" << dt << " ";
-    if(truncated)
-      std::cerr << "(truncated to " << h << ") ";
+    printTruncation(truncated, h);
     std::cerr << "Norm:" << norm << std::endl;
   }
   if(minimumReached)
@@ -317,8 +316,7 @@ template <typename V> void Solver<V>::solveTrapezoidal()
   if(printStats && steps > 0) {
     std::cerr << "Solver Steps:" << steps << " CG Avg. Iter:" << iterations / steps << " Elapsed time:" << t
               << " Final Dt:" << dt << " ";
-    if(truncated)
-      std::cerr << "(truncated to " << h << ") ";
+    printTruncation(truncated, h);
     std::cerr << "Est. error:" << err << std::endl;
   }
   if(minimumReached)
