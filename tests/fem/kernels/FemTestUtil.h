@@ -3,13 +3,13 @@
 // Helpers of the element kernel tests: random inputs, matrix comparison, central differences and
 // the numpy oracle (fem_oracle.py, run with Debian's python).
 
+#include "PythonOracle.h"
+
 #include "geom/Geometry.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -148,21 +148,12 @@ struct FemOracle
 // Runs fem_oracle.py on a JSON request; code 77 means numpy or scipy is missing.
 inline FemOracle runFemOracle(const QJsonObject& request)
 {
+  const OracleResult run =
+      runPython("tests/fem/kernels/fem_oracle.py", {}, QJsonDocument(request).toJson(QJsonDocument::Compact));
   FemOracle r;
-  if(!QFile::exists("/usr/bin/python3")) {
-    r.code = 77;
-    r.err = "/usr/bin/python3 is missing";
-    return r;
-  }
-  QProcess p;
-  p.start("/usr/bin/python3", QStringList{VLT_SOURCE_DIR "/tests/fem/kernels/fem_oracle.py"});
-  p.waitForStarted();
-  p.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
-  p.closeWriteChannel();
-  p.waitForFinished(300000);
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-  r.err = p.readAllStandardError();
+  r.code = run.code;
+  r.out = run.json();
+  r.err = run.err;
   return r;
 }
 
