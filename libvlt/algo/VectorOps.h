@@ -58,6 +58,15 @@ template <typename E, typename F> void forEachElem(DeviceVector<E>* result, F&& 
     r[i] = f(i);
 }
 
+// acc += m v, component by component, without forming m v first.
+template <std::size_t N, typename T>
+inline void addProduct(Vector<N, T>& acc, const Matrix<N, N, T>& m, const Vector<N, T>& v)
+{
+  for(std::size_t i = 0; i < N; ++i)
+    for(std::size_t j = 0; j < N; ++j)
+      acc[i] += m(i, j) * v[j];
+}
+
 // result[i] = f(a[i], b[i]) for operands of the result's length.
 template <typename E, typename F>
 void zipElems(const DeviceVector<E>* a, const DeviceVector<E>* b, DeviceVector<E>* result, const char* op, F&& f)
@@ -185,7 +194,7 @@ int multGPU(const DeviceVector<unsigned>* nhbd, const DeviceVector<M>* diagonal,
   for(std::ptrdiff_t r = 0; r < n; ++r) {
     V acc = d[r] * xv[r];
     for(unsigned p = nb[r], end = nb[r + 1]; p < end; p += 2)
-      acc += o[nb[p + 1]] * xv[nb[p]];
+      detail::addProduct(acc, o[nb[p + 1]], xv[nb[p]]);
     yv[r] = acc;
   }
   return 0;
