@@ -19,6 +19,11 @@ namespace vlt {
 // cubic the fit drops to the quadratic part alone; when even that is undetermined (no usable
 // neighbour, a zero normal) the curvatures are 0, the directions any tangent pair (zero without a
 // normal), and the result is false.
+//
+// Accuracy: the cubic cannot follow the fourth-order part of a curved surface, so the curvatures
+// come out too large by about (r k)^2 / 4 relative (r the neighbourhood radius, k the curvature):
+// 1 % at r = R / 5 on a sphere of radius R. Errors of the normals (estimated from faces on an
+// irregular mesh) add to it, the more the smaller the neighbourhood.
 bool calcCurvature(const std::vector<Vector<3, double>>& points, const std::vector<Vector<3, double>>& normals,
                    Matrix<2, 3, double>& directions, Vector<2, double>& curvatures);
 
