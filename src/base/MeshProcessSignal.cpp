@@ -94,14 +94,22 @@ public:
     : _voxels(store.data().data()), _size(store.stack()->size()), _step(store.stack()->step()),
       _origin(store.stack()->origin())
   {
+    for(std::size_t k = 0; k < 3; ++k)
+      _inverse[k] = 1.0 / _step[k];
   }
 
   // trunc((w - origin) / step - 0.5) per axis, kept as doubles so that far points cannot overflow.
+  // The division is the costly part of sampling: multiply by the inverse step instead, which
+  // differs from the quotient only in the last bits, and divide where that could matter, within
+  // a hair of a voxel border.
   Vector<3, double> index(const Vector<3, double>& w) const
   {
     Vector<3, double> i;
-    for(std::size_t k = 0; k < 3; ++k)
-      i[k] = std::trunc((w[k] - _origin[k]) / _step[k] - 0.5);
+    for(std::size_t k = 0; k < 3; ++k) {
+      const double v = (w[k] - _origin[k]) * _inverse[k] - 0.5;
+      const double t = std::trunc(v), f = std::abs(v - t), margin = 1e-12 * (1.0 + std::abs(v));
+      i[k] = f > margin && f < 1.0 - margin ? t : std::trunc((w[k] - _origin[k]) / _step[k] - 0.5);
+    }
     return i;
   }
 
@@ -121,6 +129,7 @@ private:
   Vector<3, unsigned> _size;
   Vector<3, double> _step;
   Vector<3, double> _origin;
+  Vector<3, double> _inverse;
 };
 
 } // namespace

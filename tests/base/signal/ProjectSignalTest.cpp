@@ -86,15 +86,20 @@ TEST_F(ProjectSignalTest, ValuesEqualTheNumpySamplingOnAPlaneAndASphere)
     const char* minDist;
     const char* maxDist;
     bool partlyOutside;
+    P3 step;
   };
+  const P3 usual(0.5, 0.5, 1.0), uneven(0.7, 0.7, 0.9);
   const Case cases[] = {
-    {"plane", plane(14, 10, 1.0, 5.3, -2.0, 0.2), "2.0", "6.0", true},
-    {"plane, one depth", plane(6, 4, 1.7, 9.1, 0.3, 1.1), "1.5", "1.5", false},
-    {"sphere", sphere(3.5, 2, P3(5.1, 5.2, 6.3)), "0.5", "3.0", false},
+    {"plane", plane(14, 10, 1.0, 5.3, -2.0, 0.2), "2.0", "6.0", true, usual},
+    {"plane, one depth", plane(6, 4, 1.7, 9.1, 0.3, 1.1), "1.5", "1.5", false, usual},
+    {"sphere", sphere(3.5, 2, P3(5.1, 5.2, 6.3)), "0.5", "3.0", false, usual},
+    // Vertices on the borders between voxels, where the index rule is most easily missed.
+    {"plane on voxel borders", plane(22, 19, 0.7, 7.7, -1.0 + 0.35, 0.5 + 0.35), "1.0", "4.0", false, uneven},
   };
   for(const Case& c : cases)
     for(const char* maxProject : {"No", "Yes"}) {
       SCOPED_TRACE(std::string(c.name) + ", max " + maxProject);
+      stack->setStep(c.step);
       const QString cc = QString(c.name) + maxProject;
       const Cells cells = addSurface(*mesh, cc, c.surface);
       MeshProjectSignal p(setup);
