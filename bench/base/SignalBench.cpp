@@ -5,6 +5,7 @@
 // insertion into the signal; scipy's is the fetch alone, of the sample indices numpy made first.
 
 #include "MeshProcessSignal.hpp"
+#include "PeerTime.h"
 
 #include "base/Environment.h"
 #include "cc/CCIndexData.h"
@@ -14,13 +15,10 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
-#include <QProcess>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <string>
 
 using namespace vlt;
@@ -33,7 +31,6 @@ struct ProjectionData {
   Stack stack{"Bench"};
   AttrMap<CCIndex, CCIndexData> ia;
   std::vector<CCIndex> cells;
-  double msOneThread = 0, msAllThreads = 0;
   ProjectionData()
   {
     stack.setSize(Vector<3, unsigned>(512, 512, 100));
@@ -67,49 +64,31 @@ ProjectionData& data()
 void BM_ProjectSignal(benchmark::State& state)
 {
   ProjectionData& d = data();
+  const int threads = vltOmpNumThreads;
   vltSetOmpNumThreads(int(state.range(0)));
   SetupProcess setup;
   MeshProjectSignal project(setup);
   const CCStructure cs;
-  double total = 0;
   for(auto _ : state) {
     AttrMap<CCIndex, double> signal(0.0);
     const auto t0 = std::chrono::steady_clock::now();
     project.run(d.stack.currentStore(), cs, d.ia, d.cells, signal, 2.0, 6.0, false);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
-    total += ms;
     benchmark::DoNotOptimize(signal.size());
   }
-  (state.range(0) == 1 ? d.msOneThread : d.msAllThreads) = total / double(state.iterations());
   state.counters["cells"] = double(d.cells.size());
   state.counters["threads"] = double(vltOmpNumThreads);
+  vltSetOmpNumThreads(threads);
 }
 
-// scipy in a python process; the time is that of map_coordinates alone, not the start-up.
-void BM_MapCoordinates(benchmark::State& state)
+void BM_ProjectSignal_scipy(benchmark::State& state)
 {
-  ProjectionData& d = data();
-  double scipyMs = 0;
-  for(auto _ : state) {
-    QProcess py;
-    py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/bench/base/map_coordinates.py", QString::number(Side), "3"});
-    py.waitForFinished(600000);
-    const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if(!out.startsWith("map_coordinates_ms")) {
-      state.SkipWithError(("no scipy: " + out.toStdString()).c_str());
-      break;
-    }
-    scipyMs = out.section(' ', 1, 1).toDouble();
-    state.SetIterationTime(scipyMs / 1000.0);
-    state.SetLabel(out.toStdString());
-  }
-  if(scipyMs > 0 && d.msOneThread > 0 && d.msAllThreads > 0)
-    std::cout << "ratio Project Signal / map_coordinates: one thread " << d.msOneThread / scipyMs << ", "
-              << vltOmpNumThreads << " threads " << d.msAllThreads / scipyMs << std::endl;
+  bench::peerTime(state, "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/base/map_coordinates.py " + std::to_string(Side) + " 3",
+                  "python3 with numpy and scipy is not available");
 }
 
 } // namespace
 
 BENCHMARK(BM_ProjectSignal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_MapCoordinates)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ProjectSignal_scipy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

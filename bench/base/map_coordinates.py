@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Time of scipy.ndimage.map_coordinates (order 0) on the voxels that Project Signal samples for the
-# cells of SignalBench.cpp: the same stack, the same cells and the same sampling rule. Prints
-# "map_coordinates_ms <median> samples <n>". Only the map_coordinates call is timed.
+# cells of SignalBench.cpp: the same stack, the same cells and the same sampling rule. Prints the
+# median seconds of the map_coordinates call alone, then "samples <n>".
 # Usage: map_coordinates.py side repeats
 import statistics
 import sys
@@ -50,5 +50,5 @@ times = []
 for _ in range(repeats):
     t0 = time.perf_counter()
     values = ndimage.map_coordinates(vox, coords, order=0, mode="constant", cval=0.0)
-    times.append(1000.0 * (time.perf_counter() - t0))
-print("map_coordinates_ms %.3f samples %d" % (statistics.median(times), values.size))
+    times.append(time.perf_counter() - t0)
+print("%.6f samples %d" % (statistics.median(times), values.size))

@@ -180,13 +180,9 @@ MeshSmoothSignal::~MeshSmoothSignal() = default;
 
 bool MeshSmoothSignal::run()
 {
-  Mesh& mesh = requireCurrentMesh();
-  const QString cc = requireCC(mesh, QString());
-  const QString signalName = requireSignal(mesh, parm("Signal"));
-  const CCStructure& cs = mesh.ccStructure(cc);
-  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
-  mesh.updateProperties(cc);
-  return run(cs, mesh.indexAttr(), signal, parm("Passes").toUInt());
+  const SignalTarget t = requireCurrentTarget();
+  t.mesh->updateProperties(t.cc);
+  return run(t.cs(), t.indexAttr(), t.values(), parm("Passes").toUInt());
 }
 
 bool MeshSmoothSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -38,19 +38,14 @@ MeshRescaleSignal::~MeshRescaleSignal() = default;
 
 bool MeshRescaleSignal::run()
 {
-  Mesh& mesh = requireCurrentMesh();
-  const QString cc = requireCC(mesh, QString());
-  const QString signalName = requireSignal(mesh, parm("Signal"));
-  const CCStructure& cs = mesh.ccStructure(cc);
-  const AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
-  mesh.updateProperties(cc);
-
+  const SignalTarget t = requireCurrentTarget();
+  t.mesh->updateProperties(t.cc);
   Vector<2, double> range(0.0, 0.0);
-  const bool ok = run(cellsOfDimension(cs, parm("Dimension"), false), mesh.indexAttr(), signal,
+  const bool ok = run(cellsOfDimension(t.cs(), parm("Dimension"), false), t.indexAttr(), t.values(),
                       stringToBool(parm("Zero Ref")), parm("Percentile").toDouble(), parm("Minimum").toDouble(),
                       parm("Maximum").toDouble(), range);
   if(ok)
-    mesh.setSignalBounds(range, signalName);
+    t.mesh->setSignalBounds(range, t.signal);
   return ok;
 }
 
@@ -115,13 +110,9 @@ MeshBrightness::~MeshBrightness() = default;
 
 bool MeshBrightness::run()
 {
-  Mesh& mesh = requireCurrentMesh();
-  const QString cc = requireCC(mesh, QString());
-  const QString signalName = requireSignal(mesh, parm("Signal"));
-  const CCStructure& cs = mesh.ccStructure(cc);
-  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
-  mesh.updateProperties(cc);
-  return run(cs, mesh.indexAttr(), signal, parm("Amount").toDouble());
+  const SignalTarget t = requireCurrentTarget();
+  t.mesh->updateProperties(t.cc);
+  return run(t.cs(), t.indexAttr(), t.values(), parm("Amount").toDouble());
 }
 
 bool MeshBrightness::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

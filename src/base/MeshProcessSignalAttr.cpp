@@ -251,10 +251,8 @@ MeshFaceSignalFromVertices::~MeshFaceSignalFromVertices() = default;
 bool MeshFaceSignalFromVertices::run()
 {
   const SignalTarget t = requireStackTarget("No current signal");
-  const CCStructure& cs = t.mesh->ccStructure(t.cc);
-  AttrMap<CCIndex, double>& signal = t.mesh->signalAttr<double>(t.signal);
   t.mesh->updateProperties(t.cc);
-  return faceAttrFromVertices(cs, signal, activeFaces(cs, t.mesh->indexAttr()));
+  return faceAttrFromVertices(t.cs(), t.values(), activeFaces(t.cs(), t.indexAttr()));
 }
 
 MeshFaceSignalToVertices::MeshFaceSignalToVertices(const Process& parent) : SignalProcess(parent)
@@ -272,10 +270,8 @@ MeshFaceSignalToVertices::~MeshFaceSignalToVertices() = default;
 bool MeshFaceSignalToVertices::run()
 {
   const SignalTarget t = requireStackTarget("No current signal");
-  const CCStructure& cs = t.mesh->ccStructure(t.cc);
-  AttrMap<CCIndex, double>& signal = t.mesh->signalAttr<double>(t.signal);
   t.mesh->updateProperties(t.cc);
-  return faceAttrToVertices(cs, signal, activeVertices(cs, t.mesh->indexAttr()));
+  return faceAttrToVertices(t.cs(), t.values(), activeVertices(t.cs(), t.indexAttr()));
 }
 
 } // namespace vlt

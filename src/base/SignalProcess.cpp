@@ -11,6 +11,10 @@ const AttrMap<CCIndex, double>& readSignal(Mesh& mesh, const QString& name)
   return mesh.signalType(name) == QLatin1String("Double") ? mesh.signalAttr<double>(name) : none;
 }
 
+CCStructure& SignalTarget::cs() const { return mesh->ccStructure(cc); }
+AttrMap<CCIndex, CCIndexData>& SignalTarget::indexAttr() const { return mesh->indexAttr(); }
+AttrMap<CCIndex, double>& SignalTarget::values() const { return mesh->signalAttr<double>(signal); }
+
 SignalProcess::~SignalProcess() = default;
 
 QString SignalProcess::errorText(const QString& what, const char* where) const
@@ -56,6 +60,15 @@ QString SignalProcess::requireSignal(const Mesh& mesh, const QString& name, cons
   if(signal.isEmpty())
     throw errorText(missing, where);
   return signal;
+}
+
+SignalTarget SignalProcess::requireCurrentTarget(const char* where) const
+{
+  SignalTarget target;
+  target.mesh = &requireCurrentMesh(where);
+  target.cc = requireCC(*target.mesh, QString(), where);
+  target.signal = requireSignal(*target.mesh, parm("Signal"), QStringLiteral("No signal name"), where);
+  return target;
 }
 
 SignalTarget SignalProcess::requireStackTarget(const QString& missing)

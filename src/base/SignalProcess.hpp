@@ -30,7 +30,9 @@ class QWidget;
 
 namespace vlt {
 
+class CCStructure;
 class Mesh;
+struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
 // The signal of doubles of that name, for reading: an empty map (default 0) when the mesh has no
@@ -84,6 +86,11 @@ struct SignalTarget {
   Mesh* mesh = nullptr;
   QString cc;
   QString signal;
+
+  // The complex, the mesh's index attribute, and the signal's values (made when new).
+  CCStructure& cs() const;
+  AttrMap<CCIndex, CCIndexData>& indexAttr() const;
+  AttrMap<CCIndex, double>& values() const;
 };
 
 // Base of the signal and segmentation processes: the resolution of their data with the shared
@@ -120,7 +127,11 @@ protected:
   QString requireSignal(const Mesh& mesh, const QString& name, const QString& missing = QStringLiteral("No signal name"),
                         const char* where = "::run") const;
 
-  // The three parameters "Stack" (MissingStack::NoStackMesh), "CC Name" and "Signal" (`missing`).
+  // Current style: the current mesh, its current complex, and the signal of the "Signal"
+  // parameter or the current one.
+  SignalTarget requireCurrentTarget(const char* where = "::run") const;
+  // Named style: the three parameters "Stack" (MissingStack::NoStackMesh), "CC Name" and "Signal"
+  // (`missing` when it and the current signal are empty).
   SignalTarget requireStackTarget(const QString& missing = QStringLiteral("No signal name"));
 };
 

@@ -3,6 +3,7 @@
 // Runs a python script of the source tree with Debian's /usr/bin/python3 as an outside check.
 // A script exits with 77 when a module it needs is missing; the test then skips.
 
+#include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,12 +16,12 @@ namespace vlt::test {
 struct PythonResult {
   int code = -1;
   QByteArray out;
-  QString err;
+  QByteArray err;
   QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
-// script is relative to the source tree.
-inline PythonResult runPython(const QString& script, const QStringList& args, int timeoutMs = 120000)
+// script is relative to the source tree; a script still running after timeoutMs is killed.
+inline PythonResult runPython(const QString& script, const QStringList& args, int timeoutMs = 600000)
 {
   PythonResult r;
   if(!QFile::exists("/usr/bin/python3")) {
@@ -38,7 +39,7 @@ inline PythonResult runPython(const QString& script, const QStringList& args, in
   }
   r.code = py.exitStatus() == QProcess::NormalExit ? py.exitCode() : -1;
   r.out = py.readAllStandardOutput();
-  r.err = QString::fromUtf8(py.readAllStandardError());
+  r.err = py.readAllStandardError();
   return r;
 }
 

@@ -110,11 +110,7 @@ TEST_F(Curvature, AgreesWithVtkCurvatures)
     points.append(jsonPoint(p));
   for(const auto& t : s.triangles)
     triangles.append(QJsonArray{int(t[0]), int(t[1]), int(t[2])});
-  QFile json(QDir::current().filePath("mesh.json"));
-  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-  json.write(QJsonDocument(QJsonObject{{"points", points}, {"triangles", triangles}}).toJson());
-  json.close();
-  const test::PythonResult vtk = test::runPython("tests/base/signal/signal_oracle.py", {"vtkcurv", json.fileName()});
+  const test::PythonResult vtk = oracle("vtkcurv", QJsonObject{{"points", points}, {"triangles", triangles}});
   VLT_PYTHON_OR_SKIP(vtk);
   const QJsonArray vtkGauss = vtk.json()["gauss"].toArray(), vtkMean = vtk.json()["mean"].toArray();
   ASSERT_EQ(vtkGauss.size(), int(s.points.size()));

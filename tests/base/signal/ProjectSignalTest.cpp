@@ -60,11 +60,7 @@ protected:
                            {"minDist", minDist},
                            {"maxDist", maxDist},
                            {"max", max}};
-    QFile json(QDir::current().filePath("project.json"));
-    EXPECT_TRUE(json.open(QIODevice::WriteOnly));
-    json.write(QJsonDocument(spec).toJson());
-    json.close();
-    result = test::runPython("tests/base/signal/signal_oracle.py", {"project", json.fileName()});
+    result = oracle("project", spec);
     std::vector<double> values;
     for(const auto& v : result.json()["values"].toArray())
       values.push_back(v.toDouble());

@@ -1,9 +1,10 @@
 #pragma once
 
-// Helpers of the mesh signal tests: triangulated analytic surfaces with outward orientation, a
-// process record with one stack and its mesh, and the thrown text of a call.
+// Helpers of the mesh signal tests: triangulated analytic surfaces with outward orientation and a
+// process record with one stack and its mesh.
 
 #include "PythonOracle.h"
+#include "ThrownText.h"
 
 #include "algo/UpdateGeometry.h"
 #include "base/Environment.h"
@@ -15,7 +16,11 @@
 #include "data/Stack.h"
 #include "geom/Vector.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -31,16 +36,7 @@ namespace sigtest {
 using P3 = vlt::Vector<3, double>;
 using vlt::CCIndex;
 
-// The text of a thrown QString, or "" when nothing was thrown.
-template <typename F> std::string thrownText(F f)
-{
-  try {
-    f();
-  } catch(const QString& text) {
-    return text.toStdString();
-  }
-  return std::string();
-}
+using vlt::test::thrownText;
 
 // A triangle soup whose triangles turn counter-clockwise seen from outside.
 struct Surface {
@@ -188,6 +184,16 @@ inline Cells addSurface(vlt::Mesh& mesh, const QString& cc, const Surface& s)
 }
 
 inline QJsonArray jsonPoint(const P3& p) { return QJsonArray{p[0], p[1], p[2]}; }
+
+// Runs a command of signal_oracle.py on the input, written as a JSON file into the test's folder.
+inline vlt::test::PythonResult oracle(const QString& command, const QJsonObject& input)
+{
+  QFile json(QDir::current().filePath(command + ".json"));
+  EXPECT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(QJsonDocument(input).toJson());
+  json.close();
+  return vlt::test::runPython("tests/base/signal/signal_oracle.py", {command, json.fileName()});
+}
 
 // A record whose current stack "Stack1" holds a mesh.
 class WithMesh : public ::testing::Test {

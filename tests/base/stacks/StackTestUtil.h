@@ -3,6 +3,8 @@
 // Helpers of the stack tests: stacks filled with seeded voxels, raw voxel files, and the outside
 // reader stack_oracle.py run with Debian's python.
 
+#include "PythonOracle.h"
+
 #include "base/HostVector.h"
 #include "data/Stack.h"
 #include "geom/Geometry.h"
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -71,31 +72,7 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-struct OracleResult {
-  int code = -1;
-  QByteArray out;
-  QByteArray err;
-  QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
-// Runs a python script of the tests (path from the source root); code 77 means a python module
-// is missing.
-inline OracleResult runPython(const QString& script, const QStringList& args)
-{
-  OracleResult r;
-  if(!QFile::exists("/usr/bin/python3")) {
-    r.code = 77;
-    r.err = "/usr/bin/python3 is missing";
-    return r;
-  }
-  QProcess p;
-  p.start("/usr/bin/python3", QStringList{QString(VLT_SOURCE_DIR "/") + script} + args);
-  p.waitForFinished(600000);
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
-}
+using OracleResult = PythonResult;
 
 inline OracleResult runOracle(const QStringList& args) { return runPython("tests/base/stacks/stack_oracle.py", args); }
 
