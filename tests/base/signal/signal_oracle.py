@@ -26,25 +26,26 @@ def project(spec):
     def index(w):
         return np.trunc((w - origin) / step - 0.5)
 
-    values = []
-    for c in cells:
-        p, n = c[:3], c[3:]
-        far, near = p - n * hi, p - n * lo
-        d = index(far) - index(near)
-        count = 2 * int(np.trunc(np.sqrt(np.sum(d * d)))) + 3
-        t = np.arange(count + 1) / count
-        samples = far[None, :] + (n * (hi - lo))[None, :] * t[:, None]
-        i = index(samples)
-        inside = np.all((i >= 0) & (i < size[None, :]), axis=1)
-        i = i[inside].astype(int)
-        picked = vox[i[:, 2], i[:, 1], i[:, 0]].astype(float)
-        if picked.size == 0:
-            values.append(0.0)
-        elif use_max:
-            values.append(float(picked.max()))
-        else:
-            values.append(float(picked.sum()) / (count + 1))
-    return {"values": values}
+    p, n = cells[:, :3], cells[:, 3:]
+    far, near = p - n * hi, p - n * lo
+    d = index(far) - index(near)
+    count = 2 * np.trunc(np.sqrt(np.sum(d * d, axis=1))).astype(np.int64) + 3
+    # Every sample of every cell in one array: cell number, and j / N along the cell's segment.
+    cell = np.repeat(np.arange(len(cells)), count + 1)
+    j = np.arange(len(cell)) - np.repeat(np.cumsum(count + 1) - (count + 1), count + 1)
+    t = j / count[cell]
+    i = index(far[cell] + (n[cell] * (hi - lo)) * t[:, None])
+    inside = np.all((i >= 0) & (i < size[None, :]), axis=1)
+    cell, i = cell[inside], i[inside].astype(np.int64)
+    picked = vox[i[:, 2], i[:, 1], i[:, 0]].astype(float)
+    counted = np.bincount(cell, minlength=len(cells)) > 0
+    if use_max:
+        best = np.full(len(cells), -np.inf)
+        np.maximum.at(best, cell, picked)
+        values = np.where(counted, best, 0.0)
+    else:
+        values = np.bincount(cell, weights=picked, minlength=len(cells)) / (count + 1)
+    return {"values": values.tolist()}
 
 
 def vtk_curvatures(spec):
