@@ -6,6 +6,7 @@
 #include "data/Mesh.h"
 
 #include <atomic>
+#include <set>
 
 namespace vlt {
 
@@ -30,13 +31,51 @@ bool faceAttrFromVertices(const CCStructure& cs, AttrMap<CCIndex, double>& attr,
   return ok;
 }
 
-bool faceAttrFromVertices(Mesh& mesh, const CCStructure& cs, const std::vector<CCIndex>& faces)
+bool faceAttrToVertices(const CCStructure& cs, AttrMap<CCIndex, double>& attr, const std::vector<CCIndex>& vertices)
+{
+  const AttrMap<CCIndex, double>& read = attr;
+  std::atomic<bool> ok{true};
+#pragma omp parallel for schedule(dynamic, 256) num_threads(vltOmpNumThreads)
+  for(std::ptrdiff_t i = 0; i < std::ptrdiff_t(vertices.size()); ++i) {
+    const CCIndex v = vertices[std::size_t(i)];
+    if(!cs.hasCell(v) || cs.dimensionOf(v) != 0) {
+      ok = false;
+      continue;
+    }
+    const std::set<CCIndex> fs = cs.incidentCells(v, 2);
+    if(fs.empty())
+      continue;
+    double sum = 0.0;
+    for(CCIndex f : fs)
+      sum += read[f];
+    attr[v] = sum / double(fs.size());
+  }
+  return ok;
+}
+
+namespace {
+
+// Applies the transfer to every signal of the mesh that holds doubles.
+template <typename Transfer>
+bool forEachDoubleSignal(Mesh& mesh, Transfer transfer)
 {
   bool ok = true;
   for(const QString& name : mesh.signalAttrList())
     if(mesh.signalType(name) == QLatin1String("Double"))
-      ok = faceAttrFromVertices(cs, mesh.signalAttr<double>(name), faces) && ok;
+      ok = transfer(mesh.signalAttr<double>(name)) && ok;
   return ok;
+}
+
+} // namespace
+
+bool faceAttrFromVertices(Mesh& mesh, const CCStructure& cs, const std::vector<CCIndex>& faces)
+{
+  return forEachDoubleSignal(mesh, [&](AttrMap<CCIndex, double>& attr) { return faceAttrFromVertices(cs, attr, faces); });
+}
+
+bool faceAttrToVertices(Mesh& mesh, const CCStructure& cs, const std::vector<CCIndex>& vertices)
+{
+  return forEachDoubleSignal(mesh, [&](AttrMap<CCIndex, double>& attr) { return faceAttrToVertices(cs, attr, vertices); });
 }
 
 } // namespace vlt

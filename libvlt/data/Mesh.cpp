@@ -441,6 +441,12 @@ void Mesh::updateProperties(const QString& cc)
     drawParms(cc).changed(CCDrawParms::Properties);
 }
 
+void Mesh::updateSignal(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::Signal);
+}
+
 void Mesh::updateDrawChoices()
 {
   for(const auto& entry : _ccs)

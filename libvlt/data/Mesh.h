@@ -198,6 +198,8 @@ public:
   void updatePositions(const QString& cc);
   void updateProperties();
   void updateProperties(const QString& cc);
+  // The values of a signal of the complex changed: its colours are rebuilt.
+  void updateSignal(const QString& cc);
   void updateDrawChoices();
   // True when some complex has change bits set.
   bool updateCCRequired() const;

@@ -21,8 +21,9 @@ struct OracleResult {
 };
 
 // Runs the script (path from the source root) with the arguments, `input` on its standard input.
-// A missing python gives code 77, a script that does not finish in ten minutes code -1.
-inline OracleResult runPython(const QString& script, const QStringList& args, const QByteArray& input = QByteArray())
+// A missing python gives code 77, a script that does not finish in time code -1.
+inline OracleResult runPython(const QString& script, const QStringList& args, const QByteArray& input = QByteArray(),
+                              int timeoutMs = 600000)
 {
   OracleResult r;
   if(!QFile::exists("/usr/bin/python3")) {
@@ -35,7 +36,7 @@ inline OracleResult runPython(const QString& script, const QStringList& args, co
   if(!input.isEmpty())
     p.write(input);
   p.closeWriteChannel();
-  if(!p.waitForFinished(600000)) {
+  if(!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();
     r.err = "python did not finish";
@@ -48,3 +49,11 @@ inline OracleResult runPython(const QString& script, const QStringList& args, co
 }
 
 }
+
+// Skips the test when the script's modules are missing, fails it on any other error.
+#define VLT_PYTHON_OR_SKIP(result)                                                                     \
+  do {                                                                                                 \
+    if((result).code == 77)                                                                            \
+      GTEST_SKIP() << "python module missing: " << (result).err.toStdString();                         \
+    ASSERT_EQ((result).code, 0) << (result).err.toStdString();                                         \
+  } while(0)

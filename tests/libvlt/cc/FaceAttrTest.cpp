@@ -44,3 +44,26 @@ TEST(FaceAttrTest, FacesTakeTheMeanOfTheirVertices)
   EXPECT_DOUBLE_EQ(mesh.signalAttr<double>("A")[t.faces[0]], 3.0 * (0 + 2 + 1) / 3);
   EXPECT_EQ(mesh.signalAttr<int>("N").count(t.faces[0]), 0u);
 }
+
+TEST(FaceAttrTest, VerticesTakeTheMeanOfTheirFaces)
+{
+  // Two squares cut into triangles: faces {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}.
+  const Soup s = sheet(2, 1);
+  for(bool triMesh : {false, true}) {
+    SCOPED_TRACE(triMesh ? "triangle mesh" : "flip table");
+    CCStructure cs = triMesh ? CCStructure(TriMeshStructure()) : CCStructure(2);
+    ASSERT_TRUE(ccFromTriangles(cs, s.vertices, s.faces, s.faceVertices));
+    AttrMap<CCIndex, double> attr(-1.0); // a face without a value counts as -1
+    attr[s.faces[0]] = 2.0;
+    attr[s.faces[1]] = 6.0;
+    attr[s.faces[2]] = 8.0;
+    attr[s.vertices[5]] = 100.0; // not listed below: keeps its value
+    ASSERT_TRUE(faceAttrToVertices(cs, attr, {s.vertices[0], s.vertices[2], s.vertices[4]}));
+    EXPECT_DOUBLE_EQ(attr[s.vertices[0]], 4.0); // faces 0 and 1
+    EXPECT_DOUBLE_EQ(attr[s.vertices[2]], 8.0); // face 2 alone
+    EXPECT_DOUBLE_EQ(attr[s.vertices[4]], (2.0 + 6.0 - 1.0) / 3); // faces 0, 1 and 3
+    EXPECT_DOUBLE_EQ(attr[s.vertices[5]], 100.0);
+    EXPECT_EQ(attr.count(s.faces[3]), 0u); // reading inserts nothing
+    EXPECT_FALSE(faceAttrToVertices(cs, attr, {s.faces[0]}));
+  }
+}

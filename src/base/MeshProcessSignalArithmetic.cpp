@@ -1,0 +1,312 @@
+#include "MeshProcessSignalArithmetic.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/FaceAttr.h"
+#include "base/StringParsers.h"
+#include "cc/CCStructure.h"
+#include "data/CalcBounds.h"
+#include "data/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace vlt {
+
+// ---- MeshRescaleSignal ----------------------------------------------------------------------
+
+MeshRescaleSignal::MeshRescaleSignal(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Rescale Signal");
+  setDesc("Change the colorbar of the signal.\n"
+          "If percentile is set to 0, it uses the minimum and maximum arguments.\n"
+          "Only the visualization is affected, the signal projection remains unchanged");
+  setIcon(QIcon(":/images/Scale.png"));
+  addParm("Dimension", "Dimension of cells to select", "All", {"Vertices", "Edges", "Faces", "Volumes", "All"});
+  addParm("Zero Ref",
+          "If true, 0 will be used as a reference.\n"
+          "If the signal is all positive (resp. negative), 0 will be added as a minimum (resp. maximum).\n"
+          "If the signal is both positive and negative, 0 will be place at the center of the range",
+          "No", booleanChoice());
+  addParm("Percentile", "Keep only this percentage of the signal to compute the range.", "95.0");
+  addParm("Minimum", "If the percentile specified is 0, uses this as the minimum value for the range", "0.0");
+  addParm("Maximum", "If the percentile specified is 0, uses this as the maximum value for the range", "1.0");
+  addParm("Signal", "Name of the signal to rescale, empty for current", "");
+}
+
+MeshRescaleSignal::~MeshRescaleSignal() = default;
+
+bool MeshRescaleSignal::run()
+{
+  const SignalTarget t = requireCurrentTarget();
+  t.mesh->updateProperties(t.cc);
+  Vector<2, double> range(0.0, 0.0);
+  const bool ok = run(cellsOfDimension(t.cs(), parm("Dimension"), false), t.indexAttr(), t.values(),
+                      stringToBool(parm("Zero Ref")), parm("Percentile").toDouble(), parm("Minimum").toDouble(),
+                      parm("Maximum").toDouble(), range);
+  if(ok)
+    t.mesh->setSignalBounds(range, t.signal);
+  return ok;
+}
+
+bool MeshRescaleSignal::run(const std::vector<CCIndex>& cells, const AttrMap<CCIndex, CCIndexData>&,
+                            const AttrMap<CCIndex, double>& signal, bool zeroRef, double percentile, double minimum,
+                            double maximum, Vector<2, double>& range)
+{
+  if(cells.empty()) {
+    std::cerr << errorText("Empty cells vector, nothing to do") << std::endl;
+    return false;
+  }
+  if(!(percentile > 0.0)) {
+    range = Vector<2, double>(minimum, maximum);
+    return true;
+  }
+  // NaN has no place in a sorted list (and would break the sort).
+  std::vector<double> v;
+  v.reserve(cells.size());
+  for(CCIndex c : cells)
+    if(!std::isnan(signal[c]))
+      v.push_back(signal[c]);
+  std::sort(v.begin(), v.end());
+
+  double lower = 0.0, upper = 0.0;
+  if(!v.empty()) {
+    const std::size_t n = v.size();
+    const std::size_t k = percentile >= 100.0 ? 0 : std::size_t(double(n) * percentile / 100.0);
+    // The band is symmetric in rank; a band narrower than one value is the whole list.
+    lower = k == 0 ? v.front() : v[n - k];
+    upper = k == 0 ? v.back() : v[k];
+  }
+  if(zeroRef) {
+    if(lower * upper < 0.0) {
+      const double m = std::max(std::abs(lower), std::abs(upper));
+      lower = -m;
+      upper = m;
+    } else if(upper > 0.0)
+      lower = 0.0;
+    else if(lower < 0.0)
+      upper = 0.0;
+    else {
+      lower = 0.0;
+      upper = 1.0;
+    }
+  }
+  range = Vector<2, double>(lower, upper);
+  return true;
+}
+
+// ---- MeshBrightness -------------------------------------------------------------------------
+
+MeshBrightness::MeshBrightness(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Mesh Brighness");
+  setDesc("Changes the brightness of the signal on a mesh.");
+  setIcon(QIcon(":/images/Brightness.png"));
+  addParm("Amount", "Amount to multiply the signal, >1 is brighter", "2.0");
+  addParm("Signal", "Name of the signal to brighten, empty for current", "");
+}
+
+MeshBrightness::~MeshBrightness() = default;
+
+bool MeshBrightness::run()
+{
+  const SignalTarget t = requireCurrentTarget();
+  t.mesh->updateProperties(t.cc);
+  return run(t.cs(), t.indexAttr(), t.values(), parm("Amount").toDouble());
+}
+
+bool MeshBrightness::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                         AttrMap<CCIndex, double>& signal, double amount)
+{
+  const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+  parallelCells(faces.size(), [&](std::size_t i) {
+    double& value = signal[faces[i]];
+    value *= amount;
+  });
+  faceAttrToVertices(cs, signal, activeVertices(cs, indexAttr));
+  return true;
+}
+
+// ---- MeshCombineSignals ---------------------------------------------------------------------
+
+MeshCombineSignals::MeshCombineSignals(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Combine Signals");
+  setDesc("Combine Signals");
+  setIcon(QIcon(":/images/Scale.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Signal 1", "Name of first signal to combine, empty for current", "");
+  addParm("Scale 1", "Scaling factor for first signal", "1.0");
+  addParm("Signal 2", "Name of second signal to combine, empty for current", "");
+  addParm("Scale 2", "Scaling factor for second signal", "1.0");
+  addParm("Operation", "Operation", "Average", {"Add", "Subtract", "Average", "Multiply", "Ratio"});
+}
+
+MeshCombineSignals::~MeshCombineSignals() = default;
+
+bool MeshCombineSignals::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
+  const QString cc = requireCC(mesh, QString());
+  const QString name1 = requireSignal(mesh, parm("Signal 1"));
+  const QString name2 = requireSignal(mesh, parm("Signal 2"));
+  const QString operation = parm("Operation");
+  const QString resultName = name1 + ' ' + operation + ' ' + name2;
+  // The inputs are only read: a missing one reads as empty and is not created.
+  const AttrMap<CCIndex, double>& signal1 = readSignal(mesh, name1);
+  const AttrMap<CCIndex, double>& signal2 = readSignal(mesh, name2);
+  AttrMap<CCIndex, double>& result = mesh.signalAttr<double>(resultName);
+  mesh.updateProperties(cc);
+
+  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation,
+                      parm("Scale 1").toDouble(), parm("Scale 2").toDouble());
+  if(ok) {
+    mesh.setSignalBounds(calcBounds(result), resultName);
+    mesh.setSignal(resultName);
+  }
+  return ok;
+}
+
+bool MeshCombineSignals::run(const CCStructure&, const AttrMap<CCIndex, CCIndexData>&,
+                             const AttrMap<CCIndex, double>& signal1, const AttrMap<CCIndex, double>& signal2,
+                             AttrMap<CCIndex, double>& result, const QString& operation, double scale1,
+                             double scale2)
+{
+  std::vector<CCIndex> keys;
+  keys.reserve(signal1.size() + signal2.size());
+  for(const auto* signal : {&signal1, &signal2})
+    for(const auto& entry : *signal)
+      keys.push_back(entry.first);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  result.clear();
+
+  enum class Op { Add, Subtract, Average, Multiply, Ratio };
+  const QString lower = operation.toLower();
+  Op op;
+  if(lower == QLatin1String("add"))
+    op = Op::Add;
+  else if(lower == QLatin1String("subtract"))
+    op = Op::Subtract;
+  else if(lower == QLatin1String("average"))
+    op = Op::Average;
+  else if(lower == QLatin1String("multiply"))
+    op = Op::Multiply;
+  else if(lower == QLatin1String("ratio"))
+    op = Op::Ratio;
+  else {
+    std::cerr << errorText(QString("Invalid operation: %1").arg(operation)) << std::endl;
+    return false;
+  }
+
+  for(CCIndex c : keys) {
+    const double a = signal1[c], b = signal2[c];
+    switch(op) {
+    case Op::Add:
+      result[c] = scale1 * a + scale2 * b;
+      break;
+    case Op::Subtract:
+      result[c] = scale1 * a - scale2 * b;
+      break;
+    case Op::Average:
+      result[c] = (scale1 * a + scale2 * b) * 0.5;
+      break;
+    case Op::Multiply:
+      result[c] = scale1 * a * scale2 * b;
+      break;
+    case Op::Ratio:
+      if(b != 0.0)
+        result[c] = scale1 * a / (scale2 * b);
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- MeshTransformSignal --------------------------------------------------------------------
+
+MeshTransformSignal::MeshTransformSignal(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Transform Signal");
+  setDesc("Transform the mesh signal");
+  setIcon(QIcon(":/images/Invert.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Signal", "Signal", "");
+  addParm("Operation", "Operation", "Invert", {"Invert", "Inverse"});
+}
+
+MeshTransformSignal::~MeshTransformSignal() = default;
+
+bool MeshTransformSignal::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
+  const QString cc = requireCC(mesh, QString());
+  const QString name = requireSignal(mesh, parm("Signal"));
+  const AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(name);
+  const QString resultName = name + ' ' + parm("Operation");
+  AttrMap<CCIndex, double>& result = mesh.signalAttr<double>(resultName);
+  mesh.updateProperties(cc);
+
+  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal, result);
+  if(ok) {
+    mesh.setSignalBounds(calcBounds(result), resultName);
+    mesh.setSignal(resultName);
+  }
+  return ok;
+}
+
+bool MeshTransformSignal::run(const CCStructure&, const AttrMap<CCIndex, CCIndexData>&,
+                              const AttrMap<CCIndex, double>& signal, AttrMap<CCIndex, double>& result)
+{
+  result.clear();
+  const QString operation = parm("Operation");
+  if(operation == QLatin1String("Inverse")) {
+    for(const auto& entry : signal)
+      if(entry.second != 0.0)
+        result[entry.first] = 1.0 / entry.second;
+  } else if(operation == QLatin1String("Invert")) {
+    for(const auto& entry : signal)
+      result[entry.first] = -entry.second;
+  } else
+    throw QString("%1: Invalid operation: %2").arg(name(), operation);
+  return true;
+}
+
+// ---- MeshTrimSignal -------------------------------------------------------------------------
+
+MeshTrimSignal::MeshTrimSignal(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Trim Signal");
+  setDesc("Remove out of range signal values.");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Lower Threshold", "Lower threshold of signal to trim", "0.0");
+  addParm("Upper Threshold", "Upper threshold of signal to trim", "1.0");
+}
+
+MeshTrimSignal::~MeshTrimSignal() = default;
+
+bool MeshTrimSignal::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
+  return run(mesh, mesh.signal(), parm("Lower Threshold").toDouble(), parm("Upper Threshold").toDouble());
+}
+
+bool MeshTrimSignal::run(Mesh& mesh, const QString& signalName, double lower, double upper)
+{
+  if(lower > upper)
+    throw errorText("Lower threshold must be <= upper threhsold");
+  if(!mesh.signalExists(signalName))
+    throw errorText(QString("Signal '%1' does not exist").arg(signalName));
+  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
+  // The map must not change while it is walked.
+  std::vector<CCIndex> outside;
+  for(const auto& entry : signal)
+    if(entry.second < lower || entry.second > upper)
+      outside.push_back(entry.first);
+  for(CCIndex c : outside)
+    signal.erase(c);
+  return true;
+}
+
+} // namespace vlt

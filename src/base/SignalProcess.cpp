@@ -1,0 +1,111 @@
+#include "SignalProcess.hpp"
+
+#include "data/CCDrawParms.h"
+#include "data/Mesh.h"
+
+namespace vlt {
+
+const AttrMap<CCIndex, double>& readSignal(Mesh& mesh, const QString& name)
+{
+  static const AttrMap<CCIndex, double> none(0.0);
+  return mesh.signalType(name) == QLatin1String("Double") ? mesh.signalAttr<double>(name) : none;
+}
+
+CCStructure& SignalTarget::cs() const { return mesh->ccStructure(cc); }
+AttrMap<CCIndex, CCIndexData>& SignalTarget::indexAttr() const { return mesh->indexAttr(); }
+AttrMap<CCIndex, double>& SignalTarget::values() const { return mesh->signalAttr<double>(signal); }
+
+SignalProcess::~SignalProcess() = default;
+
+QString SignalProcess::errorText(const QString& what, const char* where) const
+{
+  return name() + QLatin1String(where) + ' ' + what;
+}
+
+Mesh& SignalProcess::requireCurrentMesh(const char* where) const
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No mesh selected", where);
+  return *mesh;
+}
+
+Mesh& SignalProcess::requireStackMesh(const QString& stack, MissingStack missing, const char* where)
+{
+  if(Mesh* mesh = getMesh(stack, CurrentStack))
+    return *mesh;
+  switch(missing) {
+  case MissingStack::NoStackMesh:
+    throw errorText("No stack (mesh)", where);
+  case MissingStack::StackNotFound:
+    throw errorText(QString("Stack not found or no current stack: %1").arg(stack), where);
+  case MissingStack::InvalidStack:
+    break;
+  }
+  throw errorText(QString("Invalid stack name or no current stack: %1").arg(stack), where);
+}
+
+QString SignalProcess::requireCC(const Mesh& mesh, const QString& name, const char* where) const
+{
+  const QString cc = mesh.getCCName(name, false);
+  if(cc.isEmpty())
+    throw errorText("No cell complex", where);
+  return cc;
+}
+
+QString SignalProcess::requireSignal(const Mesh& mesh, const QString& name, const QString& missing,
+                                     const char* where) const
+{
+  const QString signal = name.isEmpty() ? mesh.signal() : name;
+  if(signal.isEmpty())
+    throw errorText(missing, where);
+  return signal;
+}
+
+SignalTarget SignalProcess::requireCurrentTarget(const char* where) const
+{
+  SignalTarget target;
+  target.mesh = &requireCurrentMesh(where);
+  target.cc = requireCC(*target.mesh, QString(), where);
+  target.signal = requireSignal(*target.mesh, parm("Signal"), QStringLiteral("No signal name"), where);
+  return target;
+}
+
+SignalTarget SignalProcess::requireStackTarget(const QString& missing)
+{
+  SignalTarget target;
+  target.mesh = &requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  target.cc = requireCC(*target.mesh, parm("CC Name"));
+  target.signal = requireSignal(*target.mesh, parm("Signal"), missing);
+  return target;
+}
+
+void ShownSignal::clear() { record(nullptr, QString(), QString()); }
+
+void ShownSignal::record(Mesh* mesh, const QString& cc, const QString& signal)
+{
+  _mesh = mesh;
+  _cc = cc;
+  _signal = signal;
+}
+
+bool ShownSignal::show(QWidget* parent) const
+{
+  if(!parent || !_mesh || _signal.isEmpty())
+    return true;
+  if(_notice == Notice::Signal)
+    _mesh->updateSignal(_cc);
+  else
+    _mesh->updateProperties(_cc);
+  CCDrawParms& dp = _mesh->drawParms(_cc);
+  dp.setGroupVisible("Faces", true);
+  // The draw choices hold only the current signal's colouring: a signal that was not current has
+  // no render choice yet. Name it now and have the choices rebuilt, which keeps it.
+  dp.renderChoice("Faces", _signal);
+  dp.setRenderChoice("Faces", _signal);
+  _mesh->setSignal(_signal);
+  dp.changed(CCDrawParms::DrawChoices);
+  return true;
+}
+
+} // namespace vlt

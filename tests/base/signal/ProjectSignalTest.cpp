@@ -1,0 +1,240 @@
+// Projection of stack intensity onto a surface, against a numpy sampling of the same voxels.
+
+#include "SignalTestUtil.h"
+
+#include "MeshProcessSignal.hpp"
+
+#include "data/CalcBounds.h"
+#include "data/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWidget>
+
+using namespace vlt;
+using namespace sigtest;
+
+namespace {
+
+// A stack of 24 x 20 x 16 voxels of 0.5 x 0.5 x 1 um whose intensity grows with z (and a little
+// with x and y, so that a mixed-up axis shows).
+class ProjectSignalTest : public WithMesh {
+protected:
+  void SetUp() override
+  {
+    WithMesh::SetUp();
+    stack->setSize(Vector<3, unsigned>(24, 20, 16));
+    stack->setStep(P3(0.5, 0.5, 1.0));
+    stack->setOrigin(P3(-1.0, 0.5, -2.0));
+    auto& voxels = stack->currentStore()->data();
+    for(unsigned z = 0; z < 16; ++z)
+      for(unsigned y = 0; y < 20; ++y)
+        for(unsigned x = 0; x < 24; ++x)
+          voxels[x + 24 * (y + 20 * z)] = ushort(200 + 300 * z + 3 * x + 7 * y);
+  }
+
+  // The numpy values of the listed cells.
+  std::vector<double> reference(const std::vector<CCIndex>& cells, double minDist, double maxDist, bool max)
+  {
+    const QString raw = QDir::current().filePath("voxels.raw");
+    QFile f(raw);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    const auto& voxels = stack->currentStore()->data();
+    f.write(reinterpret_cast<const char*>(voxels.data()), qint64(voxels.size() * sizeof(ushort)));
+    f.close();
+    QJsonArray list;
+    for(CCIndex c : cells) {
+      const CCIndexData& e = mesh->indexAttr()[c];
+      for(std::size_t k = 0; k < 3; ++k)
+        list.append(e.pos[k]);
+      for(std::size_t k = 0; k < 3; ++k)
+        list.append(e.nrml[k]);
+    }
+    const QJsonObject spec{{"size", QJsonArray{24, 20, 16}},
+                           {"step", jsonPoint(stack->step())},
+                           {"origin", jsonPoint(stack->origin())},
+                           {"voxels", raw},
+                           {"cells", list},
+                           {"minDist", minDist},
+                           {"maxDist", maxDist},
+                           {"max", max}};
+    result = oracle("project", spec);
+    std::vector<double> values;
+    for(const auto& v : result.json()["values"].toArray())
+      values.push_back(v.toDouble());
+    return values;
+  }
+
+  test::OracleResult result;
+};
+
+} // namespace
+
+TEST_F(ProjectSignalTest, ValuesEqualTheNumpySamplingOnAPlaneAndASphere)
+{
+  // A plane reaching beyond the stack on x, and a sphere inside it (normals outward, so the
+  // samples go inwards).
+  struct Case {
+    const char* name;
+    Surface surface;
+    const char* minDist;
+    const char* maxDist;
+    bool partlyOutside;
+    P3 step;
+  };
+  const P3 usual(0.5, 0.5, 1.0), uneven(0.7, 0.7, 0.9);
+  const Case cases[] = {
+    {"plane", plane(14, 10, 1.0, 5.3, -2.0, 0.2), "2.0", "6.0", true, usual},
+    {"plane, one depth", plane(6, 4, 1.7, 9.1, 0.3, 1.1), "1.5", "1.5", false, usual},
+    {"sphere", sphere(3.5, 2, P3(5.1, 5.2, 6.3)), "0.5", "3.0", false, usual},
+    // Vertices on the borders between voxels, where the index rule is most easily missed.
+    {"plane on voxel borders", plane(22, 19, 0.7, 7.7, -1.0 + 0.35, 0.5 + 0.35), "1.0", "4.0", false, uneven},
+  };
+  for(const Case& c : cases)
+    for(const char* maxProject : {"No", "Yes"}) {
+      SCOPED_TRACE(std::string(c.name) + ", max " + maxProject);
+      stack->setStep(c.step);
+      const QString cc = QString(c.name) + maxProject;
+      const Cells cells = addSurface(*mesh, cc, c.surface);
+      MeshProjectSignal p(setup);
+      p.setParm("CC Name", cc);
+      p.setParm("Min Dist", c.minDist);
+      p.setParm("Max Dist", c.maxDist);
+      p.setParm("Max Project", maxProject);
+      ASSERT_TRUE(p.run());
+
+      std::vector<CCIndex> all = cells.vertices;
+      all.insert(all.end(), cells.faces.begin(), cells.faces.end());
+      const std::vector<double> expected =
+        reference(all, QString(c.minDist).toDouble(), QString(c.maxDist).toDouble(), maxProject[0] == 'Y');
+      VLT_PYTHON_OR_SKIP(result);
+      ASSERT_EQ(expected.size(), all.size());
+      const AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
+      ASSERT_EQ(signal.size(), all.size());
+      int outside = 0;
+      for(std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(signal[all[i]], expected[i]) << "cell " << i;
+        outside += expected[i] == 0.0;
+      }
+      // Cells beyond the stack get 0 in either mode.
+      EXPECT_EQ(outside > 0, c.partlyOutside);
+      EXPECT_EQ(mesh->signalBounds("Signal"), calcBounds(signal));
+    }
+}
+
+TEST_F(ProjectSignalTest, ClearChoicesWithAndWithoutASelection)
+{
+  const Cells cells = addSurface(*mesh, "Surface", plane(4, 4, 1.0, 6.0, 1.0, 1.0));
+  const std::vector<CCIndex> picked{cells.faces[3], cells.faces[10], cells.faces[11]};
+  const CCIndex stale = CCIndexFactory.getIndex(); // a cell of no complex with a value
+  struct Case {
+    const char* clear;
+    bool selection;
+    const char* dimension;
+    // Cells of the list that get new values, keep the old one, lose it; the stale entry stays.
+    std::size_t fresh, kept, gone;
+    bool staleStays;
+  };
+  const std::size_t nv = cells.vertices.size(), nf = cells.faces.size();
+  const Case cases[] = {
+    {"Yes", false, "All", nv + nf, 0, 0, false},
+    {"Yes", true, "Faces", 3, 0, nv + nf - 3, false},
+    {"No", false, "All", nv + nf, 0, 0, true},
+    {"No", true, "Faces", 3, nv + nf - 3, 0, true},
+    {"Auto", false, "All", nv + nf, 0, 0, false},
+    {"Auto", true, "Faces", 3, nv + nf - 3, 0, true},
+    {"Auto", true, "All", nv + 3, nf - 3, 0, true}, // vertices: none selected, so all
+    {"Auto", false, "Vertices", nv, 0, nf, false},
+    {"Auto", false, "Volumes", 0, 0, nv + nf, false}, // nothing to project, and emptied
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clear) + (c.selection ? ", selection, " : ", none, ") + c.dimension);
+    auto& ia = mesh->indexAttr();
+    for(CCIndex f : cells.faces)
+      ia[f].selected = false;
+    if(c.selection)
+      for(CCIndex f : picked)
+        ia[f].selected = true;
+    AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
+    signal.clear();
+    for(const auto* list : {&cells.vertices, &cells.faces})
+      for(CCIndex x : *list)
+        signal[x] = -5.0;
+    signal[stale] = -5.0;
+
+    MeshProjectSignal p(setup);
+    p.setParm("Clear", c.clear);
+    p.setParm("Dimension", c.dimension);
+    ASSERT_TRUE(p.run());
+    std::size_t fresh = 0, kept = 0, gone = 0;
+    for(const auto* list : {&cells.vertices, &cells.faces})
+      for(CCIndex x : *list) {
+        if(!signal.count(x))
+          ++gone;
+        else if(signal[x] == -5.0)
+          ++kept;
+        else
+          ++fresh;
+      }
+    EXPECT_EQ(fresh, c.fresh);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(gone, c.gone);
+    EXPECT_EQ(signal.count(stale) == 1, c.staleStays);
+    if(c.selection && std::string(c.dimension) == "Faces") {
+      for(CCIndex f : picked)
+        EXPECT_NE(signal[f], -5.0);
+    }
+  }
+}
+
+TEST_F(ProjectSignalTest, RangeUnitAndStatusGoToTheProjectedSignal)
+{
+  const Cells cells = addSurface(*mesh, "Surface", plane(4, 4, 1.0, 6.0, 1.0, 1.0));
+  mesh->signalAttr<double>("Other")[cells.faces[0]] = 1.0;
+  mesh->setSignal("Other");
+  mesh->setSignalUnit("old", "Other");
+
+  MeshProjectSignal p(setup);
+  p.setParm("Signal", "Projected");
+  p.setParm("Use Absolute", "Yes");
+  ASSERT_TRUE(p.run());
+  EXPECT_EQ(mesh->signalBounds("Projected"), (Vector<2, double>(0.0, 60000.0)));
+  EXPECT_EQ(mesh->signalUnit("Projected"), "AUI");
+  EXPECT_EQ(mesh->signalUnit("Other"), "old");
+  // The current signal changes only when the run is shown.
+  EXPECT_EQ(mesh->signal(), "Other");
+  QWidget window;
+  EXPECT_TRUE(p.finalize(&window));
+  EXPECT_EQ(mesh->signal(), "Projected");
+  EXPECT_TRUE(mesh->drawParms("Surface").renderGroup("Faces").visible);
+  EXPECT_EQ(mesh->drawParms("Surface").renderGroup("Faces").currentRenderChoice, "Projected");
+  EXPECT_TRUE(mesh->drawParms("Surface").isChanged(CCDrawParms::Signal));
+}
+
+TEST_F(ProjectSignalTest, WithoutUsableVoxelsNothingChanges)
+{
+  const Cells cells = addSurface(*mesh, "Surface", plane(2, 2, 1.0, 6.0, 1.0, 1.0));
+  AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
+  signal[cells.faces[0]] = 7.0;
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+    {"store without voxels", [&] { stack->currentStore()->reset(); }},
+    {"no current store", [&] { stack->setCurrentStoreName("Gone"); }},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    MeshProjectSignal p(setup);
+    EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Signal/Project Signal::run No current stack or store");
+    EXPECT_EQ(signal.size(), 1u);
+    EXPECT_EQ(signal[cells.faces[0]], 7.0);
+    QWidget window;
+    EXPECT_TRUE(p.finalize(&window));
+    EXPECT_TRUE(mesh->signal().isEmpty()); // nothing recorded to show
+  }
+}

@@ -1,0 +1,168 @@
+// Cell lists by dimension text, selection and activity, and radius neighbourhoods.
+
+#include "CCTestMeshes.h"
+
+#include "algo/CellSets.h"
+#include "algo/Neighbors.h"
+#include "cc/CCIndexData.h"
+#include "data/AttrMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vlt;
+using namespace cctest;
+
+namespace {
+
+std::vector<CCIndex> concat(std::initializer_list<const std::vector<CCIndex>*> lists)
+{
+  std::vector<CCIndex> all;
+  for(const auto* l : lists)
+    all.insert(all.end(), l->begin(), l->end());
+  return all;
+}
+
+} // namespace
+
+TEST(CellSets, DimensionTextsNameTheirCells)
+{
+  const Soup s = twoCubes();
+  CCStructure cs;
+  ASSERT_TRUE(build(cs, s));
+  const auto& v = cs.cellsOfDimension(0);
+  const auto& e = cs.cellsOfDimension(1);
+  const auto& f = cs.cellsOfDimension(2);
+  const auto& w = cs.cellsOfDimension(3);
+  struct Case {
+    const char* text;
+    std::vector<CCIndex> expected;
+  };
+  const Case cases[] = {
+    {"Vertices", v},
+    {"edges", e},
+    {"Faces Volumes", concat({&f, &w})},
+    {"All", concat({&v, &e, &f, &w})},
+    {"ALL", concat({&v, &e, &f, &w})},
+    {"Cells", {}},
+    {"", {}},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cellsOfDimension(cs, c.text, false), c.expected);
+    std::vector<CCIndex> sorted = c.expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(cellsOfDimension(cs, c.text, true), sorted);
+  }
+  // A surface has no volumes.
+  CCStructure sheetCs;
+  ASSERT_TRUE(build(sheetCs, sheet(2, 2)));
+  EXPECT_TRUE(cellsOfDimension(sheetCs, "Volumes", false).empty());
+  EXPECT_EQ(cellsOfDimension(sheetCs, "All", false).size(), sheetCs.cellCount());
+}
+
+TEST(CellSets, ActiveCellsAreTheSelectedOnesWhenAnyElseAll)
+{
+  const Soup s = twoCubes();
+  CCStructure cs;
+  ASSERT_TRUE(build(cs, s));
+  AttrMap<CCIndex, CCIndexData> ia;
+  const auto& faces = cs.cellsOfDimension(2);
+
+  // Nothing selected: every cell is active, none is selected.
+  EXPECT_EQ(activeFaces(cs, ia), faces);
+  EXPECT_EQ(activeVertices(cs, ia), cs.cellsOfDimension(0));
+  EXPECT_EQ(activeVolumes(cs, ia), cs.cellsOfDimension(3));
+  EXPECT_TRUE(selectedCells(cs, ia).empty());
+  std::vector<CCIndex> list{CCIndex::UNDEF};
+  EXPECT_FALSE(activeCells(cs, ia, list, 2));
+  EXPECT_EQ(list.size(), 1 + faces.size());
+  EXPECT_EQ(ia.size(), 0u);  // looking at the selection adds no records
+
+  // Two faces and a volume selected, listed in the complex's order.
+  ia[faces[7]].selected = true;
+  ia[faces[2]].selected = true;
+  ia[s.volumes[1]].selected = true;
+  ia[faces[4]].selected = false;  // a record that is not selected
+  const std::vector<CCIndex> two{faces[2], faces[7]};
+  EXPECT_EQ(activeFaces(cs, ia), two);
+  EXPECT_EQ(activeCells(cs, ia, 2), two);
+  EXPECT_EQ(selectedCells(cs, ia, 2), two);
+  EXPECT_EQ(activeVertices(cs, ia), cs.cellsOfDimension(0));
+  EXPECT_EQ(activeVolumes(cs, ia), std::vector<CCIndex>{s.volumes[1]});
+  const std::vector<CCIndex> all{faces[2], faces[7], s.volumes[1]};
+  EXPECT_EQ(selectedCells(cs, ia), all);
+  list = {CCIndex::UNDEF};
+  EXPECT_TRUE(activeCells(cs, ia, list, 2));
+  EXPECT_EQ(list, (std::vector<CCIndex>{CCIndex::UNDEF, faces[2], faces[7]}));
+
+  // Dimensions the complex lacks.
+  list.clear();
+  EXPECT_FALSE(activeCells(cs, ia, list, 4));
+  EXPECT_FALSE(activeCells(cs, ia, list, -1));
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(selectedCells(cs, ia, 5).empty());
+}
+
+TEST(CellSets, ScanOfManyCellsKeepsTheComplexOrder)
+{
+  // Enough cells for the scan to be split between threads.
+  const Soup s = sheet(60, 60);
+  CCStructure cs;
+  ASSERT_TRUE(build(cs, s));
+  AttrMap<CCIndex, CCIndexData> ia;
+  std::vector<CCIndex> expected;
+  for(CCIndex f : cs.cellsOfDimension(2))
+    if(f.value % 3 == 0) {
+      ia[f].selected = true;
+      expected.push_back(f);
+    }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(activeFaces(cs, ia), expected);
+}
+
+TEST(Neighbors, RadiusNeighbourhoodWalksTheSurface)
+{
+  // A unit grid of 4 x 4 squares; vertex (i, j) is number j * 5 + i.
+  const Soup s = sheet(4, 4);
+  CCStructure cs;
+  ASSERT_TRUE(build(cs, s));
+  AttrMap<CCIndex, CCIndexData> ia;
+  for(unsigned j = 0; j <= 4; ++j)
+    for(unsigned i = 0; i <= 4; ++i)
+      ia[s.vertices[j * 5 + i]].pos = Vector<3, double>(i, j, 0);
+  auto vertex = [&](unsigned i, unsigned j) { return s.vertices[j * 5 + i]; };
+  auto set = [&](std::initializer_list<std::pair<unsigned, unsigned>> at) {
+    std::set<CCIndex> r;
+    for(auto p : at)
+      r.insert(vertex(p.first, p.second));
+    return r;
+  };
+  const CCIndex c = vertex(2, 2);
+  struct Case {
+    float radius;
+    std::set<CCIndex> expected;
+  };
+  const Case cases[] = {
+    {0.0f, set({{2, 2}})},
+    {-1.0f, set({{2, 2}})},
+    {0.5f, set({{2, 2}})},
+    {1.0f, set({{2, 2}, {1, 2}, {3, 2}, {2, 1}, {2, 3}})},
+    {1.5f, set({{2, 2}, {1, 2}, {3, 2}, {2, 1}, {2, 3}, {1, 1}, {3, 1}, {1, 3}, {3, 3}})},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.radius);
+    EXPECT_EQ(neighbors(cs, ia, c, k.radius), k.expected);
+  }
+
+  // Fold the sheet along x = 2 so that column 4 lies just above column 0: close through space,
+  // far along the surface, and left out.
+  for(unsigned j = 0; j <= 4; ++j) {
+    ia[vertex(3, j)].pos = Vector<3, double>(1.5, j, 0.5);
+    ia[vertex(4, j)].pos = Vector<3, double>(0, j, 0.1);
+  }
+  const std::set<CCIndex> n = neighbors(cs, ia, vertex(0, 2), 1.0f);
+  EXPECT_EQ(n.count(vertex(4, 2)), 0u);
+  EXPECT_EQ(n, set({{0, 2}, {1, 2}, {0, 1}, {0, 3}}));
+}
