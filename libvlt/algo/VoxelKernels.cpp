@@ -33,6 +33,10 @@ bool voxelCount(const Vector<3, int>& size, size_t& count)
 
 int threads() { return std::max(1, vltOmpNumThreads); }
 
+// Threads for a volume of that many voxels: each gets at least 16384, so that a small volume
+// does not wait for a whole team to start.
+int threadsFor(size_t voxels) { return int(std::min<size_t>(size_t(threads()), std::max<size_t>(1, voxels / 16384))); }
+
 // Codes of the kernels' refusals.
 enum Refusal { BadSize = 1, BadBuffer = 2, BadArgument = 3, NoMemory = 4 };
 
@@ -119,7 +123,7 @@ using Taps = std::vector<float>;
 // finish(index, value) in the last pass; in is read only in the first pass.
 template <typename Finish> void convolve(const Grid& g, const Taps taps[3], const ushort* in, Finish finish)
 {
-  const int nt = threads();
+  const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
   const long Z = long(g.Z);
   std::unique_ptr<float[]> volume = buffer<float>(g.N);
@@ -145,6 +149,7 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
       for(size_t k = 0; k < taps[0].size(); ++k) {
         const float w = taps[0][k];
         const float* p = pad + k;
+#pragma omp simd
         for(size_t x = 0; x < X; ++x)
           dst[x] += w * p[x];
       }
@@ -164,6 +169,7 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
         for(size_t k = 0; k < taps[1].size(); ++k) {
           const float w = taps[1][k];
           const float* src = slice + X * clampIndex(long(y) + long(k) - cy, Y);
+#pragma omp simd
           for(size_t x = 0; x < X; ++x)
             acc[x] += w * src[x];
         }
@@ -188,6 +194,7 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
       for(size_t k = 0; k < taps[2].size(); ++k) {
         const float w = taps[2][k];
         const float* src = F + g.row(y, clampIndex(z + long(k) - cz, g.Z));
+#pragma omp simd
         for(size_t x = 0; x < X; ++x)
           acc[x] += w * src[x];
       }
@@ -256,7 +263,7 @@ template <typename Acc, typename Get, typename Put> void windowSums(size_t count
 
 template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t window, const ushort* in, ushort* out)
 {
-  const int nt = threads();
+  const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
   const long Z = long(g.Z);
   std::unique_ptr<Acc[]> sums = buffer<Acc>(g.N);
@@ -274,6 +281,7 @@ template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t 
   const auto slideRows = [X](size_t count, size_t radius, Acc* acc, auto rowAt, auto put) {
     std::fill(acc, acc + X, Acc(0));
     const auto add = [&](const Acc* row, Acc times) {
+#pragma omp simd
       for(size_t x = 0; x < X; ++x)
         acc[x] += times * row[x];
     };
@@ -292,6 +300,7 @@ template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t 
       // Unsigned sums may wrap in between; the window sum itself always fits.
       const Acc* entering = rowAt(std::min(i + 1 + radius, count - 1));
       const Acc* leaving = rowAt(i >= radius ? i - radius : 0);
+#pragma omp simd
       for(size_t x = 0; x < X; ++x)
         acc[x] = acc[x] + entering[x] - leaving[x];
     }
@@ -336,10 +345,101 @@ struct AxisWindow {
   bool plain() const { return extraLo == 0 && extraHi == 0; }
 };
 
+// Windows up to this many voxels take the median by forgetful selection across a block of x at
+// once (min and max over arrays, which vectorise); larger ones select voxel by voxel.
+constexpr uint64_t forgetfulWindow = 125;
+constexpr size_t medianBlock = 64;
+
+// Forgetful selection of the median of n (odd) lanes for `count` voxels at once: lane k of voxel
+// x is lanes[k][x]. A buffer of n / 2 + 2 lanes loses its smallest and largest entry each time
+// the next lane comes in; what is left of the last three is the median. buffer holds
+// (n / 2 + 2) x medianBlock values.
+void forgetfulMedian(const ushort* const* lanes, size_t n, size_t count, ushort* buffer, ushort* dst)
+{
+  const size_t held = n / 2 + 2 > n ? n : n / 2 + 2;
+  ushort* rows[forgetfulWindow / 2 + 2];
+  for(size_t x0 = 0; x0 < count; x0 += medianBlock) {
+    const size_t m = std::min(medianBlock, count - x0);
+    for(size_t k = 0; k < held; ++k) {
+      rows[k] = buffer + k * medianBlock;
+      std::copy(lanes[k] + x0, lanes[k] + x0 + m, rows[k]);
+    }
+    size_t size = held;
+    for(size_t next = held;; ++next) {
+      // Smallest to rows[0], then largest to rows[size - 1].
+      ushort* lo = rows[0];
+      for(size_t k = 1; k < size; ++k) {
+        ushort* b = rows[k];
+#pragma omp simd
+        for(size_t x = 0; x < m; ++x) {
+          const ushort a = lo[x], c = b[x];
+          lo[x] = a < c ? a : c;
+          b[x] = a < c ? c : a;
+        }
+      }
+      ushort* hi = rows[size - 1];
+      for(size_t k = 1; k + 1 < size; ++k) {
+        ushort* b = rows[k];
+#pragma omp simd
+        for(size_t x = 0; x < m; ++x) {
+          const ushort a = b[x], c = hi[x];
+          b[x] = a < c ? a : c;
+          hi[x] = a < c ? c : a;
+        }
+      }
+      if(next == n)
+        break;
+      // Both extremes leave; the next lane takes the smallest one's place.
+      std::copy(lanes[next] + x0, lanes[next] + x0 + m, rows[0]);
+      --size;
+    }
+    // Of the last three (or the one of a window of 1) the middle is left.
+    const ushort* median = rows[size / 2];
+    std::copy(median, median + m, dst + x0);
+  }
+}
+
+// Box median from src into dst (separate buffers), small windows: every output row reads padded
+// copies of its source rows, so replicated border voxels are plain duplicates.
+void forgetfulBoxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst)
+{
+  const int nt = threadsFor(g.N);
+  const size_t X = g.X, padded = X + 2 * r[0];
+  const size_t pairs = (2 * r[1] + 1) * (2 * r[2] + 1);
+  const size_t held = size_t(window / 2 + 2);
+  std::unique_ptr<ushort[]> pads = buffer<ushort>(size_t(nt) * pairs * padded);
+  std::unique_ptr<ushort[]> buffers = buffer<ushort>(size_t(nt) * held * medianBlock);
+  const long Z = long(g.Z);
+#pragma omp parallel for schedule(static) num_threads(nt)
+  for(long z = 0; z < Z; ++z) {
+    ushort* pad = pads.get() + size_t(omp_get_thread_num()) * pairs * padded;
+    ushort* work = buffers.get() + size_t(omp_get_thread_num()) * held * medianBlock;
+    const ushort* lanes[forgetfulWindow];
+    for(size_t y = 0; y < g.Y; ++y) {
+      size_t j = 0, k = 0;
+      for(long dz = -long(r[2]); dz <= long(r[2]); ++dz)
+        for(long dy = -long(r[1]); dy <= long(r[1]); ++dy, ++j) {
+          const ushort* row = src + g.row(clampIndex(long(y) + dy, g.Y), clampIndex(z + dz, g.Z));
+          ushort* p = pad + j * padded;
+          std::fill(p, p + r[0], row[0]);
+          std::copy(row, row + X, p + r[0]);
+          std::fill(p + r[0] + X, p + padded, row[X - 1]);
+          for(size_t dx = 0; dx <= 2 * r[0]; ++dx)
+            lanes[k++] = p + dx;
+        }
+      forgetfulMedian(lanes, size_t(window), X, work, dst + g.row(y, size_t(z)));
+    }
+  }
+}
+
 // Box median from src into dst (separate buffers).
 void boxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst)
 {
-  const int nt = threads();
+  if(window <= forgetfulWindow) {
+    forgetfulBoxMedian(g, r, window, src, dst);
+    return;
+  }
+  const int nt = threadsFor(g.N);
   size_t distinct = 1;
   for(int k = 0; k < 3; ++k)
     distinct *= std::min(2 * r[k] + 1, g.length(k));
@@ -402,11 +502,14 @@ struct Min {
 // acc[x] = op(acc[x], src[x + d]) for every x whose x + d lies in 0 .. n - 1, for d in -w .. w.
 template <typename Op> void rowWindow(ushort* acc, const ushort* src, size_t n, size_t w)
 {
+#pragma omp simd
   for(size_t x = 0; x < n; ++x)
     acc[x] = Op::apply(acc[x], src[x]);
   for(size_t d = 1; d <= std::min(w, n - 1); ++d) {
-    for(size_t x = 0; x + d < n; ++x)
+#pragma omp simd
+    for(size_t x = 0; x < n - d; ++x)
       acc[x] = Op::apply(acc[x], src[x + d]);
+#pragma omp simd
     for(size_t x = d; x < n; ++x)
       acc[x] = Op::apply(acc[x], src[x - d]);
   }
@@ -415,7 +518,7 @@ template <typename Op> void rowWindow(ushort* acc, const ushort* src, size_t n, 
 // Box maximum or minimum as three passes; src is read only in the first, so dst may be src.
 template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const ushort* src, ushort* dst)
 {
-  const int nt = threads();
+  const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
   const long Z = long(g.Z);
   std::unique_ptr<ushort[]> volume = buffer<ushort>(g.N);
@@ -438,12 +541,18 @@ template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const 
     for(size_t d = 1; d <= std::min(r[1], Y - 1); ++d)
       for(size_t y = 0; y < Y; ++y) {
         ushort* acc = S + X * y;
-        if(y + d < Y)
+        if(y + d < Y) {
+          const ushort* s = slice + X * (y + d);
+#pragma omp simd
           for(size_t x = 0; x < X; ++x)
-            acc[x] = Op::apply(acc[x], slice[X * (y + d) + x]);
-        if(y >= d)
+            acc[x] = Op::apply(acc[x], s[x]);
+        }
+        if(y >= d) {
+          const ushort* s = slice + X * (y - d);
+#pragma omp simd
           for(size_t x = 0; x < X; ++x)
-            acc[x] = Op::apply(acc[x], slice[X * (y - d) + x]);
+            acc[x] = Op::apply(acc[x], s[x]);
+        }
       }
     std::copy(S, S + g.slice(), slice);
   }
@@ -456,11 +565,13 @@ template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const 
     for(size_t d = 1; d <= std::min(r[2], g.Z - 1); ++d) {
       if(size_t(z) + d < g.Z) {
         const ushort* s = T + n * (size_t(z) + d);
+#pragma omp simd
         for(size_t i = 0; i < n; ++i)
           acc[i] = Op::apply(acc[i], s[i]);
       }
       if(size_t(z) >= d) {
         const ushort* s = T + n * (size_t(z) - d);
+#pragma omp simd
         for(size_t i = 0; i < n; ++i)
           acc[i] = Op::apply(acc[i], s[i]);
       }
@@ -511,7 +622,7 @@ template <typename Op> void roundExtremum(const Grid& g, const size_t r[3], cons
 {
   const std::vector<EllipsoidRow> rows = ellipsoidRows(r);
   const long Z = long(g.Z);
-#pragma omp parallel for schedule(static) num_threads(threads())
+#pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
   for(long z = 0; z < Z; ++z)
     for(size_t y = 0; y < g.Y; ++y) {
       ushort* acc = dst + g.row(y, size_t(z));
@@ -749,7 +860,7 @@ int colorGradGPU(const Vector<3, int>& size, float divisor, const HostVector<ush
     const size_t n = g.slice();
     const double scale = 0.5 / double(divisor);
     const long Z = long(g.Z);
-#pragma omp parallel for schedule(static) num_threads(threads())
+#pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
     for(long z = 0; z < Z; ++z) {
       const ushort* up = src + n * clampIndex(z + 1, g.Z);
       const ushort* down = src + n * clampIndex(z - 1, g.Z);
@@ -801,7 +912,7 @@ int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labe
     ushort* o = out.data();
     const ushort* h = highest.data();
     const long N = long(g.N);
-#pragma omp parallel for schedule(static) num_threads(threads())
+#pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
     for(long i = 0; i < N; ++i)
       if(o[i] != h[i])
         o[i] = 0;
@@ -820,7 +931,7 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
   if(g.N == 0)
     return 0;
   return guarded([&] {
-    const int nt = threads();
+    const int nt = threadsFor(g.N);
     const size_t X = g.X;
     // Per thread and x: the column's threshold, then its first and last voxel above it.
     std::unique_ptr<double[]> limits = buffer<double>(size_t(nt) * X);
@@ -871,7 +982,7 @@ int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int star
     return 0;
   // The highest label is the result, so running out of memory gives 0 like every failure.
   try {
-    const int nt = threads();
+    const int nt = threadsFor(in.size());
     const long N = long(in.size());
     const ushort* src = in.data();
     // Which labels occur: one table per thread, merged after.

@@ -1,9 +1,10 @@
 #pragma once
 
 // Kernels over the 16-bit volumes of stores: voxel (x, y, z) of an X x Y x Z volume sits at
-// x + X * (y + Y * z). They run on the processor with vltOmpNumThreads threads, each thread a
-// contiguous block of slices or rows ("GPU" in a name is only the name); every output voxel is
-// computed the same way whatever the thread count, so results do not depend on it.
+// x + X * (y + Y * z). They run on the processor with up to vltOmpNumThreads threads (fewer on a
+// small volume), each thread a contiguous block of slices or rows ("GPU" in a name is only the
+// name); every output voxel is computed the same way whatever the thread count, so results do not
+// depend on it.
 //
 // Contract of the kernels that return an int:
 // - 0 on success; a non-zero code for bad input, with the output untouched: a negative size or a

@@ -153,9 +153,12 @@ TEST_F(KernelsAgainstScipy, FiltersMatchOnRandomVolume)
   job("mean", "uniform",
       [&](const HostVector<ushort>& in, HostVector<ushort>& out) { return averageGPU(size, r312, in, out); },
       {{"radius", json(r312)}});
-  job("median", "median",
-      [&](const HostVector<ushort>& in, HostVector<ushort>& out) { return medianGPU(size, r121, in, out); },
-      {{"radius", json(r121)}});
+  // Windows of 45 and of 175 voxels (selected in blocks of x, and voxel by voxel).
+  const Vector<3, int> r322(3, 2, 2);
+  for(const Vector<3, int>& r : {r121, r322})
+    job("median", "median",
+        [&](const HostVector<ushort>& in, HostVector<ushort>& out) { return medianGPU(size, r, in, out); },
+        {{"radius", json(r)}});
   job("median of medians", "mom",
       [&](const HostVector<ushort>& in, HostVector<ushort>& out) { return medianOfMediansGPU(size, r312, in, out); },
       {{"radius", json(r312)}});
@@ -204,8 +207,9 @@ TEST_F(KernelsAgainstScipy, FiltersMatchOnRandomVolume)
 // Every kernel gives the same voxels on one thread, on several, on all, and in place.
 TEST(VoxelKernelsThreads, SameOnAnyThreadCountAndInPlace)
 {
-  const Vector<3, int> size(37, 29, 23);
-  HostVector<ushort> volume(size_t(37 * 29 * 23));
+  // Large enough for seven threads of the kernels' share of voxels.
+  const Vector<3, int> size(61, 47, 41);
+  HostVector<ushort> volume(size_t(61 * 47 * 41));
   fillRandom(volume, 5, 40000);
   HostVector<ushort> labels(volume.size());
   for(size_t i = 0; i < labels.size(); ++i)
