@@ -3,7 +3,7 @@
 // radius 3, all with the border voxels replicated. Ours run on 1 thread and on all threads
 // (argument 1 and 0); scipy runs on one.
 
-#include "../base/PeerTime.h"
+#include "PeerTime.h"
 
 #include "algo/VoxelKernels.h"
 #include "base/Environment.h"
