@@ -61,20 +61,24 @@ int checkVolume(const Vector<3, int>& size, const HostVector<ushort>& in, const 
 }
 
 // Radii of at least 0 whose box of (2 r + 1) voxels per axis holds at most 2^32 voxels.
-int checkRadius(const Vector<3, int>& radius, size_t r[3], uint64_t* window = nullptr)
+struct Box {
+  size_t r[3] = {0, 0, 0};
+  uint64_t window = 1;
+};
+
+int checkRadius(const Vector<3, int>& radius, Box& box)
 {
   uint64_t w = 1;
   for(size_t k = 0; k < 3; ++k) {
     if(radius[k] < 0)
       return BadArgument;
-    r[k] = size_t(radius[k]);
+    box.r[k] = size_t(radius[k]);
     const uint64_t side = 2 * uint64_t(radius[k]) + 1;
     if(side > (uint64_t(1) << 32) / w)
       return BadArgument;
     w *= side;
   }
-  if(window)
-    *window = w;
+  box.window = w;
   return 0;
 }
 
@@ -88,6 +92,25 @@ template <typename F> int guarded(F body)
   } catch(const std::length_error&) {
     return NoMemory;
   }
+}
+
+// The frame of a kernel: checks the volume, then takes the refusal of its other arguments
+// (non-zero), and runs body(grid) on a volume that holds voxels.
+template <typename Body>
+int runKernel(const Vector<3, int>& size, const HostVector<ushort>& in, const HostVector<ushort>& out, int refusal,
+              Body body)
+{
+  Grid g;
+  if(const int bad = checkVolume(size, in, out, g))
+    return bad;
+  if(refusal != 0)
+    return refusal;
+  if(g.N == 0)
+    return 0;
+  return guarded([&] {
+    body(g);
+    return 0;
+  });
 }
 
 // An uninitialised work buffer.
@@ -718,97 +741,60 @@ HostVector<ushort> resize(const HostVector<ushort>& in, const Vector<3, int>& ol
 int gaussianBlurGPU(const Vector<3, int>& size, const Vector<3, float>& step, const Vector<3, float>& sigma,
                     const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
   Taps taps[3];
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = gaussianSetup(step, sigma, taps))
-    return bad;
-  return guarded([&] {
+  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }), [&](const Grid& g) {
     ushort* dst = out.data();
     convolve(g, taps, in.data(), [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
-    return 0;
   });
 }
 
 int averageGPU(const Vector<3, int>& size, const Vector<3, int>& radius, const HostVector<ushort>& in,
                HostVector<ushort>& out)
 {
-  Grid g;
-  size_t r[3];
-  uint64_t window = 0;
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = checkRadius(radius, r, &window))
-    return bad;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  Box box;
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
     // 32-bit sums hold a window of up to 65535 voxels of 65535 and half a window for rounding.
-    if(window <= 65535)
-      boxMean<uint32_t>(g, r, window, in.data(), out.data());
+    if(box.window <= 65535)
+      boxMean<uint32_t>(g, box.r, box.window, in.data(), out.data());
     else
-      boxMean<uint64_t>(g, r, window, in.data(), out.data());
-    return 0;
+      boxMean<uint64_t>(g, box.r, box.window, in.data(), out.data());
   });
 }
 
 int medianGPU(const Vector<3, int>& size, const Vector<3, int>& radius, const HostVector<ushort>& in,
               HostVector<ushort>& out)
 {
-  Grid g;
-  size_t r[3];
-  uint64_t window = 0;
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = checkRadius(radius, r, &window))
-    return bad;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  Box box;
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
     const Source src(in, out);
-    boxMedian(g, r, window, src.data(), out.data());
-    return 0;
+    boxMedian(g, box.r, box.window, src.data(), out.data());
   });
 }
 
 int medianOfMediansGPU(const Vector<3, int>& size, const Vector<3, int>& radius, const HostVector<ushort>& in,
                        HostVector<ushort>& out)
 {
-  Grid g;
-  size_t r[3];
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = checkRadius(radius, r))
-    return bad;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  Box box;
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
     std::unique_ptr<ushort[]> a = buffer<ushort>(g.N), b = buffer<ushort>(g.N);
     std::memcpy(a.get(), in.data(), g.N * sizeof(ushort));
     for(int k = 0; k < 3; ++k) {
-      if(r[k] == 0)
+      if(box.r[k] == 0)
         continue;
       size_t along[3] = {0, 0, 0};
-      along[k] = r[k];
-      boxMedian(g, along, 2 * uint64_t(r[k]) + 1, a.get(), b.get());
+      along[k] = box.r[k];
+      boxMedian(g, along, 2 * uint64_t(box.r[k]) + 1, a.get(), b.get());
       std::swap(a, b);
     }
     std::memcpy(out.data(), a.get(), g.N * sizeof(ushort));
-    return 0;
   });
 }
 
 int sharpenGPU(const Vector<3, int>& size, const Vector<3, float>& step, const Vector<3, float>& sigma, float amount,
                const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
   Taps taps[3];
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = gaussianSetup(step, sigma, taps))
-    return bad;
-  return guarded([&] {
+  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }), [&](const Grid& g) {
     // Voxel i of in is read before voxel i of out is written, so one buffer is fine.
     const ushort* src = in.data();
     ushort* dst = out.data();
@@ -817,21 +803,18 @@ int sharpenGPU(const Vector<3, int>& size, const Vector<3, float>& step, const V
       const double v = src[i];
       dst[i] = roundToVoxel(v + a * (v - double(blur)));
     });
-    return 0;
   });
 }
 
 int applyKernelGPU(const Vector<3, int>& size, const HostVector<float>& xKernel, const HostVector<float>& yKernel,
                    const HostVector<float>& zKernel, const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
   const HostVector<float>* kernels[3] = {&xKernel, &yKernel, &zKernel};
+  int refusal = 0;
   for(const HostVector<float>* k : kernels)
     if(!k->empty() && (k->size() < 3 || k->size() % 2 == 0))
-      return BadArgument;
-  return guarded([&] {
+      refusal = BadArgument;
+  return runKernel(size, in, out, refusal, [&](const Grid& g) {
     // A convolution is a correlation with the kernel reversed.
     Taps taps[3];
     for(int k = 0; k < 3; ++k)
@@ -840,20 +823,13 @@ int applyKernelGPU(const Vector<3, int>& size, const HostVector<float>& xKernel,
       std::reverse(t.begin(), t.end());
     ushort* dst = out.data();
     convolve(g, taps, in.data(), [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
-    return 0;
   });
 }
 
 int colorGradGPU(const Vector<3, int>& size, float divisor, const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(!(divisor > 0.0f) || !std::isfinite(divisor))
-    return BadArgument;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  const int refusal = divisor > 0.0f && std::isfinite(divisor) ? 0 : BadArgument;
+  return runKernel(size, in, out, refusal, [&](const Grid& g) {
     const Source source(in, out);
     const ushort* src = source.data();
     ushort* dst = out.data();
@@ -868,47 +844,30 @@ int colorGradGPU(const Vector<3, int>& size, float divisor, const HostVector<ush
       for(size_t i = 0; i < n; ++i)
         o[i] = roundToVoxel(std::abs(int(up[i]) - int(down[i])) * scale);
     }
-    return 0;
   });
 }
 
 int dilateGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool round, const HostVector<ushort>& in,
               HostVector<ushort>& out)
 {
-  Grid g;
-  size_t r[3];
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = checkRadius(radius, r))
-    return bad;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
-    extremum<Max>(g, r, round, in, out);
-    return 0;
-  });
+  Box box;
+  return runKernel(size, in, out, checkRadius(radius, box),
+                   [&](const Grid& g) { extremum<Max>(g, box.r, round, in, out); });
 }
 
 int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labels, bool round,
              const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
-  size_t r[3];
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(const int bad = checkRadius(radius, r))
-    return bad;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  Box box;
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
     if(!labels) {
-      extremum<Min>(g, r, round, in, out);
-      return 0;
+      extremum<Min>(g, box.r, round, in, out);
+      return;
     }
     // A label stays where the neighbourhood's minimum and maximum are both that label.
     HostVector<ushort> highest(g.N);
-    extremum<Max>(g, r, round, in, highest);
-    extremum<Min>(g, r, round, in, out);
+    extremum<Max>(g, box.r, round, in, highest);
+    extremum<Min>(g, box.r, round, in, out);
     ushort* o = out.data();
     const ushort* h = highest.data();
     const long N = long(g.N);
@@ -916,21 +875,14 @@ int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labe
     for(long i = 0; i < N; ++i)
       if(o[i] != h[i])
         o[i] = 0;
-    return 0;
   });
 }
 
 int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort threshold, float multiplier, ushort fill,
                   const HostVector<ushort>& in, HostVector<ushort>& out)
 {
-  Grid g;
-  if(const int bad = checkVolume(size, in, out, g))
-    return bad;
-  if(!(multiplier > 0.0f) || !std::isfinite(multiplier))
-    return BadArgument;
-  if(g.N == 0)
-    return 0;
-  return guarded([&] {
+  const int refusal = multiplier > 0.0f && std::isfinite(multiplier) ? 0 : BadArgument;
+  return runKernel(size, in, out, refusal, [&](const Grid& g) {
     const int nt = threadsFor(g.N);
     const size_t X = g.X;
     // Per thread and x: the column's threshold, then its first and last voxel above it.
@@ -972,7 +924,6 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
           row[x] = first[x] <= z && z <= last[x] ? fill : ushort(0);
       }
     }
-    return 0;
   });
 }
 

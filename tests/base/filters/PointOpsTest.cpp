@@ -1,6 +1,7 @@
 // The point operations of "Stack/Filters" and the frame they share: registration, the lookups of
 // stack and store, the size check of the typed runs, cancelling and the transfer function.
 
+#include "CancelAt.h"
 #include "ThrownText.h"
 
 #include "StackProcessFilters.hpp"
@@ -30,25 +31,6 @@ namespace {
 using Values = std::vector<ushort>;
 
 Values values(const Store& s) { return Values(s.data().begin(), s.data().end()); }
-
-// Asks for a cancel once the progress display reaches a step.
-class CancelAt : public ProgressSink {
-public:
-  explicit CancelAt(int step) : _step(step) { Progress::instance().setSink(this); }
-  ~CancelAt() override { Progress::instance().setSink(nullptr); }
-  void start(const QString&, int, bool) override {}
-  void advance(int step) override
-  {
-    if(step >= _step)
-      progressCancel();
-  }
-  void setMessage(const QString&) override {}
-  void setMaximum(int) override {}
-  void stop() override {}
-
-private:
-  int _step;
-};
 
 class PointOps : public ::testing::Test {
 protected:

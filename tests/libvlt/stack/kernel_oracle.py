@@ -22,28 +22,16 @@ Jobs (keys besides "op", "in", "out" and "size" = [X, Y, Z]; radii and sigmas ar
   erodelabels     radius, round: the label where the footprint's minimum equals its maximum, else 0
   relabel   start: skimage.segmentation.relabel_sequential with that offset
 """
-import importlib
 import json
+import os
 import sys
 import time
 
-SKIP = 77
-
-
-def need(module):
-    try:
-        return importlib.import_module(module)
-    except ImportError:
-        print(f"python module {module} is missing", file=sys.stderr)
-        sys.exit(SKIP)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import load, need  # noqa: E402
 
 np = need("numpy")
 ndi = need("scipy.ndimage")
-
-
-def load(path, size):
-    return np.fromfile(path, dtype="<u2").reshape(size[2], size[1], size[0])
 
 
 def zyx(v):
