@@ -33,6 +33,9 @@ public:
 
   void reload() override { _instance.reset(); }
 
+  // Whether the process exists: nothing is built before the first request.
+  bool built() const { return bool(_instance); }
+
 private:
   std::unique_ptr<X> _instance;
 };

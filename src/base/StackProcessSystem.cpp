@@ -2,6 +2,7 @@
 
 #include "CImgBridge.hpp"
 #include "MeshProcessSystem.hpp"
+#include "StackProcessFilters.hpp"
 #include "ui_ExportStackDialog.h"
 #include "ui_LoadStackDialog.h"
 #include "ui_OpenStackDialog.h"
@@ -98,12 +99,6 @@ void commit(Stack& stack, Store& store, StackContents& contents)
     stack.setOrigin(contents.origin);
   if(contents.hasLabels)
     store.setLabels(contents.labels);
-}
-
-void swapBytes(HostVector<ushort>& voxels)
-{
-  for(ushort& v : voxels)
-    v = ushort((v >> 8) | (v << 8));
 }
 
 // Bytes left to read, or -1 when the device cannot tell.
@@ -579,9 +574,9 @@ bool StackOpen::loadVLTS_1(QIODevice& device, Stack& stack, Store& store, int mi
     contents.origin = widened(readFloats(device));
   }
   readBody(device, stack.name(), contents);
-  if(contents.labels && minor < 3)
-    swapBytes(contents.voxels);
   commit(stack, store, contents);
+  if(contents.labels && minor < 3)
+    StackSwapBytes(*this).run(store, store);
   return true;
 }
 

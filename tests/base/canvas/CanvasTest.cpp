@@ -1,6 +1,7 @@
 // The canvas processes against numpy and scipy (canvas_oracle.py), and their refusals.
 
 #include "StackTestUtil.h"
+#include "CancelAt.h"
 #include "ThrownText.h"
 
 #include "StackProcessCanvas.hpp"
@@ -36,26 +37,6 @@ QJsonObject json(const qglviewer::Frame& f)
   const qglviewer::Quaternion q = f.orientation();
   return QJsonObject{{"pos", QJsonArray{p.x, p.y, p.z}}, {"quat", QJsonArray{q[0], q[1], q[2], q[3]}}};
 }
-
-// Throws UserCancel's request once the progress passes a step.
-class CancelAt : public ProgressSink {
-public:
-  explicit CancelAt(int step) : _step(step) { Progress::instance().setSink(this); }
-  ~CancelAt() override { Progress::instance().setSink(nullptr); }
-  void start(const QString&, int max, bool) override { maximum = max; }
-  void advance(int step) override
-  {
-    if(step >= _step)
-      progressCancel();
-  }
-  void setMessage(const QString&) override {}
-  void setMaximum(int) override {}
-  void stop() override {}
-  int maximum = 0;
-
-private:
-  int _step;
-};
 
 class Canvas : public ::testing::Test {
 protected:

@@ -16,27 +16,15 @@ Jobs (keys besides "op"; "in" and "out" are raw files, "size" is [X, Y, Z]):
   flip    axes [x, y, z] as booleans
   zoom    to [X', Y', Z']: scipy.ndimage.zoom(order=3, mode="nearest"), written as float32
 """
-import importlib
 import json
+import os
 import sys
 import time
 
-SKIP = 77
-
-
-def need(module):
-    try:
-        return importlib.import_module(module)
-    except ImportError:
-        print(f"python module {module} is missing", file=sys.stderr)
-        sys.exit(SKIP)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import load, need  # noqa: E402
 
 np = need("numpy")
-
-
-def load(path, size):
-    return np.fromfile(path, dtype="<u2").reshape(size[2], size[1], size[0])
 
 
 def frame_matrix(frame):

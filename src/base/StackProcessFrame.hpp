@@ -1,0 +1,37 @@
+#pragma once
+
+// What the stack filter, morphology, segmentation and mesh-interaction processes share besides
+// the lookups of Process::parmStack and Process::parmStore. Each of these processes:
+// - has no data of its own, begins with the parameters "Stack" and "Store", and overrides only
+//   run(), which finds the stack, then the store (throwing the lookup texts of parmStack and
+//   parmStore), converts its other parameters without checking them (text that is no number
+//   gives 0) and calls its typed run with the store as input and output;
+// - offers a typed run(input, output, ...) that other code calls directly: it reads the input's
+//   voxels, writes the output's, ends with changed() and copyMetaData(input) on the output in
+//   the order its process needs, and returns true, or false with an error message;
+// - registers in its file under its type name, in the menu's order, and is built only when its
+//   factory is first asked.
+
+#include <QtGlobal>
+
+#include <cstddef>
+
+namespace vlt {
+
+class Process;
+class Store;
+
+// The two parameters every process of the family begins with: "Stack" and "Store", each empty
+// for the current one.
+void addStackStoreParms(Process& process);
+
+// The voxel count a typed run over two stores walks: that of the output's stack (the input's
+// when the output has none; the input's own when neither has one). Throws
+// "<process>::run Input/output store size mismatch" unless both stores hold exactly that many
+// voxels, so a run never reads or writes past a store that is short.
+size_t requireStoreVoxels(const Process& process, const Store& input, const Store& output);
+
+// A voxel kernel refused its arguments: sets the error message and returns false.
+bool voxelKernelFailed(Process& process);
+
+}
