@@ -114,7 +114,8 @@ protected:
       panels::PopupChooser chooser(action);
       dock->onCustomContextMenuRequested(tree->visualRect(row).center());
     }
-    ASSERT_TRUE(finished.wait(60000));
+    // The run may already have finished while the menu was open.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
   }
   QModelIndex storeRow(int stack, int store) { return dock->model().index(store, 0, dock->model().index(stack, 0)); }
 };
@@ -166,7 +167,8 @@ TEST_F(WindowPanelsTest, DeletingTheShownComplexRefreshesTheComplexList)
     panels::PopupChooser chooser("Delete");
     QMetaObject::invokeMethod(cc, "onCustomContextMenuRequested", Q_ARG(QPoint, onTissue));
   }
-  ASSERT_TRUE(finished.wait(60000));
+  // The run may already have finished while the menu was open.
+  ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
   EXPECT_EQ(cc->listModel().names(), QStringList({"Cells"}));
   // The mesh's current complex is gone: no rows are usable.
