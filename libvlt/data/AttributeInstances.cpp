@@ -23,5 +23,11 @@ template class Attributes::Attribute<CCIndex, CCIndexData>;
 template class Attributes::Attribute<QString, bool>;
 template class Attributes::Attribute<QString, QByteArray>;
 template class Attributes::Attribute<QString, ColorMap>;
+template class Attributes::Attribute<QString, double>;
+template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, int>;
+template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, double>;
+template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Vector<2, double>>;
+template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Vector<3, double>>;
+template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Color<unsigned char>>;
 
 }

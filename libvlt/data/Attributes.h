@@ -3,6 +3,7 @@
 #include "base/QStringStream.h"
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
+#include "cc/OrientedObject.h"
 #include "data/AttrMap.h"
 #include "data/CalcBounds.h"
 #include "data/ColorMap.h"
@@ -180,5 +181,11 @@ extern template class Attributes::Attribute<CCIndex, CCIndexData>;
 extern template class Attributes::Attribute<QString, bool>;
 extern template class Attributes::Attribute<QString, QByteArray>;
 extern template class Attributes::Attribute<QString, ColorMap>;
+extern template class Attributes::Attribute<QString, double>;
+extern template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, int>;
+extern template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, double>;
+extern template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Vector<2, double>>;
+extern template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Vector<3, double>>;
+extern template class Attributes::Attribute<ccf::OrientedObject<CCIndex>, Color<unsigned char>>;
 
 }

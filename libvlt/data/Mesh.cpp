@@ -3,6 +3,8 @@
 #include "cc/CCStructure.h"
 #include "data/Stack.h"
 
+#include <cmath>
+
 namespace vlt {
 
 namespace {
@@ -14,6 +16,10 @@ const QString LabelingPrefix = QStringLiteral("#Labeling#");
 const QString LabelNamePrefix = QStringLiteral("#LabelName#");
 const QString AxisPrefix = QStringLiteral("#Axis#");
 const QString CellAxisPrefix = QStringLiteral("#CellAxis#");
+const QString CellAxisCNPrefix = QStringLiteral("#CellAxisCN#");
+const QString PolarityPrefix = QStringLiteral("#Polarity#");
+const QString CustomVertexPrefix = QStringLiteral("#CustomVertex#");
+const QString DrawSizesName = QStringLiteral("#DrawSizes#");
 const QString SignalTypes[] = {QStringLiteral("Double"), QStringLiteral("Int"), QStringLiteral("Point2d"),
                                QStringLiteral("Point3d"), QStringLiteral("Colorb")};
 
@@ -397,6 +403,170 @@ AttrMap<int, SymmetricTensor>& Mesh::cellAxisAttr(const QString& cc, const QStri
 bool Mesh::cellAxisExists(const QString& cc, const QString& name, const QString& labeling) const
 {
   return hasAttr(attributes, CellAxisPrefix + cc + '#' + labeling + '#' + name);
+}
+
+AttrMap<int, Matrix<2, 3, double>>& Mesh::cellAxisCentersNormals(const QString& cc, const QString& labeling)
+{
+  return attributes.attrMap<int, Matrix<2, 3, double>>(CellAxisCNPrefix + cc + '#' + labeling, true);
+}
+
+double Mesh::drawSize(const QString& attrName, double def)
+{
+  const AttrMap<QString, double>& sizes = attributes.attrMap<QString, double>(DrawSizesName, true);
+  const auto it = sizes.find(attrName);
+  return it == sizes.end() ? def : it->second;
+}
+
+bool Mesh::setDrawSize(const QString& attrName, double size)
+{
+  if(!(size > 0) || !std::isfinite(size))
+    return false;
+  attributes.attrMap<QString, double>(DrawSizesName, true)[attrName] = size;
+  return true;
+}
+
+QString Mesh::axisColorMapName(const QString& cc, const QString& name) const { return AxisPrefix + cc + '#' + name; }
+
+ColorMap& Mesh::axisColorMap(const QString& cc, const QString& name)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[axisColorMapName(cc, name)];
+}
+
+double Mesh::axisLineWidth(const QString& cc, const QString& name) { return drawSize(axisColorMapName(cc, name), 1.0); }
+
+bool Mesh::axisSetLineWidth(const QString& cc, const QString& name, double width)
+{
+  return setDrawSize(axisColorMapName(cc, name), width);
+}
+
+QString Mesh::cellAxisColorMapName(const QString& cc, const QString& name, const QString& labeling) const
+{
+  return CellAxisPrefix + cc + '#' + labeling + '#' + name;
+}
+
+ColorMap& Mesh::cellAxisColorMap(const QString& cc, const QString& name, const QString& labeling)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[cellAxisColorMapName(cc, name, labeling)];
+}
+
+double Mesh::cellAxisLineWidth(const QString& cc, const QString& name, const QString& labeling)
+{
+  return drawSize(cellAxisColorMapName(cc, name, labeling), 1.0);
+}
+
+bool Mesh::cellAxisSetLineWidth(const QString& cc, const QString& name, const QString& labeling, double width)
+{
+  return setDrawSize(cellAxisColorMapName(cc, name, labeling), width);
+}
+
+QString Mesh::polaritySignalAttrName(const QString& name, const QString& type)
+{
+  return PolarityPrefix + type + '#' + name;
+}
+
+QStringList Mesh::polaritySignalAttrList() const
+{
+  QStringList names;
+  for(const QString& rest : namesAfter(attributes, PolarityPrefix)) {
+    const int hash = rest.indexOf('#');
+    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
+      names << rest.mid(hash + 1);
+  }
+  names.sort();
+  return names;
+}
+
+QString Mesh::polaritySignalType(const QString& name) const
+{
+  if(name.isEmpty())
+    return QString();
+  for(const QString& type : SignalTypes)
+    if(hasAttr(attributes, polaritySignalAttrName(name, type)))
+      return type;
+  return QString();
+}
+
+QString Mesh::polaritySignalColorMapName(const QString& name) const
+{
+  const QString type = polaritySignalType(name);
+  return polaritySignalAttrName(name, type.isEmpty() ? SignalTypes[0] : type);
+}
+
+ColorMap& Mesh::polaritySignalColorMap(const QString& name)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[polaritySignalColorMapName(name)];
+}
+
+QString Mesh::customVertexAttrName(const QString& cc, const QString& name)
+{
+  return CustomVertexPrefix + cc + '#' + name;
+}
+
+QStringList Mesh::customVertexAttrList(const QString& cc) const
+{
+  return namesAfter(attributes, CustomVertexPrefix + cc + '#');
+}
+
+QString Mesh::customVertexColorMapName(const QString& cc, const QString& name) const
+{
+  return customVertexAttrName(cc, name);
+}
+
+ColorMap& Mesh::customVertexColorMap(const QString& cc, const QString& name)
+{
+  return attributes.attrMap<QString, ColorMap>(ColorMapsName, true)[customVertexColorMapName(cc, name)];
+}
+
+double Mesh::customVertexPointSize(const QString& cc, const QString& name)
+{
+  return drawSize(customVertexAttrName(cc, name), 2.0);
+}
+
+bool Mesh::customVertexSetPointSize(const QString& cc, const QString& name, double size)
+{
+  return setDrawSize(customVertexAttrName(cc, name), size);
+}
+
+void Mesh::updateAxis()
+{
+  for(const auto& entry : _ccs)
+    updateAxis(entry.first);
+}
+
+void Mesh::updateAxis(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::Axis);
+}
+
+void Mesh::updateCellAxis()
+{
+  for(const auto& entry : _ccs)
+    updateCellAxis(entry.first);
+}
+
+void Mesh::updateCellAxis(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::CellAxis);
+}
+
+void Mesh::updatePolaritySignal()
+{
+  for(const auto& entry : _ccs)
+    updatePolaritySignal(entry.first);
+}
+
+void Mesh::updatePolaritySignal(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::PolaritySignal);
+}
+
+void Mesh::updateCustomVertex(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::CustomVertex);
 }
 
 namespace {

@@ -2,11 +2,13 @@
 
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
+#include "cc/OrientedObject.h"
 #include "data/AttrMap.h"
 #include "data/Attributes.h"
 #include "data/CCDrawParms.h"
 #include "data/ColorMap.h"
 #include "geom/Color.h"
+#include "geom/Matrix.h"
 #include "geom/SymmetricTensor.h"
 #include "geom/Vector.h"
 
@@ -42,8 +44,10 @@ template <> struct AttrTypeName<Color<unsigned char>> { static QString name() { 
 //
 // Attribute names: index attribute "CCIndexData"; signals "#Signal#<Type>#<name>"; heat maps
 // "#Heat#<labeling>#<Type>#<name>"; labelings "#Labeling#<name>" and "#LabelName#<name>"; axes
-// "#Axis#<cc>#<name>"; cell axes "#CellAxis#<cc>#<labeling>#<name>"; colour maps in "#ColorMaps#"
-// under the full name of the attribute they colour.
+// "#Axis#<cc>#<name>"; cell axes "#CellAxis#<cc>#<labeling>#<name>" with the label centres
+// "#CellAxisCN#<cc>#<labeling>"; polarity signals "#Polarity#<Type>#<name>"; custom vertex values
+// "#CustomVertex#<cc>#<name>"; colour maps in "#ColorMaps#" and line widths and point sizes in
+// "#DrawSizes#", each under the full name of the attribute they belong to.
 class Mesh : public QObject {
   Q_OBJECT
 public:
@@ -190,6 +194,57 @@ public:
   QStringList cellAxisAttrList(const QString& cc, const QString& labeling) const;
   AttrMap<int, SymmetricTensor>& cellAxisAttr(const QString& cc, const QString& name, const QString& labeling);
   bool cellAxisExists(const QString& cc, const QString& name, const QString& labeling) const;
+  // Centre (row 0) and normal (row 1) of each label of the labeling, where its cell axes are drawn.
+  AttrMap<int, Matrix<2, 3, double>>& cellAxisCentersNormals(const QString& cc, const QString& labeling);
+
+  // How an axis or cell axis is drawn. Channel j of its colour map belongs to principal direction
+  // j + 1: the channel's visible flag shows the direction, its bounds are the length scale and the
+  // limit of the half-length (a negative limit is a threshold on the eigenvalue instead), and
+  // colours 0 and 1 colour positive and other eigenvalues. Lines are 1 wide until set; a set
+  // width must be a positive number, else nothing is stored and false is returned.
+  QString axisColorMapName(const QString& cc, const QString& name) const;
+  ColorMap& axisColorMap(const QString& cc, const QString& name);
+  double axisLineWidth(const QString& cc, const QString& name);
+  bool axisSetLineWidth(const QString& cc, const QString& name, double width);
+  QString cellAxisColorMapName(const QString& cc, const QString& name, const QString& labeling) const;
+  ColorMap& cellAxisColorMap(const QString& cc, const QString& name, const QString& labeling);
+  double cellAxisLineWidth(const QString& cc, const QString& name, const QString& labeling);
+  bool cellAxisSetLineWidth(const QString& cc, const QString& name, const QString& labeling, double width);
+  // The axes of one complex, or of all, are to be drawn anew; the same for cell axes.
+  void updateAxis();
+  void updateAxis(const QString& cc);
+  void updateCellAxis();
+  void updateCellAxis(const QString& cc);
+
+  // Polarity signals: a value for each side of a cell wall, keyed by an edge with its orientation
+  // in the face on that side; of one of the types of AttrTypeName and tied to no complex.
+  bool polaritySignalExists() const { return !polaritySignalAttrList().isEmpty(); }
+  QStringList polaritySignalAttrList() const;
+  // The value type's name; empty when there is no such polarity signal.
+  QString polaritySignalType(const QString& name) const;
+  template <typename T> AttrMap<ccf::OrientedObject<CCIndex>, T>& polaritySignalAttr(const QString& name)
+  {
+    return attributes.attrMap<ccf::OrientedObject<CCIndex>, T>(polaritySignalAttrName(name, AttrTypeName<T>::name()));
+  }
+  QString polaritySignalColorMapName(const QString& name) const;
+  ColorMap& polaritySignalColorMap(const QString& name);
+  // The bands of every complex, or of one, are to be drawn anew.
+  void updatePolaritySignal();
+  void updatePolaritySignal(const QString& cc);
+
+  // Custom vertex values: integer codes on the vertices of a complex, drawn as points coloured by
+  // their colour map (a code whose colour has alpha 0 is not drawn). Points are 2 wide until set;
+  // a set size must be a positive number, else nothing is stored and false is returned.
+  QStringList customVertexAttrList(const QString& cc) const;
+  template <typename T> AttrMap<CCIndex, T>& customVertexAttr(const QString& cc, const QString& name)
+  {
+    return attributes.attrMap<CCIndex, T>(customVertexAttrName(cc, name));
+  }
+  QString customVertexColorMapName(const QString& cc, const QString& name) const;
+  ColorMap& customVertexColorMap(const QString& cc, const QString& name);
+  double customVertexPointSize(const QString& cc, const QString& name);
+  bool customVertexSetPointSize(const QString& cc, const QString& name, double size);
+  void updateCustomVertex(const QString& cc);
 
   // Notices: they set change bits of the draw parameters; nothing is redrawn at once.
   void updateAll(bool drawChoices = true);
@@ -263,6 +318,8 @@ public:
 
   static QString signalAttrName(const QString& name, const QString& type);
   static QString heatAttrName(const QString& name, const QString& labeling, const QString& type);
+  static QString polaritySignalAttrName(const QString& name, const QString& type);
+  static QString customVertexAttrName(const QString& cc, const QString& name);
 
 public Q_SLOTS:
   // Emits updateCCData for each complex whose change word is set.
@@ -273,6 +330,10 @@ Q_SIGNALS:
   void ccNamesChanged();
 
 private:
+  // The stored line width or point size of an attribute (by its full name), or def.
+  double drawSize(const QString& attrName, double def);
+  bool setDrawSize(const QString& attrName, double size);
+
   QString _name;
   Stack* _stack = nullptr;
   QString _file;

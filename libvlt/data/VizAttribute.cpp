@@ -36,6 +36,8 @@ VizAttribute<K> vizAttribute(Mesh& mesh, const QString& attrName, const QString&
 
 template VizAttribute<CCIndex> vizAttribute<CCIndex>(Mesh&, const QString&, const QString&, const QString&);
 template VizAttribute<int> vizAttribute<int>(Mesh&, const QString&, const QString&, const QString&);
+template VizAttribute<ccf::OrientedObject<CCIndex>>
+vizAttribute<ccf::OrientedObject<CCIndex>>(Mesh&, const QString&, const QString&, const QString&);
 
 VizAttribute<CCIndex> signalVizAttribute(Mesh& mesh, const QString& signal)
 {
@@ -48,6 +50,19 @@ VizAttribute<int> heatVizAttribute(Mesh& mesh, const QString& heat, const QStrin
   const QString type = mesh.heatType(heat, labeling);
   return vizAttribute<int>(mesh, Mesh::heatAttrName(heat, labeling, type), type,
                            mesh.heatColorMapName(heat, labeling));
+}
+
+VizAttribute<ccf::OrientedObject<CCIndex>> polaritySignalVizAttribute(Mesh& mesh, const QString& name)
+{
+  const QString type = mesh.polaritySignalType(name);
+  return vizAttribute<ccf::OrientedObject<CCIndex>>(mesh, Mesh::polaritySignalAttrName(name, type), type,
+                                                    mesh.polaritySignalColorMapName(name));
+}
+
+VizAttribute<CCIndex> customVertexVizAttribute(Mesh& mesh, const QString& cc, const QString& name)
+{
+  return vizAttribute<CCIndex>(mesh, Mesh::customVertexAttrName(cc, name), AttrTypeName<int>::name(),
+                               mesh.customVertexColorMapName(cc, name));
 }
 
 }

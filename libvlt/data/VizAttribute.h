@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cc/CCIndex.h"
+#include "cc/OrientedObject.h"
 #include "data/AttrMap.h"
 #include "data/ColorMap.h"
 #include "data/ColorMapLookup.h"
@@ -92,8 +93,14 @@ VizAttribute<K> vizAttribute(Mesh& mesh, const QString& attrName, const QString&
 // of a labeling keyed by label, with their colour maps.
 VizAttribute<CCIndex> signalVizAttribute(Mesh& mesh, const QString& signal);
 VizAttribute<int> heatVizAttribute(Mesh& mesh, const QString& heat, const QString& labeling);
+// A polarity signal keyed by oriented edge, and the int custom vertex values of a complex, each
+// with its colour map. The polarity signal must exist (its type picks the values).
+VizAttribute<ccf::OrientedObject<CCIndex>> polaritySignalVizAttribute(Mesh& mesh, const QString& name);
+VizAttribute<CCIndex> customVertexVizAttribute(Mesh& mesh, const QString& cc, const QString& name);
 
 extern template VizAttribute<CCIndex> vizAttribute<CCIndex>(Mesh&, const QString&, const QString&, const QString&);
 extern template VizAttribute<int> vizAttribute<int>(Mesh&, const QString&, const QString&, const QString&);
+extern template VizAttribute<ccf::OrientedObject<CCIndex>>
+vizAttribute<ccf::OrientedObject<CCIndex>>(Mesh&, const QString&, const QString&, const QString&);
 
 }

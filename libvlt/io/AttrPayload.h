@@ -7,6 +7,7 @@
 
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
+#include "cc/OrientedObject.h"
 #include "geom/Color.h"
 #include "geom/Matrix.h"
 #include "geom/SymmetricTensor.h"
@@ -245,6 +246,26 @@ inline bool writeAttr(const CCIndex& value, QByteArray& bytes)
   return writePOD(quint32(value.value), bytes);
 }
 
+// An oriented cell: the cell as above, then its orientation as an unsigned 32-bit number, 0 for
+// positive and 1 for negative; any other number is refused as damaged.
+inline bool readAttr(ccf::OrientedObject<CCIndex>& value, const QByteArray& bytes, std::size_t& pos)
+{
+  readAttr(value.cell, bytes, pos);
+  quint32 ro = 0;
+  readPOD(ro, bytes, pos);
+  if(ro > 1)
+    payload::fail("ReadAttr Bad orientation in attribute");
+  value.orientation = ccf::RO(ro);
+  return true;
+}
+inline bool fitsPayloadKey(const ccf::OrientedObject<CCIndex>& value) { return fitsPayloadKey(value.cell); }
+inline bool writeAttr(const ccf::OrientedObject<CCIndex>& value, QByteArray& bytes)
+{
+  if(!writeAttr(value.cell, bytes))
+    return false;
+  return writePOD(quint32(value.orientation), bytes);
+}
+
 // The per-cell record: its 64 bytes as they lie in memory, padding written as zeros.
 inline bool readAttr(CCIndexData& value, const QByteArray& bytes, std::size_t& pos)
 {
@@ -279,5 +300,7 @@ template <>
 struct PayloadFixedSize<CCIndex> : std::true_type {};
 template <>
 struct PayloadFixedSize<CCIndexData> : std::true_type {};
+template <>
+struct PayloadFixedSize<ccf::OrientedObject<CCIndex>> : std::true_type {};
 
 } // namespace vlt

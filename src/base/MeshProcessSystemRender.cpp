@@ -7,6 +7,7 @@
 #include "base/StringToColor.h"
 #include "base/Units.h"
 #include "cc/CCStructure.h"
+#include "cc/CellTupleG.h"
 #include "core/Registration.h"
 #include "data/CCDrawParms.h"
 #include "data/ColorMapLookup.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -168,6 +170,10 @@ private:
   std::mutex m;
   QString text;
 };
+
+// The arrays of a polarity signal's bands. They carry a prefix of their own, so that no signal
+// name can take the complex's shared arrays ("Vertex", "Normal", ...).
+QString polarityArrays(const QString& signal) { return "Polarity#" + signal; }
 
 // The corner of a face triangle that stands for the face's centroid.
 constexpr std::uint32_t Centroid = 0xFFFFFFFFu;
@@ -436,6 +442,29 @@ bool Render::defaultDrawChoices(Mesh& m, const QString& cc)
       setColors(sm, "Single Red", 0);
       makeIndexMap(sm);
     }
+    // One choice per custom vertex value, cell axis of the current labeling and axis.
+    for(const QString& name : m.customVertexAttrList(cc)) {
+      const QString arrays = "CustomVertex#" + name;
+      DrawChoice& dc = dp.createDrawChoice(0, "Vertices", name, m.customVertexColorMapName(cc, name), arrays, arrays,
+                                           "Vertex", "Normal", "");
+      dc.kind = 10;
+      dc.size = float(m.customVertexPointSize(cc, name));
+    }
+    const QString axisLabeling = m.labeling();
+    for(const QString& name : m.cellAxisAttrList(cc, axisLabeling)) {
+      const QString arrays = QString("CellAxis#%1#%2").arg(cc, name);
+      DrawChoice& dc = dp.createDrawChoice(1, "Cell Axis", name, m.cellAxisColorMapName(cc, name, axisLabeling), arrays,
+                                           arrays, arrays, "", arrays);
+      dc.kind = 7;
+      dc.size = float(m.cellAxisLineWidth(cc, name, axisLabeling));
+    }
+    for(const QString& name : m.axisAttrList(cc)) {
+      const QString arrays = QString("Axis#%1#%2").arg(cc, name);
+      DrawChoice& dc =
+        dp.createDrawChoice(1, "Axis", name, m.axisColorMapName(cc, name), arrays, arrays, arrays, "", arrays);
+      dc.kind = 8;
+      dc.size = float(m.axisLineWidth(cc, name));
+    }
   }
 
   if(nEdges == 0)
@@ -469,6 +498,14 @@ bool Render::defaultDrawChoices(Mesh& m, const QString& cc)
       faceFactors(dp.createDrawChoice(4, "Faces", m.heat(), m.heatColorMapName(m.heat(), m.labeling()), "Face", "Heat",
                                       "Vertex", "Normal", ""),
                   6);
+    for(const QString& name : m.polaritySignalAttrList()) {
+      const QString arrays = polarityArrays(name);
+      DrawChoice& dc = dp.createDrawChoice(4, "Polarity", name, m.polaritySignalColorMapName(name), arrays, arrays,
+                                           arrays, arrays, "");
+      dc.kind = 9;
+      dc.factor1 = 0.5f;
+      dc.factor2 = 0.5f;
+    }
   }
 
   if(!hasVolumes)
@@ -1689,14 +1726,590 @@ bool Render::createSelectedVertexEA(Mesh& m, const QString& cc)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Glyph handlers: axes, cell axes, polarity and custom vertex values are drawn by their own
-// passes, which this process does not have yet.
+// Axis and cell-axis glyphs
 
-bool Render::axisChanged(Mesh&, const QString&) { return true; }
-bool Render::cellAxisChanged(Mesh&, const QString&) { return true; }
-bool Render::polaritySignalChanged(Mesh&, const QString&) { return true; }
-bool Render::customVertexChanged(Mesh&, const QString&) { return true; }
+namespace {
+
+// One glyph choice to fill: its four arrays with their buffers, its tensors and colour map.
+template <typename K>
+struct GlyphChoice {
+  std::vector<unsigned>* elements;
+  std::vector<Point3f>* vertices;
+  unsigned* vertexId;
+  std::vector<Colorb>* colors;
+  unsigned* colorId;
+  std::vector<Point3f>* clips;
+  unsigned* clipId;
+  const AttrMap<K, SymmetricTensor>* tensors;
+  const ColorMap* colorMap;
+};
+
+template <typename K>
+GlyphChoice<K> glyphChoice(CCDrawParms& dp, const QString& arrays, const AttrMap<K, SymmetricTensor>& tensors,
+                           const ColorMap& cm)
+{
+  return {&dp.elementEA(arrays), &dp.vertexVA(arrays), &dp.vertexVAid(arrays), &dp.colorVA(arrays),
+          &dp.colorVAid(arrays), &dp.clipVA(arrays), &dp.clipVAid(arrays), &tensors, &cm};
+}
+
+// Two segments from the anchor out to either tip for each shown direction of every tensor with an
+// anchor. anchor(key, p, n) gives the anchor's position and normal, or false to pass the key over;
+// h lifts the anchor off the surface and g the tips, in proportion to the half-length.
+template <typename K, typename Anchor>
+void fillGlyphs(const GlyphChoice<K>& g, float h, float lift, const Anchor& anchor)
+{
+  const ColorMap& cm = *g.colorMap;
+  bool shown[3];
+  double scale[3] = {0, 0, 0}, limit[3] = {0, 0, 0};
+  Colorb positive[3], other[3];
+  for(unsigned j = 0; j < 3; ++j) {
+    shown[j] = isVisible(cm, j);
+    if(shown[j]) {
+      scale[j] = cm.channels[j].bounds[0];
+      limit[j] = cm.channels[j].bounds[1];
+      positive[j] = getColor(cm, j, 0);
+      other[j] = getColor(cm, j, 1);
+    }
+  }
+  g.elements->clear();
+  g.vertices->clear();
+  g.colors->clear();
+  g.clips->clear();
+
+  Vector<3, double> p, n;
+  for(const auto& entry : *g.tensors) {
+    if(!anchor(entry.first, p, n))
+      continue;
+    const SymmetricTensor& t = entry.second;
+    const Point3f nf = toFloat(n);
+    const Point3f c = toFloat(p) + h * nf;
+    const Vector<3, double> dirs[3] = {t.ev1(), t.ev2(), t.ev3()};
+    for(unsigned j = 0; j < 3; ++j) {
+      if(!shown[j])
+        continue;
+      const double e = t.evals()[j];
+      double m = scale[j] * e;
+      if(m == 0)
+        continue;
+      if(limit[j] > 0 && std::fabs(m) > limit[j])
+        m = m * limit[j] / std::fabs(m);
+      else if(limit[j] < 0 && std::fabs(e) < -limit[j])
+        continue;
+      const Point3f D = toFloat(Vector<3, double>(toFloat(dirs[j])) * m);
+      const Point3f O = (h + lift * float(m)) * nf;
+      const unsigned k = unsigned(g.vertices->size());
+      for(unsigned i = 0; i < 4; ++i)
+        g.elements->push_back(k + i);
+      g.vertices->push_back(c);
+      g.vertices->push_back(c + D + O);
+      g.vertices->push_back(c);
+      g.vertices->push_back(c - D + O);
+      const Colorb col = e > 0 ? positive[j] : other[j];
+      g.colors->insert(g.colors->end(), 4, col);
+      g.clips->insert(g.clips->end(), 4, c);
+    }
+  }
+}
+
+// Fills the choices on all threads, one choice per thread at a time, then uploads them in order.
+template <typename K, typename Anchor>
+void drawGlyphs(const std::vector<GlyphChoice<K>>& choices, float h, float lift, const Anchor& anchor)
+{
+  const std::int64_t n = std::int64_t(choices.size());
+#pragma omp parallel for num_threads(threads()) schedule(static)
+  for(std::int64_t i = 0; i < n; ++i)
+    fillGlyphs(choices[std::size_t(i)], h, lift, anchor);
+  if(choices.empty())
+    return;
+  RenderGL& gl = RenderGL::current();
+  for(const GlyphChoice<K>& g : choices) {
+    sendWhole(gl, *g.vertexId, *g.vertices);
+    sendWhole(gl, *g.clipId, *g.clips);
+    sendWhole(gl, *g.colorId, *g.colors);
+  }
+  gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+} // namespace
+
+bool Render::axisChanged(Mesh& m, const QString& cc)
+{
+  if(m.axisAttrList(cc).isEmpty())
+    return true;
+  indexAttr = &m.indexAttr();
+  CCDrawParms& dp = m.drawParms(cc);
+  std::vector<GlyphChoice<CCIndex>> choices;
+  for(const QString& name : dp.drawChoiceList("Axis"))
+    if(dp.drawChoice("Axis", name).kind == 8)
+      choices.push_back(glyphChoice(dp, QString("Axis#%1#%2").arg(cc, name), m.axisAttr(cc, name),
+                                    m.axisColorMap(cc, name)));
+  // A cell without an index record (one deleted since) reads as the zero record.
+  const IndexAttr& ia = *indexAttr;
+  drawGlyphs(choices, axisCenterOffset, axisOffset, [&ia](CCIndex c, Vector<3, double>& p, Vector<3, double>& n) {
+    const CCIndexData& d = ia[c];
+    p = d.pos;
+    n = d.nrml;
+    return true;
+  });
+  return true;
+}
+
+bool Render::cellAxisChanged(Mesh& m, const QString& cc)
+{
+  const QString labeling = m.labeling();
+  if(m.cellAxisAttrList(cc, labeling).isEmpty())
+    return true;
+  CCDrawParms& dp = m.drawParms(cc);
+  const AttrMap<int, Matrix<2, 3, double>>& centers = m.cellAxisCentersNormals(cc, labeling);
+  std::vector<GlyphChoice<int>> choices;
+  for(const QString& name : dp.drawChoiceList("Cell Axis")) {
+    DrawChoice& dc = dp.drawChoice("Cell Axis", name);
+    if(dc.kind != 7)
+      continue;
+    dc.size = float(m.cellAxisLineWidth(cc, name, labeling));
+    choices.push_back(glyphChoice(dp, QString("CellAxis#%1#%2").arg(cc, name), m.cellAxisAttr(cc, name, labeling),
+                                  m.cellAxisColorMap(cc, name, labeling)));
+  }
+  drawGlyphs(choices, cellAxisCenterOffset, cellAxisOffset,
+             [&centers](int label, Vector<3, double>& p, Vector<3, double>& n) {
+               const auto it = centers.find(label);
+               if(it == centers.end())
+                 return false;
+               for(std::size_t i = 0; i < 3; ++i) {
+                 p[i] = it->second(0, i);
+                 n[i] = it->second(1, i);
+               }
+               return true;
+             });
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polarity bands
+
+namespace {
+
+Point3f positionOf(const IndexAttr* ia, CCIndex c) { return toFloat((*ia)[c].pos); }
+Point3f normalOf(const IndexAttr* ia, CCIndex c) { return toFloat((*ia)[c].nrml); }
+
+// The two ends of an edge seen from a face: a, where the face's boundary arrives along the edge
+// (its corner), and b, the other.
+std::pair<CCIndex, CCIndex> edgeEnds(const CCStructure& cs, CCIndex f, CCIndex e)
+{
+  const std::pair<CCIndex, CCIndex> ends = cs.edgeBounds(e);
+  if(cs.ro(e, ends.first) == cs.ro(f, e))
+    return ends;
+  return {ends.second, ends.first};
+}
+
+// The direction from a to b within the plane of normal n (unit).
+Point3f inPlane(const Point3f& a, const Point3f& b, const Point3f& n)
+{
+  const Point3f d = (b - a).normalized();
+  return (d - (n * d) * n).normalized();
+}
+
+// A normal that can orient a plane: of finite, non-zero length.
+bool normalSet(const Vector<3, double>& n)
+{
+  const double len = n.norm();
+  return std::isfinite(len) && len > 0;
+}
+
+} // namespace
+
+void findCornerPoints(const CCStructure& cs, const IndexAttr* ia, CCIndex f, CCIndex e, double width,
+                      std::map<CCIndex, CornerInfo>& corners)
+{
+  const std::pair<CCIndex, CCIndex> ab = edgeEnds(cs, f, e);
+  const CCIndex a = ab.first, b = ab.second;
+  const Point3f n = normalOf(ia, f).normalized();
+  const Point3f A = positionOf(ia, a), B = positionOf(ia, b), F = positionOf(ia, f);
+  const Point3f u = inPlane(A, B, n);
+
+  // Across the corner: the other edge of f at a, and its far vertex.
+  ccf::CellTupleG tuple(cs, a, e, f);
+  tuple.flip(1).flip(0);
+  const CCIndex x = tuple.vertex();
+  const Point3f v = inPlane(A, positionOf(ia, x), n);
+
+  const Point3f mid = (u + v) / 2.0f;
+  Point3f dir = double(mid.norm()) < width * 1e-6 ? (u ^ n).normalized() : mid / mid.norm();
+  const bool inward = (F - A) * dir >= 0;
+  if(!inward)
+    dir = -dir;
+  const float dist = float(width * std::fabs(1.0 / double((dir ^ u).norm())));
+  corners[a] = CornerInfo{A + dir * dist, x, b, inward};
+}
+
+void pushClosePoints(const CCStructure& cs, const IndexAttr* ia, CCIndex f, CCIndex e, double width,
+                     std::map<CCIndex, CornerInfo>& corners)
+{
+  const std::pair<CCIndex, CCIndex> ab = edgeEnds(cs, f, e);
+  const Point3f n = normalOf(ia, f);
+  const Point3f A = positionOf(ia, ab.first), B = positionOf(ia, ab.second);
+  const Point3f D = B - A;
+  const float L = D.norm();
+  // Off the edge towards the inside of the face: the face runs from b to a along the edge.
+  const Point3f away = (D ^ n).normalized();
+  for(auto& entry : corners) {
+    Point3f& P = entry.second.point;
+    const Point3f r = P - A;
+    float dist;
+    if(L == 0)
+      dist = r.norm();
+    else {
+      const Point3f t = D / L;
+      dist = (r - (r * t) * t).norm();
+    }
+    if(double(dist) < width)
+      P = P + away * float(width - double(dist));
+  }
+}
+
+void findBorderTris(const CCStructure& cs, const IndexAttr* ia, CCIndex f, CCIndex e, double width, bool round,
+                    std::map<CCIndex, CornerInfo>& corners, std::vector<Point3f>& points,
+                    std::vector<Point3f>& normals)
+{
+  const std::pair<CCIndex, CCIndex> ab = edgeEnds(cs, f, e);
+  const CCIndex a = ab.first, b = ab.second;
+  const Point3f A = positionOf(ia, a), B = positionOf(ia, b);
+  const Point3f nA = normalOf(ia, a).normalized(), nB = normalOf(ia, b).normalized();
+  const Point3f nM = ((nA + nB) / 2.0f).normalized();
+  const Point3f M = (A + B) / 2.0f;
+  const CornerInfo& ca = corners[a];
+  const CornerInfo& cb = corners[b];
+  const Point3f Pa = ca.point, Pb = cb.point;
+  const auto tri = [&points, &normals](const Point3f& p0, const Point3f& p1, const Point3f& p2, const Point3f& n0,
+                                       const Point3f& n1, const Point3f& n2) {
+    points.insert(points.end(), {p0, p1, p2});
+    normals.insert(normals.end(), {n0, n1, n2});
+  };
+  tri(Pa, A, M, nA, nA, nM);
+  tri(Pb, Pa, M, nB, nA, nM);
+  tri(Pb, M, B, nB, nM, nB);
+  if(!round)
+    return;
+
+  const float L = (Pb - Pa).norm();
+  const Point3f along = (Pb - Pa) / L;
+  const float w = float(width);
+  if(ca.inward) {
+    const Point3f Pc = corners[ca.farVertex].point;
+    const Point3f Q1 = Pa + along * std::min(w, L / 2);
+    const Point3f Q2 = Pa + (Pc - Pa).normalized() * std::min(w, (Pc - Pa).norm() / 2);
+    tri(Pa, Q1, (Q1 + Pa + Q2) / 3.0f, nA, nA, nA);
+  }
+  if(cb.inward) {
+    const Point3f Pd = corners[cb.edgeVertex].point;
+    const Point3f Q3 = Pb - along * std::min(w, L / 2);
+    const Point3f Q4 = Pb + (Pd - Pb).normalized() * std::min(w, (Pd - Pb).norm() / 2);
+    tri(Pb, (Q4 + Pb + Q3) / 3.0f, Q3, nB, nB, nB);
+  }
+}
+
+bool Render::polaritySignalChanged(Mesh& m, const QString& cc)
+{
+  const CCStructure& cs = m.ccStructure(cc);
+  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
+  if(!m.polaritySignalExists() || faces.empty())
+    return true;
+  CCDrawParms& dp = m.drawParms(cc);
+  indexAttr = &m.indexAttr();
+  const IndexAttr& ia = *indexAttr;
+  RenderGL& gl = RenderGL::current();
+
+  for(const QString& name : m.polaritySignalAttrList()) {
+    const QString arrays = polarityArrays(name);
+    std::vector<unsigned>& ea = dp.elementEA(arrays);
+    std::vector<Point3f>& va = dp.vertexVA(arrays);
+    std::vector<Point3f>& na = dp.normalVA(arrays);
+    std::vector<Colorb>& ca = dp.colorVA(arrays);
+    ea.clear();
+    va.clear();
+    na.clear();
+    ca.clear();
+    const VizAttribute<ccf::OrientedObject<CCIndex>> viz = polaritySignalVizAttribute(m, name);
+    const double width = dp.drawParm(cc, "Polarity", name, "Polarity Width", "0.5").toDouble();
+    const bool round = stringToBool(dp.drawParm(cc, "Polarity", name, "Polarity Round Corners", "Yes"));
+
+    unsigned k = 0;
+    std::map<CCIndex, CornerInfo> corners;
+    std::vector<Point3f> points, normals;
+    for(CCIndex f : faces) {
+      if(!normalSet(ia[f].nrml)) {
+        std::cerr << "Render::polaritySignalChanged: face normal not set" << std::endl;
+        continue;
+      }
+      corners.clear();
+      const CCStructure::CellSet edges = cs.bounds(f);
+      for(CCIndex e : edges)
+        findCornerPoints(cs, indexAttr, f, e, width, corners);
+      for(CCIndex e : edges)
+        pushClosePoints(cs, indexAttr, f, e, width, corners);
+      for(const ccf::OrientedObject<CCIndex>& oe : cs.boundary(+f)) {
+        points.clear();
+        normals.clear();
+        findBorderTris(cs, indexAttr, f, oe.cell, width, round, corners, points, normals);
+        bool found = false;
+        Colorb color = viz.color(oe, 0, &found);
+        if(!found)
+          color = Colorb(0, 0, 0, 0);
+        if(ia[f].selected)
+          color = selectionColor(color);
+        for(std::size_t i = 0; i < points.size(); ++i) {
+          va.push_back(points[i]);
+          na.push_back(normals[i]);
+          ca.push_back(color);
+          ea.push_back(k++);
+        }
+      }
+    }
+
+    unsigned& vid = dp.vertexVAid(arrays);
+    unsigned& nid = dp.normalVAid(arrays);
+    unsigned& cid = dp.colorVAid(arrays);
+    for(unsigned* id : {&vid, &nid, &cid})
+      if(*id == 0)
+        gl.genBuffers(1, id);
+    reportGLError("Render::polaritySignalChanged: start", __FILE__, __LINE__);
+    sendWhole(gl, vid, va);
+    sendWhole(gl, nid, na);
+    sendWhole(gl, cid, ca);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+    reportGLError("Render::polaritySignalChanged: end", __FILE__, __LINE__);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom vertex values
+
+bool Render::customVertexChanged(Mesh& m, const QString& cc)
+{
+  CCDrawParms& dp = m.drawParms(cc);
+  const std::vector<CCIndex>& vertices = m.ccStructure(cc).cellsOfDimension(0);
+  struct Choice {
+    std::vector<unsigned>* elements;
+    std::vector<Colorb>* colors;
+    unsigned* colorId;
+    VizAttribute<CCIndex> viz;
+  };
+  std::vector<Choice> choices;
+  for(const QString& name : dp.drawChoiceList("Vertices")) {
+    if(dp.drawChoice("Vertices", name).kind != 10)
+      continue;
+    const QString arrays = "CustomVertex#" + name;
+    choices.push_back(
+      Choice{&dp.elementEA(arrays), &dp.colorVA(arrays), &dp.colorVAid(arrays), customVertexVizAttribute(m, cc, name)});
+  }
+  if(choices.empty())
+    return true;
+
+  // Colours follow the shared "Vertex" array entry by entry, so the element array alone picks the
+  // points.
+  const std::vector<UIntTriple>& pm = dp.positionMap;
+  const std::size_t shift = 2 * std::size_t(dp.edgeCount);
+  const std::size_t positions = pm.size() >= shift ? pm.size() - shift : 0;
+  const std::size_t slots = std::min<std::size_t>(dp.vertexCount, positions);
+  const IndexAttr& ia = m.indexAttr();
+  for(Choice& c : choices) {
+    c.elements->clear();
+    c.colors->resize(positions, Colorb(0, 0, 0, 0));
+  }
+  const std::int64_t n = std::int64_t(choices.size());
+#pragma omp parallel for num_threads(threads()) schedule(static)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const Choice& c = choices[std::size_t(i)];
+    for(std::size_t j = 0; j < slots; ++j) {
+      const std::uint32_t number = pm[j][0];
+      if(number >= vertices.size())
+        continue;
+      const CCIndex v = vertices[number];
+      Colorb color = c.viz.color(v);
+      if(color[3] == 0)
+        continue;
+      if(ia[v].selected)
+        color = selectionColor(color);
+      c.elements->push_back(unsigned(j));
+      (*c.colors)[j] = color;
+    }
+  }
+
+  RenderGL& gl = RenderGL::current();
+  for(const Choice& c : choices)
+    sendWhole(gl, *c.colorId, *c.colors);
+  gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render settings
+
+namespace {
+
+// The choice whose settings a settings process writes: the mesh, the complex ("CC Name" or the
+// current one), the group ("Group" or the given default) and the choice ("Choice" or the group's
+// current render choice).
+struct SettingTarget {
+  Mesh* mesh = nullptr;
+  QString cc, group, choice;
+};
+
+SettingTarget settingTarget(const Process& p, const QString& defaultGroup)
+{
+  SettingTarget t;
+  t.mesh = p.currentMesh();
+  if(!t.mesh)
+    throw QString("%1::run No current mesh").arg(p.name());
+  t.cc = p.parm("CC Name");
+  if(t.cc.isEmpty())
+    t.cc = t.mesh->ccName();
+  if(t.cc.isEmpty())
+    throw QString("%1::run No current cell complex").arg(p.name());
+  t.group = p.parm("Group");
+  if(t.group.isEmpty())
+    t.group = defaultGroup;
+  t.choice = p.parm("Choice");
+  if(t.choice.isEmpty())
+    t.choice = t.mesh->drawParms(t.cc).currentRenderChoice(t.group);
+  if(t.choice.isEmpty())
+    throw QString("%1::run No current render choice").arg(p.name());
+  return t;
+}
+
+void addTargetParms(ProcessParms& p, const QString& group)
+{
+  p.addParm("CC Name", "Cell complex name", "");
+  p.addParm("Group", "Render group", group);
+  p.addParm("Choice", "Render choice", "");
+}
+
+// Writes a numeric draw setting unless it already holds the value; true when written.
+bool setNumber(QString& setting, double value)
+{
+  if(setting.toDouble() == value)
+    return false;
+  setting = QString("%1").arg(value);
+  return true;
+}
+
+} // namespace
+
+RenderSetLineWidth::RenderSetLineWidth(const Process& parent) : Process(parent)
+{
+  setName("Mesh/System/Render/Set Line Width");
+  setDesc("Set the line width");
+  setIcon(QIcon(":/images/Default.png"));
+  addTargetParms(*this, "");
+  addParm("Line Width", "Width to draw lines", "1.0");
+}
+
+RenderSetLineWidth::~RenderSetLineWidth() = default;
+
+bool RenderSetLineWidth::run()
+{
+  const SettingTarget t = settingTarget(*this, "Edges");
+  run(*t.mesh, t.cc, t.group, t.choice, parm("Line Width").toDouble());
+  return true;
+}
+
+bool RenderSetLineWidth::run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice,
+                             double width)
+{
+  if(!setNumber(mesh.drawParms(ccName).drawParm(ccName, group, choice, "Line Width", "1.0"), width))
+    return false;
+  mesh.updateDrawChoices();
+  return true;
+}
+
+RenderSetPointSize::RenderSetPointSize(const Process& parent) : Process(parent)
+{
+  setName("Mesh/System/Render/Set Point Size");
+  setDesc("Set the point size");
+  setIcon(QIcon(":/images/Default.png"));
+  addTargetParms(*this, "");
+  addParm("Point Size", "Size to draw points (vertices)", "1.0");
+}
+
+RenderSetPointSize::~RenderSetPointSize() = default;
+
+bool RenderSetPointSize::run()
+{
+  const SettingTarget t = settingTarget(*this, "Vertices");
+  run(*t.mesh, t.cc, t.group, t.choice, parm("Point Size").toDouble());
+  return true;
+}
+
+bool RenderSetPointSize::run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice,
+                             double size)
+{
+  if(!setNumber(mesh.drawParms(ccName).drawParm(ccName, group, choice, "Point Size", "2.0"), size))
+    return false;
+  mesh.updateDrawChoices();
+  return true;
+}
+
+RenderSetPolarityProperties::RenderSetPolarityProperties(const Process& parent) : Process(parent)
+{
+  setName("Mesh/System/Render/Set Polarity Properties");
+  setDesc("Set polarity rendering properties");
+  setIcon(QIcon(":/images/Default.png"));
+  addTargetParms(*this, "Polarity");
+  addParm("Width", "Width of area to visualize polarity", "0.5");
+  addParm("Round Corners", "Round the corners of the cells", "Yes", booleanChoice());
+}
+
+RenderSetPolarityProperties::~RenderSetPolarityProperties() = default;
+
+bool RenderSetPolarityProperties::run()
+{
+  const SettingTarget t = settingTarget(*this, "Polarity");
+  run(*t.mesh, t.cc, t.group, t.choice, parm("Width").toDouble(), stringToBool(parm("Round Corners")));
+  return true;
+}
+
+bool RenderSetPolarityProperties::run(Mesh& mesh, const QString& ccName, const QString& group,
+                                      const QString& choice, double width, bool roundCorners)
+{
+  CCDrawParms& dp = mesh.drawParms(ccName);
+  QString& w = dp.drawParm(ccName, group, choice, "Polarity Width", "0.5");
+  QString& r = dp.drawParm(ccName, group, choice, "Polarity Round Corners", "Yes");
+  bool written = setNumber(w, width);
+  if(stringToBool(r) != roundCorners) {
+    r = roundCorners ? "Yes" : "No";
+    written = true;
+  }
+  if(!written)
+    return false;
+  mesh.updatePolaritySignal(ccName);
+  return true;
+}
+
+RenderSetEmptyColor::RenderSetEmptyColor(const Process& parent) : Process(parent)
+{
+  setName("Mesh/System/Render/Set Empty Color");
+  setDesc("Set the default color on a signal colormap");
+  setIcon(QIcon(":/images/Default.png"));
+  addParm("Empty Color", "Color to use for empty signal", "128 128 128 255");
+}
+
+RenderSetEmptyColor::~RenderSetEmptyColor() = default;
+
+bool RenderSetEmptyColor::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw QString("RenderSetEmptyColor::run No current mesh");
+  mesh->signalColorMap(mesh->signal()).emptyColor = stringToColorb(parm("Empty Color"));
+  mesh->updateProperties();
+  return true;
+}
 
 VLT_REGISTER_PROCESS(Render);
+VLT_REGISTER_PROCESS(RenderSetLineWidth);
+VLT_REGISTER_PROCESS(RenderSetPointSize);
+VLT_REGISTER_PROCESS(RenderSetPolarityProperties);
+VLT_REGISTER_PROCESS(RenderSetEmptyColor);
 
 }

@@ -6,14 +6,18 @@
 #include "data/AttrMap.h"
 #include "data/ColorCache.h"
 #include "geom/Color.h"
+#include "geom/Vector.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <map>
+#include <vector>
 
 namespace vlt {
 
 class CCDrawParms;
+class CCStructure;
 class Mesh;
 template <typename K> struct VizAttribute;
 
@@ -102,6 +106,74 @@ public:
 private:
   // The blending weight of the "Blending" parameter when the mesh blends, else -1.
   float blendFactorOf(const Mesh& mesh) const;
+};
+
+// The inner corner of the polarity bands of a face at one of its vertices.
+struct CornerInfo {
+  Vector<3, float> point;
+  // The far vertex of the corner's other edge, and the other vertex of the edge it was found from
+  // (UNDEF until set).
+  CCIndex farVertex;
+  CCIndex edgeVertex;
+  // The corner bisector pointed into the face (always so at a convex corner).
+  bool inward = false;
+};
+
+// The steps of one face's polarity bands of the given width, for its edge e. Of the edge's two
+// ends, a is the one where the face's boundary arrives and b the other.
+// The corner point at a: on the corner's bisector, one width from the line of e.
+void findCornerPoints(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex f, CCIndex e,
+                      double width, std::map<CCIndex, CornerInfo>& corners);
+// Moves every corner point of the face that lies less than one width from the line of e to
+// exactly one width from it, into the face.
+void pushClosePoints(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex f, CCIndex e,
+                     double width, std::map<CCIndex, CornerInfo>& corners);
+// Appends the triangles of e's band (3, and with round one more at each inward end) and the
+// normals of their corners.
+void findBorderTris(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex f, CCIndex e,
+                    double width, bool round, std::map<CCIndex, CornerInfo>& corners,
+                    std::vector<Vector<3, float>>& points, std::vector<Vector<3, float>>& normals);
+
+// "Mesh/System/Render/Set Line Width", "Set Point Size" and "Set Polarity Properties": write draw
+// settings of one choice of a complex (an empty group or choice means the default group and its
+// current choice). The typed runs return false, and post nothing, when the settings already hold
+// the values; run() then still succeeds.
+class RenderSetLineWidth : public Process {
+  Q_OBJECT
+public:
+  RenderSetLineWidth(const Process& parent);
+  ~RenderSetLineWidth() override;
+  bool run() override;
+  bool run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice, double width);
+};
+
+class RenderSetPointSize : public Process {
+  Q_OBJECT
+public:
+  RenderSetPointSize(const Process& parent);
+  ~RenderSetPointSize() override;
+  bool run() override;
+  bool run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice, double size);
+};
+
+class RenderSetPolarityProperties : public Process {
+  Q_OBJECT
+public:
+  RenderSetPolarityProperties(const Process& parent);
+  ~RenderSetPolarityProperties() override;
+  bool run() override;
+  bool run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice, double width,
+           bool roundCorners);
+};
+
+// "Mesh/System/Render/Set Empty Color": the colour of cells without a value in the current
+// signal's colour map.
+class RenderSetEmptyColor : public Process {
+  Q_OBJECT
+public:
+  RenderSetEmptyColor(const Process& parent);
+  ~RenderSetEmptyColor() override;
+  bool run() override;
 };
 
 }

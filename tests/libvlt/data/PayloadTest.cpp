@@ -275,6 +275,14 @@ TEST(Payload, ByteExactForms)
        return b;
      },
      "01 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 00"},
+    {"oriented edge (5, negative) -> 2.0", [] {
+       Attributes::Attribute<ccf::OrientedObject<CCIndex>, double> a("a");
+       a.attrMap()[ccf::OrientedObject<CCIndex>(CCIndex(5), ccf::NEG)] = 2.0;
+       QByteArray b;
+       a.write(b);
+       return b;
+     },
+     "01 00 00 00 00 00 00 00 05 00 00 00 01 00 00 00 00 00 00 00 00 00 00 40 00 00 00 00 00 00 00 00"},
     {"text key of four letters, one byte per flag", [] {
        Attributes::Attribute<QString, bool> a("a");
        a.attrMap()["abcd"] = true;
@@ -652,6 +660,31 @@ TEST(Payload, CellIndexBeyond32BitsIsRefused)
   signal[CCIndex(0x100000000UL)] = 2.0;
   EXPECT_FALSE(store.savePayload("S", bytes));
   EXPECT_TRUE(bytes.isEmpty());
+}
+
+// An oriented key's orientation is 0 or 1; any other number is a damaged payload. Keys of both
+// orientations of one cell are two entries.
+TEST(Payload, OrientedKeys)
+{
+  using Key = ccf::OrientedObject<CCIndex>;
+  Attributes::Attribute<Key, int> a("a");
+  a.attrMap()[Key(CCIndex(7), ccf::POS)] = 1;
+  a.attrMap()[Key(CCIndex(7), ccf::NEG)] = 2;
+  QByteArray bytes;
+  ASSERT_TRUE(a.write(bytes));
+  const Decoded good = decodeInStore<Key, int>(bytes, "P");
+  EXPECT_EQ(good.entries, 2u);
+  EXPECT_EQ(good.output.out, "");
+
+  QByteArray bad = bytes;
+  bad[12] = 2;  // the first key's orientation
+  const Decoded d = decodeInStore<Key, int>(bad, "P");
+  EXPECT_EQ(d.entries, 0u);
+  EXPECT_EQ(d.output.out, "Error reading attribute P: ReadAttr Bad orientation in attribute\n");
+
+  Attributes store;
+  store.attrMap<Key, double>("S")[Key(CCIndex(0x100000000UL), ccf::POS)] = 1.0;
+  EXPECT_FALSE(store.savePayload("S", bytes)) << "the cell of a key must fit 32 bits";
 }
 
 // Flags are one byte, and any byte but 0 reads as true; the index record is its 64 bytes, with the

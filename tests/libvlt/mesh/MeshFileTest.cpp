@@ -322,3 +322,36 @@ TEST(MeshFile, TriangleMeshKeepsEdgeOrderAndDirection)
   expectSameComplexes(mesh, back);
   EXPECT_TRUE(saved(back) == first);
 }
+
+TEST(MeshFile, PolaritySignalsAndDrawSizesAreReopenedWithTheirKeys)
+{
+  using Key = vlt::ccf::OrientedObject<CCIndex>;
+  Mesh original("Stack1");
+  std::vector<CCIndex> v;
+  original.ccStructure("Surface") = triangleStrip(v);
+  const std::vector<CCIndex>& edges = original.ccStructure("Surface").cellsOfDimension(1);
+  ASSERT_GE(edges.size(), 2u);
+  // Both sides of one wall, and one side of another.
+  auto& pin = original.polaritySignalAttr<double>("PIN");
+  pin[Key(edges[0], vlt::ccf::POS)] = 0.25;
+  pin[Key(edges[0], vlt::ccf::NEG)] = 0.75;
+  pin[Key(edges[1], vlt::ccf::NEG)] = 2.0;
+  original.polaritySignalAttr<vlt::Color<unsigned char>>("Paint")[Key(edges[1], vlt::ccf::POS)] =
+    vlt::Color<unsigned char>(1, 2, 3, 4);
+  original.customVertexAttr<int>("Surface", "Sources")[v[0]] = 3;
+  original.customVertexSetPointSize("Surface", "Sources", 6.5);
+
+  Mesh reread("Stack1");
+  ASSERT_TRUE(readBytes(reread, saved(original))) << reread.lastError().toStdString();
+  EXPECT_EQ(reread.polaritySignalAttrList(), QStringList({"PIN", "Paint"}));
+  const auto& back = reread.polaritySignalAttr<double>("PIN");
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[Key(edges[0], vlt::ccf::POS)], 0.25);
+  EXPECT_EQ(back[Key(edges[0], vlt::ccf::NEG)], 0.75);
+  EXPECT_EQ(back[Key(edges[1], vlt::ccf::NEG)], 2.0);
+  EXPECT_EQ(back.count(Key(edges[1], vlt::ccf::POS)), 0u);
+  EXPECT_EQ((reread.polaritySignalAttr<vlt::Color<unsigned char>>("Paint")[Key(edges[1], vlt::ccf::POS)]),
+            vlt::Color<unsigned char>(1, 2, 3, 4));
+  EXPECT_EQ(reread.customVertexAttr<int>("Surface", "Sources")[v[0]], 3);
+  EXPECT_EQ(reread.customVertexPointSize("Surface", "Sources"), 6.5);
+}

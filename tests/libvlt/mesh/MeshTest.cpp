@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 using namespace meshtest;
 using vlt::Mesh;
 
@@ -119,4 +122,78 @@ TEST(Mesh, ImageTextureFlagLivesInTheStore)
   EXPECT_FALSE(mesh.ownImgTex);
   EXPECT_TRUE(mesh.imgTex.isNull());
   EXPECT_FALSE((mesh.attributes.attrMap<QString, QByteArray>("ImageTex").count("ImageTex")));
+}
+
+TEST(Mesh, DisplaySettingsOfAxesPolarityAndCustomVertexValues)
+{
+  Mesh mesh("Stack1");
+  mesh.axisAttr("Surface", "Growth");
+  mesh.cellAxisAttr("Surface", "PDG", "Parents");
+  mesh.polaritySignalAttr<double>("PIN");
+  mesh.polaritySignalAttr<int>("Auxin");
+  mesh.customVertexAttr<int>("Surface", "Sources");
+  EXPECT_EQ(mesh.polaritySignalAttrList(), QStringList({"Auxin", "PIN"}));
+  EXPECT_TRUE(mesh.polaritySignalExists());
+  EXPECT_EQ(mesh.polaritySignalType("PIN"), "Double");
+  EXPECT_EQ(mesh.polaritySignalType("None"), "");
+  EXPECT_EQ(mesh.customVertexAttrList("Surface"), QStringList({"Sources"}));
+  EXPECT_TRUE(mesh.customVertexAttrList("Other").isEmpty());
+
+  // Colour maps live in "#ColorMaps#" under the attribute's name.
+  const struct {
+    QString name, expected;
+  } maps[] = {{mesh.axisColorMapName("Surface", "Growth"), "#Axis#Surface#Growth"},
+              {mesh.cellAxisColorMapName("Surface", "PDG", "Parents"), "#CellAxis#Surface#Parents#PDG"},
+              {mesh.polaritySignalColorMapName("Auxin"), "#Polarity#Int#Auxin"},
+              {mesh.customVertexColorMapName("Surface", "Sources"), "#CustomVertex#Surface#Sources"}};
+  for(const auto& row : maps)
+    EXPECT_EQ(row.name, row.expected);
+  auto& colorMaps = mesh.attributes.attrMap<QString, vlt::ColorMap>("#ColorMaps#");
+  EXPECT_EQ(&mesh.axisColorMap("Surface", "Growth"), &colorMaps["#Axis#Surface#Growth"]);
+  EXPECT_EQ(&mesh.polaritySignalColorMap("PIN"), &colorMaps["#Polarity#Double#PIN"]);
+
+  // Widths and sizes: defaults until set, and only positive numbers are taken.
+  EXPECT_EQ(mesh.axisLineWidth("Surface", "Growth"), 1.0);
+  EXPECT_EQ(mesh.cellAxisLineWidth("Surface", "PDG", "Parents"), 1.0);
+  EXPECT_EQ(mesh.customVertexPointSize("Surface", "Sources"), 2.0);
+  EXPECT_TRUE(mesh.axisSetLineWidth("Surface", "Growth", 3.5));
+  EXPECT_TRUE(mesh.cellAxisSetLineWidth("Surface", "PDG", "Parents", 4));
+  EXPECT_TRUE(mesh.customVertexSetPointSize("Surface", "Sources", 8));
+  for(double bad : {0.0, -1.0, std::nan("")})
+    EXPECT_FALSE(mesh.axisSetLineWidth("Surface", "Growth", bad));
+  EXPECT_EQ(mesh.axisLineWidth("Surface", "Growth"), 3.5);
+  EXPECT_EQ(mesh.cellAxisLineWidth("Surface", "PDG", "Parents"), 4.0);
+  EXPECT_EQ(mesh.cellAxisLineWidth("Surface", "PDG", "Labels"), 1.0);
+  EXPECT_EQ(mesh.customVertexPointSize("Surface", "Sources"), 8.0);
+
+  auto& centers = mesh.cellAxisCentersNormals("Surface", "Parents");
+  EXPECT_EQ(&centers, &(mesh.attributes.attrMap<int, vlt::Matrix<2, 3, double>>("#CellAxisCN#Surface#Parents")));
+}
+
+TEST(Mesh, GlyphNoticesSetTheirBits)
+{
+  using CCD = vlt::CCDrawParms;
+  const struct {
+    const char* what;
+    std::function<void(Mesh&)> notice;
+    std::uint32_t a, b;
+  } rows[] = {
+    {"axis", [](Mesh& m) { m.updateAxis(); }, CCD::Axis, CCD::Axis},
+    {"axis of one", [](Mesh& m) { m.updateAxis("A"); }, CCD::Axis, 0},
+    {"cell axis", [](Mesh& m) { m.updateCellAxis(); }, CCD::CellAxis, CCD::CellAxis},
+    {"cell axis of one", [](Mesh& m) { m.updateCellAxis("B"); }, 0, CCD::CellAxis},
+    {"polarity", [](Mesh& m) { m.updatePolaritySignal(); }, CCD::PolaritySignal, CCD::PolaritySignal},
+    {"polarity of one", [](Mesh& m) { m.updatePolaritySignal("A"); }, CCD::PolaritySignal, 0},
+    {"custom vertex", [](Mesh& m) { m.updateCustomVertex("B"); }, 0, CCD::CustomVertex},
+    {"missing complex", [](Mesh& m) { m.updateCustomVertex("C"); }, 0, 0},
+  };
+  for(const auto& row : rows) {
+    Mesh mesh("Stack1");
+    mesh.ccStructure("A");
+    mesh.ccStructure("B");
+    row.notice(mesh);
+    EXPECT_EQ(mesh.drawParms("A").changes(), row.a) << row.what;
+    EXPECT_EQ(mesh.drawParms("B").changes(), row.b) << row.what;
+    EXPECT_FALSE(mesh.exists("C")) << row.what;
+  }
 }
