@@ -208,3 +208,50 @@ TEST(RenderChoices, VerticesOnlyComplexDropsTheOtherGroups)
   EXPECT_EQ(w.dp().elementEA("Vertex"), std::vector<unsigned>({0, 1, 2}));
   EXPECT_TRUE(w.dp().elementEA("Face").empty());
 }
+
+TEST(RenderChoices, OneChoicePerAxisCellAxisPolaritySignalAndCustomVertexValue)
+{
+  RenderWorld w;
+  const QuadStrip strip(2);
+  const Cells c = buildSurface(w.mesh, "Mesh", strip.pos, strip.faces);
+  w.mesh.setLabeling("Parents");
+  w.mesh.axisAttr("Mesh", "Growth");
+  w.mesh.axisSetLineWidth("Mesh", "Growth", 2.5);
+  w.mesh.cellAxisAttr("Mesh", "PDG", "Parents");
+  w.mesh.cellAxisSetLineWidth("Mesh", "PDG", "Parents", 3);
+  w.mesh.cellAxisAttr("Mesh", "Elsewhere", "Labels");
+  w.mesh.polaritySignalAttr<double>("PIN");
+  w.mesh.customVertexAttr<int>("Mesh", "Sources")[c.vertices[0]] = 1;
+  w.mesh.customVertexSetPointSize("Mesh", "Sources", 6);
+  w.mesh.customVertexAttr<int>("Other", "Sinks");
+
+  Render r(w.setup);
+  r.initialize(&w.window);
+  render(w, r);
+  std::vector<Expected> table = vertexAndEdgeChoices();
+  table.push_back({"Faces", "Parents", 3, 4, "Label", "Face", "LabelColor", "Vertex", "Normal", "Clip", 1.0f, 1.0f});
+  table.push_back({"Vertices", "Sources", 10, 0, "#CustomVertex#Mesh#Sources", "CustomVertex#Sources",
+                   "CustomVertex#Sources", "Vertex", "Normal", "", 6.0f, 0.0f});
+  table.push_back({"Cell Axis", "PDG", 7, 1, "#CellAxis#Mesh#Parents#PDG", "CellAxis#Mesh#PDG", "CellAxis#Mesh#PDG",
+                   "CellAxis#Mesh#PDG", "", "CellAxis#Mesh#PDG", 3.0f, 0.0f});
+  table.push_back({"Axis", "Growth", 8, 1, "#Axis#Mesh#Growth", "Axis#Mesh#Growth", "Axis#Mesh#Growth",
+                   "Axis#Mesh#Growth", "", "Axis#Mesh#Growth", 2.5f, 0.0f});
+  table.push_back({"Polarity", "PIN", 9, 4, "#Polarity#Double#PIN", "Polarity#PIN", "Polarity#PIN", "Polarity#PIN",
+                   "Polarity#PIN", "", 1.0f, 0.5f});
+  expectChoices(w.dp(), table, "per attribute");
+
+  // Each choice goes with its attribute.
+  for(const char* name : {"#Axis#Mesh#Growth", "#CellAxis#Mesh#Parents#PDG", "#Polarity#Double#PIN",
+                          "#CustomVertex#Mesh#Sources"})
+    w.mesh.attributes.erase(name);
+  render(w, r, CCD::ChangeDrawChoices);
+  expectChoices(w.dp(), {table.begin(), table.begin() + 4}, "attributes erased");
+
+  // Polarity needs faces, the vertex-bound choices vertices.
+  w.mesh.polaritySignalAttr<double>("PIN");
+  w.mesh.axisAttr("Mesh", "Growth");
+  w.cs() = CCStructure(2);
+  render(w, r, CCD::ChangeDrawChoices);
+  EXPECT_FALSE(w.dp().hasGroup("Polarity"));
+  EXPECT_FALSE(w.dp().hasGroup("Axis"));
+}
