@@ -39,6 +39,28 @@ bool hasAttr(const Attributes& attributes, const QString& name)
   return attributes.attrObjects.count(name) > 0;
 }
 
+// The names of the attributes "<prefix><Type>#<name>", each once, in name order.
+QStringList typedNames(const Attributes& attributes, const QString& prefix)
+{
+  QStringList names;
+  for(const QString& rest : namesAfter(attributes, prefix)) {
+    const int hash = rest.indexOf('#');
+    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
+      names << rest.mid(hash + 1);
+  }
+  names.sort();
+  return names;
+}
+
+// The first of the value types for which "<prefix><Type>#<name>" exists, or "".
+QString typeOf(const Attributes& attributes, const QString& prefix, const QString& name)
+{
+  for(const QString& type : SignalTypes)
+    if(hasAttr(attributes, prefix + type + '#' + name))
+      return type;
+  return QString();
+}
+
 QString signalKey(const QString& name) { return SignalPrefix + name; }
 QString heatKey(const QString& name, const QString& labeling) { return HeatPrefix + labeling + '#' + name; }
 
@@ -188,24 +210,14 @@ QString Mesh::heatAttrName(const QString& name, const QString& labeling, const Q
 
 QStringList Mesh::signalAttrList() const
 {
-  QStringList names;
-  for(const QString& rest : namesAfter(attributes, SignalPrefix)) {
-    const int hash = rest.indexOf('#');
-    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
-      names << rest.mid(hash + 1);
-  }
-  names.sort();
-  return names;
+  return typedNames(attributes, SignalPrefix);
 }
 
 QString Mesh::signalType(const QString& name) const
 {
   if(name.isEmpty())
     return QString();
-  for(const QString& type : SignalTypes)
-    if(hasAttr(attributes, signalAttrName(name, type)))
-      return type;
-  return QString();
+  return typeOf(attributes, SignalPrefix, name);
 }
 
 bool Mesh::signalErase(const QString& name)
@@ -268,14 +280,7 @@ QString Mesh::heatType(const QString& name, const QString& labeling) const
 
 QStringList Mesh::heatAttrList(const QString& labeling) const
 {
-  QStringList names;
-  for(const QString& rest : namesAfter(attributes, HeatPrefix + labeling + '#')) {
-    const int hash = rest.indexOf('#');
-    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
-      names << rest.mid(hash + 1);
-  }
-  names.sort();
-  return names;
+  return typedNames(attributes, HeatPrefix + labeling + '#');
 }
 
 QStringList Mesh::heatAttrList(const QString& labeling, const QString& type) const
@@ -466,24 +471,14 @@ QString Mesh::polaritySignalAttrName(const QString& name, const QString& type)
 
 QStringList Mesh::polaritySignalAttrList() const
 {
-  QStringList names;
-  for(const QString& rest : namesAfter(attributes, PolarityPrefix)) {
-    const int hash = rest.indexOf('#');
-    if(hash > 0 && !names.contains(rest.mid(hash + 1)))
-      names << rest.mid(hash + 1);
-  }
-  names.sort();
-  return names;
+  return typedNames(attributes, PolarityPrefix);
 }
 
 QString Mesh::polaritySignalType(const QString& name) const
 {
   if(name.isEmpty())
     return QString();
-  for(const QString& type : SignalTypes)
-    if(hasAttr(attributes, polaritySignalAttrName(name, type)))
-      return type;
-  return QString();
+  return typeOf(attributes, PolarityPrefix, name);
 }
 
 QString Mesh::polaritySignalColorMapName(const QString& name) const

@@ -2194,6 +2194,16 @@ bool setNumber(QString& setting, double value)
   return true;
 }
 
+// A line width or point size: written, and the draw choices rebuilt, unless already in place.
+bool setSize(Mesh& mesh, const QString& cc, const QString& group, const QString& choice, const QString& key,
+             const QString& defaultValue, double value)
+{
+  if(!setNumber(mesh.drawParms(cc).drawParm(cc, group, choice, key, defaultValue), value))
+    return false;
+  mesh.updateDrawChoices();
+  return true;
+}
+
 } // namespace
 
 RenderSetLineWidth::RenderSetLineWidth(const Process& parent) : Process(parent)
@@ -2217,10 +2227,7 @@ bool RenderSetLineWidth::run()
 bool RenderSetLineWidth::run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice,
                              double width)
 {
-  if(!setNumber(mesh.drawParms(ccName).drawParm(ccName, group, choice, "Line Width", "1.0"), width))
-    return false;
-  mesh.updateDrawChoices();
-  return true;
+  return setSize(mesh, ccName, group, choice, "Line Width", "1.0", width);
 }
 
 RenderSetPointSize::RenderSetPointSize(const Process& parent) : Process(parent)
@@ -2244,10 +2251,7 @@ bool RenderSetPointSize::run()
 bool RenderSetPointSize::run(Mesh& mesh, const QString& ccName, const QString& group, const QString& choice,
                              double size)
 {
-  if(!setNumber(mesh.drawParms(ccName).drawParm(ccName, group, choice, "Point Size", "2.0"), size))
-    return false;
-  mesh.updateDrawChoices();
-  return true;
+  return setSize(mesh, ccName, group, choice, "Point Size", "2.0", size);
 }
 
 RenderSetPolarityProperties::RenderSetPolarityProperties(const Process& parent) : Process(parent)
