@@ -5,14 +5,12 @@
 
 #include "GLRecorder.h"
 #include "MeshProcessSystemRender.hpp"
+#include "StackMesh.h"
 
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
-#include "core/ProcessData.h"
-#include "core/SetupProcess.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
-#include "data/Stack.h"
 
 #include <QWidget>
 
@@ -26,27 +24,10 @@ namespace vlt::test {
 using P3 = Vector<3, double>;
 using Colorb = Color<unsigned char>;
 
-struct RenderWorld {
-  SetupProcess setup;
-  Stack stack{"Stack1"};
-  Mesh mesh;
+struct RenderWorld : StackMesh {
   QWidget window;
   GLRecorder gl;
 
-  RenderWorld()
-  {
-    ProcessData* d = setup.processData();
-    d->stacks["Stack1"] = &stack;
-    d->meshes["Stack1"] = &mesh;
-    d->currentStackName = "Stack1";
-    mesh.setStack(&stack);
-  }
-  ~RenderWorld()
-  {
-    ProcessData* d = setup.processData();
-    d->stacks.clear();
-    d->meshes.clear();
-  }
   CCDrawParms& dp(const QString& cc = "Mesh") { return mesh.drawParms(cc); }
   CCStructure& cs(const QString& cc = "Mesh") { return mesh.ccStructure(cc); }
 };

@@ -5,13 +5,12 @@
 
 #include "MeshProcessVisualization.hpp"
 #include "PythonOracle.h"
+#include "StackMesh.h"
 
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
 #include "core/ProcessData.h"
-#include "core/SetupProcess.h"
 #include "data/Mesh.h"
-#include "data/Stack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,25 +25,7 @@ namespace vlt::test {
 
 using P3 = Vector<3, double>;
 
-struct VisWorld {
-  SetupProcess setup;
-  Stack stack{"Stack1"};
-  Mesh mesh;
-
-  VisWorld()
-  {
-    ProcessData* d = setup.processData();
-    d->stacks["Stack1"] = &stack;
-    d->meshes["Stack1"] = &mesh;
-    d->currentStackName = "Stack1";
-    mesh.setStack(&stack);
-  }
-  ~VisWorld()
-  {
-    ProcessData* d = setup.processData();
-    d->stacks.clear();
-    d->meshes.clear();
-  }
+struct VisWorld : StackMesh {
   // The process with its default parameters and these values (the one instance of each process
   // keeps the values of earlier runs).
   Process& process(const QString& name, const std::vector<std::pair<QString, QString>>& parms = {})
