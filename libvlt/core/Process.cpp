@@ -47,9 +47,9 @@ int Process::numParms() const { return parmDefaults().size(); }
 namespace {
 
 // Without a window the registry's definitions may be empty: an index of the registered factories
-// by menu path, rebuilt whenever a library registers or unregisters. The first registration of a
-// path wins. It holds plain pointers, not even weak ones: the control blocks of the factories belong
-// to their libraries and must be gone before a library is unmapped. The generation check makes a
+// by menu path, rebuilt whenever a library registers or unregisters. The last registration of a
+// path wins, as in the window's definitions. It holds plain pointers, not even weak ones: the
+// control blocks of the factories belong to their libraries and must be gone before a library is unmapped. The generation check makes a
 // stale pointer impossible.
 struct FactoryIndex {
   std::mutex mutex;
@@ -74,9 +74,7 @@ ProcessFactory* findFactory(const QString& key, const Process& asker)
     for(const auto& f : factories) {
       try {
         if(const Process* p = (*f)(asker)) {
-          const QString name = processKey(p->name());
-          if(!index.byName.contains(name))
-            index.byName.insert(name, f.get());
+          index.byName.insert(processKey(p->name()), f.get());
         }
       } catch(...) {
         // A process that cannot be built is left out of the index.

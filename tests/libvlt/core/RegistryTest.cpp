@@ -25,6 +25,16 @@ public:
   }
 };
 
+// Two classes under one menu path.
+class TwinEarlier : public Process {
+public:
+  TwinEarlier(const Process& parent) : Process(parent) { setName("Tools/Test/Twin"); }
+};
+class TwinLater : public Process {
+public:
+  TwinLater(const Process& parent) : Process(parent) { setName("Tools/Test/Twin"); }
+};
+
 struct Library {
   void* handle = nullptr;
   explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_GLOBAL)) {}
@@ -112,6 +122,19 @@ TEST(Registry, ThrowingConstructorLeavesNoInstance)
   EXPECT_EQ(throwingBuilt, 1);
   EXPECT_EQ((*factory)(setup), p);
   EXPECT_EQ(throwingBuilt, 1);
+}
+
+// Without a window the later of two registrations of a path answers, as the window's definitions do.
+TEST(Registry, LaterRegistrationOfAPathAnswersTheLookup)
+{
+  SetupProcess setup;
+  processes.clear();
+  {
+    Registration earlier(std::make_shared<ClassProcessFactory<TwinEarlier>>(), "TwinEarlier", processRegistrationVersion);
+    Registration later(std::make_shared<ClassProcessFactory<TwinLater>>(), "TwinLater", processRegistrationVersion);
+    EXPECT_NE(dynamic_cast<TwinLater*>(setup.getProcess("Tools/Test/Twin")), nullptr);
+  }
+  EXPECT_EQ(setup.getProcess("Tools/Test/Twin"), nullptr);
 }
 
 TEST(Registry, DefinitionLookups)
