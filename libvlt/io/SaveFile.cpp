@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vlt {
 
 SaveFile::SaveFile(const QString& fileName) : _name(fileName), _file(fileName)
@@ -12,6 +14,10 @@ SaveFile::SaveFile(const QString& fileName) : _name(fileName), _file(fileName)
 
 bool SaveFile::open()
 {
+  if(_name.isEmpty()) {
+    _error = QStringLiteral("No file name given");
+    return false;
+  }
   if(QFileInfo(_name).isDir()) {
     _error = QStringLiteral("%1 is a folder").arg(_name);
     return false;
@@ -23,6 +29,26 @@ bool SaveFile::open()
   return true;
 }
 
+bool SaveFile::write(const QByteArray& bytes)
+{
+  // The device buffers and may drop the tail of a short write without an error, so the file's own
+  // size is what tells whether every byte arrived.
+  if(!_file.isOpen() || !_file.flush())
+    return fail(bytes.size(), 0);
+  const qint64 start = _file.size();
+  _file.write(bytes);
+  _file.flush();
+  const qint64 written = _file.size() - start;
+  return written == bytes.size() || fail(bytes.size(), written);
+}
+
+bool SaveFile::fail(qint64 wanted, qint64 written)
+{
+  _error = QStringLiteral("%1: only %2 of %3 bytes written").arg(_name).arg(std::max<qint64>(written, 0)).arg(wanted);
+  _file.cancelWriting();
+  return false;
+}
+
 bool SaveFile::commit()
 {
   if(!_file.isOpen()) {
@@ -31,7 +57,7 @@ bool SaveFile::commit()
     return false;
   }
   const bool ok = _file.commit();
-  if(!ok)
+  if(!ok && _error.isEmpty())
     _error = _file.errorString();
   return ok;
 }

@@ -17,6 +17,9 @@ public:
   // False (with errorString()) when the temporary file cannot be made.
   bool open();
   QIODevice& device() { return _file; }
+  // Writes all the bytes at once. A write that stops short (a full disk) is not always reported by
+  // the device itself; here it drops what was written, so commit() fails and the target stays.
+  bool write(const QByteArray& bytes);
   // Replaces the target; false (with errorString()) when a write or the replacement failed.
   bool commit();
   // Drops everything written; the target is untouched.
@@ -26,6 +29,9 @@ public:
   QString errorString() const;
 
 private:
+  // Drops what was written, so that commit() fails with the short write as the error.
+  bool fail(qint64 wanted, qint64 written);
+
   QString _name;
   QSaveFile _file;
   QString _error;

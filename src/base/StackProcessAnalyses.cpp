@@ -63,14 +63,15 @@ bool ComputeVolume::run(const Store* store, const QString& fileName)
   const Vector<3, double> step = store->stackStep();
   const float voxel = float(step[0] * step[1] * step[2]);
 
-  QTextStream out(&file.device());
+  QByteArray table;
+  QTextStream out(&table);
   out.setCodec("UTF-8");
   out << QString("Label,Volume (%1)").arg(UM3) << '\n';
   for(size_t label = 1; label < values; ++label)
     if(counts[label] != 0)
       out << label << ',' << float(counts[label]) * voxel << '\n';
   out.flush();
-  if(!file.commit())
+  if(!file.write(table) || !file.commit())
     return setErrorMessage(QString("Error, cannot write file '%1': %2").arg(fileName, file.errorString()));
   return true;
 }

@@ -26,7 +26,8 @@ using VoxelBox = BoundingBox<3, qint64>;
 // The voxels of every store while the stack changes its canvas, by store name.
 using SavedStores = std::map<QString, HostVector<ushort>>;
 
-int threadCount() { return std::max(1, vltOmpNumThreads); }
+// Threads for a loop over that many voxels: small volumes are not worth waking the others.
+int threadCount(size_t voxels) { return voxels < (size_t(1) << 16) ? 1 : std::max(1, vltOmpNumThreads); }
 
 Matrix4 inverted(const Matrix4& m)
 {
@@ -105,7 +106,8 @@ void resampleBox(const Stack& destination, Store& store, const VoxelBox& box, co
   const Vector<3, double> origin = destination.origin(), step = destination.step();
   ushort* out = store.data().data();
   const VoxelBox b = box;
-#pragma omp parallel for schedule(static) num_threads(threadCount())
+  const Vector<3, qint64> extent = b.size();
+#pragma omp parallel for schedule(static) num_threads(threadCount(size_t(extent[0] * extent[1] * extent[2])))
   for(qint64 z = b.pmin()[2]; z < b.pmax()[2]; ++z)
     for(qint64 y = b.pmin()[1]; y < b.pmax()[1]; ++y)
       for(qint64 x = b.pmin()[0]; x < b.pmax()[0]; ++x) {
@@ -313,7 +315,7 @@ bool ProjectStore::run(Stack& stack, Store& store, const Stack& other, const Sto
     }
     const size_t X = oldSize[0], Y = oldSize[1], NX = size[0], NY = size[1];
     const long Z = long(oldSize[2]);
-#pragma omp parallel for schedule(static) num_threads(threadCount())
+#pragma omp parallel for schedule(static) num_threads(threadCount(oldCount * moves.size()))
     for(long z = 0; z < Z; ++z)
       for(const auto& move : moves)
         for(size_t y = 0; y < Y; ++y)
@@ -415,7 +417,7 @@ template <typename Rule> void combineStores(const HostVector<ushort>& source, Ho
   const ushort* s = source.data();
   ushort* d = destination.data();
   const long n = long(source.size());
-#pragma omp parallel for schedule(static) num_threads(threadCount())
+#pragma omp parallel for schedule(static) num_threads(threadCount(source.size()))
   for(long i = 0; i < n; ++i)
     rule(d[i], s[i]);
 }

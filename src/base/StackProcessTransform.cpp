@@ -67,12 +67,13 @@ bool SaveTransform::run(Stack* stack, const QString& fileName)
   SaveFile file(fileName);
   if(!file.open())
     return setErrorMessage(QString("File '%1' cannot be opened for writing").arg(fileName));
-  QTextStream out(&file.device());
+  QByteArray line;
+  QTextStream out(&line);
   for(size_t i = 0; i < 4; ++i)
     for(size_t j = 0; j < 4; ++j)
       out << m(i, j) << (i == 3 && j == 3 ? '\n' : ' ');
   out.flush();
-  if(!file.commit())
+  if(!file.write(line) || !file.commit())
     return setErrorMessage(QString("File '%1' cannot be written: %2").arg(fileName, file.errorString()));
   setStatus(QString("Transform saved to file: %1").arg(fileName), true);
   return true;

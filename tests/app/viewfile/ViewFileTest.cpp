@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ViewFileSupport.h"
 
 #include "base/StringParsers.h"
@@ -8,9 +9,6 @@
 #include "data/Store.h"
 
 #include <QPlainTextEdit>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -199,21 +197,15 @@ TEST_F(StateTest, FailedWriteIsReportedAndKeepsTheOldFile)
   VexolithTestAccess::modified(*w) = true;
 
   // Writes past 256 bytes fail, as on a full disk.
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 256;
   bool written = true;
   QString err;
   {
     ErrCapture capture;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const vlt::test::FileSizeLimit limit(256);
+    ASSERT_TRUE(limit.active());
     written = w->writeParms();
-    setrlimit(RLIMIT_FSIZE, &old);
     err = capture.text();
   }
-  std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(written);
   EXPECT_TRUE(err.contains("writeParms::Error writing parms file-" + path)) << err.toStdString();
