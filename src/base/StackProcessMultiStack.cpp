@@ -97,7 +97,9 @@ SavedStores takeVoxels(Stack& stack, const Vector<3, unsigned>& size)
 }
 
 // The continuous voxel coordinate of the source at the centre of each destination voxel of a box
-// (z divided among the threads), handed to the sample rule with the destination voxel.
+// (z divided among the threads), handed to the sample rule with the destination voxel. The point
+// goes through the matrix in double precision; an affine matrix skips the division by a fourth
+// component that is exactly 1, which changes no bit.
 template <typename Sample>
 void resampleBox(const Stack& destination, Store& store, const VoxelBox& box, const Matrix4& toSource,
                  const Sample& sample)
@@ -107,15 +109,29 @@ void resampleBox(const Stack& destination, Store& store, const VoxelBox& box, co
   ushort* out = store.data().data();
   const VoxelBox b = box;
   const Vector<3, qint64> extent = b.size();
+  std::vector<double> px(static_cast<size_t>(extent[0]));
+  for(qint64 x = b.pmin()[0]; x < b.pmax()[0]; ++x)
+    px[size_t(x - b.pmin()[0])] = origin[0] + (double(x) + 0.5) * step[0];
+  const Matrix4& m = toSource;
+  const bool affine = m(3, 0) == 0 && m(3, 1) == 0 && m(3, 2) == 0 && m(3, 3) == 1;
 #pragma omp parallel for schedule(static) num_threads(threadCount(size_t(extent[0] * extent[1] * extent[2])))
-  for(qint64 z = b.pmin()[2]; z < b.pmax()[2]; ++z)
-    for(qint64 y = b.pmin()[1]; y < b.pmax()[1]; ++y)
+  for(qint64 z = b.pmin()[2]; z < b.pmax()[2]; ++z) {
+    const double pz = origin[2] + (double(z) + 0.5) * step[2];
+    for(qint64 y = b.pmin()[1]; y < b.pmax()[1]; ++y) {
+      const double py = origin[1] + (double(y) + 0.5) * step[1];
+      ushort* row = out + X * (size_t(y) + Y * size_t(z));
       for(qint64 x = b.pmin()[0]; x < b.pmax()[0]; ++x) {
-        const Vector<3, double> p(origin[0] + (double(x) + 0.5) * step[0], origin[1] + (double(y) + 0.5) * step[1],
-                                  origin[2] + (double(z) + 0.5) * step[2]);
-        const Vector<3, float> c(multiplyPoint(toSource, p));
-        sample(c, out[size_t(x) + X * (size_t(y) + Y * size_t(z))]);
+        const Vector<3, double> p(px[size_t(x - b.pmin()[0])], py, pz);
+        Vector<3, float> c;
+        if(affine)
+          for(size_t k = 0; k < 3; ++k)
+            c[k] = float(m(k, 0) * p[0] + m(k, 1) * p[1] + m(k, 2) * p[2] + m(k, 3));
+        else
+          c = Vector<3, float>(multiplyPoint(m, p));
+        sample(c, row[x]);
       }
+    }
+  }
 }
 
 // A source volume as the kernels read it.
@@ -136,6 +152,14 @@ struct Source {
   ushort at(qint64 x, qint64 y, qint64 z) const { return data[size_t(x + size[0] * (y + size[1] * z))]; }
 };
 
+// floor(c) for a c that near() accepted, without a call into the maths library: the truncation
+// of a float is a float, so this is exactly floor.
+inline qint64 floorIndex(float c)
+{
+  const qint64 i = qint64(c);
+  return float(i) > c ? i - 1 : i;
+}
+
 // Nearest voxel; a fraction of exactly one half goes down. Voxels outside keep their value.
 struct Nearest {
   Source src;
@@ -145,8 +169,8 @@ struct Nearest {
       return;
     qint64 n[3];
     for(size_t k = 0; k < 3; ++k) {
-      const float f = std::floor(c[k]);
-      n[k] = qint64(f) + (c[k] - f > 0.5f ? 1 : 0);
+      const qint64 f = floorIndex(c[k]);
+      n[k] = f + (c[k] - float(f) > 0.5f ? 1 : 0);
       if(n[k] < 0 || n[k] >= src.size[k])
         return;
     }
@@ -166,9 +190,8 @@ struct Trilinear {
     float t[3];
     bool inner = true;
     for(size_t k = 0; k < 3; ++k) {
-      const float f = std::floor(c[k]);
-      b[k] = qint64(f);
-      t[k] = c[k] - f;
+      b[k] = floorIndex(c[k]);
+      t[k] = c[k] - float(b[k]);
       inner = inner && b[k] >= 0 && b[k] + 1 < src.size[k];
     }
     float sum = 0.0f;
