@@ -3,17 +3,15 @@
 // 125 % with cubic interpolation beside scipy.ndimage.zoom(order=3).
 
 #include "PeerTime.h"
+#include "StackBenchData.h"
 #include "StackProcessCanvas.hpp"
 
 #include "base/Environment.h"
-#include "core/SetupProcess.h"
 #include "data/Clip.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
-#include <QFile>
 #include <QGLViewer/manipulatedFrame.h>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +24,7 @@ namespace {
 
 constexpr unsigned N = 256;
 
-struct Data {
-  QTemporaryDir folder;
-  SetupProcess setup;
+struct Data : bench::StackBenchData {
   Stack* stack = nullptr;
   HostVector<ushort> labels, smooth;
 
@@ -59,13 +55,6 @@ struct Data {
     write("labels.raw", labels);
     write("smooth.raw", smooth);
   }
-  void write(const char* name, const HostVector<ushort>& v) const
-  {
-    QFile out(folder.filePath(name));
-    out.open(QIODevice::WriteOnly);
-    out.write(reinterpret_cast<const char*>(v.data()), qint64(v.size() * 2));
-  }
-  std::string path(const char* name) const { return folder.filePath(name).toStdString(); }
 };
 
 Data& data()

@@ -2,16 +2,14 @@
 // beside scipy.ndimage.affine_transform(order=1) of the same voxels through the same turn.
 
 #include "PeerTime.h"
+#include "StackBenchData.h"
 #include "StackProcessMultiStack.hpp"
 
 #include "base/Environment.h"
-#include "core/SetupProcess.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
-#include <QFile>
 #include <QGLViewer/manipulatedFrame.h>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +22,7 @@ namespace {
 
 constexpr unsigned N = 256;
 
-struct Data {
-  QTemporaryDir folder;
-  SetupProcess setup;
+struct Data : bench::StackBenchData {
   Stack* stack = nullptr;
   Stack* other = nullptr;
 
@@ -47,11 +43,8 @@ struct Data {
         for(unsigned x = 0; x < N; ++x)
           smooth[x + N * (y + N * size_t(z))] =
             ushort(20000 + 10000 * std::sin(x * 0.05) * std::sin(y * 0.07) * std::sin(z * 0.03));
-    QFile out(folder.filePath("smooth.raw"));
-    out.open(QIODevice::WriteOnly);
-    out.write(reinterpret_cast<const char*>(smooth.data()), qint64(smooth.size() * 2));
+    write("smooth.raw", smooth);
   }
-  std::string path(const char* name) const { return folder.filePath(name).toStdString(); }
 };
 
 Data& data()

@@ -77,6 +77,39 @@ QString storeVoxelsMismatch(const QString& process, const Store& store)
     .arg(stack ? stack->storeSize() : 0);
 }
 
+// The stacks and stores of a projection and their parameters: "Stack" (empty: the current stack),
+// the destination store named by storeParm (made when missing), "Other Stack" (empty: the other
+// stack) and "Other Store" (empty: its current store).
+void addProjectionParms(Process& p, const QString& storeParm)
+{
+  p.addParm("Stack", "Stack name, empty for current", "");
+  p.addParm(storeParm, "Store name in Stack to create/project into", "Project");
+  p.addParm("Other Stack", "Stack name, empty for other", "");
+  p.addParm("Other Store", "Store name, empty for current Store in other Stack", "");
+}
+
+struct Projection {
+  Stack& stack;
+  Store& store;
+  Stack& other;
+  Store& otherStore;
+};
+
+Projection projectionParms(Process& p, const QString& storeParm)
+{
+  Stack& stack = p.parmStack();
+  Store* store = stack.getStore(p.parm(storeParm), Stack::CreateStore);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(p.name(), p.parm(storeParm));
+  Stack* other = p.getStack(p.parm("Other Stack"), Process::OtherStack);
+  if(!other)
+    throw QString("%1::run No other stack or bad stack name: %2").arg(p.name(), p.parm("Other Stack"));
+  Store* otherStore = other->getStore(p.parm("Other Store"), Stack::CurrentStore);
+  if(!otherStore)
+    throw QString("%1::run No other store or bad store name: %2").arg(p.name(), p.parm("Other Store"));
+  return {stack, *store, *other, *otherStore};
+}
+
 // Takes the voxels out of every store and gives the stack the new size, its stores zero-filled.
 // When the new canvas cannot be allocated, every store gets its voxels back and the error goes on.
 SavedStores takeVoxels(Stack& stack, const Vector<3, unsigned>& size)
@@ -252,25 +285,13 @@ ProjectStore::ProjectStore(const Process& parent) : Process(parent)
           "The 'Project Store' is created in the current stack containing the projection\n"
           "of the other stack onto the extended canvas, keeping the resolution of the current stack.\n");
   setIcon(QIcon(":/images/AlignCanvas.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("Store", "Store name in Stack to create/project into", "Project");
-  addParm("Other Stack", "Stack name, empty for other", "");
-  addParm("Other Store", "Store name, empty for current Store in other Stack", "");
+  addProjectionParms(*this, "Store");
 }
 
 bool ProjectStore::run()
 {
-  Stack& stack = parmStack();
-  Store* store = stack.getStore(parm("Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  Stack* other = getStack(parm("Other Stack"), OtherStack);
-  if(!other)
-    throw QString("%1::run No other stack or bad stack name: %2").arg(name(), parm("Other Stack"));
-  Store* otherStore = other->getStore(parm("Other Store"), Stack::CurrentStore);
-  if(!otherStore)
-    throw QString("%1::run No other store or bad store name: %2").arg(name(), parm("Other Store"));
-  return run(stack, *store, *other, *otherStore);
+  const Projection p = projectionParms(*this, "Store");
+  return run(p.stack, p.store, p.other, p.otherStore);
 }
 
 bool ProjectStore::run(Stack& stack, Store& store, const Stack& other, const Store& otherStore)
@@ -511,26 +532,14 @@ MergeStacks::MergeStacks(const Process& parent) : Process(parent)
   setDesc("Merge the main store of the current stack with the current store of the other one.\n"
           "The current stack will be resampled if required.");
   setIcon(QIcon(":/images/MergeStacks.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("Project Store", "Store name in Stack to create/project into", "Project");
-  addParm("Other Stack", "Stack name, empty for other", "");
-  addParm("Other Store", "Store name, empty for current Store in other Stack", "");
+  addProjectionParms(*this, "Project Store");
   addParm("Method", "The method used to merge", "Max", {"Max", "Min", "Average", "Product"});
 }
 
 bool MergeStacks::run()
 {
-  Stack& stack = parmStack();
-  Store* store = stack.getStore(parm("Project Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Project Store"));
-  Stack* other = getStack(parm("Other Stack"), OtherStack);
-  if(!other)
-    throw QString("%1::run No other stack or bad stack name: %2").arg(name(), parm("Other Stack"));
-  Store* otherStore = other->getStore(parm("Other Store"), Stack::CurrentStore);
-  if(!otherStore)
-    throw QString("%1::run No other store or bad store name: %2").arg(name(), parm("Other Store"));
-  return run(stack, *store, *other, *otherStore, parm("Method"));
+  const Projection p = projectionParms(*this, "Project Store");
+  return run(p.stack, p.store, p.other, p.otherStore, parm("Method"));
 }
 
 bool MergeStacks::run(Stack& stack, Store& store, const Stack& other, const Store& otherStore, const QString& method)

@@ -173,12 +173,17 @@ def time_zoom(raw, n, percent, repeat):
     return best
 
 
+def print_jobs(ops, path):
+    """Runs the jobs of the JSON file by their "op" and prints their results as one JSON list."""
+    with open(path) as f:
+        jobs = json.load(f)["jobs"]
+    print(json.dumps([ops[job["op"]](job) for job in jobs]))
+
+
 def main():
     args = sys.argv[1:]
     if args[:1] == ["jobs"]:
-        with open(args[1]) as f:
-            jobs = json.load(f)["jobs"]
-        print(json.dumps([OPS[job["op"]](job) for job in jobs]))
+        print_jobs(OPS, args[1])
     elif args[:1] == ["time-clip"]:
         print(time_clip(args[1], int(args[2]), int(args[3])))
     elif args[:1] == ["time-zoom"]:

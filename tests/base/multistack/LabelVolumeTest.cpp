@@ -2,7 +2,7 @@
 // for a large one, and the failures that keep an old table.
 
 #include "FileSizeLimit.h"
-#include "MultiStackOracle.h"
+#include "MultiStackTestUtil.h"
 #include "ThrownText.h"
 
 #include "StackProcessAnalyses.hpp"
@@ -20,20 +20,10 @@ using namespace vlt::test;
 
 namespace {
 
-class LabelVolumes : public ::testing::Test {
+class LabelVolumes : public OneStackTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(folder.isValid());
-    stack = setup.getStack("S", Process::CreateStack);
-    setup.setCurrentStack("S", "Main");
-  }
-  QString path(const char* name) const { return folder.filePath(name); }
   Store& main() { return *stack->getStore("Main"); }
 
-  QTemporaryDir folder;
-  SetupProcess setup;
-  Stack* stack = nullptr;
   ComputeVolume volumes{setup};
 };
 

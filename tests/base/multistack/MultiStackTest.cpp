@@ -1,7 +1,7 @@
 // Projection and alignment of stacks against scipy's affine resampling, the combination rules
 // against numpy, merging and copying of stores, and the refusals of these processes.
 
-#include "MultiStackOracle.h"
+#include "MultiStackTestUtil.h"
 #include "ThrownText.h"
 
 #include "StackProcessMultiStack.hpp"

@@ -2,7 +2,7 @@
 // use, refused files, and the file dialogs of the two processes.
 
 #include "DialogDriver.h"
-#include "MultiStackOracle.h"
+#include "MultiStackTestUtil.h"
 #include "ThrownText.h"
 
 #include "StackProcessTransform.hpp"
@@ -24,15 +24,8 @@ using namespace vlt::test;
 
 namespace {
 
-class TransformFiles : public ::testing::Test {
+class TransformFiles : public OneStackTest {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(folder.isValid());
-    stack = setup.getStack("S", Process::CreateStack);
-    setup.setCurrentStack("S", "Main");
-  }
-  QString path(const char* name) const { return folder.filePath(name); }
   // The file written for the frame placed there.
   QByteArray saved(const qglviewer::Frame& frame, bool trans = false)
   {
@@ -42,9 +35,6 @@ protected:
     return fileBytes(path("pose.txt"));
   }
 
-  QTemporaryDir folder;
-  SetupProcess setup;
-  Stack* stack = nullptr;
   SaveTransform save{setup};
   LoadTransform load{setup};
 };

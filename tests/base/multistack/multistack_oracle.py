@@ -22,14 +22,13 @@ Jobs (keys besides "op"):
             voxel volume
   loadtxt   file: the 16 numbers of a transform file by numpy.loadtxt
 """
-import json
 import os
 import sys
 import time
 
 SKIP = 77
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "canvas"))
-from canvas_oracle import frame_matrix, need  # noqa: E402
+from canvas_oracle import frame_matrix, need, print_jobs  # noqa: E402
 
 np = need("numpy")
 
@@ -130,9 +129,7 @@ def time_affine(raw, n, repeat):
 def main():
     args = sys.argv[1:]
     if args[:1] == ["jobs"]:
-        with open(args[1]) as f:
-            jobs = json.load(f)["jobs"]
-        print(json.dumps([OPS[job["op"]](job) for job in jobs]))
+        print_jobs(OPS, args[1])
     elif args[:1] == ["time-affine"]:
         print(time_affine(args[1], int(args[2]), int(args[3])))
     else:

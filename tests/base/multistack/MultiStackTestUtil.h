@@ -1,10 +1,11 @@
 #pragma once
 
-// The jobs of multistack_oracle.py (numpy, scipy, pandas), gathered by a test and run at once, and
-// the stack geometry they take.
+// The jobs of multistack_oracle.py (numpy, scipy, pandas), gathered by a test and run at once, the
+// stack geometry they take, and a fixture of one current stack.
 
 #include "StackTestUtil.h"
 
+#include "core/SetupProcess.h"
 #include "data/Stack.h"
 
 #include <QGLViewer/manipulatedFrame.h>
@@ -70,6 +71,22 @@ private:
   const QTemporaryDir& _folder;
   QJsonArray _jobs, _results;
   int _files = 0;
+};
+
+// A current stack "S" (its store "Main" current) and a folder for files.
+class OneStackTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(folder.isValid());
+    stack = setup.getStack("S", Process::CreateStack);
+    setup.setCurrentStack("S", "Main");
+  }
+  QString path(const char* name) const { return folder.filePath(name); }
+
+  QTemporaryDir folder;
+  SetupProcess setup;
+  Stack* stack = nullptr;
 };
 
 }
