@@ -29,14 +29,13 @@ bool ComputeVolume::run()
   const Stack* stack = currentStack();
   if(!stack)
     throw QString("%1::run No current stack").arg(name());
-  const Store* store = stack->currentStore();
-  if(!store)
-    throw QString("%1::run No current store").arg(name());
-  return run(store, parm("File Name"));
+  return run(stack->currentStore(), parm("File Name"));
 }
 
 bool ComputeVolume::run(const Store* store, const QString& fileName)
 {
+  if(!store)
+    throw QString("%1::run No current store").arg(name());
   // The table goes beside the target first, so a failed write keeps the old file.
   SaveFile file(fileName);
   if(!file.open())

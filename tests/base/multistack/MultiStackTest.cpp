@@ -4,7 +4,9 @@
 #include "MultiStackTestUtil.h"
 #include "ThrownText.h"
 
+#include "StackProcessAnalyses.hpp"
 #include "StackProcessMultiStack.hpp"
+#include "StackProcessTransform.hpp"
 
 #include "base/Environment.h"
 #include "core/Registration.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -311,10 +314,21 @@ TEST_F(MultiStack, AlignCanvasResamplesBothStacksOntoOneCanvas)
   }
 }
 
-// The menu path names AlignCanvas; the projection that shares it is not registered, so nothing
-// is dropped at start-up, and MergeStacks builds it itself.
-TEST_F(MultiStack, AlignCanvasPathReachesAlignCanvasWithoutTheWindow)
+// The processes register in their files' order. The shared menu path names AlignCanvas; the
+// projection is not registered, so nothing is dropped at start-up, and MergeStacks builds it.
+TEST_F(MultiStack, RegistrationsAndTheSharedPath)
 {
+  QStringList names;
+  for(const Registration* r : Registration::registrations())
+    names << r->typeName();
+  const QStringList order = {typeid(ComputeVolume).name(), typeid(AlignCanvas).name(),   typeid(CombineStores).name(),
+                             typeid(MergeStacks).name(),   typeid(CopyStore).name(),     typeid(SaveTransform).name(),
+                             typeid(LoadTransform).name()};
+  for(int i = 1; i < order.size(); ++i)
+    EXPECT_LT(names.indexOf(order[i - 1]), names.indexOf(order[i])) << order[i].toStdString();
+  EXPECT_GE(names.indexOf(order[0]), 0);
+  EXPECT_EQ(names.indexOf(typeid(ProjectStore).name()), -1);
+
   EXPECT_NE(dynamic_cast<AlignCanvas*>(setup.getProcess("Stack/MultiStack/Align Canvas")), nullptr);
   for(const auto& factory : Registration::factories)
     EXPECT_EQ(dynamic_cast<ProjectStore*>((*factory)(setup)), nullptr);
