@@ -1,9 +1,11 @@
-"""What the python scripts of the tests share: modules that may be missing, and raw volumes.
+"""What the python scripts of the tests share: modules that may be missing, raw volumes, the placement
+of a frame, and a runner of job lists.
 
 A script imports it after putting this folder on its path:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
 """
 import importlib
+import json
 import sys
 
 # Exit code of a script whose module is missing: the test then skips.
@@ -22,3 +24,23 @@ def load(path, size):
     """A raw unsigned 16-bit volume, x fastest, as a numpy array of shape (Z, Y, X)."""
     np = need("numpy")
     return np.fromfile(path, dtype="<u2").reshape(size[2], size[1], size[0])
+
+
+def frame_matrix(frame):
+    """Frame to world of a position and a unit quaternion (x, y, z, w)."""
+    np = need("numpy")
+    x, y, z, w = frame["quat"]
+    m = np.identity(4)
+    m[:3, :3] = [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)],
+                 [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)],
+                 [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)]]
+    m[:3, 3] = frame["pos"]
+    return m
+
+
+def print_jobs(ops, path):
+    """Runs the jobs of the JSON file {"jobs": [...]} by their "op" and prints their results as one
+    JSON list."""
+    with open(path) as f:
+        jobs = json.load(f)["jobs"]
+    print(json.dumps([ops[job["op"]](job) for job in jobs]))

@@ -16,26 +16,14 @@ Jobs (keys besides "op"; "in" and "out" are raw files, "size" is [X, Y, Z]):
   flip    axes [x, y, z] as booleans
   zoom    to [X', Y', Z']: scipy.ndimage.zoom(order=3, mode="nearest"), written as float32
 """
-import json
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
-from oracle import load, need  # noqa: E402
+from oracle import frame_matrix, load, need, print_jobs  # noqa: E402
 
 np = need("numpy")
-
-
-def frame_matrix(frame):
-    """Frame to world of a position and a unit quaternion (x, y, z, w)."""
-    x, y, z, w = frame["quat"]
-    m = np.identity(4)
-    m[:3, :3] = [[1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)],
-                 [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)],
-                 [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)]]
-    m[:3, 3] = frame["pos"]
-    return m
 
 
 def outside_mask(job):
@@ -171,13 +159,6 @@ def time_zoom(raw, n, percent, repeat):
         best = seconds if best is None else min(best, seconds)
     assert out.size > 0
     return best
-
-
-def print_jobs(ops, path):
-    """Runs the jobs of the JSON file by their "op" and prints their results as one JSON list."""
-    with open(path) as f:
-        jobs = json.load(f)["jobs"]
-    print(json.dumps([ops[job["op"]](job) for job in jobs]))
 
 
 def main():

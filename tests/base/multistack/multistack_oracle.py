@@ -26,16 +26,14 @@ import os
 import sys
 import time
 
-SKIP = 77
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "canvas"))
-from canvas_oracle import frame_matrix, need, print_jobs  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import frame_matrix, load, need, print_jobs  # noqa: E402
 
 np = need("numpy")
 
 
-def load(path, size=None):
-    data = np.fromfile(path, dtype="<u2")
-    return data if size is None else data.reshape(size[2], size[1], size[0])
+def voxels(path):
+    return np.fromfile(path, dtype="<u2")
 
 
 def index_to_coordinate(src, dst):
@@ -76,8 +74,8 @@ def resample(job):
 
 
 def combine(job):
-    d = load(job["dst"]).astype(np.int64)
-    s = load(job["src"]).astype(np.int64)
+    d = voxels(job["dst"]).astype(np.int64)
+    s = voxels(job["src"]).astype(np.int64)
     f32 = np.float32
     full = f32(65535)
     rules = {
@@ -95,7 +93,7 @@ def combine(job):
 def volumes(job):
     pd = need("pandas")
     table = pd.read_csv(job["csv"], encoding="utf-8")
-    counts = np.bincount(load(job["src"]), minlength=65536)
+    counts = np.bincount(voxels(job["src"]), minlength=65536)
     labels = np.nonzero(counts[1:])[0] + 1
     voxel = np.float32(np.prod(np.asarray(job["step"], float)))
     return {"header": list(table.columns), "labels": table.iloc[:, 0].astype(int).tolist(),
