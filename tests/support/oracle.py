@@ -1,5 +1,5 @@
 """What the python scripts of the tests share: modules that may be missing, raw volumes, the placement
-of a frame, and a runner of job lists.
+of a frame, a runner of job lists and the timing of a peer's work.
 
 A script imports it after putting this folder on its path:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
@@ -7,6 +7,7 @@ A script imports it after putting this folder on its path:
 import importlib
 import json
 import sys
+import time
 
 # Exit code of a script whose module is missing: the test then skips.
 SKIP = 77
@@ -44,3 +45,14 @@ def print_jobs(ops, path):
     with open(path) as f:
         jobs = json.load(f)["jobs"]
     print(json.dumps([ops[job["op"]](job) for job in jobs]))
+
+
+def best_time(work, repeat):
+    """The shortest time in seconds of `repeat` calls of work(), and the result of the last."""
+    best, result = None, None
+    for _ in range(repeat):
+        start = time.perf_counter()
+        result = work()
+        seconds = time.perf_counter() - start
+        best = seconds if best is None else min(best, seconds)
+    return best, result

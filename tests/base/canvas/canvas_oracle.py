@@ -18,10 +18,9 @@ Jobs (keys besides "op"; "in" and "out" are raw files, "size" is [X, Y, Z]):
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
-from oracle import frame_matrix, load, need, print_jobs  # noqa: E402
+from oracle import best_time, frame_matrix, load, need, print_jobs  # noqa: E402
 
 np = need("numpy")
 
@@ -137,13 +136,11 @@ def time_clip(raw, n, repeat):
            "clips": [{"pos": [0, 0, 0], "quat": [0, 0, 0, 1], "normal": [1, 0, 0], "width": n / 2, "use": 1},
                      {"pos": [0, 0, 0], "quat": [0, 0, 0, 1], "normal": [0, 1, 0], "width": n / 2, "use": 1},
                      {"pos": [0, 0, 0], "quat": [0, 0, 0, 1], "normal": [0, 0, 1], "width": n, "use": 0}]}
-    best = None
-    for _ in range(repeat):
-        start = time.perf_counter()
+    def work():
         outside = outside_mask(job)
-        result = np.where(np.isin(data, np.unique(data[outside])), 0, data)
-        seconds = time.perf_counter() - start
-        best = seconds if best is None else min(best, seconds)
+        return np.where(np.isin(data, np.unique(data[outside])), 0, data)
+
+    best, result = best_time(work, repeat)
     assert result.shape == data.shape
     return best
 
@@ -151,12 +148,7 @@ def time_clip(raw, n, repeat):
 def time_zoom(raw, n, percent, repeat):
     ndimage = need("scipy.ndimage")
     data = load(raw, [n, n, n])
-    best = None
-    for _ in range(repeat):
-        start = time.perf_counter()
-        out = ndimage.zoom(data, percent / 100.0, order=3)
-        seconds = time.perf_counter() - start
-        best = seconds if best is None else min(best, seconds)
+    best, out = best_time(lambda: ndimage.zoom(data, percent / 100.0, order=3), repeat)
     assert out.size > 0
     return best
 

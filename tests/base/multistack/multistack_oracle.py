@@ -24,10 +24,9 @@ Jobs (keys besides "op"):
 """
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
-from oracle import frame_matrix, load, need, print_jobs  # noqa: E402
+from oracle import best_time, frame_matrix, load, need, print_jobs  # noqa: E402
 
 np = need("numpy")
 
@@ -114,12 +113,7 @@ def time_affine(raw, n, repeat):
     a = np.array([[np.cos(turn), -np.sin(turn), 0], [np.sin(turn), np.cos(turn), 0], [0, 0, 1]])
     centre = np.full(3, (n - 1) / 2.0)
     b = centre - a @ centre
-    best = None
-    for _ in range(repeat):
-        start = time.perf_counter()
-        out = affine(data, a, b, [n, n, n], 1)
-        seconds = time.perf_counter() - start
-        best = seconds if best is None else min(best, seconds)
+    best, out = best_time(lambda: affine(data, a, b, [n, n, n], 1), repeat)
     assert out.size > 0
     return best
 
