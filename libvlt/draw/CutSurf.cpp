@@ -9,6 +9,8 @@
 #include <QOpenGLFunctions_3_0>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vlt {
@@ -158,6 +160,34 @@ void CutSurf::drawCutSurfPlane(ImgData* data, bool, Shader& shader) const
   gl->glMatrixMode(GL_MODELVIEW);
   Shader::stopUsingShaders();
   data->unbindVolume();
+}
+
+std::vector<double> CutSurf::rayHits(const qglviewer::Vec& origin, const qglviewer::Vec& direction) const
+{
+  std::vector<double> hits;
+  if(!cut || !cut->drawCut || cut->mode == CuttingSurface::BezierSurface)
+    return hits;
+  const qglviewer::Vec o = cut->frame.coordinatesOf(origin), d = cut->frame.transformOf(direction);
+  const double half[3] = {cut->size[0], cut->size[1], cut->size[2]};
+  // The plane where the axis is 0, held within the extents of the two other axes.
+  const auto meet = [&](int axis) {
+    if(d[axis] == 0.0)
+      return;
+    const double t = -o[axis] / d[axis];
+    if(!(t >= 0.0))
+      return;
+    for(int a = 0; a < 3; ++a)
+      if(a != axis && !(std::abs(o[a] + t * d[a]) <= half[a]))
+        return;
+    hits.push_back(t);
+  };
+  meet(2);
+  if(cut->mode == CuttingSurface::ThreeAxis) {
+    meet(1);
+    meet(0);
+  }
+  std::sort(hits.begin(), hits.end());
+  return hits;
 }
 
 }

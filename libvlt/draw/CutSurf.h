@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <QGLViewer/vec.h>
+
 #include <set>
+#include <vector>
 
 class QTextStream;
 
@@ -33,6 +36,10 @@ public:
   void drawCutSurfGrid() const;
   // The planes textured by `data`'s stack with the volume-surface program of that data object.
   void drawCutSurfPlane(ImgData* data, bool select, Shader& volumeSurf) const;
+  // The parameters t >= 0, in increasing order, at which the line origin + t direction (world
+  // coordinates) meets the drawn planes within their extents; none while the surface is not
+  // drawn (hidden, or a Bezier surface).
+  std::vector<double> rayHits(const qglviewer::Vec& origin, const qglviewer::Vec& direction) const;
 };
 
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "algo/VoxelEdit.h"
 #include "cc/CCIndex.h"
 #include "draw/Colorbar.h"
 #include "draw/ScaleBar.h"
 #include "draw/VolumeShaderCode.h"
+#include "geom/BoundingBox.h"
 #include "geom/Color.h"
 #include "geom/Vector.h"
 
@@ -23,9 +25,12 @@ class QWidget;
 
 namespace vlt {
 
+class ClipRegion;
+class CutSurf;
 class Parms;
 class Shader;
 class Stack;
+class Store;
 class Mesh;
 
 // One store of the stack as the GPU sees it: its voxels in a 3D texture and its colours.
@@ -150,6 +155,28 @@ public:
   CCIndex findSelectFace(int x, int y, Shader& select);
   CCIndex findSelectVolume(int x, int y, Shader& select);
 
+  // Brush strokes on the current store of the stack; a store that does not hold the stack's voxels
+  // is neither read nor written. The start takes the enabled clip slabs of the three regions for
+  // the whole stroke, sets the clip box and, when the stroke paints seeds into a store of labels,
+  // hands out the next voxel seed ("Adding seed %1"). Each dab writes the voxels that it holds and
+  // the slabs keep (algo/VoxelEdit.h: the region and the value) and marks them changed, which the
+  // display uploads at the next frame. The stop announces the stroke's change (changedInterface).
+  void voxelEditStart(ClipRegion& region1, ClipRegion& region2, ClipRegion& region3);
+  void voxelEdit(double radius, const Vector<3, double>& centre, const Vector<3, double>& x,
+                 const Vector<3, double>& y, const Vector<3, double>& z, bool onSurface, int label);
+  void voxelEditStop();
+  // The voxels that the clip slabs of the last stroke keep (the whole stack without slabs), which
+  // the viewer outlines when asked; empty before the first stroke.
+  BoundingBox<3, int> clipBox;
+  // The point, in display coordinates, of the cutting surface that the widget pixel (x, y) shows
+  // over this object's stack, by the matrices and clip planes of the current GL context; false
+  // where it shows none or without a context.
+  bool findSeedPoint(unsigned x, unsigned y, CutSurf& cut, Vector<3, double>& point);
+  // Gives every voxel of the label the new label (its low 16 bits; 0 clears), marks them changed
+  // and announces the change. Nothing for a store without the stack's voxels or a label onto
+  // itself.
+  void fillLabel(Store& store, int label, int newLabel);
+
   // Helpers for drawers: the surface uniforms of this object, and triangles from arrays.
   void setSurfaceUniforms(Shader& shader, float opacity) const;
   static void drawTriangles(const Shader& shader, const std::vector<float>& positions,
@@ -183,6 +210,14 @@ protected:
 
 private:
   CCIndex findSelect(int x, int y, Shader& select, bool volumes);
+  // The store of the brush stroke in progress, while it is still the current one and holds the
+  // stack's voxels; null otherwise.
+  Store* strokeStore() const;
+
+  bool stroking_ = false;
+  QString strokeStoreName_;
+  VoxelSlabs strokeSlabs_;
+  BoundingBox<3, int> strokeBox_;
 
   std::vector<QString> storeNames_;
   unsigned labelTex_ = 0;

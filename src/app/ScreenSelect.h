@@ -59,6 +59,8 @@ public:
   void add(const Clip& clip, const Matrix4& meshToWorld);
   bool keeps(const Vector<3, double>& p) const;
   bool empty() const { return planes_.empty(); }
+  // The planes (a, b, c, d), two per slab, kept where a x + b y + c z + d >= 0.
+  const std::vector<std::array<double, 4>>& planes() const { return planes_; }
 
 private:
   // Kept where a x + b y + c z + d >= 0, two planes per slab.

@@ -29,6 +29,7 @@ namespace vlt {
 class Clip;
 class CutSurf;
 class ImgData;
+class Store;
 }
 
 // The 3D view of the main window. Every frame is drawn off screen: an opaque pass, a fixed number of
@@ -194,6 +195,22 @@ public:
   bool meshFillLabel(QMouseEvent* event);
   bool meshPickFillLabel(QMouseEvent* event, GuiAction action);
   bool meshDrawSignal(QMouseEvent* event);
+
+  // The stack tools (VexolithViewerVoxels.cpp), on the current store of the current stack: the
+  // voxel brush and the rectangle and lasso voxel edits (tools 3, 5, 6), and the label pick, fill
+  // and clear (tools 0, 1, 2, 4), which find the label under the pointer by walking the view ray
+  // through the store. A store that does not hold the stack's voxels is neither read nor written.
+  bool stackVoxelEdit(QMouseEvent* event, GuiAction action);
+  bool stackLabel(QMouseEvent* event, GuiAction action);
+  // The first label along the ray (world coordinates) through the store's voxels, each voxel
+  // taken where it is drawn, as far as the enabled clip slabs keep the ray; 0 when there is none,
+  // the ray misses the stack, or the store is null, detached or without the stack's voxels.
+  int findLabel(const vlt::Store* store, vlt::Vector<3, double> origin, vlt::Vector<3, double> direction) const;
+  // Set while the brush's circle stands in for the pointer (blank); only checkVoxelCursor sets it.
+  bool voxelCursorOn = false;
+  // The brush's circle around the pointer and, with drawClipBox, the outline of the clip box;
+  // drawn by the render pass among the overlays.
+  void drawVoxelCursor();
 
 Q_SIGNALS:
   void deleteSelection();

@@ -484,6 +484,7 @@ void VexolithViewer::draw()
 
   drawSelectRect();
   drawSelectLasso();
+  drawVoxelCursor();
   REPORT_GL_ERROR("draw: selection tools");
   drawScaleBar();
   REPORT_GL_ERROR("draw: scale bar");

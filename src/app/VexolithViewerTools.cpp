@@ -230,13 +230,19 @@ bool VexolithViewer::runTool(GuiAction action, QMouseEvent* e)
   case PickFillLabel:
   case PickFillOther:
     return meshPickFillLabel(e, action);
+  case PickVolumeLabel:
+  case FillVolumeLabel:
+  case PickFillVolumeLabel:
+  case DeleteVolumeLabel:
+    return stackLabel(e, action);
+  case VoxelEdit:
+  case RectVoxelEdit:
+  case LassoVoxelEdit:
+    return stackVoxelEdit(e, action);
   default:
-    // The stack label and voxel tools have no handler yet: they decline.
     return false;
   }
 }
-
-void VexolithViewer::checkVoxelCursor(bool) {}
 
 void VexolithViewer::mousePressEvent(QMouseEvent* e)
 {
