@@ -24,6 +24,9 @@ std::vector<QPoint> rectCorners(const QRect& r)
 
 LassoSelect shapeInCamera(const qglviewer::Camera& camera, const std::vector<QPoint>& points)
 {
+  // The camera's matrices as they stand now, not as the last frame left them.
+  camera.computeProjectionMatrix();
+  camera.computeModelViewMatrix();
   LassoSelect q;
   for(const QPoint& p : points) {
     const qglviewer::Vec w = camera.unprojectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), 0));
@@ -88,6 +91,8 @@ BoundingBox<3, int> editVoxelsInShape(std::uint16_t* voxels, const VoxelPlacemen
 VoxelDab brushDab(const qglviewer::Camera& camera, const qglviewer::Frame& display, const QPoint& pixel,
                   int radiusPixels)
 {
+  camera.computeProjectionMatrix();
+  camera.computeModelViewMatrix();
   const auto at = [&](double x, double y, double depth) {
     return camera.unprojectedCoordinatesOf(qglviewer::Vec(x, y, depth), &display);
   };

@@ -4,8 +4,9 @@
 # column-major), kept strictly inside every clip slab ({"frame": column-major world matrix,
 # "normal", "width"}: less than half the width from the clip's origin across the unit normal),
 # projected to window pixels (y down) by "mvp" and tested against the shape's pixel polygon with
-# scikit-image's points_in_poly; with "control" the voxels outside the shape are taken. Writes one
-# byte per voxel (x fastest) to the output file and prints "ok", or "skip <reason>".
+# scikit-image's points_in_poly; with "control" the voxels outside the shape are taken. For each of
+# the "shapes" ({"polygon", "control"}) writes one byte per voxel (x fastest) to the output file,
+# one mask after the other, and prints "ok", or "skip <reason>".
 # Usage: voxel_edit.py case.json mask.u8
 import json
 import sys
@@ -38,7 +39,9 @@ c = world @ mvp.T
 w, h = case["width"], case["height"]
 px = w * (c[:, 0] / c[:, 3] + 1) / 2
 py = h - h * (c[:, 1] / c[:, 3] + 1) / 2
-inside = points_in_poly(np.c_[px, py], np.array(case["polygon"], dtype=float))
-taken = (inside != bool(case["control"])) & keep
-taken.astype(np.uint8).tofile(sys.argv[2])
+with open(sys.argv[2], "wb") as out:
+    for shape in case["shapes"]:
+        inside = points_in_poly(np.c_[px, py], np.array(shape["polygon"], dtype=float))
+        taken = (inside != bool(shape["control"])) & keep
+        out.write(taken.astype(np.uint8).tobytes())
 print("ok")
