@@ -12,6 +12,7 @@
 #include "draw/ImgData.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_0>
 
@@ -38,6 +39,9 @@ VexolithViewer::VexolithViewer(QWidget* parent) : QGLViewer(parent), ownCamera_(
 
 VexolithViewer::~VexolithViewer()
 {
+  // The brush's blank pointer belongs to this viewer: the application gets its pointer back.
+  if(voxelCursorOn)
+    QGuiApplication::restoreOverrideCursor();
   saveStateToFile();
   // GL objects belong to this widget's context; without one (never shown) nothing was made.
   if(context() && glFuncs_ && vlt::glfuncs == glFuncs_) {

@@ -280,9 +280,14 @@ bool VexolithViewer::stackLabel(QMouseEvent* e, GuiAction action)
     status("Label operations require a labeled stack.");
     return false;
   }
-  qglviewer::Vec o, r;
-  QGLViewer::camera()->convertClickToLine(e->pos(), o, r);
-  const int l = findLabel(s, vec(o), vec(r));
+  // The ray the image shows at the pixel: through its centre, from the near plane on.
+  qglviewer::Camera& cam = *QGLViewer::camera();
+  cam.computeProjectionMatrix();
+  cam.computeModelViewMatrix();
+  const double px = e->pos().x() + 0.5, py = e->pos().y() + 0.5;
+  const qglviewer::Vec o = cam.unprojectedCoordinatesOf(qglviewer::Vec(px, py, 0.0));
+  const qglviewer::Vec far = cam.unprojectedCoordinatesOf(qglviewer::Vec(px, py, 1.0));
+  const int l = findLabel(s, vec(o), vec(far - o));
   if(l <= 0)
     return false;
   const auto fill = [&] {
