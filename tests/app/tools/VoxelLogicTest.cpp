@@ -4,6 +4,7 @@
 #include "../window/WindowTestSupport.h"
 
 #include "VexolithViewer.h"
+#include "VoxelTools.h"
 
 #include "base/Environment.h"
 #include "base/Information.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <QGLViewer/camera.h>
+#include <QGLViewer/manipulatedCameraFrame.h>
 #include <QGLViewer/manipulatedFrame.h>
 
 #include <functional>
@@ -482,4 +484,46 @@ TEST_F(VoxelTools, FindLabelTakesEachVoxelWhereItIsDrawn)
   drag(VexolithViewer::VoxelEdit, {QPoint(160, 120), QPoint(170, 120)});
   EXPECT_EQ(s.size(), 5u);
   EXPECT_FALSE(s.wasChanged());
+}
+
+TEST(VoxelShapePass, DecidesAsTheLassoRuleForEveryVoxel)
+{
+  // A camera straight down z over an axis-aligned grid: camera x and y are the voxel centres' own,
+  // exactly, so shapes can run through centres, along rows and through corners.
+  qglviewer::Camera cam;
+  cam.frame()->setPosition(qglviewer::Vec(0, 0, 150));
+  cam.frame()->setOrientation(qglviewer::Quaternion());
+  qglviewer::Frame display;
+  VoxelPlacement at;
+  at.size = Vector<3, unsigned>(12, 10, 2);
+  at.origin = V3(-6, -5, -1);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> half(-14, 14);
+  std::vector<std::vector<V3>> shapes = {
+    {{-3.5, -2.5, 0}, {2.5, -2.5, 0}, {2.5, 3.5, 0}, {-3.5, 3.5, 0}},           // edges through centres
+    {{-4, -3, 0}, {3, -3, 0}, {3, 2, 0}, {-4, 2, 0}},                           // edges between them
+    {{-5.5, 0.5, 0}, {0.5, -4.5, 0}, {5.5, 0.5, 0}, {0.5, 4.5, 0}},             // corners on centres
+    {{-4.5, -3.5, 0}, {4.5, 3.5, 0}, {4.5, -3.5, 0}, {-4.5, 3.5, 0}},           // a bow tie
+    {{-2.5, 0.5, 0}, {0.5, 0.5, 0}, {0.5, 2.5, 0}, {3.5, 0.5, 0}, {0.5, -3.5, 0}},  // a vertex on a row
+  };
+  for(int k = 0; k < 20; ++k) {
+    std::vector<V3> tangled;
+    for(int i = 0; i < 9; ++i)
+      tangled.emplace_back(half(rng) / 2.0, half(rng) / 2.0, 0);
+    shapes.push_back(tangled);
+  }
+  for(std::size_t k = 0; k < shapes.size(); ++k) {
+    LassoSelect shape;
+    for(const V3& p : shapes[k])
+      shape.addPoint(p);
+    for(const bool outside : {false, true}) {
+      std::vector<ushort> voxels(240, 0);
+      editVoxelsInShape(voxels.data(), at, cam, display, VoxelSlabs(), shape, outside, 1, 2);
+      for(std::size_t i = 0; i < voxels.size(); ++i) {
+        const V3 c = at.centre(double(i % 12), double(i / 12 % 10), double(i / 120));
+        EXPECT_EQ(voxels[i] == 1, shape.lassoContains(V3(c[0], c[1], 0)) != outside)
+          << "shape " << k << (outside ? " outside" : "") << ", voxel centre " << c;
+      }
+    }
+  }
 }
