@@ -256,6 +256,25 @@ TEST_F(VoxelToolsGl, TheBrushCursorIsACircleInPlaceOfThePointer)
   EXPECT_EQ(onCircle, 24);
   EXPECT_FALSE(near(img.pixelColor(p), cursor, 40)) << "a circle, not a disc";
 
+  // With "DrawClipBox" the clip box's outline: the faces of its first and last voxels.
+  const auto onOutline = [&](const QImage& im, double x, double y) {
+    const QPoint q = pixelOf(x, y, 0);
+    for(int d = -1; d <= 1; ++d)
+      if(near(im.pixelColor(q.x() + d, q.y()), cursor, 40) || near(im.pixelColor(q.x(), q.y() + d), cursor, 40))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(onOutline(img, -24, 10)) << "no box without the setting";
+  viewer->drawClipBox = true;
+  data->clipBox = BoundingBox<3, int>(Vector<3, int>(2, 0, 0), Vector<3, int>(14, 16, 16));
+  const QImage boxed = frame();
+  EXPECT_TRUE(onOutline(boxed, -24, 10));
+  EXPECT_TRUE(onOutline(boxed, 24, -10));
+  EXPECT_TRUE(onOutline(boxed, 0, 32));
+  data->clipBox = BoundingBox<3, int>(Vector<3, int>(2, 0, 0), Vector<3, int>(2, 16, 16));
+  EXPECT_FALSE(onOutline(frame(), 0, 32)) << "an empty box is not drawn";
+  viewer->drawClipBox = false;
+
   // Alt let go: the pointer comes back, once.
   key(QEvent::KeyRelease);
   EXPECT_FALSE(viewer->voxelCursorOn);
