@@ -2,6 +2,7 @@
 // viewer of their own: the rectangle and lasso voxel edits against numpy, the value they write,
 // the label tools, and the label found along a ray against numpy's sampling of it.
 #include "../window/WindowTestSupport.h"
+#include "PythonOracle.h"
 
 #include "VexolithViewer.h"
 #include "VoxelTools.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QGLViewer/camera.h>
@@ -60,28 +60,11 @@ QJsonArray clipsOf(std::initializer_list<const Clip*> clips)
   return a;
 }
 
-// Runs a reference script on the case and a voxel file; its output, or "skip ..." when it could
-// not run.
-QString reference(const char* script, const QJsonObject& c, const QByteArray& voxels, QString& voxelFile)
+// Runs a reference script of this folder with the case on its standard input and a file of the
+// temporary folder as its argument.
+test::OracleResult reference(const char* script, const QJsonObject& c, const QString& file)
 {
-  static QTemporaryDir dir;
-  QFile file(dir.filePath("case.json"));
-  if(!file.open(QIODevice::WriteOnly))
-    return "skip no case file";
-  file.write(QJsonDocument(c).toJson(QJsonDocument::Compact));
-  file.close();
-  voxelFile = dir.filePath("voxels.raw");
-  QFile raw(voxelFile);
-  if(!raw.open(QIODevice::WriteOnly))
-    return "skip no voxel file";
-  raw.write(voxels);
-  raw.close();
-  QProcess py;
-  py.start("/usr/bin/python3", {QString(VLT_TOOLS_TEST_DIR "/") + script, file.fileName(), voxelFile});
-  if(!py.waitForFinished(120000))
-    return "skip python did not finish";
-  const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-  return out.isEmpty() ? "skip " + QString::fromUtf8(py.readAllStandardError()) : out;
+  return test::runPython(QString("tests/app/tools/") + script, {file}, QJsonDocument(c).toJson(QJsonDocument::Compact));
 }
 
 class VoxelTools : public WindowTest {
@@ -239,10 +222,10 @@ TEST_F(VoxelTools, RectangleAndLassoEditWhatNumpyFindsBehindTheShape)
     }
   QJsonObject c = base;
   c["shapes"] = cases;
-  QString maskFile;
-  const QString out = reference("voxel_edit.py", c, QByteArray(), maskFile);
-  if(out.startsWith("skip"))
-    GTEST_SKIP() << out.toStdString();
+  QTemporaryDir dir;
+  const QString maskFile = dir.filePath("masks.u8");
+  const test::OracleResult r = reference("voxel_edit.py", c, maskFile);
+  VLT_PYTHON_OR_SKIP(r);
   QFile f(maskFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray masks = f.readAll();
@@ -395,7 +378,12 @@ TEST_F(VoxelTools, FindLabelAgreesWithNumpySamplingOfTheRay)
     const int r = pick(rng);
     v = r < 88 ? 0 : (r < 97 ? ushort(1 + r % 5) : ushort(40000 + r));
   }
-  QByteArray voxels(reinterpret_cast<const char*>(s.data().data()), int(s.size() * sizeof(ushort)));
+  QTemporaryDir dir;
+  const QString voxelFile = dir.filePath("voxels.u16");
+  QFile raw(voxelFile);
+  ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+  raw.write(reinterpret_cast<const char*>(s.data().data()), qint64(s.size() * sizeof(ushort)));
+  raw.close();
   const V3 centre(1.75, 5.45, 1);  // of the box in local coordinates
 
   const struct {
@@ -433,12 +421,10 @@ TEST_F(VoxelTools, FindLabelAgreesWithNumpySamplingOfTheRay)
                         {"frame", worldMatrix(f)},
                         {"clips", clipsOf({&clip1})},
                         {"rays", rays}};
-    QString file;
-    const QString out = reference("label_rays.py", c, voxels, file);
-    if(out.startsWith("skip"))
-      GTEST_SKIP() << out.toStdString();
-    const QStringList want = out.split(' ');
-    ASSERT_EQ(want.size(), int(got.size())) << out.toStdString();
+    const test::OracleResult r = reference("label_rays.py", c, voxelFile);
+    VLT_PYTHON_OR_SKIP(r);
+    const QStringList want = QString::fromUtf8(r.out).trimmed().split(' ');
+    ASSERT_EQ(want.size(), int(got.size())) << r.out.toStdString();
     int labelled = 0;
     for(std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i], want[int(i)].toInt()) << setup.name << ", ray " << i;

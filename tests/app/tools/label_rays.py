@@ -5,21 +5,19 @@
 # start at their origin and run along their direction (world coordinates); they are cut to the
 # stack's box and kept where every clip slab ({"frame", "normal", "width"}) holds them, within half
 # the width (bounds included). A stretch is read when the kept part of the ray goes on for more
-# than 0.001 voxel beyond its start. Prints one label per ray (0 for none), or "skip <reason>".
-# Usage: label_rays.py case.json voxels.u16
+# than 0.001 voxel beyond its start. Prints one label per ray (0 for none).
+# Usage: label_rays.py voxels.u16 < case.json
 import json
+import os
 import sys
 
-try:
-    import numpy as np
-except ImportError as e:
-    print("skip", e)
-    sys.exit(0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import load, need  # noqa: E402
 
-with open(sys.argv[1]) as f:
-    case = json.load(f)
+np = need("numpy")
+case = json.load(sys.stdin)
 size = np.array(case["size"], dtype=int)
-vox = np.fromfile(sys.argv[2], dtype=np.uint16).reshape(size[2], size[1], size[0])
+vox = load(sys.argv[1], size)
 step, origin = np.array(case["step"], dtype=float), np.array(case["origin"], dtype=float)
 frame = np.array(case["frame"], dtype=float).reshape(4, 4).T
 to_world = frame @ np.block([[np.diag(step), origin[:, None]], [np.zeros((1, 3)), np.ones((1, 1))]])

@@ -6,20 +6,18 @@
 # projected to window pixels (y down) by "mvp" and tested against the shape's pixel polygon with
 # scikit-image's points_in_poly; with "control" the voxels outside the shape are taken. For each of
 # the "shapes" ({"polygon", "control"}) writes one byte per voxel (x fastest) to the output file,
-# one mask after the other, and prints "ok", or "skip <reason>".
-# Usage: voxel_edit.py case.json mask.u8
+# one mask after the other.
+# Usage: voxel_edit.py mask.u8 < case.json
 import json
+import os
 import sys
 
-try:
-    import numpy as np
-    from skimage.measure import points_in_poly
-except ImportError as e:
-    print("skip", e)
-    sys.exit(0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import need  # noqa: E402
 
-with open(sys.argv[1]) as f:
-    case = json.load(f)
+np = need("numpy")
+points_in_poly = need("skimage.measure").points_in_poly
+case = json.load(sys.stdin)
 sx, sy, sz = case["size"]
 step, origin, scale = (np.array(case[k], dtype=float) for k in ("step", "origin", "scale"))
 z, y, x = np.meshgrid(np.arange(sz), np.arange(sy), np.arange(sx), indexing="ij")
@@ -39,9 +37,8 @@ c = world @ mvp.T
 w, h = case["width"], case["height"]
 px = w * (c[:, 0] / c[:, 3] + 1) / 2
 py = h - h * (c[:, 1] / c[:, 3] + 1) / 2
-with open(sys.argv[2], "wb") as out:
+with open(sys.argv[1], "wb") as out:
     for shape in case["shapes"]:
         inside = points_in_poly(np.c_[px, py], np.array(shape["polygon"], dtype=float))
         taken = (inside != bool(shape["control"])) & keep
         out.write(taken.astype(np.uint8).tobytes())
-print("ok")
