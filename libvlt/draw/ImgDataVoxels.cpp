@@ -51,13 +51,7 @@ void ImgData::voxelEdit(double radius, const Vector<3, double>& centre, const Ve
   Store* store = strokeStore();
   if(!store)
     return;
-  VoxelDab dab;
-  dab.radius = radius;
-  dab.centre = centre;
-  dab.x = x;
-  dab.y = y;
-  dab.z = z;
-  dab.ball = onSurface;
+  const VoxelDab dab{radius, centre, x, y, z, onSurface};
   const std::uint16_t value = voxelEditValue(FillVoxels, store->labels(), SeedVoxels, label, stack->seedCounter);
   const BoundingBox<3, int> box = paintVoxelDab(store->data().data(), VoxelPlacement::of(*stack), dab, strokeSlabs_,
                                                 value, vltOmpNumThreads);

@@ -1,7 +1,7 @@
 // The mesh tools in the main window's viewer under a real display, driven by Alt-held mouse
 // events: rectangle and lasso selection against a numpy projection, picks, labels and seeds,
 // moving points and painting signal.
-#include "../meshdraw/MeshWindowFixture.h"
+#include "ToolWindowFixture.h"
 
 #include "ScreenSelect.h"
 
@@ -49,16 +49,8 @@ QJsonArray jsonArray(const double* v, int n)
 
 using CellSet = std::set<CCIndex>;
 
-class MeshTools : public MeshWindowFixture {
+class MeshTools : public ToolWindowFixture {
 protected:
-  void SetUp() override
-  {
-    MeshWindowFixture::SetUp();
-    if(HasFatalFailure())
-      return;
-    viewer->maxNbPeels = 4;
-    Information::init([this](const QString& text, bool) { statuses << text; });
-  }
 
   Mesh& mesh(ImgData* d = nullptr) { return *(d ? d : data)->mesh; }
   CCDrawParms& dp(ImgData* d = nullptr) { return mesh(d).drawParms("Mesh"); }
@@ -81,33 +73,6 @@ protected:
       volumes = c.volumes;
     }
     return c;
-  }
-
-  void send(QEvent::Type type, const QPoint& p, Qt::MouseButton button, Qt::MouseButtons held,
-            Qt::KeyboardModifiers mods)
-  {
-    QMouseEvent e(type, QPointF(p), button, held, mods);
-    QCoreApplication::sendEvent(viewer, &e);
-  }
-  // Alt-held gestures of one button, with more modifiers when given.
-  void click(const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
-  {
-    send(QEvent::MouseButtonPress, p, b, b, Qt::AltModifier | mods);
-    send(QEvent::MouseButtonRelease, p, b, Qt::NoButton, Qt::AltModifier | mods);
-  }
-  void drag(const std::vector<QPoint>& path, Qt::KeyboardModifiers mods = Qt::NoModifier,
-            Qt::MouseButton b = Qt::LeftButton, bool release = true)
-  {
-    send(QEvent::MouseButtonPress, path.front(), b, b, Qt::AltModifier | mods);
-    for(std::size_t i = 1; i < path.size(); ++i)
-      send(QEvent::MouseMove, path[i], Qt::NoButton, b, Qt::AltModifier | mods);
-    if(release)
-      send(QEvent::MouseButtonRelease, path.back(), b, Qt::NoButton, Qt::AltModifier | mods);
-  }
-  void releaseAlt()
-  {
-    QKeyEvent e(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(viewer, &e);
   }
 
   CellSet selected(const std::vector<CCIndex>& cells)
@@ -210,7 +175,6 @@ protected:
   }
 
   std::vector<CCIndex> vertices, faces, volumes;
-  QStringList statuses;
   std::string skipped;
 };
 

@@ -1,9 +1,8 @@
 // The stack tools in the main window's viewer under a real display: picks against what the image
 // shows, brush strokes (from the camera and from the cutting surface), the brush's cursor, and a
 // lasso erase that the window asks about before closing.
-#include "../meshdraw/MeshWindowFixture.h"
+#include "ToolWindowFixture.h"
 
-#include "base/Information.h"
 #include "data/CuttingSurface.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -11,7 +10,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QKeyEvent>
 
 #include <cmath>
 #include <set>
@@ -24,27 +22,24 @@ namespace {
 
 using VoxelSet = std::set<std::size_t>;
 
-class VoxelToolsGl : public MeshWindowFixture {
+class VoxelToolsGl : public ToolWindowFixture {
 protected:
   void SetUp() override
   {
-    MeshWindowFixture::SetUp();
+    ToolWindowFixture::SetUp();
     if(HasFatalFailure())
       return;
-    viewer->maxNbPeels = 4;
     stack = data->stack;
     stack->setShowBBox(false);
     lookDown(*viewer);
     radius = ImgData::VoxelEditRadius;
     fill = ImgData::FillVoxels;
-    Information::init([this](const QString& text, bool) { statuses << text; });
   }
   void TearDown() override
   {
     ImgData::VoxelEditRadius = radius;
     ImgData::FillVoxels = fill;
-    Information::init(nullptr);
-    MeshWindowFixture::TearDown();
+    ToolWindowFixture::TearDown();
   }
 
   Store& grid(unsigned n, double step, const V3& origin, bool labels)
@@ -85,28 +80,13 @@ protected:
     return cam->unprojectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), 0));
   }
 
-  void send(QEvent::Type type, const QPoint& p, Qt::MouseButton b, Qt::MouseButtons held)
-  {
-    QMouseEvent e(type, QPointF(p), b, held, Qt::AltModifier);
-    QCoreApplication::sendEvent(viewer, &e);
-  }
   void drag(VexolithViewer::GuiAction tool, const std::vector<QPoint>& path)
   {
     viewer->guiAction = tool;
-    send(QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
-    for(std::size_t i = 1; i < path.size(); ++i)
-      send(QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
-  }
-  // Alt pressed or let go; Qt reports the modifiers of a modifier key's event as they are after it.
-  void key(QEvent::Type type)
-  {
-    QKeyEvent e(type, Qt::Key_Alt, type == QEvent::KeyPress ? Qt::NoModifier : Qt::AltModifier);
-    QCoreApplication::sendEvent(viewer, &e);
+    ToolWindowFixture::drag(path);
   }
 
   Stack* stack = nullptr;
-  QStringList statuses;
   int radius = 0;
   bool fill = false;
 };
@@ -233,13 +213,13 @@ TEST_F(VoxelToolsGl, TheBrushCursorIsACircleInPlaceOfThePointer)
   viewer->guiAction = VexolithViewer::VoxelEdit;
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-  key(QEvent::KeyPress);
-  key(QEvent::KeyPress);
+  pressAlt();
+  pressAlt();
   ASSERT_TRUE(viewer->voxelCursorOn);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
   const QPoint p(viewer->width() / 2 + 13, viewer->height() / 2 - 8);
-  send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::AltModifier);
   EXPECT_TRUE(viewer->voxelCursorOn);
 
   const QImage img = frame();
@@ -276,16 +256,16 @@ TEST_F(VoxelToolsGl, TheBrushCursorIsACircleInPlaceOfThePointer)
   viewer->drawClipBox = false;
 
   // Alt let go: the pointer comes back, once.
-  key(QEvent::KeyRelease);
+  releaseAlt();
   EXPECT_FALSE(viewer->voxelCursorOn);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   // Another tool, or a hidden store, shows no circle.
   viewer->guiAction = VexolithViewer::PickVolumeLabel;
-  key(QEvent::KeyPress);
+  pressAlt();
   EXPECT_FALSE(viewer->voxelCursorOn);
   viewer->guiAction = VexolithViewer::VoxelEdit;
   stack->currentStore()->hide();
-  key(QEvent::KeyPress);
+  pressAlt();
   EXPECT_FALSE(viewer->voxelCursorOn);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
