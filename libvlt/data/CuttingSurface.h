@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geom/Vector.h"
+
 #include <QGLViewer/manipulatedFrame.h>
 
 #include <array>
@@ -26,6 +28,19 @@ public:
   // coordinates; the viewer's tools select and drag them while the grid is shown.
   int nu = 0, nv = 0;
   std::vector<qglviewer::Vec> ctrlPoints;
+
+  // Steps along the longer side of a sampled plane.
+  int gridIntervals = 100;
+
+  // The surface sampled as a grid of rows x cols points, row after row, in the coordinates of the
+  // given frame. A plane is sampled at gridIntervals steps along its longer side and at steps of
+  // about the same length along the other; rows step along the surface frame's x axis and columns
+  // along its y axis, so the two triangles the cutting-surface mesh makes of a grid cell face the
+  // way the drawn plane does. The three-axis cut gives the plane across its frame's z axis (three
+  // crossing planes are no single grid). A plane without extent, and the Bezier mode, give no
+  // points and 0 x 0.
+  void getSurfPoints(const qglviewer::Frame& target, std::vector<Vector<3, double>>& points, int& rows,
+                     int& cols) const;
 };
 
 }

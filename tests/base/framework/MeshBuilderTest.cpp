@@ -3,7 +3,7 @@
 #include "StderrCapture.h"
 #include "MeshBuilder.hpp"
 
-#include "../../libvlt/cc/CCTestMeshes.h"
+#include "CCTestMeshes.h"
 
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"

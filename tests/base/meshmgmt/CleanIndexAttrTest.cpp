@@ -1,6 +1,6 @@
 #include "MeshMgmtTestUtil.h"
 
-#include "../../libvlt/cc/CCTestMeshes.h"
+#include "CCTestMeshes.h"
 
 #include "MeshProcessAttributes.hpp"
 
