@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace vlt {
 
@@ -318,7 +319,7 @@ void Polygonizer::march(const Vector<3, double>* box)
   const int layers = lattice.n[2] - 1;
   const int threads = std::max(1, std::min<int>(vltOmpNumThreads, int(planeBudgetBytes / (planeNodes * bytesPerPlaneNode))));
   const int blockCount = threads == 1 ? 1 : std::max(1, std::min(threads * 4, layers / 4));
-  std::vector<Block> blocks(std::size_t(blockCount));
+  std::vector<Block> blocks(static_cast<std::size_t>(blockCount));
   for(int b = 0; b < blockCount; ++b) {
     blocks[std::size_t(b)].k0 = int(std::int64_t(layers) * b / blockCount);
     blocks[std::size_t(b)].k1 = int(std::int64_t(layers) * (b + 1) / blockCount);
@@ -328,13 +329,15 @@ void Polygonizer::march(const Vector<3, double>* box)
   std::exception_ptr error;
 #pragma omp parallel num_threads(threads)
   {
-    Marcher marcher(_function, lattice, stop);
+    std::unique_ptr<Marcher> marcher;
 #pragma omp for schedule(dynamic, 1)
     for(int b = 0; b < blockCount; ++b) {
       if(stop.load(std::memory_order_relaxed))
         continue;
       try {
-        marcher.run(blocks[std::size_t(b)]);
+        if(!marcher)
+          marcher = std::make_unique<Marcher>(_function, lattice, stop);
+        marcher->run(blocks[std::size_t(b)]);
       } catch(...) {
 #pragma omp critical(polygonizer_error)
         if(!error)

@@ -103,7 +103,7 @@ bool noise(const P3& p)
              k = std::int64_t(std::lround(p[2]));
   std::uint64_t h = std::uint64_t(i * 73856093 ^ j * 19349663 ^ k * 83492791);
   h = (h ^ (h >> 13)) * 0x9E3779B97F4A7C15ull;
-  return ((h >> 29) & 3) == 0;
+  return ((h >> 29) & 1) == 0;
 }
 
 }
@@ -115,7 +115,7 @@ TEST(Polygonizer, ShapesGiveClosedOutwardSurfacesOfTheirTopology)
     std::string name;
     std::function<bool(const P3&)> inside;
     P3 low, high;
-    int euler;
+    int euler; // -1: any even value
     double volume; // expected enclosed volume, 0: only its sign
   } cases[] = {
     {"ball", [r](const P3& p) { return p.norm() <= r; }, P3(-5, -5, -5), P3(5, 5, 5), 2, 4.0 / 3 * M_PI * r * r * r},
@@ -130,7 +130,7 @@ TEST(Polygonizer, ShapesGiveClosedOutwardSurfacesOfTheirTopology)
      P3(-6, -3, -3), P3(6, 3, 3), 4, 2 * 4.0 / 3 * M_PI * 8},
     // The half-space runs out of the box: the shell one cube beyond it closes the surface.
     {"half-space cut by the box", [](const P3& p) { return p[2] < 0.3; }, P3(-2, -2, -2), P3(2, 2, 2), 2, 0},
-    {"0/1 noise", noise, P3(0, 0, 0), P3(12, 12, 12), 0, 0},
+    {"0/1 noise", noise, P3(0, 0, 0), P3(12, 12, 12), -1, 0},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,14 +138,16 @@ TEST(Polygonizer, ShapesGiveClosedOutwardSurfacesOfTheirTopology)
     const Surface s = march(f, 0.25, P3(0.05, 0.05, 0.05), c.low, c.high);
     ASSERT_FALSE(s.triangles.empty());
     const int chi = checkClosedManifold(s);
-    if(c.name != "0/1 noise")
+    if(c.euler >= 0) {
       EXPECT_EQ(chi, c.euler);
-    else
+    } else {
       EXPECT_EQ(chi % 2, 0);
+    }
     const double v = signedVolume(s);
     EXPECT_GT(v, 0);
-    if(c.volume > 0)
+    if(c.volume > 0) {
       EXPECT_NEAR(v, c.volume, 0.02 * c.volume);
+    }
   }
 }
 
