@@ -244,13 +244,22 @@ private:
     const std::vector<unsigned char>* in[2] = {&_inside[k & 1], &_inside[(k + 1) & 1]};
     const std::vector<std::int32_t>* xe[2] = {&_xEdge[k & 1], &_xEdge[(k + 1) & 1]};
     const std::vector<std::int32_t>* ye[2] = {&_yEdge[k & 1], &_yEdge[(k + 1) & 1]};
-    for(int j = 0; j + 1 < ny; ++j)
+    const unsigned char* below = in[0]->data();
+    const unsigned char* above = in[1]->data();
+    for(int j = 0; j + 1 < ny; ++j) {
+      // The four corners of the cube column at x = i, placed as a cube's corners with x offset 0;
+      // a cube's pattern is its low column's code and its high column's shifted by one.
+      auto column = [&](std::size_t at) {
+        return below[at] | below[at + nx] << 2 | above[at] << 4 | above[at + nx] << 6;
+      };
+      int next = column(std::size_t(j) * nx);
       for(int i = 0; i + 1 < nx; ++i) {
         const std::size_t at = std::size_t(j) * nx + i;
-        int pattern = 0;
-        for(int c = 0; c < 8; ++c)
-          if((*in[c >> 2])[at + std::size_t((c >> 1) & 1) * nx + (c & 1)])
-            pattern |= 1 << c;
+        const int low = next;
+        next = column(at + 1);
+        const int pattern = low | next << 1;
+        if(pattern == 0 || pattern == 255)
+          continue;
         for(const Triangle& t : cases[pattern]) {
           std::array<std::int32_t, 3> tri;
           for(int v = 0; v < 3; ++v) {
@@ -264,6 +273,7 @@ private:
           _block->triangles.push_back(tri);
         }
       }
+    }
   }
 
   ImplicitFunction& _f;
@@ -349,28 +359,48 @@ void Polygonizer::march(const Vector<3, double>* box)
   if(error)
     std::rethrow_exception(error);
 
-  std::vector<std::size_t> base(blocks.size(), _vertices.size());
-  std::size_t vertexCount = _vertices.size(), triangleCount = _triangles.size();
+  // The blocks joined in order, each written into its own range.
+  const std::size_t oldVertices = _vertices.size(), oldTriangles = _triangles.size();
+  std::vector<std::size_t> vertexBase(blocks.size()), triangleBase(blocks.size());
+  std::size_t vertexCount = oldVertices, triangleCount = oldTriangles;
   for(std::size_t b = 0; b < blocks.size(); ++b) {
-    base[b] = vertexCount;
+    vertexBase[b] = vertexCount;
+    triangleBase[b] = triangleCount;
     vertexCount += blocks[b].vertices.size();
     triangleCount += blocks[b].triangles.size();
   }
   if(vertexCount > std::numeric_limits<unsigned>::max())
     throw QString("Polygonizer::march Too many vertices");
-  _vertices.reserve(vertexCount);
-  _triangles.reserve(triangleCount);
-  for(std::size_t b = 0; b < blocks.size(); ++b) {
-    const Block& block = blocks[b];
-    _vertices.insert(_vertices.end(), block.vertices.begin(), block.vertices.end());
-    for(const auto& t : block.triangles) {
-      std::vector<unsigned> tri(3);
-      for(int v = 0; v < 3; ++v)
-        tri[std::size_t(v)] = unsigned(t[std::size_t(v)] >= 0 ? base[b] + std::size_t(t[std::size_t(v)])
-                                                              : base[b - 1] + blocks[b - 1].lastPlaneStart
-                                                                  + std::size_t(-1 - t[std::size_t(v)]));
-      _triangles.push_back(std::move(tri));
+  try {
+    _vertices.resize(vertexCount);
+    _triangles.resize(triangleCount);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for(int b = 0; b < blockCount; ++b) {
+      if(stop.load(std::memory_order_relaxed))
+        continue;
+      try {
+        const Block& block = blocks[std::size_t(b)];
+        std::copy(block.vertices.begin(), block.vertices.end(), _vertices.begin() + std::ptrdiff_t(vertexBase[std::size_t(b)]));
+        auto vertex = [&](std::int32_t v) {
+          return unsigned(v >= 0 ? vertexBase[std::size_t(b)] + std::size_t(v)
+                                 : vertexBase[std::size_t(b) - 1] + blocks[std::size_t(b) - 1].lastPlaneStart + std::size_t(-1 - v));
+        };
+        std::size_t at = triangleBase[std::size_t(b)];
+        for(const auto& t : block.triangles)
+          _triangles[at++] = {vertex(t[0]), vertex(t[1]), vertex(t[2])};
+      } catch(...) {
+#pragma omp critical(polygonizer_error)
+        if(!error)
+          error = std::current_exception();
+        stop = true;
+      }
     }
+    if(error)
+      std::rethrow_exception(error);
+  } catch(...) {
+    _vertices.resize(oldVertices);
+    _triangles.resize(oldTriangles);
+    throw;
   }
 }
 
