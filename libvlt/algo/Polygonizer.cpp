@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <memory>
 
 namespace vlt {
 
@@ -285,6 +284,29 @@ private:
   std::vector<std::int32_t> _xEdge[2], _yEdge[2], _zEdge;
 };
 
+// Runs job(b, stop) for the blocks 0 .. count - 1 on up to `threads` threads. The first exception
+// sets stop, so that the other blocks end early, and is thrown again once all have returned.
+template <typename Job> void forEachBlock(int threads, int count, Job&& job)
+{
+  std::atomic<bool> stop{false};
+  std::exception_ptr error;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+  for(int b = 0; b < count; ++b) {
+    if(stop.load(std::memory_order_relaxed))
+      continue;
+    try {
+      job(b, stop);
+    } catch(...) {
+#pragma omp critical(polygonizer_error)
+      if(!error)
+        error = std::current_exception();
+      stop = true;
+    }
+  }
+  if(error)
+    std::rethrow_exception(error);
+}
+
 // Largest node count of one lattice plane, and the memory the planes of the blocks in flight may
 // take together.
 constexpr double maxPlaneNodes = double(1 << 26);
@@ -335,29 +357,9 @@ void Polygonizer::march(const Vector<3, double>* box)
     blocks[std::size_t(b)].k1 = int(std::int64_t(layers) * (b + 1) / blockCount);
   }
 
-  std::atomic<bool> stop{false};
-  std::exception_ptr error;
-#pragma omp parallel num_threads(threads)
-  {
-    std::unique_ptr<Marcher> marcher;
-#pragma omp for schedule(dynamic, 1)
-    for(int b = 0; b < blockCount; ++b) {
-      if(stop.load(std::memory_order_relaxed))
-        continue;
-      try {
-        if(!marcher)
-          marcher = std::make_unique<Marcher>(_function, lattice, stop);
-        marcher->run(blocks[std::size_t(b)]);
-      } catch(...) {
-#pragma omp critical(polygonizer_error)
-        if(!error)
-          error = std::current_exception();
-        stop = true;
-      }
-    }
-  }
-  if(error)
-    std::rethrow_exception(error);
+  forEachBlock(threads, blockCount, [&](int b, const std::atomic<bool>& stop) {
+    Marcher(_function, lattice, stop).run(blocks[std::size_t(b)]);
+  });
 
   // The blocks joined in order, each written into its own range.
   const std::size_t oldVertices = _vertices.size(), oldTriangles = _triangles.size();
@@ -374,29 +376,17 @@ void Polygonizer::march(const Vector<3, double>* box)
   try {
     _vertices.resize(vertexCount);
     _triangles.resize(triangleCount);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for(int b = 0; b < blockCount; ++b) {
-      if(stop.load(std::memory_order_relaxed))
-        continue;
-      try {
-        const Block& block = blocks[std::size_t(b)];
-        std::copy(block.vertices.begin(), block.vertices.end(), _vertices.begin() + std::ptrdiff_t(vertexBase[std::size_t(b)]));
-        auto vertex = [&](std::int32_t v) {
-          return unsigned(v >= 0 ? vertexBase[std::size_t(b)] + std::size_t(v)
-                                 : vertexBase[std::size_t(b) - 1] + blocks[std::size_t(b) - 1].lastPlaneStart + std::size_t(-1 - v));
-        };
-        std::size_t at = triangleBase[std::size_t(b)];
-        for(const auto& t : block.triangles)
-          _triangles[at++] = {vertex(t[0]), vertex(t[1]), vertex(t[2])};
-      } catch(...) {
-#pragma omp critical(polygonizer_error)
-        if(!error)
-          error = std::current_exception();
-        stop = true;
-      }
-    }
-    if(error)
-      std::rethrow_exception(error);
+    forEachBlock(threads, blockCount, [&](int b, const std::atomic<bool>&) {
+      const Block& block = blocks[std::size_t(b)];
+      std::copy(block.vertices.begin(), block.vertices.end(), _vertices.begin() + std::ptrdiff_t(vertexBase[std::size_t(b)]));
+      auto vertex = [&](std::int32_t v) {
+        return unsigned(v >= 0 ? vertexBase[std::size_t(b)] + std::size_t(v)
+                               : vertexBase[std::size_t(b) - 1] + blocks[std::size_t(b) - 1].lastPlaneStart + std::size_t(-1 - v));
+      };
+      std::size_t at = triangleBase[std::size_t(b)];
+      for(const auto& t : block.triangles)
+        _triangles[at++] = {vertex(t[0]), vertex(t[1]), vertex(t[2])};
+    });
   } catch(...) {
     _vertices.resize(oldVertices);
     _triangles.resize(oldTriangles);

@@ -1,12 +1,12 @@
 #pragma once
 
-// Helpers of the mesh-creation tests: a record with one stack and its mesh, and the triangles of
-// a complex as position triples.
+// Helpers of the mesh-creation tests: the fixture with one stack and its mesh, and the triangles
+// of a complex as position triples.
+
+#include "WithMesh.h"
 
 #include "cc/CCStructure.h"
-#include "core/SetupProcess.h"
 #include "data/Mesh.h"
-#include "data/Stack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,6 @@ namespace creationtest {
 
 using P3 = vlt::Vector<3, double>;
 using Triple = std::array<P3, 3>;
-
-// The stack "Stack1" (current) with its mesh.
-class WithStack : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    stack = setup.getStack("Stack1", vlt::Process::CreateStack);
-    ASSERT_NE(stack, nullptr);
-    mesh = setup.getMesh("Stack1", vlt::Process::CurrentStack);
-    ASSERT_NE(mesh, nullptr);
-  }
-
-  vlt::SetupProcess setup;
-  vlt::Stack* stack = nullptr;
-  vlt::Mesh* mesh = nullptr;
-};
 
 inline bool lexLess(const P3& a, const P3& b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 

@@ -16,11 +16,11 @@ using creationtest::P3;
 
 namespace {
 
-class CutMesh : public creationtest::WithStack {
+class CutMesh : public test::WithMesh {
 protected:
   void SetUp() override
   {
-    creationtest::WithStack::SetUp();
+    test::WithMesh::SetUp();
     cut = setup.cuttingSurface();
     cut->drawCut = true;
     cut->changed = false;

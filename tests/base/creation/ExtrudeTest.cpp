@@ -18,7 +18,7 @@ using test::thrownText;
 
 namespace {
 
-class Extrude : public creationtest::WithStack {
+class Extrude : public test::WithMesh {
 protected:
   // The complex "T" (current): the faces over the positions, normals +z, face k labelled 3 + k.
   cctest::Soup surface(const std::vector<P3>& positions, cctest::FaceList faces)

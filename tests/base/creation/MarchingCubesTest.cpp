@@ -33,7 +33,7 @@ namespace {
 
 const QString mcName = "Mesh/Creation/Marching Cubes Surface";
 
-class MarchingCubes : public creationtest::WithStack {
+class MarchingCubes : public test::WithMesh {
 protected:
   // A stack of the given geometry whose Main store holds value(x, y, z).
   Store& fill(Vector<3, unsigned> size, P3 step, P3 origin, const std::function<ushort(unsigned, unsigned, unsigned)>& value)

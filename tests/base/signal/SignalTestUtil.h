@@ -5,6 +5,7 @@
 
 #include "PythonOracle.h"
 #include "ThrownText.h"
+#include "WithMesh.h"
 
 #include "algo/UpdateGeometry.h"
 #include "base/Environment.h"
@@ -196,20 +197,7 @@ inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject&
 }
 
 // A record whose current stack "Stack1" holds a mesh.
-class WithMesh : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    stack = setup.getStack("Stack1", vlt::Process::CreateStack);
-    ASSERT_NE(stack, nullptr);
-    mesh = setup.getMesh("Stack1", vlt::Process::CurrentStack);
-    ASSERT_NE(mesh, nullptr);
-  }
-
-  vlt::SetupProcess setup;
-  vlt::Stack* stack = nullptr;
-  vlt::Mesh* mesh = nullptr;
-};
+using WithMesh = vlt::test::WithMesh;
 
 // Runs f with the program-wide thread count set to n, restoring it afterwards.
 template <typename F> void withThreads(int n, F f)
