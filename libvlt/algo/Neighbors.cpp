@@ -4,6 +4,8 @@
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace vlt {
@@ -26,6 +28,45 @@ std::set<CCIndex> neighbors(const CCStructure& cs, const CCIndexDataAttr& ia, CC
       }
   }
   return found;
+}
+
+std::vector<CCIndex> vertexNeighbors(const CCStructure& cs, CCIndex v)
+{
+  std::vector<CCIndex> list;
+  if(!cs.hasCell(v) || cs.dimensionOf(v) != 0)
+    return list;
+  // follow[a] = b for each face ..., b, v, a, ...: turning about v along the face's orientation,
+  // b comes after a. A second face starting at the same a (a pinch, or a face turned against its
+  // neighbours) is left out of the chain; its vertices are still listed.
+  std::map<CCIndex, CCIndex> follow;
+  std::set<CCIndex> followed;
+  for(CCIndex f : cs.incidentCells(v, 2)) {
+    const std::vector<CCIndex> fv = cs.faceVertices(f);
+    const auto at = std::find(fv.begin(), fv.end(), v);
+    if(fv.size() < 3 || at == fv.end())
+      continue;
+    const std::size_t i = std::size_t(at - fv.begin()), n = fv.size();
+    const CCIndex a = fv[(i + 1) % n], b = fv[(i + n - 1) % n];
+    if(follow.emplace(a, b).second)
+      followed.insert(b);
+  }
+  std::set<CCIndex> left = cs.neighbors(v);
+  list.reserve(left.size());
+  auto walk = [&](CCIndex c) {
+    while(left.erase(c)) {
+      list.push_back(c);
+      const auto next = follow.find(c);
+      if(next == follow.end())
+        break;
+      c = next->second;
+    }
+  };
+  for(const auto& link : follow)
+    if(!followed.count(link.first))
+      walk(link.first);
+  while(!left.empty())
+    walk(*left.begin());
+  return list;
 }
 
 } // namespace vlt

@@ -1,10 +1,12 @@
 #pragma once
 
-// Radius neighbourhoods of vertices on a complex.
+// Neighbourhoods of vertices on a complex: the edge neighbours in their order around the vertex,
+// and the vertices within a radius.
 
 #include "cc/CCIndex.h"
 
 #include <set>
+#include <vector>
 
 namespace vlt {
 
@@ -18,5 +20,13 @@ using CCIndexDataAttr = AttrMap<CCIndex, CCIndexData>;
 // vertices inside the radius, so a fold of the surface that comes close through space is not
 // taken. Ordered by cell index. A radius of 0 or less gives v alone.
 std::set<CCIndex> neighbors(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex v, float radius);
+
+// The vertices joined to v by an edge, each once, in their order around v: where a face holds
+// the neighbours a and b of v, a coming after v in the face's own order, b follows a in the list,
+// so the triangles (v, N[j], N[j + 1]) are the faces of a fan. Fans are listed one after another:
+// those with a border first, each from its first vertex; then closed fans and neighbours on no
+// face, each from its lowest remaining vertex (a closed fan about an inner vertex starts at its
+// lowest neighbour). A cell that is not a vertex of cs has no neighbours.
+std::vector<CCIndex> vertexNeighbors(const CCStructure& cs, CCIndex v);
 
 } // namespace vlt

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace vlt;
 using namespace cctest;
@@ -165,4 +166,76 @@ TEST(Neighbors, RadiusNeighbourhoodWalksTheSurface)
   const std::set<CCIndex> n = neighbors(cs, ia, vertex(0, 2), 1.0f);
   EXPECT_EQ(n.count(vertex(4, 2)), 0u);
   EXPECT_EQ(n, set({{0, 2}, {1, 2}, {0, 1}, {0, 3}}));
+}
+
+TEST(Neighbors, EdgeNeighboursRunAroundTheVertexWithTheFaces)
+{
+  // The faces that hold v, a and b with a right after v in the face's own order.
+  auto fanFace = [](const CCStructure& cs, CCIndex v, CCIndex a, CCIndex b) {
+    for(CCIndex f : cs.incidentCells(v, 2)) {
+      const std::vector<CCIndex> fv = cs.faceVertices(f);
+      const std::size_t n = fv.size(), i = std::size_t(std::find(fv.begin(), fv.end(), v) - fv.begin());
+      if(fv[(i + 1) % n] == a && fv[(i + n - 1) % n] == b)
+        return true;
+    }
+    return false;
+  };
+  // A 4 x 4 sheet (vertex (i, j) is number j * 5 + i), and a bowtie: two triangles that meet in
+  // vertex 0 alone.
+  const Soup sheetSoup = sheet(4, 4);
+  const Soup bowtie = surface(5, {{0, 1, 2}, {0, 3, 4}}, 1, 6);
+  struct Case {
+    const char* name;
+    const Soup* soup;
+    unsigned vertex;
+    std::size_t count;    // neighbours
+    std::size_t faces;    // consecutive pairs that span a face, the closing pair included
+    unsigned first;       // the list's first vertex
+  };
+  const Case cases[] = {
+    {"inner vertex", &sheetSoup, 12, 6, 6, 6},
+    {"border vertex", &sheetSoup, 2, 4, 3, 3},
+    {"corner on the diagonal", &sheetSoup, 0, 3, 2, 1},
+    {"corner off the diagonal", &sheetSoup, 4, 2, 1, 9},
+    {"pinched vertex", &bowtie, 0, 4, 2, 1},
+  };
+  for(bool triMesh : {false, true})
+    for(const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (triMesh ? ", triangle mesh" : ", flip table"));
+      CCStructure cs = triMesh ? CCStructure(TriMeshStructure()) : CCStructure(2);
+      ASSERT_TRUE(ccFromTriangles(cs, c.soup->vertices, c.soup->faces, c.soup->faceVertices));
+      const CCIndex v = c.soup->vertices[c.vertex];
+      const std::vector<CCIndex> around = vertexNeighbors(cs, v);
+      ASSERT_EQ(around.size(), c.count);
+      EXPECT_EQ(std::set<CCIndex>(around.begin(), around.end()), cs.neighbors(v));
+      EXPECT_EQ(around.front(), c.soup->vertices[c.first]);
+      std::size_t spanned = 0;
+      for(std::size_t j = 0; j < around.size(); ++j)
+        spanned += fanFace(cs, v, around[j], around[(j + 1) % around.size()]);
+      EXPECT_EQ(spanned, c.faces);
+    }
+
+  // A closed surface: every fan is closed and starts at the vertex's lowest neighbour.
+  const Soup ico = subdividedIcosahedron();
+  CCStructure closed(2);
+  ASSERT_TRUE(build(closed, ico));
+  for(CCIndex v : ico.vertices) {
+    const std::vector<CCIndex> around = vertexNeighbors(closed, v);
+    ASSERT_GE(around.size(), 5u);
+    EXPECT_EQ(around.front(), *closed.neighbors(v).begin());
+    for(std::size_t j = 0; j < around.size(); ++j)
+      EXPECT_TRUE(fanFace(closed, v, around[j], around[(j + 1) % around.size()]));
+  }
+  EXPECT_TRUE(vertexNeighbors(closed, ico.faces[0]).empty());
+
+  // A neighbour joined by an edge alone follows the fan.
+  CCStructure wired(2);
+  ASSERT_TRUE(build(wired, sheetSoup));
+  const CCIndex w = CCIndexFactory.getIndex(), e = CCIndexFactory.getIndex();
+  ASSERT_TRUE(wired.addCell(w, CCStructure::OrientedSet()));
+  ASSERT_TRUE(wired.addCell(e, CCStructure::OrientedSet{-sheetSoup.vertices[12], +w}));
+  const std::vector<CCIndex> around = vertexNeighbors(wired, sheetSoup.vertices[12]);
+  ASSERT_EQ(around.size(), 7u);
+  EXPECT_EQ(around.back(), w);
+  EXPECT_EQ(vertexNeighbors(wired, w), std::vector<CCIndex>{sheetSoup.vertices[12]});
 }

@@ -1,12 +1,17 @@
-// Face values from vertex values, on both kinds of complex.
+// Face values from vertex values and back, and face labels from vertex labels, on both kinds of
+// complex.
 
 #include "CCTestMeshes.h"
 
 #include "algo/FaceAttr.h"
+#include "algo/LabelPropagation.h"
+#include "cc/CCIndexData.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace vlt;
 using namespace cctest;
@@ -65,5 +70,42 @@ TEST(FaceAttrTest, VerticesTakeTheMeanOfTheirFaces)
     EXPECT_DOUBLE_EQ(attr[s.vertices[5]], 100.0);
     EXPECT_EQ(attr.count(s.faces[3]), 0u); // reading inserts nothing
     EXPECT_FALSE(faceAttrToVertices(cs, attr, {s.faces[0]}));
+  }
+}
+
+TEST(FaceAttrTest, FacesTakeTheirLabelsFromTheirVertices)
+{
+  struct Case {
+    int own;
+    std::vector<int> vertices;
+    int expected;
+  };
+  const Case cases[] = {
+    {0, {3, 0, 0}, 3},   // a lone seed
+    {5, {3, 5, 0}, 5},   // a label one of its vertices carries stays
+    {9, {3, 5, 5}, 5},   // else the label most vertices carry
+    {0, {4, 3, -1}, 3},  // the lowest on a tie; borders take no part
+    {7, {0, -1, 0}, 7},  // no labelled vertex: unchanged
+  };
+  // One lone triangle per case.
+  FaceList triangles;
+  for(unsigned c = 0; c < std::size(cases); ++c)
+    triangles.push_back({3 * c, 3 * c + 1, 3 * c + 2});
+  const Soup s = surface(unsigned(3 * std::size(cases)), triangles, 0, 0);
+  for(bool triMesh : {false, true}) {
+    SCOPED_TRACE(triMesh ? "triangle mesh" : "flip table");
+    CCStructure cs = triMesh ? CCStructure(TriMeshStructure()) : CCStructure(2);
+    ASSERT_TRUE(ccFromTriangles(cs, s.vertices, s.faces, s.faceVertices));
+    AttrMap<CCIndex, CCIndexData> ia;
+    for(std::size_t c = 0; c < std::size(cases); ++c) {
+      ia[s.faces[c]].label = cases[c].own;
+      for(std::size_t k = 0; k < 3; ++k)
+        ia[s.vertices[3 * c + k]].label = cases[c].vertices[k];
+    }
+    ASSERT_TRUE(faceLabelsFromVertices(cs, ia, s.faces));
+    for(std::size_t c = 0; c < std::size(cases); ++c)
+      EXPECT_EQ(ia[s.faces[c]].label, cases[c].expected) << c;
+    EXPECT_EQ(ia[s.vertices[0]].label, 3);  // vertices are left as they are
+    EXPECT_FALSE(faceLabelsFromVertices(cs, ia, {s.vertices[0]}));
   }
 }
