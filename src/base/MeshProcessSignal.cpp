@@ -2,6 +2,8 @@
 #include "MeshProcessSignalArithmetic.hpp"
 #include "MeshProcessSignalAttr.hpp"
 #include "MeshProcessSignalCurvature.hpp"
+#include "MeshProcessSignalFilters.hpp"
+#include "MeshProcessSignalSeeding.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/FaceAttr.h"
@@ -255,6 +257,15 @@ VLT_REGISTER_PROCESS(MeshSmoothSignal);
 VLT_REGISTER_PROCESS(MeshBrightness);
 VLT_REGISTER_PROCESS(MeshSetSignal);
 VLT_REGISTER_PROCESS(MeshProjectCurvature);
+VLT_REGISTER_PROCESS(MeshSignalGrad);
+VLT_REGISTER_PROCESS(MeshGaussianBlur);
+VLT_REGISTER_PROCESS(MeshDiffGaussians);
+VLT_REGISTER_PROCESS(MeshLocalMinima);
+VLT_REGISTER_PROCESS(MeshNormalize);
+VLT_REGISTER_PROCESS(MeshDilation);
+VLT_REGISTER_PROCESS(MeshErosion);
+VLT_REGISTER_PROCESS(MeshClosing);
+VLT_REGISTER_PROCESS(MeshOpening);
 VLT_REGISTER_PROCESS(MeshRescaleSignal);
 VLT_REGISTER_PROCESS(MeshCombineSignals);
 VLT_REGISTER_PROCESS(MeshTransformSignal);

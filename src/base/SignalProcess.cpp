@@ -64,8 +64,13 @@ QString SignalProcess::requireSignal(const Mesh& mesh, const QString& name, cons
 
 SignalTarget SignalProcess::requireCurrentTarget(const char* where) const
 {
+  return requireTarget(requireCurrentMesh(where), where);
+}
+
+SignalTarget SignalProcess::requireTarget(Mesh& mesh, const char* where) const
+{
   SignalTarget target;
-  target.mesh = &requireCurrentMesh(where);
+  target.mesh = &mesh;
   target.cc = requireCC(*target.mesh, QString(), where);
   target.signal = requireSignal(*target.mesh, parm("Signal"), QStringLiteral("No signal name"), where);
   return target;

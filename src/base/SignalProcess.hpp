@@ -130,6 +130,8 @@ protected:
   // Current style: the current mesh, its current complex, and the signal of the "Signal"
   // parameter or the current one.
   SignalTarget requireCurrentTarget(const char* where = "::run") const;
+  // The same on the given mesh.
+  SignalTarget requireTarget(Mesh& mesh, const char* where = "::run") const;
   // Named style: the three parameters "Stack" (MissingStack::NoStackMesh), "CC Name" and "Signal"
   // (`missing` when it and the current signal are empty).
   SignalTarget requireStackTarget(const QString& missing = QStringLiteral("No signal name"));

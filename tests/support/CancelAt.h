@@ -1,7 +1,8 @@
 #pragma once
 
 // A progress display standing in for the window's: it asks the running process to stop once the
-// progress reaches a step, and keeps the maximum the process started it with.
+// progress reaches a step, and keeps the maximum the process started it with. The request ends
+// with it, so later runs are not cancelled.
 
 #include "base/Progress.h"
 
@@ -10,7 +11,11 @@ namespace vlt::test {
 class CancelAt : public ProgressSink {
 public:
   explicit CancelAt(int step) : _step(step) { Progress::instance().setSink(this); }
-  ~CancelAt() override { Progress::instance().setSink(nullptr); }
+  ~CancelAt() override
+  {
+    Progress::instance().setSink(nullptr);
+    progressClearCancel();
+  }
   CancelAt(const CancelAt&) = delete;
   CancelAt& operator=(const CancelAt&) = delete;
 

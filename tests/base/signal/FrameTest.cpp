@@ -7,6 +7,8 @@
 #include "MeshProcessSignalArithmetic.hpp"
 #include "MeshProcessSignalAttr.hpp"
 #include "MeshProcessSignalCurvature.hpp"
+#include "MeshProcessSignalFilters.hpp"
+#include "MeshProcessSignalSeeding.hpp"
 
 #include "core/ProcessDefinition.h"
 #include "core/Registration.h"
@@ -143,6 +145,15 @@ TEST(SignalRegistration, ProcessesRegisterInOrderWithTheLayerVersion)
     {typeid(MeshBrightness).name(), "Mesh/Signal/Mesh Brighness"},
     {typeid(MeshSetSignal).name(), "Mesh/Signal/Set Mesh Signal"},
     {typeid(MeshProjectCurvature).name(), "Mesh/Signal/Project Mesh Curvature"},
+    {typeid(MeshSignalGrad).name(), "Mesh/Signal/Signal Gradient"},
+    {typeid(MeshGaussianBlur).name(), "Mesh/Signal/Gaussian Blur"},
+    {typeid(MeshDiffGaussians).name(), "Mesh/Signal/Difference of Gaussians"},
+    {typeid(MeshLocalMinima).name(), "Mesh/Segmentation/Auto Seeding"},
+    {typeid(MeshNormalize).name(), "Mesh/Signal/Normalize Signal"},
+    {typeid(MeshDilation).name(), "Mesh/Signal/Dilate Signal"},
+    {typeid(MeshErosion).name(), "Mesh/Signal/Erode Signal"},
+    {typeid(MeshClosing).name(), "Mesh/Signal/Close Signal"},
+    {typeid(MeshOpening).name(), "Mesh/Signal/Open Signal"},
     {typeid(MeshRescaleSignal).name(), "Mesh/Signal/Rescale Signal"},
     {typeid(MeshCombineSignals).name(), "Mesh/Signal/Combine Signals"},
     {typeid(MeshTransformSignal).name(), "Mesh/Signal/Transform Signal"},

@@ -3,6 +3,8 @@
 #   project in.json  the mean or maximum of the voxels sampled along each cell's negative normal,
 #                    written with numpy from the sampling rule alone
 #   vtkcurv in.json  VTK's vtkCurvatures (Gaussian and mean) at the points of a triangle mesh
+#   ball in.json     blur, difference of Gaussians, normalisation, dilation, erosion and local
+#                    minima of vertex values over the balls scipy's cKDTree finds
 #   csv file         the rows and columns pandas reads from a CSV file
 # Exit status 77 when a module is missing.
 import json
@@ -74,6 +76,49 @@ def vtk_curvatures(spec):
     return out
 
 
+def ball_filters(spec):
+    try:
+        from scipy.spatial import cKDTree
+    except ImportError as e:
+        print(e, file=sys.stderr)
+        sys.exit(77)
+    points = np.array(spec["points"], dtype=float).reshape(-1, 3)
+    values = np.array(spec["values"], dtype=float)
+    tree = cKDTree(points)
+
+    def balls(radius):
+        # Radii travel as single-precision numbers.
+        return tree.query_ball_point(points, float(np.float32(radius)))
+
+    def blur(radius):
+        out = np.empty(len(points))
+        sigma = radius / 2
+        for i, ball in enumerate(balls(radius)):
+            ball = np.array(ball)
+            d = np.linalg.norm(points[ball] - points[i], axis=1)
+            keep = ball[d < radius]
+            w = np.exp(-d[d < radius] ** 2 / (2 * sigma ** 2))
+            out[i] = np.sum(w * values[keep]) / np.sum(w)
+        return out
+
+    def over_balls(radius, f):
+        return np.array([f(values[np.array(ball)], i) for i, ball in enumerate(balls(radius))])
+
+    def normalise(v, i):
+        lo, hi = v.min(), max(v.max(), 0.0)
+        return 65535 * (values[i] - lo) / (hi - lo) if hi > lo else values[i]
+
+    r = spec["radius"]
+    return {
+        "blur": blur(r["blur"]).tolist(),
+        "dog": (blur(r["dog1"]) - blur(r["dog2"])).tolist(),
+        "normalise": over_balls(r["normalise"], normalise).tolist(),
+        "dilate": over_balls(r["morph"], lambda v, i: v.max()).tolist(),
+        "erode": over_balls(r["morph"], lambda v, i: v.min()).tolist(),
+        "minima": np.flatnonzero(over_balls(r["seed"], lambda v, i: values[i] <= v.min())).tolist(),
+    }
+
+
 def csv_table(path):
     try:
         import pandas as pd
@@ -91,5 +136,5 @@ if command == "csv":
 else:
     with open(arg) as f:
         spec = json.load(f)
-    result = project(spec) if command == "project" else vtk_curvatures(spec)
+    result = {"project": project, "vtkcurv": vtk_curvatures, "ball": ball_filters}[command](spec)
 print(json.dumps(result))

@@ -1,0 +1,78 @@
+#include "MeshProcessSignalSeeding.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/LabelPropagation.h"
+#include "algo/Neighbors.h"
+#include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
+#include "data/AttrMap.h"
+#include "data/Mesh.h"
+
+#include <limits>
+
+namespace vlt {
+
+MeshLocalMinimaOp::MeshLocalMinimaOp(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                                     const AttrMap<CCIndex, double>& signal, const std::vector<CCIndex>& vertices,
+                                     double radius, std::vector<char>& minima)
+  : _cs(cs), _indexAttr(indexAttr), _signal(signal), _vertices(vertices), _radius(radius), _minima(minima)
+{
+}
+
+void MeshLocalMinimaOp::operator()(int i) const
+{
+  const CCIndex v = _vertices[std::size_t(i)];
+  double m = std::numeric_limits<double>::max();
+  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
+    const double s = _signal[u];
+    if(s < m)
+      m = s;
+  }
+  _minima[std::size_t(i)] = _signal[v] == m;
+}
+
+MeshLocalMinima::MeshLocalMinima(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Segmentation/Auto Seeding");
+  setDesc("Put a seed at local minima of mesh signal.");
+  setIcon(QIcon(":/images/LocalMinima.png"));
+  addParm("Radius", "Size of neighborhood in microns used for local minima.", "3.0");
+  addParm("Signal", "Name of the signal to find local minima, empty for current", "");
+}
+
+MeshLocalMinima::~MeshLocalMinima() = default;
+
+bool MeshLocalMinima::run()
+{
+  const SignalTarget t = requireCurrentTarget();
+  CCStructure& cs = t.cs();
+  AttrMap<CCIndex, CCIndexData>& indexAttr = t.indexAttr();
+  const AttrMap<CCIndex, double>& signal = t.values();
+  t.mesh->updateProperties(t.cc);
+  return run(*t.mesh, cs, indexAttr, signal, double(parm("Radius").toFloat()));
+}
+
+bool MeshLocalMinima::run(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                          const AttrMap<CCIndex, double>& signal, double radius)
+{
+  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+  std::vector<char> minima(vertices.size(), 0);
+  const MeshLocalMinimaOp op(cs, indexAttr, signal, vertices, radius, minima);
+  progressCells("Finding Local Minima", vertices.size(), [&](std::size_t i) { op(int(i)); });
+
+  // Numbered on this thread, after the cancel check, so the labels follow the list and not the
+  // threads. The label after the counter stays unused: seeds are numbered from the counter plus 2.
+  mesh.nextLabel();
+  for(std::size_t i = 0; i < vertices.size(); ++i) {
+    if(!minima[i])
+      continue;
+    const int label = mesh.nextLabel();
+    indexAttr[vertices[i]].label = label;
+    for(CCIndex f : cs.incidentCells(vertices[i], 2))
+      indexAttr[f].label = label;
+  }
+  faceLabelsFromVertices(cs, indexAttr, cs.cellsOfDimension(2));
+  return true;
+}
+
+} // namespace vlt
