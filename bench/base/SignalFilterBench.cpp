@@ -24,7 +24,7 @@ using namespace vlt;
 
 namespace {
 
-const unsigned Side = 300;
+const unsigned Side = 1000;
 const double Spacing = 0.5, Radius = 2.0;
 
 struct Sheet {
