@@ -66,6 +66,21 @@ SignalTarget marked(SignalTarget t)
 
 double floatParm(const Process& p, const char* name) { return double(p.parm(name).toFloat()); }
 
+// The value of v's radius neighbourhood that beats every other, starting from `start`: s replaces
+// the best m when beats(s, m). A writable signal gives members without a value the entry 0.
+template <typename Signal, typename Beats>
+double neighbourhoodExtreme(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Signal& signal,
+                            CCIndex v, double radius, double start, const Beats& beats)
+{
+  double m = start;
+  for(CCIndex u : neighbors(cs, indexAttr, v, float(radius))) {
+    const double s = signal[u];
+    if(beats(s, m))
+      m = s;
+  }
+  return m;
+}
+
 } // namespace
 
 // ---- Functors --------------------------------------------------------------------------------
@@ -106,25 +121,22 @@ void MeshNormalizeOp::operator()(int i) const
 void MeshDilationOp::operator()(int i) const
 {
   const CCIndex v = _vertices[std::size_t(i)];
-  double m = -std::numeric_limits<double>::max();
-  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
-    const double s = _signal[u];
-    if(s > m)
-      m = s;
-  }
-  _output[v] = m;
+  _output[v] = neighbourhoodExtreme(_cs, _indexAttr, _signal, v, _radius, -std::numeric_limits<double>::max(),
+                                    [](double s, double m) { return s > m; });
 }
 
 void MeshErosionOp::operator()(int i) const
 {
   const CCIndex v = _vertices[std::size_t(i)];
-  double m = std::numeric_limits<double>::max();
-  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
-    const double s = _signal[u];
-    if(s < m)
-      m = s;
-  }
-  _output[v] = m;
+  _output[v] = neighbourhoodExtreme(_cs, _indexAttr, _signal, v, _radius, std::numeric_limits<double>::max(),
+                                    [](double s, double m) { return s < m; });
+}
+
+double neighbourhoodMinimum(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            const Values& signal, CCIndex v, double radius)
+{
+  return neighbourhoodExtreme(cs, indexAttr, signal, v, radius, std::numeric_limits<double>::max(),
+                              [](double s, double m) { return s < m; });
 }
 
 MeshSignalGradOp::MeshSignalGradOp(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

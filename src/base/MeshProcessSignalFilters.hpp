@@ -102,6 +102,11 @@ private:
   AttrMap<CCIndex, double>& _output;
 };
 
+// The smallest value of v's radius neighbourhood, or the largest finite double when none is
+// smaller (NaN values lower nothing); a vertex without a value counts with the signal's default.
+double neighbourhoodMinimum(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            const AttrMap<CCIndex, double>& signal, CCIndex v, double radius);
+
 // "Mesh/Signal/Gaussian Blur". run() first gives every vertex of the complex, in every signal
 // of doubles, the mean of its faces' values.
 class MeshGaussianBlur : public SignalProcess {

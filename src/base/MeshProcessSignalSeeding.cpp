@@ -1,14 +1,13 @@
 #include "MeshProcessSignalSeeding.hpp"
+#include "MeshProcessSignalFilters.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/LabelPropagation.h"
-#include "algo/Neighbors.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
 
-#include <limits>
 
 namespace vlt {
 
@@ -22,13 +21,7 @@ MeshLocalMinimaOp::MeshLocalMinimaOp(const CCStructure& cs, const AttrMap<CCInde
 void MeshLocalMinimaOp::operator()(int i) const
 {
   const CCIndex v = _vertices[std::size_t(i)];
-  double m = std::numeric_limits<double>::max();
-  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
-    const double s = _signal[u];
-    if(s < m)
-      m = s;
-  }
-  _minima[std::size_t(i)] = _signal[v] == m;
+  _minima[std::size_t(i)] = _signal[v] == neighbourhoodMinimum(_cs, _indexAttr, _signal, v, _radius);
 }
 
 MeshLocalMinima::MeshLocalMinima(const Process& parent) : SignalProcess(parent)
