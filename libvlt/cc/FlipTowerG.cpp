@@ -102,5 +102,26 @@ bool FlipTowerG::fillFlip(unsigned short dim)
   return true;
 }
 
+RO FlipTowerG::ro(unsigned short dim)
+{
+  if(failure)
+    throw std::runtime_error("Call to ro in invalid cell tower");
+  const auto lo = chain.find(dim);
+  if(lo == chain.end())
+    throw std::invalid_argument("FlipTower: trying to fill below unset cell of dimension " + std::to_string(dim));
+  if(dim >= cs->maxDimension())
+    return cs->ro(lo->second, CCIndex::TOP);
+  if(chain.find(dim + 1) == chain.end()) {
+    const auto hi = chain.upper_bound(dim);
+    if(hi == chain.end())
+      throw std::invalid_argument("FlipTower: trying to fill below unset cell of dimension " +
+                                  std::to_string(dim + 1));
+    fillCellsBetween(dim, hi->first);
+    if(failure)
+      throw std::runtime_error("Call to ro in invalid cell tower");
+  }
+  return cs->ro(lo->second, chain.at(dim + 1));
+}
+
 } // namespace ccf
 } // namespace vlt

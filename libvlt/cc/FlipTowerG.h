@@ -5,6 +5,7 @@
 
 #include "cc/CCIndex.h"
 #include "cc/Flip.h"
+#include "cc/RO.h"
 
 #include <map>
 #include <vector>
@@ -34,6 +35,10 @@ public:
   // Looks up the flip with the chain's cell of dimension dim as facet (and the neighbouring chain
   // cells where known); true when it exists.
   bool fillFlip(unsigned short dim);
+  // Orientation of the chain's cell of dimension dim in its cell of dimension dim + 1 (TOP above
+  // the top dimension), filling the dimensions up to the next set entry first. Throws
+  // std::runtime_error on a failed chain and std::invalid_argument when dim is unset.
+  RO ro(unsigned short dim);
 
 private:
   Flip pattern(unsigned short dim) const;
