@@ -79,7 +79,8 @@ void CellTissue::checkDimension(int dimension)
     throw QString("CellTissue::initialize Invalid cell dimension %1").arg(dimension);
 }
 
-bool CellTissue::initialize(CCStructure* cellStructure, CCStructure* dualGraph, AttrMap<CCIndex, CCIndexData>* indexAttr)
+bool CellTissue::initialize(CCStructure* cellStructure, CCStructure* dualGraph,
+                            AttrMap<CCIndex, CCIndexData>* indexAttr)
 {
   if(!cellStructure)
     throw QString("CellTissue::initialize Cell Structure null");

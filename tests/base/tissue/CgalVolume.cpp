@@ -14,7 +14,8 @@ namespace tissuetest {
 
 bool haveCgal() { return true; }
 
-double cgalVolume(const std::vector<vlt::Vector<3, double>>& points, const std::vector<std::array<unsigned, 3>>& triangles)
+double cgalVolume(const std::vector<vlt::Vector<3, double>>& points,
+                  const std::vector<std::array<unsigned, 3>>& triangles)
 {
   using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
   using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;

@@ -14,6 +14,7 @@ namespace tissuetest {
 bool haveCgal();
 
 // NaN when the triangles do not make a closed surface.
-double cgalVolume(const std::vector<vlt::Vector<3, double>>& points, const std::vector<std::array<unsigned, 3>>& triangles);
+double cgalVolume(const std::vector<vlt::Vector<3, double>>& points,
+                  const std::vector<std::array<unsigned, 3>>& triangles);
 
 } // namespace tissuetest

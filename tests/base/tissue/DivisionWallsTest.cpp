@@ -171,6 +171,36 @@ TEST(DivisionWalls, LocalMinimaOfTheCandidates)
   }
 }
 
+TEST(DivisionWalls, PinchPullsInteriorEndsTowardTheCentroid)
+{
+  // The middle of three 1 by 2 cells divides across, between its two interior walls; its
+  // centroid (1.5, 1) lies 0.5 from each end and the ends 1 from the corners.
+  struct Case {
+    const char* pinch;
+    const char* maxPinch;
+    double moved;
+  };
+  for(const Case& c : {Case{"0.2", "1", 0.1}, Case{"0.2", "0.04", 0.04}, Case{"0", "1", 0.0}}) {
+    SCOPED_TRACE(std::string(c.pinch) + " " + c.maxPinch);
+    vlt::CCStructure cs(2);
+    IndexAttr ia;
+    const Built b = buildFaces(cs, ia, {rectangle(0, 0, 1, 2), rectangle(1, 0, 2, 2), rectangle(2, 0, 3, 2)});
+    DivWall2d wall;
+    const Parms parms = Parms().with("Cell Pinch", c.pinch).with("Cell Max Pinch", c.maxPinch);
+    ASSERT_TRUE(
+      vlt::findCellDiv2d(cs, ia, b.faces[1], parms, Cell2dDivideParms::SHORTEST_WALL, noDirection, wall));
+    const std::set<double> xs{wall.posA[0], wall.posB[0]};
+    EXPECT_EQ(xs.size(), 2u);
+    EXPECT_NEAR(*xs.begin(), 1 + c.moved, 1e-12);
+    EXPECT_NEAR(*xs.rbegin(), 2 - c.moved, 1e-12);
+    EXPECT_NEAR(wall.posA[1], 1.0, 1e-12);
+    EXPECT_NEAR(wall.posB[1], 1.0, 1e-12);
+    // The fractions keep the places on the walls.
+    EXPECT_EQ(wall.sA, 0.5);
+    EXPECT_EQ(wall.sB, 0.5);
+  }
+}
+
 TEST(DivisionWalls, AssignedDirectionPrefersShortWallsPerUnitOfDirection)
 {
   // On a 2 by 1 rectangle both directions give the ratio 1: the first one wins.
