@@ -49,6 +49,25 @@ void centroidNoise(P3& c, const P3& n, double w)
   c += r - (r * n) * n;
 }
 
+// A 2-D cell's corners, their positions, its centroid data and the centroid moved by the noise.
+struct CellShape {
+  std::vector<CCIndex> vertices;
+  std::vector<P3> p;
+  CentroidData cd;
+  P3 c;
+};
+
+CellShape cellShape(const CCStructure& cs, const IndexAttr& ia, CCIndex cell, double centerNoise)
+{
+  CellShape s;
+  s.vertices = cs.faceVertices(cell);
+  s.p = positions(ia, s.vertices);
+  s.cd = polygonCentroidData(s.p);
+  s.c = s.cd.centroid;
+  centroidNoise(s.c, s.cd.normal, centerNoise);
+  return s;
+}
+
 // Distance of c from the line through a and b.
 double lineDistance(const P3& c, const P3& a, const P3& b)
 {
@@ -170,12 +189,8 @@ bool findCellDivWalls2d(const CCStructure& cs, const IndexAttr& ia, CCIndex cell
     std::cerr << "findCellDivWalls2d: Cell Wall Sample must be positive, not " << sample << std::endl;
     return false;
   }
-  const std::vector<CCIndex> vs = cs.faceVertices(cell);
-  const std::vector<P3> p = positions(ia, vs);
+  const auto& [vs, p, cd, c] = cellShape(cs, ia, cell, centerNoise);
   const std::size_t n = p.size();
-  const CentroidData cd = polygonCentroidData(p);
-  P3 c = cd.centroid;
-  centroidNoise(c, cd.normal, centerNoise);
 
   // Junction noise only for an end the minimum distance moved, then wall noise.
   auto noise = [&](P3& q, const P3& a, const P3& b, double moved) {
@@ -261,12 +276,8 @@ bool findCellDiv2d(const CCStructure& cs, const IndexAttr& ia, CCIndex cell, con
     std::cerr << "findCellDiv2d: Can only split a two-dimensional cell!" << std::endl;
     return false;
   }
-  const std::vector<CCIndex> vs = cs.faceVertices(cell);
-  const std::vector<P3> p = positions(ia, vs);
+  const auto& [vs, p, cd, c] = cellShape(cs, ia, cell, centerNoise);
   const std::size_t n = p.size();
-  const CentroidData cd = polygonCentroidData(p);
-  P3 c = cd.centroid;
-  centroidNoise(c, cd.normal, centerNoise);
 
   if(alg == Cell2dDivideParms::SHORTEST_WALL) {
     std::vector<DivWall2d> walls;
@@ -348,10 +359,10 @@ bool findCellDiv2d(const CCStructure& cs, const IndexAttr& ia, CCIndex cell, con
   }
 
   // Pull interior ends toward the centroid; ends on the border or on a vertex stay.
-  auto pinchEnd = [&](P3& pos, CCIndex v0, CCIndex v1, double s) {
+  auto pinchEnd = [&, centroid = c](P3& pos, CCIndex v0, CCIndex v1, double s) {
     if(cs.onBorder(cs.join(v0, v1)) || s == 0.0 || s == 1.0)
       return;
-    const P3 e = c - pos;
+    const P3 e = centroid - pos;
     const double dist =
       std::min(maxPinch, pinch * std::min({(pos - ia[v0].pos).norm(), (pos - ia[v1].pos).norm(), e.norm()}));
     pos += dist * (e / e.norm());

@@ -3,6 +3,7 @@
 // Small tissues for the tissue tests: polygons given by their corner positions (vertices shared by
 // position), volumes, a mesh record, and the dual graph read back as cell pairs with measures.
 
+#include "StackMesh.h"
 #include "ThrownText.h"
 
 #include "algo/UpdateGeometry.h"
@@ -13,7 +14,6 @@
 #include "core/SetupProcess.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
-#include "data/Stack.h"
 #include "geom/Vector.h"
 
 #include <gtest/gtest.h>
@@ -60,21 +60,33 @@ inline std::vector<CCIndex> newIndices(std::size_t n)
 }
 
 // A 2-D complex of counter-clockwise polygons, with positions and the geometry of its faces.
-inline Built buildFaces(vlt::CCStructure& cs, IndexAttr& ia, const std::vector<Polygon>& polygons)
+// The polygons' corners as vertex numbers.
+inline std::vector<std::vector<unsigned>> cornerNumbers(PointIndex& pi, const std::vector<Polygon>& polygons)
 {
-  PointIndex pi;
   std::vector<std::vector<unsigned>> fv;
   for(const Polygon& poly : polygons) {
     fv.emplace_back();
     for(const P3& p : poly)
       fv.back().push_back(pi.at(p));
   }
+  return fv;
+}
+
+inline void setPositions(IndexAttr& ia, const Built& b, const PointIndex& pi)
+{
+  for(std::size_t i = 0; i < pi.points.size(); ++i)
+    ia[b.vertices[i]].pos = pi.points[i];
+}
+
+inline Built buildFaces(vlt::CCStructure& cs, IndexAttr& ia, const std::vector<Polygon>& polygons)
+{
+  PointIndex pi;
+  const std::vector<std::vector<unsigned>> fv = cornerNumbers(pi, polygons);
   Built b;
   b.vertices = newIndices(pi.points.size());
   b.faces = newIndices(polygons.size());
   EXPECT_TRUE(vlt::ccFromFaces(cs, b.vertices, b.faces, fv));
-  for(std::size_t i = 0; i < pi.points.size(); ++i)
-    ia[b.vertices[i]].pos = pi.points[i];
+  setPositions(ia, b, pi);
   vlt::updateGeometry(cs, ia);
   return b;
 }
@@ -85,19 +97,13 @@ inline Built buildVolumes(vlt::CCStructure& cs, IndexAttr& ia, const std::vector
                           const std::vector<std::vector<int>>& volumeFaces)
 {
   PointIndex pi;
-  std::vector<std::vector<unsigned>> fv;
-  for(const Polygon& poly : faces) {
-    fv.emplace_back();
-    for(const P3& p : poly)
-      fv.back().push_back(pi.at(p));
-  }
+  const std::vector<std::vector<unsigned>> fv = cornerNumbers(pi, faces);
   Built b;
   b.vertices = newIndices(pi.points.size());
   b.faces = newIndices(faces.size());
   b.volumes = newIndices(volumeFaces.size());
   EXPECT_TRUE(vlt::ccFromFacesAndVolumes(cs, b.vertices, b.faces, fv, b.volumes, volumeFaces));
-  for(std::size_t i = 0; i < pi.points.size(); ++i)
-    ia[b.vertices[i]].pos = pi.points[i];
+  setPositions(ia, b, pi);
   vlt::updateGeometry(cs, ia);
   return b;
 }
@@ -196,15 +202,9 @@ struct RecordingHook : vlt::Subdivide {
 // A record whose current stack "Stack1" holds a mesh.
 class WithMesh : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NE(setup.getStack("Stack1", vlt::Process::CreateStack), nullptr);
-    mesh = setup.getMesh("Stack1", vlt::Process::CurrentStack);
-    ASSERT_NE(mesh, nullptr);
-  }
-
-  vlt::SetupProcess setup;
-  vlt::Mesh* mesh = nullptr;
+  vlt::test::StackMesh record;
+  vlt::SetupProcess& setup = record.setup;
+  vlt::Mesh* mesh = &record.mesh;
 };
 
 } // namespace tissuetest
