@@ -29,8 +29,15 @@ class TissueParms : public virtual ProcessParms {
 
 class CellTissue {
 public:
-  // Keeps the dual graph and the geometry current when a cell or a wall of the tissue is split.
-  // Splits of other complexes are ignored.
+  // Keeps the dual graph and the geometry current when a cell or a wall of the tissue is split;
+  // call it after every split, behind a hook for the other attributes if there is one.
+  // - A wall split: the halves get centres and measures; the dual edge of the two cells the wall
+  //   separates changes by what the halves add to the old wall's measure.
+  // - A cell split: the daughters and the membrane get their geometry; the daughters become dual
+  //   vertices joined by an edge of the membrane's measure, and take over the parent's dual edges
+  //   (a neighbour touching both daughters gets an edge to each, measured anew); the parent's dual
+  //   vertex goes.
+  // Splits of other complexes and of other dimensions change nothing.
   class CellTissueSubdivide : public Subdivide {
   public:
     explicit CellTissueSubdivide(CellTissue& tissue) : tissue(&tissue) {}
