@@ -4,7 +4,7 @@ TYPE     ?= RelWithDebInfo
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -35,6 +35,18 @@ bench: build
 	@for b in $(BUILD)/bench/bin/bench_*; do \
 	  [ -x "$$b" ] && "$$b" --benchmark_out=$(BUILD)/bench/$$(basename $$b).json --benchmark_out_format=json; \
 	done
+
+# The readers under libFuzzer, in a clang build of their own with AddressSanitizer and
+# UndefinedBehaviorSanitizer: each target runs FUZZ_SECONDS (FUZZ_TARGETS: only those named).
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+fuzz: deps
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXOLITH_FUZZ=ON -DVEXOLITH_TESTS=OFF -DVEXOLITH_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vexolith_fuzz
+	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,8 +1,11 @@
 # Shared CMake helpers of Vexolith.
 
-# Missing symbols fail at link time, not at dlopen.
+# Missing symbols fail at link time, not at dlopen. In the fuzz build the sanitizers' runtime is
+# linked into the executable only, so libraries leave its symbols open.
 function(vlt_no_undefined target)
-  target_link_options(${target} PRIVATE "LINKER:-z,defs")
+  if(NOT VEXOLITH_FUZZ)
+    target_link_options(${target} PRIVATE "LINKER:-z,defs")
+  endif()
 endfunction()
 
 # Sources of a folder in ASCII order (link order, and so registration order).

@@ -17,6 +17,7 @@
 
 #include "data/Mesh.h"
 
+#include "cc/CCCheck.h"
 #include "cc/CCStructure.h"
 #include "data/AttributesImpl.h"
 #include "data/Stack.h"
@@ -373,6 +374,9 @@ ComplexRecord readComplex(In& in)
   } else {
     r.cs = std::make_unique<CCStructure>(readTriMesh(in, lists, r.name));
   }
+  const QString fault = complexFault(*r.cs);
+  if(!fault.isEmpty())
+    throw QString("Mesh::read Error, complex %1 is damaged: %2").arg(r.name, fault);
 
   const quint32 nTexts = in.count32(8, "the texts of a complex");
   for(quint32 i = 0; i < nTexts; ++i) {

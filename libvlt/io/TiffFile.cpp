@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -41,19 +42,32 @@ int collectMessage(TIFF*, void* user, const char* module, const char* fmt, va_li
   return 1;
 }
 
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings are kept apart: most are harmless, but the one about byte counts it replaced by a
+// guess means the file's strip table is damaged.
+struct TiffWarnings {
+  bool byteCountsGuessed = false;
+};
+
+int noteWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap)
+{
+  char buffer[1024];
+  std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  if(user && std::strstr(buffer, "ByteCounts"))
+    static_cast<TiffWarnings*>(user)->byteCountsGuessed = true;
+  return 1;
+}
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr openTiff(const QString& fileName, const char* mode, TiffMessages& messages)
+TiffPtr openTiff(const QString& fileName, const char* mode, TiffMessages& messages, TiffWarnings* warnings = nullptr)
 {
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                         TIFFOpenOptionsFree);
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectMessage, &messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), noteWarning, warnings);
   return TiffPtr(TIFFOpenExt(QFile::encodeName(fileName).constData(), mode, options.get()));
 }
 
@@ -111,6 +125,45 @@ bool readLayout(TIFF* tif, PageLayout& page, QString& error)
   return true;
 }
 
+// Every strip or tile of the current page that is read must start after the file header, end
+// inside the file and, uncompressed, hold its pixels: libtiff reads an uncompressed strip by its
+// offset alone, so a zeroed offset or count would give other bytes of the file as pixels.
+bool checkStriles(TIFF* tif, const PageLayout& page, qint64 fileSize, QString& error)
+{
+  const bool tiled = TIFFIsTiled(tif);
+  const char* what = tiled ? "tile" : "strip";
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif)
+                               : std::min<uint32_t>(TIFFNumberOfStrips(tif), (page.height + rowsPerStrip - 1) / rowsPerStrip);
+  const uint64_t headerBytes = TIFFIsBigTIFF(tif) ? 16 : 8;
+  const uint64_t size = uint64_t(std::max<qint64>(fileSize, 0));
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  for(uint32_t s = 0; s < count; ++s) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, s), bytes = TIFFGetStrileByteCount(tif, s);
+    if(offset < headerBytes) {
+      error = QString("%1 %2 starts inside the file header (at byte %3)").arg(what).arg(s).arg(offset);
+      return false;
+    }
+    if(bytes == 0 || bytes > size || offset > size - bytes) {
+      error = QString("%1 %2 (%3 bytes at byte %4) does not lie inside the file of %5 bytes (truncated?)")
+                .arg(what).arg(s).arg(bytes).arg(offset).arg(size);
+      return false;
+    }
+    if(compression == COMPRESSION_NONE) {
+      const uint32_t rows = tiled ? 0 : std::min(rowsPerStrip, page.height - s * rowsPerStrip);
+      const uint64_t need = uint64_t(tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, rows));
+      if(bytes < need) {
+        error = QString("%1 %2 holds %3 bytes for %4 bytes of pixels").arg(what).arg(s).arg(bytes).arg(need);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Reads the current page into `out` (width * height 16-bit values).
 bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
 {
@@ -138,7 +191,7 @@ bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
     }
     for(size_t y = 0; y < height; y += th)
       for(size_t x = 0; x < width; x += tw) {
-        if(TIFFReadTile(tif, tile.data(), uint32_t(x), uint32_t(y), 0, 0) < 0) {
+        if(TIFFReadTile(tif, tile.data(), uint32_t(x), uint32_t(y), 0, 0) != tmsize_t(tile.size())) {
           error = "cannot read a tile";
           return false;
         }
@@ -235,7 +288,8 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
   if(!image.data)
     return fail(fileName, "no buffer to read into");
   TiffMessages messages;
-  TiffPtr tif = openTiff(fileName, "rm", messages);
+  TiffWarnings warnings;
+  TiffPtr tif = openTiff(fileName, "rm", messages, &warnings);
   if(!tif)
     return fail(fileName, messages.text.isEmpty() ? "cannot open the file" : messages.text);
 
@@ -283,6 +337,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
       if(page.width != first.width || page.height != first.height || page.bits != first.bits)
         return fail(fileName, QString("page %1 differs in size or depth from the first page").arg(z + 1));
     }
+    if(warnings.byteCountsGuessed)
+      return fail(fileName, QString("page %1: the strip byte counts are damaged").arg(z + 1));
+    if(!checkStriles(tif.get(), first, fileSize, error))
+      return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
     if(!readPage(tif.get(), first, voxels.data() + z * pageVoxels, error))
       return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
   }

@@ -292,7 +292,9 @@ bool LabelEditorDlg::importLabels(QString filename)
   }
   bool ok = false;
   const int n = in.readLine().trimmed().toInt(&ok);
-  if(!ok || n < 0) {
+  // Each colour takes a line of two bytes at least: a count the file cannot hold would only make
+  // the model grow to it before the first missing colour is found.
+  if(!ok || n < 0 || qint64(n) > file.size() / 2) {
     std::cerr << "Error, in file '" << filename << "': Invalid number of colors" << std::endl;
     return false;
   }

@@ -4,8 +4,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <limits>
 #include <memory>
 
 #ifndef cimg_display
@@ -41,27 +45,99 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// CImg reads a short file without complaint and leaves the missing voxels undefined; compare the
-// data the header announces with what the file holds first.
-void checkInrSize(const QByteArray& name)
+// The header's own lines, checked before CImg reads it: CImg skips anything but digits before a
+// number, so "XDIM=-1" would read 1, and it keeps the default of a field it cannot read. A
+// dimension must be a whole number from 1 on, a voxel size a finite number above 0.
+void checkInrFields(std::FILE* file, const QByteArray& name)
 {
-  std::unique_ptr<std::FILE, FileCloser> file(cimg_library::cimg::fopen(name.constData(), "rb"));
-  int fields[8];
+  QByteArray header;
+  char chunk[256];
+  while(!header.contains("##}") && header.size() < (1 << 16)) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+    if(n == 0)
+      break;
+    header.append(chunk, int(n));
+  }
+  std::rewind(file);
+  const int end = header.indexOf("##}");
+  for(const QByteArray& raw : header.left(end < 0 ? header.size() : end).split('\n')) {
+    const QByteArray line = raw.trimmed();
+    int keyEnd = 0;
+    while(keyEnd < line.size() && std::isalpha(static_cast<unsigned char>(line[keyEnd])))
+      ++keyEnd;
+    const QByteArray key = line.left(keyEnd);
+    QByteArray value = line.mid(keyEnd).trimmed();
+    if(value.startsWith('='))
+      value = value.mid(1).trimmed();
+    bool ok = false;
+    if(key == "XDIM" || key == "YDIM" || key == "ZDIM" || key == "VDIM") {
+      const qlonglong n = value.toLongLong(&ok);
+      if(!ok || n < 1 || n > std::numeric_limits<int>::max())
+        throw cimg_library::CImgIOException("load_inr(): File '%s' gives %s as '%s', not a whole number from 1 on.",
+                                            name.constData(), key.constData(), value.constData());
+    } else if(key == "VX" || key == "VY" || key == "VZ") {
+      const double v = value.toDouble(&ok);
+      if(!ok || !std::isfinite(v) || v <= 0)
+        throw cimg_library::CImgIOException("load_inr(): File '%s' gives %s as '%s', not a voxel size above 0.",
+                                            name.constData(), key.constData(), value.constData());
+    }
+  }
+}
+
+// CImg reads a short file without complaint and leaves the missing voxels undefined; compare the
+// data the header announces with what the file holds first. The fields are those CImg reads.
+void checkInrSize(std::FILE* file, const QByteArray& name, int fields[8])
+{
   float voxelSize[3];
-  CImg<ushort>::_load_inr_header(file.get(), fields, voxelSize);
-  const long dataStart = std::ftell(file.get());
-  std::fseek(file.get(), 0, SEEK_END);
-  const long end = std::ftell(file.get());
+  CImg<ushort>::_load_inr_header(file, fields, voxelSize);
+  const long dataStart = std::ftell(file);
+  std::fseek(file, 0, SEEK_END);
+  const long end = std::ftell(file);
   unsigned long long need = 1;
   bool overflow = false;
-  for(int k = 0; k < 4; ++k)
+  for(int k = 0; k < 4; ++k) {
+    if(fields[k] < 1)
+      throw cimg_library::CImgIOException("load_inr(): File '%s' has no voxels (%dx%dx%dx%d).", name.constData(),
+                                          fields[0], fields[1], fields[2], fields[3]);
     overflow |= __builtin_mul_overflow(need, (unsigned long long)fields[k], &need);
+  }
   overflow |= __builtin_mul_overflow(need, (unsigned long long)std::max(fields[6] / 8, 1), &need);
   if(overflow || dataStart < 0 || end < dataStart || need > (unsigned long long)(end - dataStart))
     throw cimg_library::CImgIOException("load_inr(): File '%s' holds less voxel data than its header announces "
                                         "(%dx%dx%dx%d voxels of %d bits).",
                                         name.constData(), fields[0], fields[1], fields[2], fields[3], fields[6]);
+  for(int k = 0; k < 3; ++k)
+    if(!std::isfinite(voxelSize[k]) || voxelSize[k] <= 0)
+      throw cimg_library::CImgIOException("load_inr(): File '%s' has a voxel size that is not above 0.",
+                                          name.constData());
 }
+
+// Floating voxels go to unsigned 16 bits clamped to 0..65535 (NaN as 0): a plain cast of a value
+// outside that range is undefined. The voxels clamped are counted in one line on standard error.
+template <typename F> CImgVolume clampedFloats(const char* name, float voxelSize[3])
+{
+  CImg<F> image;
+  image.load_inr(name, voxelSize);
+  CImg<ushort> voxels(image.width(), image.height(), image.depth(), 1);
+  const std::size_t count = std::size_t(image.width()) * image.height() * image.depth();
+  std::size_t clamped = 0;
+  const F* src = image.data();
+  ushort* dst = voxels.data();
+  for(std::size_t i = 0; i < count; ++i) {
+    const F v = src[i];
+    if(v >= F(0) && v <= F(65535))
+      dst[i] = ushort(v);
+    else {
+      dst[i] = v > F(65535) ? 65535 : 0;
+      ++clamped;
+    }
+  }
+  if(clamped > 0)
+    std::cerr << "load_inr(): " << clamped << " voxels of '" << name << "' lie outside 0 to 65535 and were clamped"
+              << std::endl;
+  return firstChannel(voxels, voxelSize);
+}
+
 
 // Bytes per value of the pixel types a ".cimg" file may name (0 for bool, packed 8 to a byte), -1
 // for a type CImg does not read either.
@@ -157,8 +233,18 @@ void checkCImgSize(const QByteArray& name)
 CImgVolume cimgLoadInr(const QString& fileName)
 {
   const QByteArray name = fileName.toLocal8Bit();
-  checkInrSize(name);
+  int fields[8];
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(cimg_library::cimg::fopen(name.constData(), "rb"));
+    checkInrFields(file.get(), name);
+    checkInrSize(file.get(), name, fields);
+  }
   float voxelSize[3] = {1.0f, 1.0f, 1.0f};
+  // fields[4] is 1 for floating types, fields[6] the bits per value.
+  if(fields[4] == 1 && fields[6] == 64)
+    return clampedFloats<double>(name.constData(), voxelSize);
+  if(fields[4] == 1)
+    return clampedFloats<float>(name.constData(), voxelSize);
   CImg<ushort> image;
   image.load_inr(name.constData(), voxelSize);
   return firstChannel(image, voxelSize);

@@ -93,6 +93,9 @@ bool ManageAttributes::initialize(QWidget* parent)
   if(!mesh)
     throw QString("Invalid mesh name: %1").arg(stack);
   _store = &mesh->attributes;
+  // The manager is a dialog only; without a window there is nothing to show.
+  if(!parent)
+    return true;
 
   QDialog dialog(parent);
   _form = std::make_unique<Ui_ManageAttrDlg>();
@@ -216,7 +219,7 @@ bool SaveAttributesCSV::initialize(QWidget* parent)
   if(_fileName.isEmpty()) {
     if(!parent)
       return false;
-    _fileName = QFileDialog::getSaveFileName(nullptr, "Choose spreadsheet file to save", QDir::currentPath(),
+    _fileName = QFileDialog::getSaveFileName(parent, "Choose spreadsheet file to save", QDir::currentPath(),
                                              "CSV files (*.csv)");
     if(_fileName.isEmpty())
       return false;

@@ -14,6 +14,7 @@
 #include "base/StringParsers.h"
 #include "base/UserCancel.h"
 #include "cc/CCBuild.h"
+#include "cc/CCCheck.h"
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/CalcBounds.h"
@@ -304,6 +305,13 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
       file.seek(0);
       loadVLTM_2_x(file, read, transform);
       break;
+    }
+    // The complexes of a 2.1 file were checked as they were read; the one made from the cell
+    // lists of the older formats is checked here.
+    if(read.exists(MeshZRTM)) {
+      const QString fault = complexFault(read.ccStructure(MeshZRTM));
+      if(!fault.isEmpty())
+        throw QString("MeshOpen: Error, complex %1 is damaged: %2").arg(MeshZRTM, fault);
     }
     if(meshes().value(mesh.name(), nullptr) == &mesh)
       resetMesh(mesh.name());

@@ -130,6 +130,9 @@ Mesh* exportTarget(MeshExport& p, const char* where)
 bool MeshExport::initialize(QWidget* parent)
 {
   Mesh* mesh = exportTarget(*this, "initialize");
+  // Without a window (the headless host) the parameters are taken as they are.
+  if(!parent)
+    return true;
   QDialog dialog(parent);
   Ui::ExportMeshDialog form;
   form.setupUi(&dialog);

@@ -16,6 +16,8 @@
 #include "data/Stack.h"
 #include "io/PlyFile.h"
 
+#include <QGLViewer/manipulatedFrame.h>
+
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -116,8 +118,41 @@ Vector<3, double> position(const float* x, const float* y, const float* z, std::
   return Vector<3, double>(double(x[i]), double(y[i]), double(z[i]));
 }
 
+// A file without cells, or with a position that is not a number, would give a complex that
+// nothing can draw or measure.
+void checkCounts(std::uint64_t nv, std::uint64_t nf)
+{
+  if(nv == 0)
+    throw QString("loadPly The vertex element of the file has no items");
+  if(nf == 0)
+    throw QString("loadPly The face element of the file has no items");
+}
+
+void checkPositions(const float* x, const float* y, const float* z, std::uint64_t nv)
+{
+  for(std::uint64_t i = 0; i < nv; ++i)
+    if(!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(z[i]))
+      throw QString("loadPly Vertex %1 has a coordinate that is not a finite number").arg(i);
+}
+
+// With Transform, positions are read in the frame the stack is shown in: the inverse of what the
+// export's Transform does.
+void placeInStackFrame(const Mesh& mesh, AttrMap<CCIndex, CCIndexData>& index, const std::vector<CCIndex>& vertices)
+{
+  const Stack* stack = mesh.stack();
+  if(!stack)
+    return;
+  const qglviewer::Frame& frame = stack->activeFrame();
+  for(CCIndex v : vertices) {
+    Vector<3, double>& p = index[v].pos;
+    const qglviewer::Vec w = frame.coordinatesOf(qglviewer::Vec(p[0], p[1], p[2]));
+    p = Vector<3, double>(w.x, w.y, w.z);
+  }
+}
+
 bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Prop& faceIndex,
-                const ValueProps& faceValues, const float* x, const float* y, const float* z, std::uint64_t nv)
+                const ValueProps& faceValues, const float* x, const float* y, const float* z, std::uint64_t nv,
+                bool transform)
 {
   const std::uint64_t nf = faceEl.count();
   for(std::uint64_t f = 0; f < nf; ++f) {
@@ -167,6 +202,8 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
   if(!ccFromFacesAndVolumes(cs, builder.vertices, builder.faces, builder.faceVertices, builder.volumes,
                             builder.volumeFaces))
     throw QString("loadPly ccFromFacesAndVolumes returned an error");
+  if(transform)
+    placeInStackFrame(mesh, made, builder.vertices);
 
   auto& index = mesh.indexAttr();
   for(const auto& entry : made)
@@ -182,7 +219,7 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
 
 } // namespace
 
-bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, bool tetraFaces)
+bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transform, bool, bool tetraFaces)
 {
   PlyFile ply;
   if(!ply.parseHeader(fileName)) {
@@ -236,6 +273,7 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
     throw QString("loadPly Unable to parse contents of PLY file");
   }
 
+  checkCounts(vertexEl->count(), faceEl->count());
   const float* x = px->values<float>();
   const float* y = py->values<float>();
   const float* z = pz->values<float>();
@@ -245,10 +283,11 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
   const std::uint64_t nf = faceEl->count();
   if(nv > std::numeric_limits<std::int32_t>::max() || nf > std::numeric_limits<std::int32_t>::max())
     throw QString("loadPly The file has more vertices or faces than a complex can hold");
+  checkPositions(x, y, z, nv);
   checkIndexList(*faceIndex, "face", nf);
 
   if(tetraFaces)
-    return loadTetras(mesh, cs, *faceEl, *faceIndex, faceValues, x, y, z, nv);
+    return loadTetras(mesh, cs, *faceEl, *faceIndex, faceValues, x, y, z, nv, transform);
 
   // Everything the file refers to is checked before a cell is made.
   std::uint64_t ne = 0;
@@ -353,11 +392,14 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
 
   const std::int32_t* wLabels = volumeValues.labels();
   const float* wSignal = volumeValues.signals();
+  const bool wColour = volumeValues.hasColour();
   std::vector<CCIndex> volumes(static_cast<std::size_t>(nw));
   std::vector<std::vector<int>> volumeFaces(static_cast<std::size_t>(nw));
   if(volumeEl) {
     if(wSignal)
       std::cerr << "loadPly Has volume signal information" << std::endl;
+    else if(wColour)
+      std::cerr << "loadPly Has volume RGB information" << std::endl;
     for(std::uint64_t w = 0; w < nw; ++w) {
       volumes[w] = CCIndexFactory.getIndex();
       const auto list = volumeIndex->list<std::int32_t>(std::size_t(w));
@@ -427,11 +469,17 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool, bool, b
     CCIndexData& d = index[volumes[w]];
     if(wLabels)
       d.label = wLabels[w];
-    volumeValue[w] = wSignal ? double(wSignal[w]) : 0.5;
+    // Volume colours weigh as face colours do.
+    volumeValue[w] = wSignal ? double(wSignal[w])
+                     : wColour ? (0.21 * volumeValues.r(std::size_t(w)) + 0.71 * volumeValues.g(std::size_t(w))
+                                  + 0.07 * volumeValues.b(std::size_t(w))) * 0.00390625
+                               : 0.5;
     signal[volumes[w]] = volumeValue[w];
     maxLabel = std::max(maxLabel, d.label);
   }
   mesh.raiseLabelCounter(maxLabel);
+  if(transform)
+    placeInStackFrame(mesh, index, vertices);
 
   // The range of a signal that holds only the values just read comes from them directly (walking
   // the map costs more than the rest of the import); calcBounds decides every other case.
@@ -514,6 +562,8 @@ bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform
         p[k] = parts[k].toFloat(&ok);
         if(!ok)
           return setErrorMessage(at + QString("invalid value for vertex %1: '%2'").arg(axis[k], parts[k]));
+        if(!std::isfinite(p[k]))
+          return setErrorMessage(at + QString("vertex %1 is not a finite number: '%2'").arg(axis[k], parts[k]));
       }
       if(parts.size() == 4) {
         const float w = parts[3].toFloat(&ok);
@@ -612,6 +662,11 @@ bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform
         .arg(labels.size())
         .arg(nv));
   std::cerr << "Extracted " << nv << " points and " << triangles.size() << " triangles" << std::endl;
+  // Nothing to import: no complex is made and the mesh keeps its file name.
+  if(nv == 0)
+    return setErrorMessage(QString("Error reading file '%1': it holds no vertex (\"v\") lines").arg(fileName));
+  if(triangles.empty())
+    return setErrorMessage(QString("Error reading file '%1': it holds no face (\"f\") lines").arg(fileName));
 
   if(!values.empty() || rangeGiven) {
     if(minSignal == maxSignal)
@@ -641,7 +696,7 @@ bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform
 
   auto& index = mesh.indexAttr();
   for(std::size_t i = 0; i < nv; ++i) {
-    const Vector<3, double> p(double(points[i][0]), double(points[i][1]), double(points[i][2]));
+    const Vector<3, double> p(points[i]);
     CCIndexData& d = index[vertices[i]];
     d.pos = stack ? realPos(p, false, transform, *stack) : p;
     if(!labels.empty())

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <iostream>
@@ -88,10 +89,24 @@ struct StackContents {
   HostVector<ushort> voxels;
 };
 
+// A damaged header can give any float; a stack is only placed by finite numbers and sized by
+// positive ones. Checked as soon as they are read, before the voxels.
+void checkPlacement(const Vector<3, double>& step, const Vector<3, double>* origin)
+{
+  for(size_t k = 0; k < 3; ++k)
+    if(!std::isfinite(step[k]) || step[k] <= 0)
+      throw QString("The stack file gives the voxel size %1; each must be a finite number above 0").arg(stepText(step));
+  if(origin)
+    for(size_t k = 0; k < 3; ++k)
+      if(!std::isfinite((*origin)[k]))
+        throw QString("The stack file gives the origin %1, which is not a finite position").arg(stepText(*origin));
+}
+
 // The store takes the voxels first, so that setSize keeps them (a buffer of the new count is
 // kept) and resizes only the other stores.
 void commit(Stack& stack, Store& store, StackContents& contents)
 {
+  checkPlacement(contents.step, contents.hasOrigin ? &contents.origin : nullptr);
   store.data().swap(contents.voxels);
   stack.setSize(contents.size);
   stack.setStep(contents.step);
@@ -168,6 +183,7 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
     size[k] = readField<quint32>(device);
   std::cerr << "Size: " << size[0] << " " << size[1] << " " << size[2] << std::endl;
   const Vector<3, float> step = readFloats(device);
+  checkPlacement(widened(step), contents.hasOrigin ? &contents.origin : nullptr);
   const quint64 count = readField<quint64>(device);
   const quint8 compressed = readField<quint8>(device);
 

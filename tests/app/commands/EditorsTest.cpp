@@ -83,6 +83,7 @@ TEST_F(PaletteTest, BadPaletteFilesAreRefusedWithTheirReason)
     {"another file", "LABELS\n1\n", "' is not a Vexolith label file", 2},
     {"negative count", "VLT LABELS 1.0\n-1\n", "': Invalid number of colors", 2},
     {"count that is a word", "VLT LABELS 1.0\nfive\n", "': Invalid number of colors", 2},
+    {"count past the file", "VLT LABELS 1.0\n2000000000\n#ffffff\n", "': Invalid number of colors", 2},
     {"too few colours", "VLT LABELS 1.0\r\n5\r\n#010101\r\n#020202\r\n#030303\r\n",
      "': Color 3 is invalid or non-existent (expected: 5 colors)", 5},
   };

@@ -2,6 +2,9 @@
 
 #include "PlyTestUtil.h"
 
+#include "ComplexWalk.h"
+#include "DamagedFiles.h"
+
 #include "MeshProcessSystemExport.hpp"
 #include "MeshProcessSystemImport.hpp"
 
@@ -66,6 +69,7 @@ public:
 };
 
 const QString at = "Error reading file 'in.obj' on line ";
+const QString noVertex = "Error reading file 'in.obj': it holds no vertex (\"v\") lines";
 
 } // namespace
 
@@ -82,9 +86,9 @@ TEST_F(Obj, ReaderCases)
     {"w of 0", "v 1 2 3 0\n", at + "1: Vexolith cannot interpret a vertex w of 0", {}},
     {"bad w", "v 1 2 3 q\n", at + "1: invalid value for vertex w: 'q'", {}},
     {"bad y", "\n# c\nv 1 y 3\n", at + "3: invalid value for vertex y: 'y'", {}},
-    {"w ignored", "v 1 2 3 2\nv 1 2 3 0 5 # five values: w is not read\n", "",
+    {"w ignored", "v 1 2 3 2\nv 1 2 3 0 5 # five values: w is not read\nv 0 0 0\nf 1 2 3\n", "",
      [](Obj& t) {
-       EXPECT_EQ(t.positions(), std::vector<V3>({{1, 2, 3}, {1, 2, 3}}));
+       EXPECT_EQ(t.positions(), std::vector<V3>({{1, 2, 3}, {1, 2, 3}, {0, 0, 0}}));
        EXPECT_EQ(t.mesh->signalBounds("Signal"), V2(0, 1));
      }},
     {"slashes", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1 2/2/2 3/3/3\n", at + "4: the first vertex id is not valid: '1/1/1'", {}},
@@ -117,11 +121,11 @@ TEST_F(Obj, ReaderCases)
      "Error reading file 'in.obj', signal array size mismatch. Current file has 1 vs fields and 2 vertices", {}},
     {"vv count", "vv 1 2\n", at + "1: the vv field must have 1 value, got 2", {}},
     {"label word", "label x\n", at + "1: the vertex label has invalid value: 'x'", {}},
-    {"range", "v 0 0 0\nvv_range 2 2\nvv 7\n", "",
+    {"range", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nvv_range 2 2\nvv 7\nvv 7\nvv 7\n", "",
      [](Obj& t) { EXPECT_EQ(t.mesh->signalBounds("Signal"), V2(1, 2)); }},
     {"range count", "vv_range 2\n", at + "1: the vv_range needs 2 values, not 1", {}},
     {"range max", "vv_range 0 top\n", at + "1: max value for vv_range is not a value float: top", {}},
-    {"heat", "v 0 0 0\nheat 4 1.5\nheat 4 0.5\nheat 2 3\nheat_desc um2\n", "",
+    {"heat", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nheat 4 1.5\nheat 4 0.5\nheat 2 3\nheat_desc um2\n", "",
      [](Obj& t) {
        auto& heat = t.mesh->heatAttr<double>("Heat", t.mesh->labeling());
        EXPECT_EQ(heat.size(), 2u);
@@ -130,6 +134,12 @@ TEST_F(Obj, ReaderCases)
        EXPECT_EQ(t.mesh->heatUnit("Heat", t.mesh->labeling()), "um2");
      }},
     {"heat count", "heat 4\n", at + "1: the heat field must have 2 values, got 1", {}},
+    {"empty", "", noVertex, {}},
+    {"comments only", "# a comment\n\n   \n", noVertex, {}},
+    {"binary", "\x89PNG\r\n\x1a\n\x7f\xfe\x01vv", noVertex, {}},
+    {"no face", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "Error reading file 'in.obj': it holds no face (\"f\") lines", {}},
+    {"not a number", "v 0 0 0\nv nan 0 0\n", at + "2: vertex x is not a finite number: 'nan'", {}},
+    {"infinite", "v 0 -inf 0\n", at + "1: vertex y is not a finite number: '-inf'", {}},
     {"heat value", "heat 4 warm\n", at + "1: the heat value has invalid value: 'warm'", {}},
   };
   for(const Case& c : cases) {
@@ -177,6 +187,53 @@ TEST_F(Obj, SecondImportAddsACopyAndPositionsFollowTheStack)
   EXPECT_EQ(r.json["points"].toArray().size(), 6);
   EXPECT_EQ(r.json["faces"].toArray().size(), 2);
   EXPECT_EQ(r.json["points"].toArray()[5].toArray()[1].toDouble(), 2.0);
+}
+
+// Damaged copies of an exported surface: cut, with a coordinate that is text, no number or
+// infinite, with a corner past the vertices, or with any byte flipped. Each is refused with a
+// message and the mesh as it was (no complex made, its file name kept), or imports a surface that
+// every walk can use, at finite positions.
+TEST_F(Obj, DamagedCopiesOfAnExportAreRefusedOrImportSound)
+{
+  ASSERT_EQ(read("v 0 0 0\nv 2 0 0\nv 0 4 0\nv 2 4 0\nf 1 2 3\nf 3 2 4\n"), "");
+  mesh->setCCName("OBJ Import");
+  ASSERT_TRUE(exp.saveOBJ(*mesh, "surface.obj", false));
+  const QByteArray sound = readFile("surface.obj");
+  ASSERT_TRUE(sound.contains("v 2 4 0"));
+
+  std::vector<test::Damaged> cases = test::cutCopies(sound, 24);
+  for(const char* x : {"two", "nan", "inf", "-inf", "1e39"})
+    cases.push_back({std::string("x ") + x, test::replaced(sound, "v 2 4 0", "v " + QByteArray(x) + " 4 0")});
+  cases.push_back({"corner past the vertices", test::replaced(sound, "f 3 2 4", "f 3 2 5")});
+  for(const test::Damaged& c : test::flippedCopies(sound, 0, sound.size(), 0x01))
+    cases.push_back(c);
+
+  int refused = 0;
+  for(const test::Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh->reset();
+    mesh->setName("Stack1");
+    mesh->setFile("kept");
+    writeFile("bad.obj", c.bytes);
+    bool ok = false;
+    try {
+      ok = imp.run(*mesh, "Imported", "bad.obj", false, false, false);
+    } catch(const QString&) {
+    }
+    if(!ok) {
+      ++refused;
+      EXPECT_FALSE(mesh->exists("OBJ Import"));
+      EXPECT_TRUE(mesh->attributes.attrList().isEmpty());
+      EXPECT_EQ(mesh->file(), "kept");
+      continue;
+    }
+    const CCStructure& cs = mesh->ccStructure("OBJ Import");
+    EXPECT_NO_THROW(test::walkEveryCell(cs));
+    for(CCIndex v : cs.cellsOfDimension(0))
+      for(int k = 0; k < 3; ++k)
+        EXPECT_TRUE(std::isfinite(mesh->indexAttr()[v].pos[k]));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(Obj, WriterTextIsReadByMeshioAndVtk)

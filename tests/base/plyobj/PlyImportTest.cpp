@@ -3,6 +3,10 @@
 
 #include "PlyTestUtil.h"
 
+#include "ComplexWalk.h"
+#include "DamagedFiles.h"
+
+#include "MeshProcessSystemExport.hpp"
 #include "MeshProcessSystemImport.hpp"
 
 #include "base/Information.h"
@@ -12,11 +16,15 @@
 #include "data/Mesh.h"
 #include "data/Stack.h"
 
+#include <QGLViewer/manipulatedFrame.h>
+
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -135,6 +143,15 @@ protected:
 const char* const twoTriangles = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
                                  "property float z\nelement face 2\nproperty list uchar int vertex_indices\n"
                                  "end_header\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n3 2 1 3\n";
+
+// One tetrahedron with its edges and a labelled volume with a signal.
+const char* const oneTetrahedron =
+  "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+  "property float z\nelement face 4\nproperty list uint int vertex_index\nproperty int label\n"
+  "element edge 6\nproperty int source\nproperty int target\nelement volume 1\n"
+  "property list uint int face_index\nproperty int label\nproperty float signal\nend_header\n"
+  "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1 1\n3 0 1 3 1\n3 0 3 2 1\n3 1 2 3 1\n"
+  "0 1\n0 2\n0 3\n1 2\n1 3\n2 3\n4 1 2 3 4 12 0.75\n";
 
 } // namespace
 
@@ -305,12 +322,7 @@ TEST_F(PlyImport, TetraFacesMakePositivelyOrientedTetrahedra)
 
 TEST_F(PlyImport, VolumesAndEdgesMakeAThreeDimensionalComplex)
 {
-  const char* tetra = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-                      "property float z\nelement face 4\nproperty list uint int vertex_index\nproperty int label\n"
-                      "element edge 6\nproperty int source\nproperty int target\nelement volume 1\n"
-                      "property list uint int face_index\nproperty int label\nproperty float signal\nend_header\n"
-                      "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1 1\n3 0 1 3 1\n3 0 3 2 1\n3 1 2 3 1\n"
-                      "0 1\n0 2\n0 3\n1 2\n1 3\n2 3\n4 1 2 3 4 12 0.75\n";
+  const char* const tetra = oneTetrahedron;
   writeFile("tetra.ply", tetra);
   ASSERT_EQ(import("tetra.ply"), "");
   const CCStructure& cs = imported();
@@ -325,6 +337,15 @@ TEST_F(PlyImport, VolumesAndEdgesMakeAThreeDimensionalComplex)
   EXPECT_NEAR(std::abs(signedVolume(cs, mesh->indexAttr(), w)), 1.0 / 6.0, 1e-12);
   EXPECT_EQ(status, QString("Loaded cell complex from file: tetra.ply, vertices 4, edges 6, faces 4, volumes 1"));
 
+  // Colours of a volume without a signal weigh as a face's do.
+  QByteArray coloured(tetra);
+  coloured.replace("property int label\nproperty float signal\nend_header",
+                   "property int label\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nend_header");
+  coloured.replace("4 1 2 3 4 12 0.75\n", "4 1 2 3 4 12 255 255 255\n");
+  writeFile("coloured.ply", coloured);
+  ASSERT_EQ(import("coloured.ply"), "");
+  EXPECT_NEAR(signal(imported().cellsOfDimension(3)[0]), 0.986133, 1e-6);
+
   // Adding volumes to a two-dimensional complex that holds cells is refused; to an empty one not.
   writeFile("flat.ply", twoTriangles);
   ASSERT_EQ(import("flat.ply", false, false, "Flat"), "");
@@ -335,6 +356,44 @@ TEST_F(PlyImport, VolumesAndEdgesMakeAThreeDimensionalComplex)
   // Adding to a three-dimensional complex keeps its cells.
   ASSERT_EQ(import("tetra.ply", true, false, "Fresh"), "");
   EXPECT_EQ(mesh->ccStructure("Fresh").cellCount(3), 2u);
+}
+
+// With Transform the positions are read in the frame the stack is shown in, the inverse of an
+// export with Transform; without, they stay as the file gives them. Both modes of the reader.
+TEST_F(PlyImport, TransformReadsPositionsIntoTheShownFrame)
+{
+  Stack* stack = mesh->stack();
+  ASSERT_NE(stack, nullptr);
+  stack->frame().setPosition(qglviewer::Vec(10, -20, 5));
+  stack->frame().setOrientation(qglviewer::Quaternion(qglviewer::Vec(0, 0, 1), 0.5));
+  auto placed = [&](const V3& p) {
+    const qglviewer::Vec w = stack->activeFrame().coordinatesOf(qglviewer::Vec(p[0], p[1], p[2]));
+    return V3(w.x, w.y, w.z);
+  };
+  writeFile("plain.ply", twoTriangles);
+  for(bool transform : {false, true}) {
+    SCOPED_TRACE(transform ? "transformed" : "as stored");
+    ASSERT_TRUE(imp.run(*mesh, "Imported", "plain.ply", transform, false, false));
+    const std::vector<CCIndex> V = madeOrder(imported(), 0);
+    ASSERT_EQ(V.size(), 4u);
+    const V3 expected = transform ? placed(V3(1, 1, 0)) : V3(1, 1, 0);
+    for(int k = 0; k < 3; ++k)
+      EXPECT_NEAR(mesh->indexAttr()[V[3]].pos[k], expected[k], 1e-9);
+    EXPECT_EQ(mesh->transformed, transform);
+  }
+
+  writeFile("tetra.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                         "element face 1\nproperty list uchar int vertex_index\nend_header\n"
+                         "0 0 0\n1 0 0\n0 1 0\n0 0 1\n4 0 1 2 3\n");
+  ASSERT_TRUE(imp.run(*mesh, "Imported", "tetra.ply", true, false, true));
+  std::vector<V3> got, expected;
+  for(CCIndex v : imported().cellsOfDimension(0))
+    got.push_back(mesh->indexAttr()[v].pos);
+  for(const V3& p : {V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0), V3(0, 0, 1)})
+    expected.push_back(placed(p));
+  ASSERT_EQ(got.size(), 4u);
+  for(const V3& e : expected)
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const V3& g) { return norm(g - e) < 1e-9; }));
 }
 
 TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
@@ -391,6 +450,20 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
                    "loadPly Cannot parse PLY file header"});
   cases.push_back({"not a PLY file", "solid nothing\nendsolid\n", "loadPly Cannot parse PLY file header"});
   cases.push_back({"point cloud", ascii(xyz, points), "loadPly No face element in PLY file"});
+  cases.push_back({"no vertices", ascii("element vertex 0\nproperty float x\nproperty float y\nproperty float z\n" + faces, "3 0 1 2\n"),
+                   "loadPly The vertex element of the file has no items"});
+  cases.push_back({"no faces", ascii(xyz + "element face 0\nproperty list uchar int vertex_index\n", points),
+                   "loadPly The face element of the file has no items"});
+  for(const char* number : {"nan", "inf", "-inf", "1e39"})
+    cases.push_back({"coordinate that is no number", ascii(xyz + faces, std::string("0 0 0\n1 ") + number + " 0\n0 1 0\n3 0 1 2\n"),
+                     "loadPly Vertex 1 has a coordinate that is not a finite number"});
+  {
+    Bytes b;
+    b.text("ply\nformat binary_little_endian 1.0\n").text((xyz + faces).c_str()).text("end_header\n");
+    b.put(0.f).put(0.f).put(0.f).put(1.f).put(0.f).put(0.f).put(0.f).put(1.f).put(std::numeric_limits<float>::quiet_NaN());
+    b.put(std::uint8_t(3)).put(0).put(1).put(2);
+    cases.push_back({"binary coordinate that is no number", b.data, "loadPly Vertex 2 has a coordinate that is not a finite number"});
+  }
   cases.push_back({"no vertex element", ascii(faces, "3 0 1 2\n"), "loadPly No vertex element in PLY file"});
   cases.push_back({"no z", ascii("element vertex 3\nproperty float x\nproperty float y\n" + faces, "0 0\n1 0\n0 1\n3 0 1 2\n"),
                    "loadPly x, y or z missing from vertex element in PLY file"});
@@ -447,6 +520,58 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
                              "0 0 0\n1 0 0\n0 1 0\n0 0 1\n4 0 1 2 4\n"));
   EXPECT_EQ(import("bad.ply", false, true), "loadPly Face 0 refers to vertex 4, but the file has 4 vertices");
   EXPECT_TRUE(snapshot(*mesh) == before);
+}
+
+// Damaged copies of exported files (a surface in ascii, a tetrahedron with its edges in binary):
+// cut, with header counts zeroed, negative, huge or text, or with bytes of the body flipped. Each
+// is refused with a message and the mesh as it was, or imports a complex that every walk can use,
+// at finite positions.
+TEST_F(PlyImport, DamagedCopiesOfExportsAreRefusedOrImportSound)
+{
+  writeFile("flat.ply", twoTriangles);
+  writeFile("solid.ply", oneTetrahedron);
+  ASSERT_EQ(import("flat.ply", false, false, "Surface"), "");
+  ASSERT_EQ(import("solid.ply", false, false, "Solid"), "");
+  MeshExport exporter(setup);
+  ASSERT_TRUE(exporter.savePLY(*mesh, mesh->ccStructure("Surface"), "surface.ply", false, false));
+  ASSERT_TRUE(exporter.savePLY(*mesh, mesh->ccStructure("Solid"), "solid.ply", false, true));
+  const QByteArray surface = readFile("surface.ply"), solid = readFile("solid.ply");
+
+  std::vector<test::Damaged> cases = test::cutCopies(surface, 24);
+  for(const test::Damaged& c : test::cutCopies(solid, 24))
+    cases.push_back(c);
+  for(const char* count : {"0", "-1", "99999999999", "x"}) {
+    for(const char* element : {"element vertex 4", "element face 2"})
+      cases.push_back({std::string(element) + " to " + count,
+                       test::replaced(surface, element, QByteArray(element).chopped(1) + count)});
+    for(const char* element : {"element edge 6", "element volume 1"})
+      cases.push_back({std::string(element) + " to " + count,
+                       test::replaced(solid, element, QByteArray(element).chopped(1) + count)});
+  }
+  cases.push_back({"unknown type", test::replaced(surface, "property float x", "property flaot x")});
+  cases.push_back({"other byte order", test::replaced(solid, "binary_little_endian", "binary_big_endian")});
+  const int body = solid.indexOf("end_header\n") + 11;
+  for(unsigned char mask : {0x01, 0x80})
+    for(const test::Damaged& c : test::flippedCopies(solid, body, solid.size(), mask))
+      cases.push_back(c);
+
+  int refused = 0;
+  for(const test::Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("bad.ply", c.bytes);
+    const Snapshot before = snapshot(*mesh);
+    if(!import("bad.ply", false, false, "Damaged").isEmpty()) {
+      ++refused;
+      EXPECT_TRUE(snapshot(*mesh) == before);
+      continue;
+    }
+    const CCStructure& cs = mesh->ccStructure("Damaged");
+    EXPECT_NO_THROW(test::walkEveryCell(cs));
+    for(CCIndex v : cs.cellsOfDimension(0))
+      for(int k = 0; k < 3; ++k)
+        EXPECT_TRUE(std::isfinite(mesh->indexAttr()[v].pos[k]));
+  }
+  EXPECT_GT(refused, int(cases.size()) / 2);
 }
 
 TEST_F(PlyImport, ImportProcessFindsTypesAndRecordsTheFile)

@@ -3,6 +3,9 @@
 
 #include "StackTestUtil.h"
 
+#include "DamagedFiles.h"
+#include "StderrCapture.h"
+
 #include "StackProcessSystem.hpp"
 
 #include "base/Progress.h"
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QtEndian>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -81,14 +86,13 @@ struct Opened {
   QString message;
 };
 
-Opened openFile(Process& open, Stack& stack, Store& store, const QString& path)
+template <typename Reader> Opened openFile(Reader& reader, Stack& stack, Store& store, const QString& path)
 {
   Opened r;
-  auto& opener = static_cast<StackOpen&>(open);
   try {
-    r.ok = opener.run(stack, store, path);
+    r.ok = reader.run(stack, store, path);
     if(!r.ok)
-      r.message = opener.errorMessage();
+      r.message = reader.errorMessage();
   } catch(const QString& e) {
     r.message = e;
   } catch(const std::exception& e) {
@@ -377,6 +381,137 @@ TEST_F(StackFileTest, BadFilesLeaveTheStackAsItWas)
     EXPECT_TRUE(stack.getStore("Work")->data() == work);
     EXPECT_EQ(stack.getStore("Main")->file(), "before.vlts");
   }
+}
+
+// Where the value of each one-value entry of a tag sits, directory by directory, in a
+// little-endian classic TIFF, with the entry's type.
+std::vector<std::pair<int, quint16>> tiffTagValues(const QByteArray& tif, quint16 tag)
+{
+  std::vector<std::pair<int, quint16>> at;
+  auto u16 = [&](int p) { return qFromLittleEndian<quint16>(tif.constData() + p); };
+  auto u32 = [&](int p) { return qFromLittleEndian<quint32>(tif.constData() + p); };
+  quint32 ifd = u32(4);
+  for(int pages = 0; ifd != 0 && ifd + 2 <= quint32(tif.size()) && pages < 100; ++pages) {
+    const int n = u16(int(ifd));
+    for(int e = 0; e < n; ++e) {
+      const int entry = int(ifd) + 2 + 12 * e;
+      if(u16(entry) == tag && u32(entry + 4) == 1)
+        at.emplace_back(entry + 8, u16(entry + 2));
+    }
+    ifd = u32(int(ifd) + 2 + 12 * n);
+  }
+  return at;
+}
+
+// The value of the first such entry replaced, in the width of its type.
+QByteArray tiffTagPatched(const QByteArray& tif, quint16 tag, quint32 value)
+{
+  const auto at = tiffTagValues(tif, tag);
+  if(at.empty())
+    return QByteArray();
+  return at.front().second == 3 ? test::patched(tif, at.front().first, qToLittleEndian(quint16(value)))
+                                : test::patched(tif, at.front().first, qToLittleEndian(value));
+}
+
+// Damaged copies of sound files of every stack reader, made here: header fields zeroed,
+// negative, huge, not a number or text, counts past the file, the files cut at many lengths,
+// INRIMAGE-4 header lines and TIFF strip tables. Each is refused with a message, through Open and
+// (TIFF) Import, and leaves the stack as it was.
+TEST_F(StackFileTest, DamagedCopiesOfEveryFormatAreRefused)
+{
+  Stack source("S");
+  makeStack(source, Vector3u(6u, 5u, 4u), 3);
+  for(const char* name : {"good.vlts", "good.inr", "good.tif"})
+    save(source, *source.getStore("Main"), name, 5);
+  save(source, *source.getStore("Main"), "raw.vlts", 0);
+  const QByteArray good = fileBytes("good.vlts"), raw = fileBytes("raw.vlts");
+  const QByteArray inr = fileBytes("good.inr"), tif = fileBytes("good.tif");
+  ASSERT_TRUE(inr.contains("XDIM=6\nYDIM=5\nZDIM=4\nVDIM=1\nVX=0.5\nVY=0.25\nVZ=2\n"));
+  ASSERT_EQ(tiffTagValues(tif, 273).size(), 4u) << "one strip per page";
+  ASSERT_EQ(tiffTagValues(tif, 279).size(), 4u);
+
+  struct Case {
+    std::string what;
+    const char* file;
+    QByteArray bytes;
+    const char* message;  // empty: any
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Own format 1.3: label flag at 9, origin at 10, size at 22, voxel size at 34, byte count at 46.
+  std::vector<Case> cases = {
+    {"origin not a number", "a.vlts", test::patched(good, 10, nan), "origin"},
+    {"origin infinite", "a.vlts", test::patched(good, 18, -inf), "origin"},
+    {"voxel size hugely negative", "a.vlts", test::patched(good, 34, -3.35e38f), "voxel size"},
+    {"voxel size zero", "a.vlts", test::patched(raw, 38, 0.0f), "voxel size"},
+    {"voxel size not a number", "a.vlts", test::patched(good, 42, nan), "voxel size"},
+    {"size zeroed", "a.vlts", test::patched(good, 22, quint32(0)), "Datasize does not match"},
+    {"size negative", "a.vlts", test::patched(raw, 26, qint32(-1)), "Datasize does not match"},
+    {"size as text", "a.vlts", test::patched(good, 22, *reinterpret_cast<const quint32*>("size")), "Datasize does not match"},
+    {"byte count past the file", "a.vlts", test::patched(raw, 46, quint64(1) << 40), "Datasize does not match"},
+    {"INR width 0", "a.inr", test::replaced(inr, "XDIM=6", "XDIM=0"), "XDIM"},
+    {"INR width negative", "a.inr", test::replaced(inr, "XDIM=6", "XDIM=-1"), "XDIM"},
+    {"INR no channel", "a.inr", test::replaced(inr, "VDIM=1", "VDIM=0"), "VDIM"},
+    {"INR height past 32 bits", "a.inr", test::replaced(inr, "YDIM=5", "YDIM=4294967296"), "YDIM"},
+    {"INR depth as text", "a.inr", test::replaced(inr, "ZDIM=4", "ZDIM=abc"), "ZDIM"},
+    {"INR voxel size 0", "a.inr", test::replaced(inr, "VX=0.5", "VX=0"), "VX"},
+    {"INR voxel size negative", "a.inr", test::replaced(inr, "VY=0.25", "VY=-1"), "VY"},
+    {"INR voxel size as text", "a.inr", test::replaced(inr, "VZ=2", "VZ=two"), "VZ"},
+    {"INR voxel size not a number", "a.inr", test::replaced(inr, "VZ=2", "VZ=nan"), "VZ"},
+    {"INR wider values than the file holds", "a.inr", test::replaced(inr, "PIXSIZE=16", "PIXSIZE=64"), "less voxel data"},
+    {"TIFF strip offset zeroed", "a.tif", tiffTagPatched(tif, 273, 0), ""},
+    {"TIFF strip byte count zero", "a.tif", tiffTagPatched(tif, 279, 0), ""},
+    {"TIFF strip byte count huge", "a.tif", tiffTagPatched(tif, 279, 0x7fffffffu), ""},
+    {"TIFF cut by one byte", "a.tif", tif.left(tif.size() - 1), ""},
+  };
+  for(const auto& sound : {std::make_pair("a.vlts", good), std::make_pair("a.vlts", raw), std::make_pair("a.inr", inr),
+                           std::make_pair("a.tif", tif)})
+    for(const test::Damaged& d : test::cutCopies(sound.second, 16))
+      cases.push_back({std::string(sound.first) + " " + d.what, sound.first, d.bytes, ""});
+
+  StackImport import(setup);
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(c.file, c.bytes);
+    const bool tiff = QString(c.file).endsWith(".tif");
+    for(bool throughImport : {false, true}) {
+      if(throughImport && !tiff)
+        continue;
+      Stack stack("T");
+      makeStack(stack, Vector3u(3u, 4u, 2u), 11);
+      stack.getStore("Main")->setFile("before.vlts");
+      const HostVector<ushort> main = stack.getStore("Main")->data();
+      const Opened o = throughImport ? openFile(import, stack, *stack.getStore("Main"), c.file)
+                                     : openFile(open, stack, *stack.getStore("Main"), c.file);
+      EXPECT_FALSE(o.ok) << (throughImport ? "import" : "open");
+      EXPECT_FALSE(o.message.isEmpty());
+      EXPECT_TRUE(o.message.contains(c.message)) << o.message.toStdString();
+      EXPECT_EQ(stack.size(), Vector3u(3u, 4u, 2u));
+      EXPECT_EQ(stack.step(), Vector3d(0.5, 0.25, 2.0));
+      EXPECT_EQ(stack.origin(), Vector3d(-3.0, 1.5, 0.1));
+      EXPECT_TRUE(stack.getStore("Main")->data() == main);
+      EXPECT_EQ(stack.getStore("Main")->file(), "before.vlts");
+    }
+  }
+}
+
+// Floating INRIMAGE-4 voxels outside what a store holds are clamped to 0 and 65535, counted in one
+// warning line; those inside keep their whole part.
+TEST_F(StackFileTest, FloatInrVoxelsAreClampedWithOneWarning)
+{
+  QByteArray header = "#INRIMAGE-4#{\nXDIM=5\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
+  header += QByteArray(252 - header.size(), '\n') + "##}\n";
+  Bytes file;
+  file.raw(header).f32(1.5f).f32(70000.0f).f32(-2.0f).f32(65535.0f).f32(std::numeric_limits<float>::quiet_NaN());
+  writeBytes("float.inr", file.b);
+  Stack stack("S");
+  Store& store = *stack.getStore("Main");
+  test::StderrCapture err;
+  const Opened o = openFile(open, stack, store, "float.inr");
+  ASSERT_TRUE(o.ok) << o.message.toStdString();
+  EXPECT_TRUE((store.data() == HostVector<ushort>{1, 65535, 0, 65535, 0}));
+  const QString text = err.qtext();
+  EXPECT_EQ(text.count("clamped"), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains("3 voxels")) << text.toStdString();
 }
 
 // A cancel while reading leaves the stack as it was; while writing, the old file stays.

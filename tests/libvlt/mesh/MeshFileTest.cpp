@@ -1,5 +1,8 @@
 #include "MeshTestUtil.h"
 
+#include "ComplexWalk.h"
+#include "DamagedFiles.h"
+
 #include "data/AttributesImpl.h"
 #include "data/Stack.h"
 
@@ -260,6 +263,42 @@ TEST(MeshFile, BadFilesLeaveTheMeshUnchanged)
     EXPECT_TRUE(saved(target) == before) << c.what;
   }
   EXPECT_EQ(target.file(), "kept.vltm");
+}
+
+// A byte flipped anywhere in the cell structure either gets the file refused, with the mesh in
+// memory as it was, or opens complexes that every later walk can use.
+TEST(MeshFile, FlippedStructureBytesAreRefusedOrOpenSound)
+{
+  Mesh source("Stack1");
+  fillMesh(source);
+  const QByteArray good = saved(source);
+  const int cc = chunkBody(good, "CCST");
+  ASSERT_GT(cc, 0);
+  quint64 length;
+  std::memcpy(&length, good.constData() + cc - 8, 8);
+
+  Mesh target("Stack1");
+  std::vector<CCIndex> vertices;
+  target.ccStructure("Keep") = triangleStrip(vertices);
+  const QByteArray before = saved(target);
+  int refused = 0, opened = 0;
+  for(unsigned char mask : {0x01, 0x02, 0x80}) {
+    for(const vlt::test::Damaged& c : vlt::test::flippedCopies(good, cc, cc + int(length), mask)) {
+      if(!readBytes(target, c.bytes)) {
+        ++refused;
+        EXPECT_FALSE(target.lastError().isEmpty()) << c.what;
+        EXPECT_TRUE(saved(target) == before) << c.what;
+        continue;
+      }
+      ++opened;
+      for(const auto& entry : target.ccStructures())
+        EXPECT_NO_THROW(vlt::test::walkEveryCell(*entry.second)) << c.what << " in " << entry.first.toStdString();
+      ASSERT_TRUE(readBytes(target, before));
+    }
+  }
+  // Names, texts and draw settings may change and still open.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(opened, 0);
 }
 
 TEST(MeshFile, ComplexBlockReadsFromADeviceAndStopsAfterIt)

@@ -1,0 +1,58 @@
+// Every process of every library in the process folder runs on the headless host with its default
+// parameters and no window: it may refuse with a message, but it never waits for a person.
+
+#include "base/UserCancel.h"
+#include "core/Process.h"
+#include "core/Registration.h"
+#include "core/SetupProcess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+using namespace vlt;
+
+TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
+{
+  // The libraries as the program loads them.
+  for(const QFileInfo& f : QDir(VLT_PROCESS_DIR).entryInfoList({"*.so"}, QDir::Files, QDir::Name))
+    ASSERT_NE(dlopen(QFile::encodeName(f.filePath()).constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+  ASSERT_FALSE(Registration::factories.empty());
+
+  SetupProcess setup;
+  ASSERT_NE(setup.getStack("Stack1", Process::CreateStack), nullptr);
+
+  // A window that comes up while a process runs (a dialog waiting for an answer) is named and
+  // closed again, which ends its wait.
+  QString running;
+  QStringList opened;
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for(QWidget* w : QApplication::topLevelWidgets())
+      if(w->isVisible()) {
+        opened << running + ": " + w->metaObject()->className();
+        w->close();
+      }
+  });
+  watchdog.start(20);
+
+  const auto factories = Registration::factories;
+  for(const auto& factory : factories) {
+    Process* p = (*factory)(setup);
+    ASSERT_NE(p, nullptr);
+    running = p->name();
+    try {
+      if(p->initialize(nullptr))
+        p->run();
+    } catch(const QString&) {
+    } catch(const UserCancelException&) {
+    } catch(const std::exception&) {
+    }
+  }
+  EXPECT_TRUE(opened.isEmpty()) << opened.join("\n").toStdString();
+}

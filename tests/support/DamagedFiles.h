@@ -1,0 +1,58 @@
+#pragma once
+
+// Damaged copies of a sound file for the reader tests: cut short, with bytes flipped, or with a
+// field overwritten. Each copy says what was done to it, for the failure message.
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vlt::test {
+
+struct Damaged {
+  std::string what;
+  QByteArray bytes;
+};
+
+// The file cut to `count` lengths spread from 0 to one byte short of the whole.
+inline std::vector<Damaged> cutCopies(const QByteArray& sound, int count)
+{
+  std::vector<Damaged> out;
+  const qint64 last = std::max(0, sound.size() - 1);
+  for(int k = 0; k < count; ++k) {
+    const int at = int(last * k / std::max(1, count - 1));
+    out.push_back({"cut to " + std::to_string(at) + " bytes", sound.left(at)});
+  }
+  return out;
+}
+
+// One copy per byte in [from, to), that byte exclusive-ored with mask.
+inline std::vector<Damaged> flippedCopies(const QByteArray& sound, int from, int to, unsigned char mask)
+{
+  std::vector<Damaged> out;
+  for(int at = std::max(0, from); at < std::min(to, int(sound.size())); ++at) {
+    QByteArray b = sound;
+    b[at] = char(static_cast<unsigned char>(b[at]) ^ mask);
+    out.push_back({"byte " + std::to_string(at) + " flipped by " + std::to_string(mask), b});
+  }
+  return out;
+}
+
+// A copy with the raw bytes of value written at offset `at`.
+template <typename T> QByteArray patched(QByteArray bytes, int at, const T& value)
+{
+  std::memcpy(bytes.data() + at, &value, sizeof(T));
+  return bytes;
+}
+
+// A copy with the first `from` replaced by `to` (texts of a header).
+inline QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+  const int at = bytes.indexOf(from);
+  return at < 0 ? bytes : bytes.replace(at, from.size(), to);
+}
+
+}
