@@ -90,16 +90,24 @@ struct StackContents {
 };
 
 // A damaged header can give any float; a stack is only placed by finite numbers and sized by
-// positive ones. Checked as soon as they are read, before the voxels.
-void checkPlacement(const Vector<3, double>& step, const Vector<3, double>* origin)
+// positive ones. Checked as soon as they are read, before the voxels. Empty when they can be used.
+QString placementFault(const Vector<3, double>& step, const Vector<3, double>* origin)
 {
   for(size_t k = 0; k < 3; ++k)
     if(!std::isfinite(step[k]) || step[k] <= 0)
-      throw QString("The stack file gives the voxel size %1; each must be a finite number above 0").arg(stepText(step));
+      return QString("The voxel size %1 cannot be used; each must be a finite number above 0").arg(stepText(step));
   if(origin)
     for(size_t k = 0; k < 3; ++k)
       if(!std::isfinite((*origin)[k]))
-        throw QString("The stack file gives the origin %1, which is not a finite position").arg(stepText(*origin));
+        return QString("The origin %1 cannot be used; it must be a finite position").arg(stepText(*origin));
+  return QString();
+}
+
+void checkPlacement(const Vector<3, double>& step, const Vector<3, double>* origin)
+{
+  const QString fault = placementFault(step, origin);
+  if(!fault.isEmpty())
+    throw fault;
 }
 
 // The store takes the voxels first, so that setSize keeps them (a buffer of the new count is
@@ -1055,6 +1063,9 @@ bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, 
   }
   if(_imageFiles.isEmpty())
     return setErrorMessage(QString("%1::run No image files to import").arg(name()));
+  const QString fault = placementFault(step, nullptr);
+  if(!fault.isEmpty())
+    return setErrorMessage(QString("%1::run %2").arg(name(), fault));
 
   const Vector<2, unsigned> first = cimgImageSize(absoluteFilePath(_imageFiles.front()));
   const Vector<3, unsigned> size(first[0], first[1], unsigned(_imageFiles.size()));

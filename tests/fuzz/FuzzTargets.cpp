@@ -18,6 +18,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/SetupProcess.h"
 #include "data/Attributes.h"
+#include "io/AttrPayload.h"
 #include "data/ColorMap.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -105,13 +107,28 @@ struct Context {
   }
 };
 
-// Made on first use; its widgets go with the application object, before Qt is torn down.
+// Made on first use. Its widgets go with the application object where that object ends first (a
+// test's main). Where the process exits with the object still there (the fuzzer's static one),
+// Qt's own statics may already be gone when it ends, so only the input folders are removed and
+// the rest is left to the exit.
 Context* shared = nullptr;
+bool exiting = false;
 
 void dropContext()
 {
-  delete shared;
-  shared = nullptr;
+  if(!exiting) {
+    delete shared;
+    shared = nullptr;
+  }
+}
+
+void leaveContext()
+{
+  exiting = true;
+  if(shared) {
+    shared->folder.remove();
+    shared->settings.remove();
+  }
 }
 
 Context& context()
@@ -119,6 +136,7 @@ Context& context()
   if(!shared) {
     shared = new Context;
     qAddPostRoutine(dropContext);
+    std::atexit(leaveContext);
   }
   return *shared;
 }
@@ -278,11 +296,15 @@ template <typename K, typename V> void decode(const QByteArray& payload, bool pa
   Attributes::Attribute<K, V> attribute("Fuzz");
   if(!attribute.read(payload, parallel, "Fuzz"))
     return;
-  // What was decoded can be written and decoded again.
+  // What was decoded can be written and decoded again; entries equal to the default are not
+  // written.
   QByteArray again;
   if(attribute.write(again)) {
+    std::size_t kept = 0;
+    for(const auto& entry : attribute.attrMap())
+      kept += payloadEqual(entry.second, attribute.attrMap().defaultVal()) ? 0 : 1;
     Attributes::Attribute<K, V> back("Fuzz");
-    if(!back.read(again, false, "Fuzz") || back.size() != attribute.size())
+    if(!back.read(again, false, "Fuzz") || back.size() != kept)
       throw std::logic_error("a decoded attribute does not read back");
   }
 }

@@ -1,6 +1,8 @@
 #include "FileSizeLimit.h"
 #include "ViewFileSupport.h"
 
+#include "DamagedFiles.h"
+
 #include "base/StringParsers.h"
 #include "core/SetupProcess.h"
 #include "data/CuttingSurface.h"
@@ -9,6 +11,8 @@
 #include "data/Store.h"
 
 #include <QPlainTextEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -304,6 +308,32 @@ TEST_F(ViewFileTest, MainKeysAndSectionsReadAsTheirRulesSay)
     if(c.message) {
       EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
     }
+  }
+}
+
+// Damaged copies of the golden file (cut anywhere, numbers made negative, huge, not a number or
+// text) read to the end and leave the settings the reader keeps in range in range.
+TEST_F(ViewFileTest, DamagedCopiesOfTheGoldenFileReadWithinTheRules)
+{
+  const QByteArray golden = readText(VLT_FIXTURE_DIR "/viewfile/golden.vltv").toUtf8();
+  ASSERT_FALSE(golden.isEmpty());
+  std::vector<vlt::test::Damaged> cases = vlt::test::cutCopies(golden, 24);
+  for(const char* key : {"Slices: 777", "ScreenSampling: 3.5", "TileCount: 7", "DrawOffset: 2.5", "CudaHoldMem: 123456789012",
+                         "MaxTexSize: 512 256 128", "Color: 1 0 0 1"})
+    for(const char* value : {"-1", "99999999999999999999", "nan", "x"}) {
+      const QByteArray k(key);
+      cases.push_back({std::string(key) + " to " + value,
+                       vlt::test::replaced(golden, k, k.left(k.indexOf(':') + 2) + value)});
+    }
+  for(const vlt::test::Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetSharedState();
+    writeText(file("damaged.vltv"), QString::fromUtf8(c.bytes));
+    load(file("damaged.vltv"));
+    EXPECT_GE(ImgData::DrawOffset, 1.0);
+    EXPECT_TRUE(std::isfinite(ui->Viewer->screenSamplingFactor) && ui->Viewer->screenSamplingFactor >= 1.0);
+    EXPECT_GE(ImgData::Slices, 0);
+    EXPECT_FALSE(vlt::labelColors().empty());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "PlyTestUtil.h"
 
+#include "DamagedFiles.h"
+
 #include "MeshProcessSystemCellGraph.hpp"
 
 #include "ui_PlyCellGraphDlg.h"
@@ -130,6 +132,35 @@ TEST_F(CellGraph, BadFilesLeaveTheAttributesAlone)
       QString);
     EXPECT_EQ((mesh->attributes.attrMap<int, double>("Measure Label Double area").size()), 1u);
   }
+}
+
+// Damaged copies of a sound cell graph: cut, with the vertex count zeroed, negative, huge or text,
+// a list longer than the file, or any byte of the body flipped. Each is refused with a message and
+// the attributes as they were, or read.
+TEST_F(CellGraph, DamagedCopiesAreRefusedOrRead)
+{
+  const QByteArray sound(graph);
+  std::vector<test::Damaged> cases = test::cutCopies(sound, 30);
+  for(const char* count : {"0", "-1", "99999999999", "x"})
+    cases.push_back({std::string("count ") + count, test::replaced(sound, "element vertex 3", QByteArray("element vertex ") + count)});
+  cases.push_back({"list past the file", test::replaced(sound, "4 1.5 10 3 1 2 3", "4 1.5 10 200 1 2 3")});
+  for(const test::Damaged& c : test::flippedCopies(sound, sound.indexOf("end_header"), sound.size(), 0x01))
+    cases.push_back(c);
+  int refused = 0;
+  for(const test::Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh->attributes.clear();
+    mesh->attributes.attrMap<int, double>("Kept")[5] = 1;
+    writeFile("damaged.ply", c.bytes);
+    try {
+      loadCellGraphPLYGeneral(*mesh, "damaged.ply");
+    } catch(const QString& e) {
+      ++refused;
+      EXPECT_FALSE(e.isEmpty());
+      EXPECT_EQ(mesh->attributes.attrList(), QStringList{"Kept"});
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(CellGraph, ProcessesAskForAFileAndSavesAreRefused)

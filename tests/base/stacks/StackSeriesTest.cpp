@@ -140,6 +140,8 @@ TEST_F(StackSeriesTest, UnusableInputFailsAndKeepsTheStack)
     return;
   QImage(5, 5, QImage::Format_Grayscale16).save("small.png");
   writeBytes("invalid.txt", "[Stack]\nSizeX: 4\n");
+  writeBytes("nostep.txt", "[Stack]\nSizeX: 4\nSizeY: 4\nStepX: nan\nBrightness: 1\nImageFile: slice_0.png\n");
+  writeBytes("flat.txt", "[Stack]\nSizeX: 4\nSizeY: 4\nStepXY: 0.5\nStepZ: -2\nBrightness: 1\nImageFile: slice_0.png\n");
   struct Case {
     const char* name;
     QStringList files;
@@ -150,6 +152,8 @@ TEST_F(StackSeriesTest, UnusableInputFailsAndKeepsTheStack)
     {"missing profile", {"slice_0.png"}, "missing.txt", "Cannot read the series profile 'missing.txt'"},
     {"invalid profile", {"slice_0.png"}, "invalid.txt", "Cannot read the series profile 'invalid.txt'"},
     {"no files", {}, "", "No image files to import"},
+    {"voxel size not a number", {}, "nostep.txt", "The voxel size nan 1 1 cannot be used"},
+    {"voxel size negative", {}, "flat.txt", "The voxel size 0.5 0.5 -2 cannot be used"},
     {"slice of another size", {"slice_0.png", "small.png"}, "", "Cannot read image from file 'small.png'"},
   };
   for(const Case& c : cases) {
