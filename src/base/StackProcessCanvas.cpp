@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -460,8 +461,8 @@ bool AutoTrim::run(Stack& stack, Store& store, int threshold)
       userCancel();
   };
 
-  // The box of the content voxels, [lo, hi] per axis.
-  const unsigned none = size[0] + size[1] + size[2];
+  // The box of the content voxels, [lo, hi] per axis; a stack without voxels has none.
+  const unsigned none = std::numeric_limits<unsigned>::max();
   Vector<3, unsigned> lo(none, none, none), hi(0u, 0u, 0u);
   const ushort* data = store.data().data();
   for(size_t z = 0; z < Z; ++z)

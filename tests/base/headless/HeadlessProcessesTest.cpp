@@ -5,6 +5,8 @@
 #include "core/Process.h"
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +27,6 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
   ASSERT_FALSE(Registration::factories.empty());
 
   SetupProcess setup;
-  ASSERT_NE(setup.getStack("Stack1", Process::CreateStack), nullptr);
 
   // A window that comes up while a process runs (a dialog waiting for an answer) is named and
   // closed again, which ends its wait.
@@ -41,17 +42,28 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
   });
   watchdog.start(20);
 
+  // Once on an empty stack, once on one that holds a few voxels.
   const auto factories = Registration::factories;
-  for(const auto& factory : factories) {
-    Process* p = (*factory)(setup);
-    ASSERT_NE(p, nullptr);
-    running = p->name();
-    try {
-      if(p->initialize(nullptr))
-        p->run();
-    } catch(const QString&) {
-    } catch(const UserCancelException&) {
-    } catch(const std::exception&) {
+  for(bool withVoxels : {false, true}) {
+    Stack* stack = setup.getStack("Stack1", Process::CreateStack);
+    ASSERT_NE(stack, nullptr);
+    if(withVoxels) {
+      stack->setSize(Vector<3, unsigned>(4u, 3u, 2u));
+      Store* main = stack->getStore(Stack::MainStore, Stack::CreateStore);
+      for(std::size_t i = 0; i < main->data().size(); ++i)
+        main->data()[i] = ushort(1000 * i);
+    }
+    for(const auto& factory : factories) {
+      Process* p = (*factory)(setup);
+      ASSERT_NE(p, nullptr);
+      running = p->name();
+      try {
+        if(p->initialize(nullptr))
+          p->run();
+      } catch(const QString&) {
+      } catch(const UserCancelException&) {
+      } catch(const std::exception&) {
+      }
     }
   }
   EXPECT_TRUE(opened.isEmpty()) << opened.join("\n").toStdString();
