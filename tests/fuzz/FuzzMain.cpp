@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   if(!target) {
     std::fprintf(stderr, "VLT_FUZZ_TARGET names no target:");
     for(const vlt::fuzz::Target& t : vlt::fuzz::targets())
-      std::fprintf(stderr, " %s", t.name);
+      std::fprintf(stderr, " %s", t.name.c_str());
     std::fprintf(stderr, "\n");
     std::exit(2);
   }

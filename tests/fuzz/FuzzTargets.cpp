@@ -201,18 +201,16 @@ const std::map<std::string, std::string> meshHeads = {
   {"mesh_1_3", "VLTM 1.3 "}, {"mesh_2_0", "VLTM 2.0 "}, {"mesh_2_1", "VLTM 2.1 "}, {"mesh_2_2", "VLTM 2.2 "},
 };
 
-template <const char* Name> void feedMesh(const std::uint8_t* data, std::size_t size)
+// One version's reader, the input put behind that version's header.
+void feedMesh(const std::string& target, const std::uint8_t* data, std::size_t size)
 {
   Context& c = context();
-  const QString file = inputFile("in.vltm", meshHeads.at(Name), data, size);
+  const QString file = inputFile("in.vltm", meshHeads.at(target), data, size);
   Mesh& mesh = c.mesh();
   mesh.reset();
   if(read([&] { return c.meshOpen.run(mesh, file, false, false); }))
     useMesh(mesh);
 }
-
-constexpr char mesh01[] = "mesh_0_1", mesh10[] = "mesh_1_0", mesh11[] = "mesh_1_1", mesh12[] = "mesh_1_2",
-               mesh13[] = "mesh_1_3", mesh20[] = "mesh_2_0", mesh21[] = "mesh_2_1", mesh22[] = "mesh_2_2";
 
 // ---- PLY, OBJ and cell graphs --------------------------------------------------------------
 
@@ -367,14 +365,6 @@ void openStack(const char* fileName, const std::string& target, const std::uint8
     useStore(stack, store);
 }
 
-template <const char* Name> void feedVlts(const std::uint8_t* data, std::size_t size)
-{
-  openStack("in.vlts", Name, data, size);
-}
-
-constexpr char stack0[] = "stack_0", stack10[] = "stack_1_0", stack11[] = "stack_1_1", stack12[] = "stack_1_2",
-               stack13[] = "stack_1_3";
-
 void feedInr(const std::uint8_t* data, std::size_t size) { openStack("in.inr", "inr", data, size); }
 
 // A TIFF as a stack, and its first page as one slice of a series.
@@ -434,39 +424,30 @@ void feedPalette(const std::uint8_t* data, std::size_t size)
 
 const std::vector<Target>& targets()
 {
-  static const std::vector<Target> all = {
-    {"attributes", feedAttribute},
-    {"cellgraph", feedCellGraph},
-    {"inr", feedInr},
-    {"mesh_0_1", feedMesh<mesh01>},
-    {"mesh_1_0", feedMesh<mesh10>},
-    {"mesh_1_1", feedMesh<mesh11>},
-    {"mesh_1_2", feedMesh<mesh12>},
-    {"mesh_1_3", feedMesh<mesh13>},
-    {"mesh_2_0", feedMesh<mesh20>},
-    {"mesh_2_1", feedMesh<mesh21>},
-    {"mesh_2_2", feedMesh<mesh22>},
-    {"obj", feedObj},
-    {"palette", feedPalette},
-    {"ply", feedPly},
-    {"ply_import", feedPlyImport},
-    {"series_profile", feedSeriesProfile},
-    {"stack_0", feedVlts<stack0>},
-    {"stack_1_0", feedVlts<stack10>},
-    {"stack_1_1", feedVlts<stack11>},
-    {"stack_1_2", feedVlts<stack12>},
-    {"stack_1_3", feedVlts<stack13>},
-    {"tasks", feedTasks},
-    {"tiff", feedTiff},
-    {"view", feedView},
-  };
+  static const std::vector<Target> all = [] {
+    std::vector<Target> t = {
+      {"attributes", feedAttribute}, {"cellgraph", feedCellGraph},           {"inr", feedInr},
+      {"obj", feedObj},              {"palette", feedPalette},               {"ply", feedPly},
+      {"ply_import", feedPlyImport}, {"series_profile", feedSeriesProfile}, {"tasks", feedTasks},
+      {"tiff", feedTiff},            {"view", feedView},
+    };
+    for(const auto& head : meshHeads)
+      t.push_back({head.first, [name = head.first](const std::uint8_t* d, std::size_t n) { feedMesh(name, d, n); }});
+    for(const auto& head : stackHeads)
+      if(head.first.rfind("stack_", 0) == 0)
+        t.push_back({head.first, [name = head.first](const std::uint8_t* d, std::size_t n) {
+                       openStack("in.vlts", name, d, n);
+                     }});
+    std::sort(t.begin(), t.end(), [](const Target& a, const Target& b) { return a.name < b.name; });
+    return t;
+  }();
   return all;
 }
 
 const Target* findTarget(const std::string& name)
 {
   for(const Target& t : targets())
-    if(name == t.name)
+    if(t.name == name)
       return &t;
   return nullptr;
 }

@@ -8,14 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vlt::fuzz {
 
 struct Target {
-  const char* name;
-  void (*feed)(const std::uint8_t* data, std::size_t size);
+  std::string name;
+  std::function<void(const std::uint8_t* data, std::size_t size)> feed;
 };
 
 // Every target, in a fixed order; the names are those of the corpus folders.

@@ -1,11 +1,20 @@
 #pragma once
 
 // Damaged copies of a sound file for the reader tests: cut short, with bytes flipped, or with a
-// field overwritten. Each copy says what was done to it, for the failure message.
+// field overwritten. Each copy says what was done to it, for the failure message. And what a
+// reader may let through of them.
+
+#include "ComplexWalk.h"
+
+#include "cc/CCIndexData.h"
+#include "data/AttrMap.h"
 
 #include <QByteArray>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +62,15 @@ inline QByteArray replaced(QByteArray bytes, const QByteArray& from, const QByte
 {
   const int at = bytes.indexOf(from);
   return at < 0 ? bytes : bytes.replace(at, from.size(), to);
+}
+
+// What a reader lets through: a complex that passes the walk, every vertex at a finite position.
+inline void expectUsable(const CCStructureInterface& cs, const AttrMap<CCIndex, CCIndexData>& index)
+{
+  EXPECT_NO_THROW(walkEveryCell(cs));
+  for(CCIndex v : cs.cellsOfDimension(0))
+    for(int k = 0; k < 3; ++k)
+      EXPECT_TRUE(std::isfinite(index[v].pos[k])) << to_string(v);
 }
 
 }

@@ -227,11 +227,7 @@ TEST_F(Obj, DamagedCopiesOfAnExportAreRefusedOrImportSound)
       EXPECT_EQ(mesh->file(), "kept");
       continue;
     }
-    const CCStructure& cs = mesh->ccStructure("OBJ Import");
-    EXPECT_NO_THROW(test::walkEveryCell(cs));
-    for(CCIndex v : cs.cellsOfDimension(0))
-      for(int k = 0; k < 3; ++k)
-        EXPECT_TRUE(std::isfinite(mesh->indexAttr()[v].pos[k]));
+    test::expectUsable(mesh->ccStructure("OBJ Import"), mesh->indexAttr());
   }
   EXPECT_GT(refused, 0);
 }

@@ -565,11 +565,7 @@ TEST_F(PlyImport, DamagedCopiesOfExportsAreRefusedOrImportSound)
       EXPECT_TRUE(snapshot(*mesh) == before);
       continue;
     }
-    const CCStructure& cs = mesh->ccStructure("Damaged");
-    EXPECT_NO_THROW(test::walkEveryCell(cs));
-    for(CCIndex v : cs.cellsOfDimension(0))
-      for(int k = 0; k < 3; ++k)
-        EXPECT_TRUE(std::isfinite(mesh->indexAttr()[v].pos[k]));
+    test::expectUsable(mesh->ccStructure("Damaged"), mesh->indexAttr());
   }
   EXPECT_GT(refused, int(cases.size()) / 2);
 }

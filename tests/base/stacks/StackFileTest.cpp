@@ -26,61 +26,6 @@ using namespace vlt::test;
 
 namespace {
 
-// Little-endian fields in the order a layout table lists them.
-struct Bytes {
-  QByteArray b;
-  template <typename T> Bytes& le(T v)
-  {
-    v = qToLittleEndian(v);
-    b.append(reinterpret_cast<const char*>(&v), sizeof v);
-    return *this;
-  }
-  Bytes& f32(float f)
-  {
-    quint32 bits;
-    std::memcpy(&bits, &f, 4);
-    return le(bits);
-  }
-  Bytes& text(const char* s)
-  {
-    b.append(s);
-    return *this;
-  }
-  Bytes& raw(const QByteArray& bytes)
-  {
-    b.append(bytes);
-    return *this;
-  }
-};
-
-QByteArray voxelBytes(const HostVector<ushort>& v, bool swapped = false)
-{
-  QByteArray bytes(reinterpret_cast<const char*>(v.data()), int(v.size() * 2));
-  if(swapped)
-    for(int i = 0; i + 1 < bytes.size(); i += 2) {
-      const char first = bytes[i];
-      bytes[i] = bytes[i + 1];
-      bytes[i + 1] = first;
-    }
-  return bytes;
-}
-
-// The 1.0 body: size, step, byte count, compression flag and the voxels (one piece when
-// compressed).
-QByteArray body(Vector3u size, Vector3f step, const QByteArray& voxels, bool compressed)
-{
-  Bytes b;
-  b.le<quint32>(size[0]).le<quint32>(size[1]).le<quint32>(size[2]);
-  b.f32(step[0]).f32(step[1]).f32(step[2]);
-  b.le<quint64>(quint64(voxels.size())).le<quint8>(compressed ? 6 : 0);
-  if(compressed) {
-    const QByteArray block = qCompress(voxels, 6);
-    b.le<quint32>(quint32(block.size())).raw(block);
-  } else
-    b.raw(voxels);
-  return b.b;
-}
-
 struct Opened {
   bool ok = false;
   QString message;
@@ -262,14 +207,14 @@ TEST_F(StackFileTest, OlderVersionsReadAsTheirLayoutsSay)
 
   const std::vector<Case> cases = {
     {"version 0", qCompress(v0.b), false, false, true},
-    {"1.0 keeps a label flag", header("VLTS", "1.0").raw(body(size, step, plain, true)).b, true, true, true},
-    {"1.0 raw", header("VLTS", "1.0").raw(body(size, step, plain, false)).b, false, false, true},
-    {"1.1 label store swapped", header("VLTS", "1.1").le<quint8>(1).raw(body(size, step, voxelBytes(voxels, true), true)).b,
+    {"1.0 keeps a label flag", header("VLTS", "1.0").raw(stackFileBody(size, step, plain, true)).b, true, true, true},
+    {"1.0 raw", header("VLTS", "1.0").raw(stackFileBody(size, step, plain, false)).b, false, false, true},
+    {"1.1 label store swapped", header("VLTS", "1.1").le<quint8>(1).raw(stackFileBody(size, step, voxelBytes(voxels, true), true)).b,
      false, true, true},
-    {"1.1 plain store", header("ZRTS", "1.1").le<quint8>(0).raw(body(size, step, plain, false)).b, true, false, true},
-    {"1.2 label store swapped", origin(header("VLTS", "1.2").le<quint8>(7)).raw(body(size, step, voxelBytes(voxels, true), false)).b,
+    {"1.1 plain store", header("ZRTS", "1.1").le<quint8>(0).raw(stackFileBody(size, step, plain, false)).b, true, false, true},
+    {"1.2 label store swapped", origin(header("VLTS", "1.2").le<quint8>(7)).raw(stackFileBody(size, step, voxelBytes(voxels, true), false)).b,
      false, true, false},
-    {"1.3 label store as stored", origin(header("ZRTS", "1.3").le<quint8>(1)).raw(body(size, step, plain, true)).b, false,
+    {"1.3 label store as stored", origin(header("ZRTS", "1.3").le<quint8>(1)).raw(stackFileBody(size, step, plain, true)).b, false,
      true, false},
   };
   for(const Case& c : cases) {

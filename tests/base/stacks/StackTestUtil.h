@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the stack tests: stacks filled with seeded voxels, raw voxel files, and the outside
-// reader stack_oracle.py run with Debian's python.
+// Helpers of the stack tests: stacks filled with seeded voxels, raw voxel files, stack file
+// bodies laid out field by field, and the outside reader stack_oracle.py run with Debian's python.
 
 #include "PythonOracle.h"
 
@@ -15,9 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace vlt::test {
@@ -70,6 +72,61 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Little-endian fields in the order a layout table lists them.
+struct Bytes {
+  QByteArray b;
+  template <typename T> Bytes& le(T v)
+  {
+    v = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return *this;
+  }
+  Bytes& f32(float f)
+  {
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    return le(bits);
+  }
+  Bytes& text(const char* s)
+  {
+    b.append(s);
+    return *this;
+  }
+  Bytes& raw(const QByteArray& bytes)
+  {
+    b.append(bytes);
+    return *this;
+  }
+};
+
+inline QByteArray voxelBytes(const HostVector<ushort>& v, bool swapped = false)
+{
+  QByteArray bytes(reinterpret_cast<const char*>(v.data()), int(v.size() * 2));
+  if(swapped)
+    for(int i = 0; i + 1 < bytes.size(); i += 2) {
+      const char first = bytes[i];
+      bytes[i] = bytes[i + 1];
+      bytes[i + 1] = first;
+    }
+  return bytes;
+}
+
+// The body of a version 1.x stack file: size, step, byte count, compression flag and the voxels
+// (one piece when compressed).
+inline QByteArray stackFileBody(Vector3u size, Vector3f step, const QByteArray& voxels, bool compressed)
+{
+  Bytes b;
+  b.le<quint32>(size[0]).le<quint32>(size[1]).le<quint32>(size[2]);
+  b.f32(step[0]).f32(step[1]).f32(step[2]);
+  b.le<quint64>(quint64(voxels.size())).le<quint8>(compressed ? 6 : 0);
+  if(compressed) {
+    const QByteArray block = qCompress(voxels, 6);
+    b.le<quint32>(quint32(block.size())).raw(block);
+  } else
+    b.raw(voxels);
+  return b.b;
 }
 
 inline OracleResult runOracle(const QStringList& args) { return runPython("tests/base/stacks/stack_oracle.py", args); }

@@ -6,6 +6,7 @@
 
 #include "MeshTestUtil.h"
 #include "OldMeshWriter.h"
+#include "StackTestUtil.h"
 
 #include "LabelEditorDlg.h"
 #include "TaskEditDlg.h"
@@ -66,28 +67,6 @@ public:
 
 private:
   QDir _root;
-};
-
-// Little-endian fields.
-struct Fields {
-  QByteArray b;
-  template <typename T> Fields& le(T v)
-  {
-    v = qToLittleEndian(v);
-    b.append(reinterpret_cast<const char*>(&v), int(sizeof v));
-    return *this;
-  }
-  Fields& f32(float f)
-  {
-    quint32 bits;
-    std::memcpy(&bits, &f, 4);
-    return le(bits);
-  }
-  Fields& raw(const QByteArray& bytes)
-  {
-    b.append(bytes);
-    return *this;
-  }
 };
 
 void meshSeeds(Seeds& s)
@@ -164,31 +143,23 @@ void stackSeeds(Seeds& s, SetupProcess& setup, const QDir& work)
 
   // The older versions, laid out by hand as the stack file tests do.
   const QByteArray voxels(reinterpret_cast<const char*>(store.data().data()), int(store.data().size() * 2));
-  auto body = [&](bool compressed) {
-    Fields b;
-    b.le<quint32>(4).le<quint32>(3).le<quint32>(2).f32(0.5f).f32(0.25f).f32(2.0f);
-    b.le<quint64>(quint64(voxels.size())).le<quint8>(compressed ? 6 : 0);
-    if(compressed) {
-      const QByteArray block = qCompress(voxels, 6);
-      b.le<quint32>(quint32(block.size())).raw(block);
-    } else
-      b.raw(voxels);
-    return b.b;
-  };
-  Fields v0;
+  const Vector<3, unsigned> size(4u, 3u, 2u);
+  const Vector<3, float> step(0.5f, 0.25f, 2.0f);
+  auto body = [&](bool compressed) { return test::stackFileBody(size, step, voxels, compressed); };
+  test::Bytes v0;
   v0.le<quint32>(32).le<quint32>(4).le<quint32>(3).le<quint32>(2).f32(0.5f).f32(0.25f).f32(2.0f);
   v0.le<quint32>(quint32(voxels.size())).raw(voxels);
   s.put("stack_0", "block.vlts", qCompress(v0.b));
   s.put("stack_1_0", "packed.vlts", "VLTS 1.0 " + body(true));
   s.put("stack_1_0", "raw.vlts", "VLTS 1.0 " + body(false));
-  s.put("stack_1_1", "labels.vlts", "VLTS 1.1 " + Fields().le<quint8>(1).raw(body(true)).b);
-  s.put("stack_1_2", "origin.vlts", "VLTS 1.2 " + Fields().le<quint8>(0).f32(-7.0f).f32(2.5f).f32(0.75f).raw(body(false)).b);
+  s.put("stack_1_1", "labels.vlts", "VLTS 1.1 " + test::Bytes().le<quint8>(1).raw(body(true)).b);
+  s.put("stack_1_2", "origin.vlts", "VLTS 1.2 " + test::Bytes().le<quint8>(0).f32(-7.0f).f32(2.5f).f32(0.75f).raw(body(false)).b);
 
   // Floating voxels, one of them outside what a store holds.
   QByteArray header = "#INRIMAGE-4#{\nXDIM=2\nYDIM=2\nZDIM=1\nVDIM=1\nVX=0.5\nVY=0.5\nVZ=1\nTYPE=float\nPIXSIZE=32 bits\n"
                       "CPU=decm\n";
   header += QByteArray(252 - header.size(), '\n') + "##}\n";
-  Fields floats;
+  test::Bytes floats;
   floats.raw(header).f32(1.5f).f32(70000.0f).f32(-2.0f).f32(65535.0f);
   s.put("inr", "float.inr", floats.b);
 }

@@ -526,6 +526,16 @@ TEST(Payload, OverlongCountsTable)
     cases.push_back({"count 0 without the default", "A", f, decodeInStore<int, int>, POD});
   }
 
+  // The OpenMP runtime takes its own pools in its first parallel region (1 MiB with clang's);
+  // that happens before the measured reads.
+  {
+    Fields f;
+    f.pod(quint64(2));
+    for(int i = 0; i < 2; ++i)
+      f.pod(quint32(10 + i)).pod(someRecord(i));
+    f.pod(someRecord(0));
+    decodeInStore<CCIndex, CCIndexData>(f.bytes, "CCIndexData");
+  }
   for(const Case& c : cases) {
     const Decoded d = c.decode(c.fields.bytes, c.name);
     const std::string name = c.name.toStdString();
