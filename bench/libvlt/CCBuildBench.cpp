@@ -4,6 +4,7 @@
 
 #include "base/Environment.h"
 #include "cc/CCBuild.h"
+#include "cc/CCCheck.h"
 #include "cc/CCStructure.h"
 
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
@@ -126,3 +127,32 @@ BENCHMARK(BM_FlipTable)
   ->Args({0, 0})
   ->Args({1, 0})
   ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The check a mesh file's complexes pass before a mesh takes them, on the same sheet, as a flip
+// table (Arg 0) and as a triangle mesh (Arg 1), with all processors; against BM_FlipTable/0/0,
+// the build of the same sheet.
+void BM_ComplexCheck(benchmark::State& state)
+{
+  const Sheet& s = sheet();
+  std::vector<CCIndex> vertices(s.vertexCount), faces(s.triangles.size());
+  for(CCIndex& v : vertices)
+    v = CCIndexFactory.getIndex();
+  for(CCIndex& f : faces)
+    f = CCIndexFactory.getIndex();
+  CCStructure cs = state.range(0) ? CCStructure(TriMeshStructure()) : CCStructure(2);
+  if(!ccFromTriangles(cs, vertices, faces, s.triangles))
+    state.SkipWithError("the sheet was not built");
+  for(auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if(!complexFault(cs).isEmpty())
+      state.SkipWithError("the sheet was found damaged");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetLabel(state.range(0) ? "triangle mesh" : "flip table");
+}
+
+} // namespace
+
+BENCHMARK(BM_ComplexCheck)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -12,9 +12,9 @@ class CCStructure;
 
 // The first fault found, or an empty text when the complex keeps the invariants every complex
 // keeps: each flip (j, f1 | f2, i) agrees with the orientations the queries derive, an edge runs
-// between two distinct vertices, the boundary of a boundary cancels, and a cell below the top
-// dimension lies in at most two top cells, with opposite orientations, or in one and the border.
-// The cells are checked in parallel.
+// between two vertices, the cells of each boundary fit together so that the boundary of the
+// boundary cancels, and a cell below the top dimension has its flip with TOP. Flips and cells are
+// checked in parallel. A triangle mesh passes: its build checked the tables it answers from.
 QString complexFault(const CCStructure& cs);
 
 }

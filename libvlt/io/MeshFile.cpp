@@ -349,6 +349,10 @@ ComplexRecord readComplex(In& in)
     for(CCIndex c : lists[d]) {
       if(!c.isCell())
         throw QString("Mesh::read Error, reserved index %1 listed as a cell of %2").arg(c.value).arg(r.name);
+      // The writer stores no index beyond 32 bits; a larger one is damage, and would raise the
+      // counter of new cells past what any later save can store.
+      if(c.value > 0xffffffffULL)
+        throw QString("Mesh::read Error, index %1 of %2 is too large for a mesh file").arg(c.value).arg(r.name);
       if(!dims.dim.emplace(c, int(d)).second)
         throw QString("Mesh::read Error, cell %1 listed twice in %2").arg(c.value).arg(r.name);
     }

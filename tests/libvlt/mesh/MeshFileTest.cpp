@@ -197,7 +197,7 @@ TEST(MeshFile, BadFilesLeaveTheMeshUnchanged)
   const int dim = kind + 4 + 7;
   const int vertexCount = dim + 2;
   const int firstVertex = vertexCount + 8;
-  const quint64 reserved = 3, bigDim = 9;
+  const quint64 reserved = 3, bigDim = 9, wide = 0x100000005ULL;
   quint64 firstVertexValue;
   std::memcpy(&firstVertexValue, good.constData() + firstVertex, 8);
 
@@ -214,6 +214,7 @@ TEST(MeshFile, BadFilesLeaveTheMeshUnchanged)
     {"complex count past the end", patched(cc, &huge32, 4)},
     {"cell count past the end", patched(vertexCount, &huge, 8)},
     {"reserved index as a cell", patched(firstVertex, &reserved, 8)},
+    {"index beyond 32 bits", patched(firstVertex, &wide, 8)},
     {"cell listed twice", patched(firstVertex + 8, &firstVertexValue, 8)},
     {"bad dimension", patched(dim, &bigDim, 2)},
     {"attribute count past the end", patched(attr, &huge, 8)},
