@@ -2,6 +2,8 @@
 
 // Makes writes past a size fail, as on a full disk, for the life of the object.
 
+#include <omp.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -13,6 +15,9 @@ class FileSizeLimit {
 public:
   explicit FileSizeLimit(rlim_t bytes)
   {
+    // clang's OpenMP runtime registers itself in a shared-memory file when it starts, which a
+    // limit would make fail with SIGBUS: it starts first.
+    omp_get_max_threads();
     getrlimit(RLIMIT_FSIZE, &_old);
     _handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = _old;
