@@ -8,6 +8,9 @@
 
 #include <omp.h>
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -68,6 +71,28 @@ std::vector<CCIndex> selectedCells(const CCStructure& cs, const CCIndexDataAttr&
   std::vector<CCIndex> cells;
   for(int dim = 0; dim <= int(cs.maxDimension()); ++dim)
     appendSelected(cs.cellsOfDimension((unsigned short)dim), ia, cells);
+  return cells;
+}
+
+bool hasSelectedCell(const CCStructure& cs, const CCIndexDataAttr& ia, int dim)
+{
+  const std::vector<CCIndex>* of = cellsOf(cs, dim);
+  return of && std::any_of(of->begin(), of->end(), [&ia](CCIndex c) { return ia[c].selected; });
+}
+
+std::vector<CCIndex> parseCellIndices(const QString& text)
+{
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  std::vector<CCIndex> cells;
+  for(const QString& part : text.split(blanks, Qt::SkipEmptyParts)) {
+    // toULongLong would take a sign or surrounding blanks; an index is digits only.
+    if(!std::all_of(part.begin(), part.end(), [](QChar ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    bool ok = false;
+    const qulonglong value = part.toULongLong(&ok, 10);
+    if(ok && value > CCIndex::INFTY_VALUE)
+      cells.push_back(CCIndex(value));
+  }
   return cells;
 }
 

@@ -3,7 +3,8 @@
 // Lists of the cells of a complex that processes work on: the cells a dimension text names, the
 // selected cells, and the active cells (the selected ones when any is selected, else all). Every
 // list keeps the complex's own order within a dimension, dimensions ascending. A dimension the
-// complex does not have (negative or above its top) gives no cells.
+// complex does not have (negative or above its top) gives no cells. Also the cell indices that a
+// text (the clipboard, a selection file, a parameter) names.
 
 #include "cc/CCIndex.h"
 
@@ -32,6 +33,18 @@ std::vector<CCIndex> selectedCells(const CCStructure& cs, const CCIndexDataAttr&
 std::vector<CCIndex> activeCells(const CCStructure& cs, const CCIndexDataAttr& ia, int dim);
 // Appends the active cells of dim to the list; true when they are the selected ones.
 bool activeCells(const CCStructure& cs, const CCIndexDataAttr& ia, std::vector<CCIndex>& list, int dim);
+
+// True when at least one cell of that dimension of the complex is selected.
+bool hasSelectedCell(const CCStructure& cs, const CCIndexDataAttr& ia, int dim);
+inline bool hasSelectedVertex(const CCStructure& cs, const CCIndexDataAttr& ia) { return hasSelectedCell(cs, ia, 0); }
+inline bool hasSelectedFace(const CCStructure& cs, const CCIndexDataAttr& ia) { return hasSelectedCell(cs, ia, 2); }
+inline bool hasSelectedVolume(const CCStructure& cs, const CCIndexDataAttr& ia) { return hasSelectedCell(cs, ia, 3); }
+
+// The cell indices of a text, in text order, repeats kept: the parts between runs of white space
+// that read as unsigned 64-bit decimal numbers above the reserved indices (INFTY and below).
+// Other parts (words, signs, numbers past 64 bits, 0) are left out. Indices travel in full 64
+// bits, so an index the factory handed out past 2^31 or 2^32 comes back as it was.
+std::vector<CCIndex> parseCellIndices(const QString& text);
 
 inline std::vector<CCIndex> activeVertices(const CCStructure& cs, const CCIndexDataAttr& ia)
 {

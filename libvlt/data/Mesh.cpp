@@ -1,5 +1,6 @@
 #include "data/Mesh.h"
 
+#include "algo/Labels.h"
 #include "cc/CCStructure.h"
 #include "data/Stack.h"
 
@@ -377,11 +378,7 @@ AttrMap<int, QString>* Mesh::labelName(const QString& name, bool create)
   return &attributes.attrMap<int, QString>(LabelNamePrefix + name, true);
 }
 
-int Mesh::getLabel(int label)
-{
-  const AttrMap<int, int>* map = labelMap(_labeling, false);
-  return map ? (*map)[label] : label;
-}
+int Mesh::getLabel(int label) { return vlt::getLabel(label, labelMap(_labeling, false)); }
 
 QStringList Mesh::axisAttrList(const QString& cc) const { return namesAfter(attributes, AxisPrefix + cc + '#'); }
 
