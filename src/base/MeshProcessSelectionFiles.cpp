@@ -63,7 +63,7 @@ const std::vector<CCIndex>& cellsOf(const CCStructure& cs, int d) { return cs.ce
 void writeLines(const SelectionProcess& process, const QString& fileName, const QStringList& lines)
 {
   SaveFile file(fileName);
-  if(!file.open())
+  if(fileName.isEmpty() || !file.open())
     throw process.errorText(QString("Cannot open file: %1").arg(fileName));
   QTextStream out(&file.device());
   out.setCodec("UTF-8");

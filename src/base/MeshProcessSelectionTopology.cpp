@@ -17,10 +17,13 @@ using CellSet = std::set<CCIndex>;
 
 const std::vector<CCIndex>& cellsOf(const CCStructure& cs, int d) { return cs.cellsOfDimension((unsigned short)d); }
 
+// Sets the flag of the real cells of the set; the outside cell (INFTY), which incidence at the
+// border of a complex gives, has no record.
 void selectAll(CCIndexDataAttr& ia, const CellSet& cells, bool selected = true)
 {
   for(CCIndex c : cells)
-    ia[c].selected = selected;
+    if(c.isCell())
+      ia[c].selected = selected;
 }
 
 // The frame's check of the two dimension parameters of Select Incident Cells and Size.

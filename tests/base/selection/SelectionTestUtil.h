@@ -19,6 +19,10 @@
 #include "data/Stack.h"
 #include "geom/Vector.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +35,7 @@ namespace seltest {
 
 using P3 = vlt::Vector<3, double>;
 using vlt::CCIndex;
+using vlt::test::StderrCapture;
 using vlt::test::thrownText;
 using Cycle = std::vector<unsigned>;
 
@@ -258,6 +263,41 @@ inline void clearAll(vlt::Mesh& mesh)
 {
   for(auto& entry : mesh.indexAttr())
     entry.second.selected = false;
+}
+
+inline QJsonArray jsonPoints(const std::vector<P3>& points)
+{
+  QJsonArray a;
+  for(const P3& p : points)
+    a.append(QJsonArray{p[0], p[1], p[2]});
+  return a;
+}
+
+inline QJsonArray jsonCycles(const std::vector<Cycle>& cycles)
+{
+  QJsonArray a;
+  for(const Cycle& c : cycles) {
+    QJsonArray f;
+    for(unsigned v : c)
+      f.append(int(v));
+    a.append(f);
+  }
+  return a;
+}
+
+inline std::vector<unsigned> jsonNumbers(const QJsonValue& value)
+{
+  std::vector<unsigned> out;
+  for(const QJsonValue& v : value.toArray())
+    out.push_back(unsigned(v.toInt()));
+  return out;
+}
+
+// Runs a command of selection_oracle.py with the query on its standard input.
+inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject& query)
+{
+  return vlt::test::runPython("tests/base/selection/selection_oracle.py", {command},
+                              QJsonDocument(query).toJson(QJsonDocument::Compact));
 }
 
 // A record whose current stack "Stack1" holds a mesh.
