@@ -193,6 +193,7 @@ TEST_F(Actions, ProcessesSendTheirNotices)
     ASSERT_NE(p, nullptr);
     for(const auto& parm : c.parms)
       p->setParm(parm.first, parm.second);
+    StderrCapture quiet;
     p->run();
     EXPECT_EQ(drawParms().changes(), c.bits);
   }

@@ -7,6 +7,8 @@
 #include "MeshProcessSelectionVertices.hpp"
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 using namespace vlt;
 using namespace seltest;

@@ -60,6 +60,7 @@ def components(q):
 def polydata(points, faces):
     vtk = need("vtk")
     pts = vtk.vtkPoints()
+    pts.SetDataTypeToDouble()
     for p in points:
         pts.InsertNextPoint(*p)
     cells = vtk.vtkCellArray()

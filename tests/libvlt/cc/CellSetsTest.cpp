@@ -238,4 +238,46 @@ TEST(Neighbors, EdgeNeighboursRunAroundTheVertexWithTheFaces)
   ASSERT_EQ(around.size(), 7u);
   EXPECT_EQ(around.back(), w);
   EXPECT_EQ(vertexNeighbors(wired, w), std::vector<CCIndex>{sheetSoup.vertices[12]});
+
+TEST(CellSets, AnySelectedCellOfADimension)
+{
+  const Soup s = twoCubes();
+  CCStructure cs;
+  ASSERT_TRUE(build(cs, s));
+  AttrMap<CCIndex, CCIndexData> ia;
+  ia[cs.cellsOfDimension(0)[3]].selected = false;  // a record that is not selected
+  EXPECT_FALSE(hasSelectedVertex(cs, ia));
+  ia[cs.cellsOfDimension(2)[5]].selected = true;
+  ia[cs.cellsOfDimension(1)[0]].selected = true;
+  EXPECT_FALSE(hasSelectedVertex(cs, ia));
+  EXPECT_TRUE(hasSelectedFace(cs, ia));
+  EXPECT_FALSE(hasSelectedVolume(cs, ia));
+  ia[s.volumes[1]].selected = true;
+  EXPECT_TRUE(hasSelectedVolume(cs, ia));
+  EXPECT_FALSE(hasSelectedCell(cs, ia, 4));
+  EXPECT_EQ(ia.size(), 4u);  // asking makes no record
+}
+
+TEST(CellSets, CellIndicesFromText)
+{
+  struct Case {
+    const char* text;
+    std::vector<CCIndex::value_type> expected;
+  };
+  const Case cases[] = {
+    {"1024 1031 2207", {1024, 1031, 2207}},
+    {" 7\t\n9  7 ", {7, 9, 7}},                               // any white space; repeats kept
+    {"12 abc -3 0 4 5", {12, 5}},                             // words, signs and reserved indices left out
+    {"+8 8x 0x10 010", {10}},                                 // digits only
+    {"2147483648 4294967296 18446744073709551615", {2147483648ul, 4294967296ul, 18446744073709551615ul}},
+    {"18446744073709551616", {}},                             // past 64 bits
+    {"", {}},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<CCIndex::value_type> got;
+    for(CCIndex i : parseCellIndices(c.text))
+      got.push_back(i.value);
+    EXPECT_EQ(got, c.expected);
+  }
 }

@@ -1,5 +1,8 @@
 #include "MeshTestUtil.h"
 
+#include "algo/Labels.h"
+#include "data/AttrMap.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +56,18 @@ TEST(Mesh, LabelMapsExistForEveryNameButLabels)
   EXPECT_EQ(mesh.getLabel(4), 9);
   mesh.setLabeling("Labels");
   EXPECT_EQ(mesh.getLabel(4), 4);
+}
+
+TEST(Mesh, LabelsThroughAMapAreReadWithoutInserting)
+{
+  vlt::AttrMap<int, int> map;
+  map[4] = 9;
+  EXPECT_EQ(vlt::getLabel(4, &map), 9);
+  EXPECT_EQ(vlt::getLabel(5, &map), 0);
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(vlt::getLabel(5, nullptr), 5);  // the labeling "Labels"
+  const vlt::AttrMap<int, int> withDefault(-1);
+  EXPECT_EQ(vlt::getLabel(5, &withDefault), -1);
 }
 
 TEST(Mesh, ResetAndTakeContent)
