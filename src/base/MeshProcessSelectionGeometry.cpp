@@ -31,9 +31,10 @@ std::size_t realCount(const std::set<CCIndex>& cells)
 }
 
 // The source positions of Select By Distance, for the question "is some source within [min, max]
-// of this point". With a finite max the sources sit in a uniform grid of cells at least max wide,
-// so only the sources of the 27 cells around the point can be within reach; the answer is the
-// one a comparison with every source would give.
+// of this point". With a finite max the sources sit in a uniform grid of cells at least 2 max
+// wide: a ball of radius max about a point then reaches, along each axis, only the point's own
+// cell and the neighbour on the side of the nearer cell wall, so 8 cells hold every source
+// within reach. The answer is the one a comparison with every source would give.
 class Sources {
 public:
   Sources(std::vector<P3> points, double maxDist) : _points(std::move(points)), _max(maxDist)
@@ -48,11 +49,12 @@ public:
       }
     if(!std::isfinite(_max))
       return;
-    // Cells no finer than a 2^16th of the extent, so that cell numbers stay small.
+    // Cells no finer than a 2^16th of the extent, so that cell numbers stay small, and a hair
+    // wider than 2 max, so that rounding cannot hide a source at exactly max in the far neighbour.
     double extent = 0;
     for(std::size_t k = 0; k < 3; ++k)
       extent = std::max(extent, _hi[k] - _lo[k]);
-    _step = std::max(_max, extent / 65536.0);
+    _step = std::max(2 * _max * (1 + 1e-9), extent / 65536.0);
     for(std::size_t k = 0; k < 3; ++k)
       _cells[k] = std::int64_t(std::floor((_hi[k] - _lo[k]) / _step)) + 1;
     std::vector<std::pair<std::int64_t, std::uint32_t>> keyed;
@@ -77,20 +79,21 @@ public:
       return false;
     if(!std::isfinite(_max))
       return anyFarther(p, minDist);
-    std::array<double, 3> c;
+    // Per axis the point's cell and the neighbour nearer to it.
+    std::array<std::array<std::int64_t, 2>, 3> near;
     for(std::size_t k = 0; k < 3; ++k) {
-      c[k] = std::floor((p[k] - _lo[k]) / _step);
-      // Cells beyond the grid's neighbours (or no position at all) hold no source within reach.
-      if(!(c[k] >= -1.0 && c[k] <= double(_cells[k])))
+      const double t = (p[k] - _lo[k]) / _step, c = std::floor(t);
+      // Beyond the grid's neighbours (or no position at all) no source is within reach.
+      if(!(c >= -1.0 && c <= double(_cells[k])))
         return false;
+      near[k] = {std::int64_t(c), std::int64_t(c) + (t - c < 0.5 ? -1 : 1)};
     }
-    for(std::int64_t i = -1; i <= 1; ++i)
-      for(std::int64_t j = -1; j <= 1; ++j)
-        for(std::int64_t l = -1; l <= 1; ++l) {
-          const std::array<std::int64_t, 3> n{std::int64_t(c[0]) + i, std::int64_t(c[1]) + j, std::int64_t(c[2]) + l};
-          if(n[0] < 0 || n[1] < 0 || n[2] < 0 || n[0] >= _cells[0] || n[1] >= _cells[1] || n[2] >= _cells[2])
+    for(std::int64_t i : near[0])
+      for(std::int64_t j : near[1])
+        for(std::int64_t l : near[2]) {
+          if(i < 0 || j < 0 || l < 0 || i >= _cells[0] || j >= _cells[1] || l >= _cells[2])
             continue;
-          const auto it = _ranges.find(key(n));
+          const auto it = _ranges.find(key({i, j, l}));
           if(it == _ranges.end())
             continue;
           for(std::uint32_t s = it->second.first; s < it->second.second; ++s) {

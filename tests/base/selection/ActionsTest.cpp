@@ -112,8 +112,9 @@ TEST(SelectionRegistration, The43ProcessesRegisterInTheMenuOrder)
     EXPECT_EQ((*it)->version(), 3789u);
     // One after the other: no process of another file between them.
     const int at = int(it - regs.begin());
-    if(last >= 0)
+    if(last >= 0) {
       EXPECT_EQ(at, last + 1);
+    }
     last = at;
     Process* p = setup.getProcess(e.path);
     ASSERT_NE(p, nullptr);

@@ -50,8 +50,9 @@ TEST_F(WithMesh, IncidentCellsAndTheirDimensionChecks)
     MeshSelectIncidentCells p(setup);
     const std::string thrown = thrownText([&] { EXPECT_TRUE(withParms(p, c.parms).run()); });
     EXPECT_EQ(thrown, c.failure);
-    if(c.failure.empty())
+    if(c.failure.empty()) {
       EXPECT_EQ(selectedOf(*mesh, g.all()), c.selected);
+    }
   }
 }
 
