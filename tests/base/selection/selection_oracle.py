@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # Outside references of the selection tests. Reads a JSON object on standard input, writes one on
-# standard output; exits with 77 when a module it needs is missing.
+# standard output; exits with oracle.SKIP (77) when a module it needs is missing.
 #
 #   components  {"faces": [[v...]...], "seeds": [f...]}: the faces connected to a seed face through
 #               shared edges (networkx), as {"faces": [...]}; with "vertexSeeds" the vertices
@@ -14,15 +14,11 @@
 #               {"hits": [...]}; with only "radius", the points within it of some source, as
 #               {"points": [...]}.
 import json
+import os
 import sys
 
-
-def need(module):
-    try:
-        return __import__(module, fromlist=["_"])
-    except ImportError as e:
-        print("missing", e, file=sys.stderr)
-        sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import need  # noqa: E402
 
 
 def components(q):
