@@ -158,7 +158,20 @@ bool MeshSelectCellEdges::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr
 
 // ---- Select Heat, Percentile -----------------------------------------------------------------------
 
-MeshSelectHeat::MeshSelectHeat(const Process& parent) : SelectionProcess(parent)
+HeatSelection::~HeatSelection() = default;
+
+HeatSelection::HeatTarget HeatSelection::requireHeatTarget()
+{
+  HeatTarget target;
+  target.mesh = &requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  target.cc = requireCC(*target.mesh, parm("CC Name"));
+  target.heat = parm("Heat Name").isEmpty() ? target.mesh->heat() : parm("Heat Name");
+  if(target.heat.isEmpty())
+    throw errorText("Heat name empty");
+  return target;
+}
+
+MeshSelectHeat::MeshSelectHeat(const Process& parent) : HeatSelection(parent)
 {
   setName("Mesh/Selection/Heat/Select Heat");
   setDesc("Select cells by heat");
@@ -174,11 +187,9 @@ MeshSelectHeat::~MeshSelectHeat() = default;
 
 bool MeshSelectHeat::run()
 {
-  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
-  const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString heat = parm("Heat Name").isEmpty() ? mesh.heat() : parm("Heat Name");
-  if(heat.isEmpty())
-    throw errorText("Heat name empty");
+  const HeatTarget target = requireHeatTarget();
+  Mesh& mesh = *target.mesh;
+  const QString& heat = target.heat;
   const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
   if(!mesh.heatExists(heat, labeling))
     throw errorText("Heat for this labeling does not exist");
@@ -187,7 +198,7 @@ bool MeshSelectHeat::run()
   const double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
   const double minHeat = heatBound(parm("Min Heat"), lowest), maxHeat = heatBound(parm("Max Heat"), highest);
   mesh.updateProperties();
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), values, map, minHeat, maxHeat);
+  return run(mesh.ccStructure(target.cc), mesh.indexAttr(), values, map, minHeat, maxHeat);
 }
 
 bool MeshSelectHeat::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const AttrMap<int, double>& heat,
@@ -206,7 +217,7 @@ bool MeshSelectHeat::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, cons
   return true;
 }
 
-MeshSelectHeatMapPercentile::MeshSelectHeatMapPercentile(const Process& parent) : SelectionProcess(parent)
+MeshSelectHeatMapPercentile::MeshSelectHeatMapPercentile(const Process& parent) : HeatSelection(parent)
 {
   setName("Mesh/Selection/Heat/Percentile");
   setDesc("Select the percentile of the 'Labels' heat values for a group labeling");
@@ -223,11 +234,8 @@ MeshSelectHeatMapPercentile::~MeshSelectHeatMapPercentile() = default;
 
 bool MeshSelectHeatMapPercentile::run()
 {
-  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
-  const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString heat = parm("Heat Name").isEmpty() ? mesh.heat() : parm("Heat Name");
-  if(heat.isEmpty())
-    throw errorText("Heat name empty");
+  const HeatTarget target = requireHeatTarget();
+  Mesh& mesh = *target.mesh;
   const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
   if(labeling == QLatin1String("Labels"))
     throw errorText("Labeling for a group required");
@@ -235,12 +243,12 @@ bool MeshSelectHeatMapPercentile::run()
   const AttrMap<int, int>* groups = mesh.labelMap(labeling, false);
   if(!groups)
     throw errorText(QString("Labeling does not exist: %1").arg(labeling));
-  if(!mesh.heatExists(heat, QStringLiteral("Labels")))
+  if(!mesh.heatExists(target.heat, QStringLiteral("Labels")))
     throw errorText("Heat for Labels does not exist");
-  const AttrMap<int, double>& values = mesh.heatAttr<double>(heat, QStringLiteral("Labels"));
+  const AttrMap<int, double>& values = mesh.heatAttr<double>(target.heat, QStringLiteral("Labels"));
   const double minPercentile = parm("Min Percentile").toDouble(), maxPercentile = parm("Max Percentile").toDouble();
   mesh.updateProperties();
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), values, *groups, minPercentile, maxPercentile);
+  return run(mesh.ccStructure(target.cc), mesh.indexAttr(), values, *groups, minPercentile, maxPercentile);
 }
 
 bool MeshSelectHeatMapPercentile::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const AttrMap<int, double>& heat,

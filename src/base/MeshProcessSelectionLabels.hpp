@@ -55,8 +55,27 @@ public:
   bool run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr);
 };
 
+// Base of the heat selections: what their parameters "Stack", "CC Name" and "Heat Name" name.
+class HeatSelection : public SelectionProcess {
+  Q_OBJECT
+public:
+  explicit HeatSelection(const Process& parent) : SelectionProcess(parent) {}
+  ~HeatSelection() override;
+
+protected:
+  struct HeatTarget {
+    Mesh* mesh = nullptr;
+    QString cc;
+    QString heat;
+  };
+  // The mesh of "Stack" (the current one when empty), its complex "CC Name" (the current one when
+  // empty) and the heat "Heat Name" (the mesh's current heat when empty), each of which must be
+  // there.
+  HeatTarget requireHeatTarget();
+};
+
 // "Mesh/Selection/Heat/Select Heat".
-class MeshSelectHeat : public SelectionProcess {
+class MeshSelectHeat : public HeatSelection {
   Q_OBJECT
 public:
   MeshSelectHeat(const Process& parent);
@@ -70,7 +89,7 @@ public:
 };
 
 // "Mesh/Selection/Heat/Percentile".
-class MeshSelectHeatMapPercentile : public SelectionProcess {
+class MeshSelectHeatMapPercentile : public HeatSelection {
   Q_OBJECT
 public:
   MeshSelectHeatMapPercentile(const Process& parent);

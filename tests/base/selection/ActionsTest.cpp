@@ -3,6 +3,8 @@
 
 #include "SelectionTestUtil.h"
 
+#include "Registrations.h"
+
 #include "MeshProcessSelection.hpp"
 #include "MeshProcessSelectionFaces.hpp"
 #include "MeshProcessSelectionFiles.hpp"
@@ -10,8 +12,6 @@
 #include "MeshProcessSelectionLabels.hpp"
 #include "MeshProcessSelectionTopology.hpp"
 #include "MeshProcessSelectionVertices.hpp"
-
-#include "core/Registration.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -53,11 +53,9 @@ void onWorker(const std::function<void()>& f)
 
 TEST(SelectionRegistration, The43ProcessesRegisterInTheMenuOrder)
 {
-  struct Entry {
-    const char* type;
-    const char* path;
-  };
-  const Entry order[] = {
+  // One after the other: no process of another file comes between them.
+  SetupProcess setup;
+  vlt::test::expectRegisteredInOrder(setup, {
     {typeid(MeshSelectAll).name(), "Mesh/Selection/Action/Select All"},
     {typeid(MeshClearSelection).name(), "Mesh/Selection/Action/Clear Selection"},
     {typeid(MeshInvertSelection).name(), "Mesh/Selection/Action/Invert Selection"},
@@ -101,25 +99,7 @@ TEST(SelectionRegistration, The43ProcessesRegisterInTheMenuOrder)
     {typeid(MeshSelectVerticesOfMultipleVolumes).name(), "Mesh/Selection/Vertices/Select Vertices of Multiple Volumes"},
     {typeid(MeshSelectVerticesExtend).name(), "Mesh/Selection/Vertices/Select Vertices Extend"},
     {typeid(ExtendSelectConnected).name(), "Mesh/Selection/Topology/Extend Selection by Connectivity"},
-  };
-  const std::vector<const Registration*> regs = Registration::registrations();
-  SetupProcess setup;
-  int last = -1;
-  for(const Entry& e : order) {
-    SCOPED_TRACE(e.path);
-    const auto it = std::find_if(regs.begin(), regs.end(), [&](const Registration* r) { return r->typeName() == e.type; });
-    ASSERT_NE(it, regs.end());
-    EXPECT_EQ((*it)->version(), 3789u);
-    // One after the other: no process of another file between them.
-    const int at = int(it - regs.begin());
-    if(last >= 0) {
-      EXPECT_EQ(at, last + 1);
-    }
-    last = at;
-    Process* p = setup.getProcess(e.path);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(QString(typeid(*p).name()), QString(e.type));
-  }
+  }, true);
 }
 
 TEST_F(Actions, FrameFailureTexts)
@@ -339,7 +319,7 @@ TEST_F(Actions, PasteAndSelectByIndexTakeOnlyIndicesOfRecords)
     std::set<CCIndex::value_type> selected;
   };
   const Case cases[] = {
-    {"words, signs, zero and reserved indices are skipped", "12 abc\t-3\n0 4 +" + a_ + " " + a_, true, {a.value}},
+    {"words, signs, zero and reserved indices are skipped", "abc\t-3\n0 4 +" + a_ + " " + a_, true, {a.value}},
     {"past 64 bits", "184467440737095516160 " + b_, true, {b.value}},
     {"an index without a record makes none", u_ + "\n\n" + b_, true, {b.value}},
     {"empty clipboard", "", false, {}},

@@ -5,11 +5,12 @@
 // selection back.
 
 #include "PythonOracle.h"
+#include "StackMesh.h"
 #include "StderrCapture.h"
+#include "Threads.h"
 #include "ThrownText.h"
 
 #include "algo/UpdateGeometry.h"
-#include "base/Environment.h"
 #include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -303,26 +304,13 @@ inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject&
 // A record whose current stack "Stack1" holds a mesh.
 class WithMesh : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NE(setup.getStack("Stack1", vlt::Process::CreateStack), nullptr);
-    mesh = setup.getMesh("Stack1", vlt::Process::CurrentStack);
-    ASSERT_NE(mesh, nullptr);
-  }
-
   vlt::CCDrawParms& drawParms() { return mesh->drawParms(mesh->ccName()); }
 
-  vlt::SetupProcess setup;
-  vlt::Mesh* mesh = nullptr;
+  vlt::test::StackMesh record;
+  vlt::SetupProcess& setup = record.setup;
+  vlt::Mesh* mesh = &record.mesh;
 };
 
-// Runs f with the program-wide thread count set to n, restoring it afterwards.
-template <typename F> void withThreads(int n, F f)
-{
-  const int old = vlt::vltOmpNumThreads;
-  vlt::vltSetOmpNumThreads(n);
-  f();
-  vlt::vltSetOmpNumThreads(old);
-}
+using vlt::test::withThreads;
 
 } // namespace seltest

@@ -1,4 +1,4 @@
-// The parallel selections give the same result on one thread and on many, and list each changed
+// The parallel selections give the same result on one thread and on all, and list each changed
 // face once.
 
 #include "SelectionTestUtil.h"
@@ -58,7 +58,7 @@ TEST_F(WithMesh, ParallelSelectionsAgreeOnOneThreadAndMany)
     const Cells& cells = std::string(c.cc) == "Wavy" ? g : w;
     std::set<CCIndex::value_type> before, results[2];
     std::vector<CCIndex> listed[2];
-    const int threads[2] = {1, 8};
+    const int threads[2] = {1, 0};  // one, and every processor
     for(int k = 0; k < 2; ++k) {
       start(cells);
       before = selection(*mesh);

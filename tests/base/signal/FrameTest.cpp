@@ -3,6 +3,8 @@
 
 #include "SignalTestUtil.h"
 
+#include "Registrations.h"
+
 #include "MeshProcessSignal.hpp"
 #include "MeshProcessSignalArithmetic.hpp"
 #include "MeshProcessSignalAttr.hpp"
@@ -135,11 +137,8 @@ TEST_F(SignalFrame, ResolutionFailuresNumbersInstancesAndFinalize)
 // The built signal processes register in their menu order, under their menu paths.
 TEST(SignalRegistration, ProcessesRegisterInOrderWithTheLayerVersion)
 {
-  struct Entry {
-    const char* type;
-    const char* path;
-  };
-  const Entry order[] = {
+  SetupProcess setup;
+  vlt::test::expectRegisteredInOrder(setup, {
     {typeid(MeshProjectSignal).name(), "Mesh/Signal/Project Signal"},
     {typeid(MeshSmoothSignal).name(), "Mesh/Signal/Smooth Mesh Signal"},
     {typeid(MeshBrightness).name(), "Mesh/Signal/Mesh Brighness"},
@@ -165,20 +164,5 @@ TEST(SignalRegistration, ProcessesRegisterInOrderWithTheLayerVersion)
     {typeid(MeshSignalFromAxis).name(), "Mesh/Signal/From Axis"},
     {typeid(MeshFaceSignalFromVertices).name(), "Mesh/Signal/Face Signal from Vertices"},
     {typeid(MeshFaceSignalToVertices).name(), "Mesh/Signal/Face Signal to Vertices"},
-  };
-  const std::vector<const Registration*> regs = Registration::registrations();
-  SetupProcess setup;
-  int last = -1;
-  for(const Entry& e : order) {
-    SCOPED_TRACE(e.path);
-    const auto it = std::find_if(regs.begin(), regs.end(), [&](const Registration* r) { return r->typeName() == e.type; });
-    ASSERT_NE(it, regs.end());
-    EXPECT_EQ((*it)->version(), 3789u);
-    const int at = int(it - regs.begin());
-    EXPECT_GT(at, last);
-    last = at;
-    Process* p = setup.getProcess(e.path);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(QString(typeid(*p).name()), QString(e.type));
-  }
+  });
 }

@@ -4,6 +4,7 @@
 // process record with one stack and its mesh.
 
 #include "PythonOracle.h"
+#include "Threads.h"
 #include "ThrownText.h"
 #include "WithMesh.h"
 
@@ -199,13 +200,6 @@ inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject&
 // A record whose current stack "Stack1" holds a mesh.
 using WithMesh = vlt::test::WithMesh;
 
-// Runs f with the program-wide thread count set to n, restoring it afterwards.
-template <typename F> void withThreads(int n, F f)
-{
-  const int old = vlt::vltOmpNumThreads;
-  vlt::vltSetOmpNumThreads(n);
-  f();
-  vlt::vltSetOmpNumThreads(old);
-}
+using vlt::test::withThreads;
 
 }
