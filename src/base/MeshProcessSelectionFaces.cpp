@@ -27,6 +27,16 @@ std::vector<CCIndex> realCells(const std::set<CCIndex>& cells)
   return real;
 }
 
+// Selects the face and lists it among the changed faces, unless it was selected already.
+void selectAndList(CCIndexDataAttr& ia, CCDrawParms& drawParms, CCIndex f)
+{
+  CCIndexData& r = ia[f];
+  if(!r.selected) {
+    r.selected = true;
+    drawParms.changedFaces.push_back(f);
+  }
+}
+
 // Select Boundary Faces and Select Faces Self Intersect after their typed run: the face-selection
 // notice when faces were listed, and the count of the list.
 void reportListedFaces(const Process& process, const SelectionTarget& target)
@@ -159,13 +169,8 @@ bool MeshSelectBoundaryFaces::run()
 bool MeshSelectBoundaryFaces::run(const CCStructure& cs, CCDrawParms& drawParms, CCIndexDataAttr& indexAttr)
 {
   for(CCIndex f : facesOf(cs))
-    if(realCells(cs.cobounds(f)).size() == 1) {
-      CCIndexData& r = indexAttr[f];
-      if(!r.selected) {
-        r.selected = true;
-        drawParms.changedFaces.push_back(f);
-      }
-    }
+    if(realCells(cs.cobounds(f)).size() == 1)
+      selectAndList(indexAttr, drawParms, f);
   return true;
 }
 
@@ -200,13 +205,8 @@ bool MeshSelectFacesSelfIntersect::run(const CCStructure& cs, CCDrawParms& drawP
     std::vector<Vector<2, double>> outline;
     for(const Vector<3, double>& p : points)
       outline.push_back(Vector<2, double>(p[0], p[1]));
-    if(!crossesItself(outline))
-      continue;
-    CCIndexData& r = indexAttr[f];
-    if(!r.selected) {
-      r.selected = true;
-      drawParms.changedFaces.push_back(f);
-    }
+    if(crossesItself(outline))
+      selectAndList(indexAttr, drawParms, f);
   }
   return true;
 }
