@@ -8,7 +8,7 @@
 
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
-#include "core/GuiThread.h"
+#include "core/RunOnGuiThread.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"

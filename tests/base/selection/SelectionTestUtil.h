@@ -5,10 +5,10 @@
 // selection back.
 
 #include "PythonOracle.h"
-#include "StackMesh.h"
 #include "StderrCapture.h"
 #include "Threads.h"
 #include "ThrownText.h"
+#include "WithMesh.h"
 
 #include "algo/UpdateGeometry.h"
 #include "cc/CCBuild.h"
@@ -301,14 +301,11 @@ inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject&
                               QJsonDocument(query).toJson(QJsonDocument::Compact));
 }
 
-// A record whose current stack "Stack1" holds a mesh.
-class WithMesh : public ::testing::Test {
+// A record whose current stack "Stack1" holds a mesh, and the draw parameters of the mesh's
+// current complex.
+class WithMesh : public vlt::test::WithMesh {
 protected:
   vlt::CCDrawParms& drawParms() { return mesh->drawParms(mesh->ccName()); }
-
-  vlt::test::StackMesh record;
-  vlt::SetupProcess& setup = record.setup;
-  vlt::Mesh* mesh = &record.mesh;
 };
 
 using vlt::test::withThreads;
