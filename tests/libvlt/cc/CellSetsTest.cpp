@@ -238,6 +238,7 @@ TEST(Neighbors, EdgeNeighboursRunAroundTheVertexWithTheFaces)
   ASSERT_EQ(around.size(), 7u);
   EXPECT_EQ(around.back(), w);
   EXPECT_EQ(vertexNeighbors(wired, w), std::vector<CCIndex>{sheetSoup.vertices[12]});
+}
 
 TEST(CellSets, AnySelectedCellOfADimension)
 {
