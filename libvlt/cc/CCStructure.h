@@ -103,4 +103,7 @@ private:
   Variant v;
 };
 
+// The edge joining two vertices, UNDEF when there is none.
+inline CCIndex edgeBetween(const CCStructure& cs, CCIndex a, CCIndex b) { return cs.edgeBetween(a, b); }
+
 } // namespace vlt

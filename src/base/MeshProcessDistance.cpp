@@ -1,0 +1,93 @@
+#include "MeshProcessDistance.hpp"
+#include "MeshProcessDistanceDiffusion.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/Dijkstra.h"
+#include "algo/FaceAttr.h"
+#include "algo/SetSignal.h"
+#include "base/Units.h"
+#include "cc/CCStructure.h"
+#include "core/Registration.h"
+#include "data/Mesh.h"
+
+#include <QIcon>
+
+#include <limits>
+
+namespace vlt {
+
+GraphDistance::GraphDistance(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Graph Distance");
+  setDesc("Calculate graph distance to selected source vertices and put in signal.");
+  setIcon(QIcon(":/images/SmoothColor.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Signal", "Name of the signal", "Distance");
+  addParm("Color Map", "Set the color map", "Warm Helix");
+  addParm("CC SourceSink", "Cell complex containing source vertices with starting weights", "SourceSink");
+  addParm("SourceSink Attribute", "Name of attribute to hold source sink data", "SourceSink Data");
+}
+
+GraphDistance::~GraphDistance() = default;
+
+bool GraphDistance::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const QString signalName = parm("Signal").isEmpty() ? QStringLiteral("Distance") : parm("Signal");
+  const CCStructure& cs = mesh.ccStructure(cc);
+  const CCIndexDataAttr& indexAttr = mesh.indexAttr();
+  CellSignal& signal = mesh.signalAttr<double>(signalName);
+
+  std::vector<CCIndex> sources;
+  std::vector<double> weights;
+  const QString sourceCC = parm("CC SourceSink");
+  if(sourceCC.isEmpty())
+    sources = selectedCells(cs, indexAttr, 0);
+  else {
+    // The source complex holds vertices of this one, each starting at its record's amount.
+    const auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
+    sources = mesh.ccStructure(sourceCC).cellsOfDimension(0);
+    for(const CCIndex& v : sources)
+      weights.push_back(records[v].amount);
+  }
+
+  if(!run(cs, indexAttr, sources, weights, signal))
+    return false;
+  setSignal(mesh, cc, signalName, true, UM, parm("Color Map"));
+  return true;
+}
+
+bool GraphDistance::run(const CCStructure& cs, const CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& sources,
+                        const std::vector<double>& weights, CellSignal& signal)
+{
+  if(sources.empty())
+    throw errorText("No selected vertices");
+  if(!weights.empty() && weights.size() != sources.size())
+    throw errorText("If weights provided there must be the same number as vertices");
+  signal = dijkstra(cs, indexAttr, sources, weights);
+  for(const CCIndex& v : cs.cellsOfDimension(0))
+    if(signal[v] == std::numeric_limits<double>::max())
+      signal.erase(v);
+  faceAttrFromVertices(cs, signal, cs.cellsOfDimension(2));
+  return true;
+}
+
+// ---- Registration, in the order of the process menus ----------------------------------------
+
+VLT_REGISTER_PROCESS(GraphDistance);
+VLT_REGISTER_PROCESS(HodgeDistance);
+VLT_REGISTER_PROCESS(HodgeValues);
+VLT_REGISTER_PROCESS(HodgeInit);
+VLT_REGISTER_PROCESS(HodgeSolveSymmetricPoisson);
+VLT_REGISTER_PROCESS(HodgeSolveHeat);
+VLT_REGISTER_PROCESS(HodgeSolvePoisson);
+VLT_REGISTER_PROCESS(HodgeDistanceField);
+VLT_REGISTER_PROCESS(MeshDiffusion);
+VLT_REGISTER_PROCESS(MeshDiffusionDerivs);
+VLT_REGISTER_PROCESS(MeshSourceSinkDerivs);
+VLT_REGISTER_PROCESS(MeshSetSourceSink);
+VLT_REGISTER_PROCESS(MeshVisSourceSink);
+
+} // namespace vlt

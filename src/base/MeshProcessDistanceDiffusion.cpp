@@ -1,0 +1,456 @@
+#include "MeshProcessDistanceDiffusion.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/FaceAttr.h"
+#include "algo/SetSignal.h"
+#include "cc/CCStructure.h"
+#include "data/AttributesImpl.h"
+#include "data/CCDrawParms.h"
+#include "data/ColorMapLookup.h"
+#include "data/Mesh.h"
+
+#include <QIcon>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+namespace vlt {
+
+namespace {
+
+using V1 = Vector<1, double>;
+
+// A measure of 0 or less counts as 1, also in the index attribute; one that is not a number stays.
+double positiveMeasure(CCIndexData& record)
+{
+  if(record.measure <= 0)
+    record.measure = 1;
+  return record.measure;
+}
+
+} // namespace
+
+// ---- Payloads of the two records: their fields in order, little-endian, no alignment ----------
+
+bool readAttr(DiffusionData& value, const QByteArray& bytes, std::size_t& pos)
+{
+  readAttr(value.concentration, bytes, pos);
+  readPOD(value.edgeMeasureSum, bytes, pos);
+  return readPOD(value.vertexMeasure, bytes, pos);
+}
+
+bool writeAttr(const DiffusionData& value, QByteArray& bytes)
+{
+  writeAttr(value.concentration, bytes);
+  writePOD(value.edgeMeasureSum, bytes);
+  return writePOD(value.vertexMeasure, bytes);
+}
+
+// The flag is one byte followed by three bytes of padding, written as zeros and not read.
+bool readAttr(SourceSinkData& value, const QByteArray& bytes, std::size_t& pos)
+{
+  readPOD(value.label, bytes, pos);
+  readAttr(value.fixed, bytes, pos);
+  unsigned char padding[3];
+  readChar(padding, 3, bytes, pos);
+  readPOD(value.amount, bytes, pos);
+  readPOD(value.production, bytes, pos);
+  return readPOD(value.decay, bytes, pos);
+}
+
+bool writeAttr(const SourceSinkData& value, QByteArray& bytes)
+{
+  static const unsigned char padding[3] = {0, 0, 0};
+  writePOD(value.label, bytes);
+  writeAttr(value.fixed, bytes);
+  writeChar(padding, 3, bytes);
+  writePOD(value.amount, bytes);
+  writePOD(value.production, bytes);
+  return writePOD(value.decay, bytes);
+}
+
+template class Attributes::Attribute<CCIndex, DiffusionData>;
+template class Attributes::Attribute<CCIndex, SourceSinkData>;
+
+// ---- Diffusion provider -------------------------------------------------------------------------
+
+template <typename V> DiffusionDerivs<V>::DiffusionDerivs(const Process& parent) : Process(parent)
+{
+  setName("Diffusion Derivs");
+  setDesc("Diffusion parameters for derivatives");
+  setIcon(QIcon(":/images/CellGrid.png"));
+  insertParm(1, "Diffusion", "Diffusion coefficient(s)", "1.0");
+}
+
+template <typename V> void DiffusionDerivs<V>::requireMaps() const
+{
+  if(!indexAttr)
+    throw QString("Diffusion::initialize Index data attribute map empty");
+  if(!cellData)
+    throw QString("Diffusion::initialize Diffusion data attribute map empty");
+}
+
+template <typename V>
+void DiffusionDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::VertexAttr&, typename Solver<V>::EdgeAttr&)
+{
+  requireMaps();
+  diffusion = stringTo<V>(parm("Diffusion"));
+  const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
+  parallelCells(vertices.size(), [&](std::size_t i) {
+    const CCIndex v = vertices[i];
+    CellData& record = (*cellData)[v];
+    record.vertexMeasure = positiveMeasure((*indexAttr)[v]);
+    record.edgeMeasureSum = 0;
+    // Threads that meet one edge from both ends write the same 1.
+    for(const CCIndex& n : solver.graph.neighbors(v))
+      record.edgeMeasureSum += positiveMeasure((*indexAttr)[solver.graph.edgeBetween(v, n)]);
+  });
+}
+
+template <typename V> void DiffusionDerivs<V>::getValues(const Solver<V>&, CCIndex v, V& values)
+{
+  values = (*cellData)[v].concentration;
+}
+
+template <typename V> void DiffusionDerivs<V>::setValues(const Solver<V>&, CCIndex v, const V& values)
+{
+  (*cellData)[v].concentration = values;
+}
+
+template <typename V> void DiffusionDerivs<V>::calcDerivatives(const Solver<V>& solver, CCIndex v, V& dx)
+{
+  requireMaps();
+  const V cv = (*cellData)[v].concentration;
+  const double area = (*indexAttr)[v].measure;
+  for(const CCIndex& n : solver.graph.neighbors(v)) {
+    const double m = (*indexAttr)[solver.graph.edgeBetween(v, n)].measure;
+    const V cn = (*cellData)[n].concentration;
+    for(std::size_t c = 0; c < V::size(); ++c)
+      dx[c] += (cn[c] - cv[c]) * diffusion[c] * m / area;
+  }
+}
+
+template <typename V> void DiffusionDerivs<V>::calcJacobian(const Solver<V>&, CCIndex v, Block& j)
+{
+  if(!cellData)
+    throw QString("Diffusion::initialize Diffusion data attribute map empty");
+  const CellData& record = (*cellData)[v];
+  for(std::size_t c = 0; c < V::size(); ++c)
+    j(c, c) += -diffusion[c] * record.edgeMeasureSum / record.vertexMeasure;
+}
+
+template <typename V> void DiffusionDerivs<V>::calcJacobian(const Solver<V>& solver, CCIndex v, CCIndex n, Block& j)
+{
+  requireMaps();
+  const double m = (*indexAttr)[edgeBetween(solver.graph, v, n)].measure;
+  const double area = (*indexAttr)[v].measure;
+  for(std::size_t c = 0; c < V::size(); ++c)
+    j(c, c) += (m / area) * diffusion[c];
+}
+
+// ---- Source/sink provider -----------------------------------------------------------------------
+
+template <typename V> SourceSinkDerivs<V>::SourceSinkDerivs(const Process& parent) : Process(parent)
+{
+  setName("Source Sink Derivs");
+  setDesc("Sources and Sinks derivatives");
+  setIcon(QIcon(":/images/CellGrid.png"));
+  insertParm(0, "Production", "Default production", "0.0");
+  insertParm(1, "Decay", "Default decay", "0.0");
+}
+
+template <typename V> void SourceSinkDerivs<V>::requireMaps() const
+{
+  if(!indexAttr)
+    throw QString("%1::initialize Index data attribute map empty").arg(name());
+  if(!cellData)
+    throw QString("%1::initialize Source Sink attribute map empty").arg(name());
+}
+
+template <typename V>
+void SourceSinkDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::VertexAttr& vertexAttr,
+                                     typename Solver<V>::EdgeAttr&)
+{
+  requireMaps();
+  production = stringTo<V>(parm("Production"));
+  decay = stringTo<V>(parm("Decay"));
+  const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
+  parallelCells(vertices.size(), [&](std::size_t i) {
+    const auto found = cellData->find(vertices[i]);
+    if(found == cellData->end())
+      return;
+    const CellData& record = found->second;
+    typename Solver<V>::SolverVertexData& d = vertexAttr[vertices[i]];
+    for(std::size_t c = 0; c < V::size(); ++c)
+      if(record.fixed) {
+        d.x[c] = record.amount;
+        d.dirichlet[c] = record.label > 0 ? record.label : 1;
+      } else
+        d.dirichlet[c] = 0;
+  });
+}
+
+template <typename V> void SourceSinkDerivs<V>::getValues(const Solver<V>&, CCIndex, V&) {}
+template <typename V> void SourceSinkDerivs<V>::setValues(const Solver<V>&, CCIndex, const V&) {}
+template <typename V> void SourceSinkDerivs<V>::calcJacobian(const Solver<V>&, CCIndex, CCIndex, Block&) {}
+
+template <typename V> void SourceSinkDerivs<V>::calcDerivatives(const Solver<V>& solver, CCIndex v, V& dx)
+{
+  requireMaps();
+  const auto found = cellData->find(v);
+  if(found == cellData->end() || found->second.fixed)
+    return;
+  const CellData& record = found->second;
+  const V& x = solver.vertexAttr[v].x;
+  for(std::size_t c = 0; c < V::size(); ++c) {
+    dx[c] += record.production + production[c];
+    dx[c] -= (record.decay + decay[c]) * x[c];
+  }
+}
+
+template <typename V> void SourceSinkDerivs<V>::calcJacobian(const Solver<V>&, CCIndex v, Block& j)
+{
+  if(!cellData)
+    throw QString("%1::initialize Source sink attribute map empty").arg(name());
+  // Looked up without making a record: a made record would switch production and decay on at
+  // that vertex, and would be saved, drawn and taken as a source.
+  const auto found = cellData->find(v);
+  if(found == cellData->end())
+    return;
+  for(std::size_t c = 0; c < V::size(); ++c)
+    j(c, c) -= found->second.decay + decay[c];
+}
+
+template class DiffusionDerivs<V1>;
+template class SourceSinkDerivs<V1>;
+
+MeshDiffusionDerivs::MeshDiffusionDerivs(const Process& parent) : DiffusionDerivs<V1>(parent)
+{
+  setName("Mesh/Distance/Diffusion/Derivs/Diffusion Derivs");
+  addParm("Signal", "Signal to hold diffusion amounts", "Diffusion");
+}
+
+MeshDiffusionDerivs::~MeshDiffusionDerivs() = default;
+
+MeshSourceSinkDerivs::MeshSourceSinkDerivs(const Process& parent) : SourceSinkDerivs<V1>(parent)
+{
+  setName("Mesh/Distance/Diffusion/Derivs/SourceSink Derivs");
+  addParm("Signal", "Signal to hold diffusion amounts", "Diffusion");
+}
+
+MeshSourceSinkDerivs::~MeshSourceSinkDerivs() = default;
+
+// ---- Mesh diffusion -----------------------------------------------------------------------------
+
+MeshDiffusion::MeshDiffusion(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Diffusion/Diffusion");
+  setDesc("Diffusion on a mesh.\n"
+          "Set some source and sink points, and then run the diffusion\n"
+          "The signal can then be converted to a cell axis if the cells are labeled");
+  setIcon(QIcon(":/images/CellGrid.png"));
+  setPrefix("1");
+  insertParm(0, "Stack", "Stack name, empty for current", "");
+  insertParm(1, "CC Name", "Cell complex name, empty for current", "");
+  insertParm(2, "Converge Threshold", "Threshold for convergence", "0.1");
+  const std::pair<const char*, const char*> defaults[] = {{"Max Norm", "1e5"},
+                                                          {"Max Steps", "1"},
+                                                          {"Method", "Newton"},
+                                                          {"Solver Type", "Preconditioned Conjugate Gradient"},
+                                                          {"CG Max Iter", "200"},
+                                                          {"CG Tolerance", "1e-20"}};
+  for(const auto& d : defaults) {
+    setParmDefault(d.first, d.second);
+    setParm(d.first, d.second);
+  }
+  addParm("Diffusion Attribute", "Name of attribute to hold diffusion data", "Diffusion Data");
+  addParm("SourceSink Attribute", "Name of attribute to hold source sink data", "SourceSink Data");
+  addParm("Signal", "Signal to hold diffusion amounts", "Diffusion");
+  addParm("Diffusion Derivs", "Name of process for diffusion derivatives",
+          "Mesh/Distance/Diffusion/Derivs/Diffusion Derivs");
+  addParm("SourceSink Derivs", "Name of process for sources, sinks, default production and decay",
+          "Mesh/Distance/Diffusion/Derivs/SourceSink Derivs");
+}
+
+MeshDiffusion::~MeshDiffusion() = default;
+
+bool MeshDiffusion::initialize(QWidget*)
+{
+  const char* where = "::initialize";
+  mesh = &requireStackMesh(parm("Stack"), MissingStack::NoStackMesh, where);
+  ccName = requireCC(*mesh, parm("CC Name"), where);
+  signalName = parm("Signal");
+  if(signalName.isEmpty())
+    throw errorText("No signal name", where);
+  indexAttr = &mesh->indexAttr();
+  signal = &mesh->signalAttr<double>(signalName);
+  diffusionData = &mesh->attributes.attrMap<CCIndex, DiffusionData>(parm("Diffusion Attribute"), true);
+  sourceSinkData = &mesh->attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
+  cs = &mesh->ccStructure(ccName);
+
+  if(!getProcess(parm("Diffusion Derivs"), diffusionDerivs))
+    throw errorText("Unable to make diffusion derivatives process", where);
+  diffusionDerivs->indexAttr = indexAttr;
+  diffusionDerivs->cellData = diffusionData;
+  if(!getProcess(parm("SourceSink Derivs"), sourceSinkDerivs))
+    throw errorText("Unable to make source sink derivatives process", where);
+  sourceSinkDerivs->indexAttr = indexAttr;
+  sourceSinkDerivs->cellData = sourceSinkData;
+
+  // Each launch starts from the signal, with the sources and sinks at their amounts.
+  for(const auto& entry : *signal)
+    if(cs->hasCell(entry.first))
+      (*diffusionData)[entry.first].concentration[0] = entry.second;
+  for(const auto& entry : *sourceSinkData)
+    if(entry.second.fixed)
+      (*diffusionData)[entry.first].concentration[0] = entry.second.amount;
+
+  derivs.clear();
+  derivs.push_back(diffusionDerivs);
+  derivs.push_back(sourceSinkDerivs);
+  initSolver(cs);
+  return true;
+}
+
+bool MeshDiffusion::step()
+{
+  if(!mesh)
+    throw errorText("No mesh");
+  if(!cs)
+    throw errorText("No cell complex");
+  if(!signal)
+    throw errorText("No signal attribute");
+  if(!diffusionData)
+    throw errorText("No diffusion attribute");
+
+  solve();
+  const bool newSignal = signal->empty();
+  double most = 0;
+  for(const CCIndex& v : cs->cellsOfDimension(0)) {
+    const double c = (*diffusionData)[v].concentration[0];
+    most = std::max(most, c);
+    (*signal)[v] = c;
+  }
+  faceAttrFromVertices(*cs, *signal, cs->cellsOfDimension(2));
+  std::cerr << "Max concentration: " << most << std::endl;
+  if(newSignal) {
+    mesh->setSignalBounds(Vector<2, double>(0.0, most), signalName);
+    setSignal(*mesh, ccName, signalName, false, mesh->signalUnit(signalName), "Jet");
+  }
+  mesh->updateProperties(ccName);
+
+  // Nothing to solve: the run has nothing left to do.
+  if(graph.cellsOfDimension(0).empty())
+    return false;
+  const double change = (calcNorm(&SolverVertexData::increment) + calcNorm(&SolverVertexData::dx)) / 2;
+  if(std::isnan(change))
+    throw errorText("Convergence value is not a number: the diffusion diverged");
+  return parm("Converge Threshold").toDouble() <= change;
+}
+
+// ---- Sources and sinks --------------------------------------------------------------------------
+
+MeshSetSourceSink::MeshSetSourceSink(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Set SourceSink");
+  setDesc("Set a source or sink. For diffusion the amount is concentration, and 0 is a sink\n"
+          "For graph or Hodge distance the amount is the pre-weight of distance");
+  setIcon(QIcon(":/images/CellType.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex for selected vertices, empty for current", "");
+  addParm("CC SourceSink", "Cell complex for sources and sinks", "SourceSink");
+  addParm("Label", "Label for grouping", "1");
+  addParm("Amount", "Amount of source sink", "10.0");
+  addParm("Clear", "Clear source sink", "No", booleanChoice());
+  addParm("SourceSink Attribute", "Name of attribute to hold source sink data", "SourceSink Data");
+}
+
+MeshSetSourceSink::~MeshSetSourceSink() = default;
+
+bool MeshSetSourceSink::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = mesh.getCCName(parm("CC Name"), false);
+  if(cc.isEmpty())
+    throw errorText("Error, no cell complex selected");
+  const QString attribute = parm("SourceSink Attribute");
+  auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(attribute, true);
+  run(mesh.ccStructure(cc), mesh.indexAttr(), records, parm("Label").toInt(), parm("Amount").toDouble(),
+      stringToBool(parm("Clear")));
+
+  // The display follows, on this mesh and from these records.
+  MeshVisSourceSink* vis = nullptr;
+  if(getProcess("Mesh/Distance/Vis SourceSink", vis))
+    vis->run(mesh, vis->parm("CC Name"), vis->parm("Point Size").toDouble(), attribute);
+  mesh.updateProperties(cc);
+  mesh.updateDrawChoices();
+  return true;
+}
+
+void MeshSetSourceSink::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            AttrMap<CCIndex, SourceSinkData>& records, int label, double amount, bool clear)
+{
+  for(const CCIndex& v : selectedCells(cs, indexAttr, 0)) {
+    if(clear) {
+      records.erase(v);
+      continue;
+    }
+    SourceSinkData& record = records[v];
+    record.label = label;
+    record.fixed = true;
+    record.amount = amount;
+  }
+}
+
+MeshVisSourceSink::MeshVisSourceSink(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Vis SourceSink");
+  setDesc("Visualize the sources and sinks");
+  setIcon(QIcon(":/images/CellType.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex for visualization", "SourceSink");
+  addParm("Point Size", "Size of the points", "8.0");
+  addParm("SourceSink Attribute", "Name of attribute to hold source sink data", "SourceSink Data");
+}
+
+MeshVisSourceSink::~MeshVisSourceSink() = default;
+
+bool MeshVisSourceSink::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  run(mesh, parm("CC Name"), parm("Point Size").toDouble(), parm("SourceSink Attribute"));
+  return true;
+}
+
+void MeshVisSourceSink::run(Mesh& mesh, const QString& ccName, double pointSize, const QString& attribute)
+{
+  if(ccName.isEmpty())
+    throw errorText("No cell complex for visualization");
+  AttrMap<CCIndex, int>& labels = mesh.customVertexAttr<int>(ccName, ccName);
+  CCStructure& cs = mesh.ccStructure(ccName);
+  const bool fresh = cs.cellCount() == 0;
+  cs = CCStructure(2);
+  for(const auto& entry : mesh.attributes.attrMap<CCIndex, SourceSinkData>(attribute, true)) {
+    cs.addCell(entry.first, ccf::OrientedSet());
+    labels[entry.first] = entry.second.label;
+  }
+
+  if(fresh) {
+    CCDrawParms& dp = mesh.drawParms(ccName);
+    dp.setGroupVisible("Vertices", true);
+    dp.renderChoice("Vertices", ccName);
+    dp.setRenderChoice("Vertices", ccName);
+    // Code i takes colour i of the scheme; code 0 is transparent, so label 0 is not drawn.
+    ColorMap& colors = mesh.customVertexColorMap(ccName, ccName);
+    makeIndexMap(colors);
+    setColors(colors, "Vertex Index", 0);
+    colors.colors[0][3] = 0;
+    mesh.customVertexSetPointSize(ccName, ccName, pointSize);
+    mesh.updateDrawChoices();
+  }
+  mesh.updateAll(ccName, true);
+}
+
+} // namespace vlt

@@ -1,0 +1,548 @@
+#include "MeshProcessDistance.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/FaceAttr.h"
+#include "algo/SetSignal.h"
+#include "algo/UpdateGeometry.h"
+#include "base/Units.h"
+#include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
+#include "data/Mesh.h"
+#include "solver/Instances.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace vlt {
+
+namespace {
+
+using V1 = Vector<1, double>;
+using M11 = Matrix<1, 1, double>;
+using P3 = Vector<3, double>;
+using Nhbd = DistNhbd<CCStructure>;
+
+constexpr double Largest = std::numeric_limits<double>::max();
+
+int threads() { return std::max(1, vltOmpNumThreads); }
+
+// The faces on an edge (the outside of a surface is no face).
+std::vector<CCIndex> edgeFaces(const CCStructure& cs, CCIndex e)
+{
+  std::vector<CCIndex> faces;
+  for(const CCIndex& f : cs.cobounds(e))
+    if(f.isCell())
+      faces.push_back(f);
+  return faces;
+}
+
+// The cotangent of the angle at c between the directions to a and b; not finite when the three
+// points are on one line.
+double cotangent(const P3& a, const P3& b, const P3& c)
+{
+  const P3 d1 = a - c, d2 = b - c;
+  return (d1 * d2) / norm(d1 ^ d2);
+}
+
+// The signal parameter, or its default when left empty.
+QString signalParm(const Process& p, const char* name, const QString& fallback)
+{
+  const QString value = p.parm(name);
+  return value.isEmpty() ? fallback : value;
+}
+
+// Assembles one system of the cotangent operator over the vertices of cs, solves it from x = 0
+// and writes the solution into the vertex entries of output. vertex(v, record) fills b and diag,
+// weight(e) gives the off-diagonal entry of edge e. Prints "<n> CG iterations on <what>." and
+// "<What> solution has bounds (min,max)".
+template <typename FillVertex, typename EdgeEntry>
+void solveHodgeSystem(const CCStructure& cs, FillVertex&& vertex, EdgeEntry&& weight, bool preconditioned,
+                      double tolerance, const char* what, const char* bounds, CellSignal& output)
+{
+  AttrMap<CCIndex, VertexData> vertexData;
+  AttrMap<CCIndex, EdgeData> edgeData;
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+  const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
+  parallelCells(vertices.size(), [&](std::size_t i) { vertex(vertices[i], vertexData[vertices[i]]); });
+  parallelCells(edges.size(), [&](std::size_t i) { edgeData[edges[i]].offDiag(0, 0) = weight(edges[i]); });
+
+  Nhbd nhbd(&cs);
+  nhbd.write();
+  DistVertexAttr<Nhbd, VertexData, V1> b(&nhbd, &vertexData, &VertexData::b), x(&nhbd, &vertexData, &VertexData::x);
+  DistVertexAttr<Nhbd, VertexData, M11> diag(&nhbd, &vertexData, &VertexData::diag);
+  DistEdgeSymmetricAttr<Nhbd, EdgeData, M11> offDiag(&nhbd, &edgeData, &EdgeData::offDiag);
+  b.write();
+  x.alloc();
+  fillGPU(0, x.deviceData.get());
+  diag.write();
+  offDiag.write();
+  Solver<V1>::DVec bVec(&nhbd, &b), xVec(&nhbd, &x);
+  Solver<V1>::DMat A(&nhbd, &diag, &offDiag);
+  const int n = preconditioned ? CGPreCond(A, xVec, bVec, tolerance, 1000, 1e100, 1)
+                               : CG(A, xVec, bVec, tolerance, 1000, 1e100, 1);
+  x.read();
+
+  double lo = Largest, hi = -Largest;
+  const std::int64_t count = std::int64_t(vertices.size());
+  const AttrMap<CCIndex, VertexData>& solved = vertexData;
+#pragma omp parallel for num_threads(threads()) schedule(static) reduction(min : lo) reduction(max : hi)
+  for(std::int64_t i = 0; i < count; ++i) {
+    const double u = solved[vertices[std::size_t(i)]].x[0];
+    output[vertices[std::size_t(i)]] = u;
+    lo = std::min(lo, u);
+    hi = std::max(hi, u);
+  }
+  std::cerr << n << " CG iterations on " << what << "." << std::endl;
+  std::cerr << bounds << " solution has bounds (" << lo << "," << hi << ")" << std::endl;
+}
+
+// Sum of the cotangent weights of the edges on v.
+double weightSum(const CCStructure& cs, const CellSignal& hodge, CCIndex v)
+{
+  double sum = 0;
+  for(const CCIndex& e : cs.cobounds(v))
+    sum += hodge[e];
+  return sum;
+}
+
+// The Hodge, input and output signals of a solve (made when new), named by "Hodge Signal",
+// "Input Signal" and the output parameter, each with its default when left empty.
+struct SolveSignals {
+  CellSignal& hodge;
+  CellSignal& input;
+  CellSignal& output;
+};
+SolveSignals solveSignals(const Process& p, Mesh& mesh, const char* inputDefault, const char* output)
+{
+  const QString outputDefault = QString(output).replace(" Signal", " Solution");
+  return {mesh.signalAttr<double>(signalParm(p, "Hodge Signal", "Hodge Values")),
+          mesh.signalAttr<double>(signalParm(p, "Input Signal", inputDefault)),
+          mesh.signalAttr<double>(signalParm(p, output, outputDefault))};
+}
+
+void addSolveParms(Process& p, const char* input, const char* output, const char* outputDesc)
+{
+  p.addParm("Stack", "Stack name, empty for current", "");
+  p.addParm("CC Name", "Cell complex name, empty for current", "");
+  p.addParm("Hodge Signal", "Name of the signal to use for Hodge values", "Hodge Values");
+  p.addParm("Input Signal", "Name of the signal to use for Hodge initialization", input);
+  p.addParm(output, outputDesc, QString(output).replace(" Signal", " Solution"));
+}
+
+} // namespace
+
+// ---- Hodge Init ---------------------------------------------------------------------------------
+
+HodgeInit::HodgeInit(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Hodge Init");
+  setDesc("Initialize Hodge from selected vertices");
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Init Signal", "Name of the signal to use for Hodge initialization", "Hodge Init");
+}
+
+HodgeInit::~HodgeInit() = default;
+
+bool HodgeInit::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  CellSignal& signal = mesh.signalAttr<double>(signalParm(*this, "Init Signal", "Hodge Init"));
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), signal);
+}
+
+bool HodgeInit::run(const CCStructure& cs, const CCIndexDataAttr& indexAttr, CellSignal& signal)
+{
+  return run(cs, indexAttr, selectedCells(cs, indexAttr, 0), signal);
+}
+
+bool HodgeInit::run(const CCStructure& cs, const CCIndexDataAttr&, const std::vector<CCIndex>& vertices,
+                    CellSignal& signal)
+{
+  const std::vector<CCIndex>& all = cs.cellsOfDimension(0);
+  parallelCells(all.size(), [&](std::size_t i) { signal[all[i]] = 0.0; });
+  // A vertex listed twice is written twice with the same value.
+  parallelCells(vertices.size(), [&](std::size_t i) { signal[vertices[i]] = 1.0; });
+  return true;
+}
+
+// ---- Hodge Values -------------------------------------------------------------------------------
+
+HodgeValues::HodgeValues(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Hodge Values");
+  setDesc("Compute the 2D Hodge values for a triangle mesh");
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Hodge Signal", "Name of the signal to put Hodge values", "Hodge Values");
+}
+
+HodgeValues::~HodgeValues() = default;
+
+bool HodgeValues::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  CellSignal& hodge = mesh.signalAttr<double>(signalParm(*this, "Hodge Signal", "Hodge Values"));
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), hodge);
+}
+
+bool HodgeValues::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, CellSignal& hodge)
+{
+  if(!updateFaceGeometry(cs, indexAttr))
+    return false;
+  const CCIndexDataAttr& ia = indexAttr;
+  const CellSignal& values = hodge;
+
+  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
+  parallelCells(faces.size(), [&](std::size_t i) { hodge[faces[i]] = ia[faces[i]].measure; });
+  for(const CCIndex& f : faces)
+    if(!(values[f] > 0))
+      std::cerr << "HodgeValues: face " << f << " has no area; it adds 0 to the weights of its edges" << std::endl;
+
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+  parallelCells(vertices.size(), [&](std::size_t i) {
+    double sum = 0;
+    for(const CCIndex& f : cs.incidentCells(vertices[i], 2))
+      sum += values[f];
+    hodge[vertices[i]] = sum / 3.0;
+  });
+
+  // Messages are written after the loop, in the complex's order.
+  const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
+  std::vector<std::size_t> faceCount(edges.size(), 1);
+  parallelCells(edges.size(), [&](std::size_t i) {
+    const CCIndex e = edges[i];
+    const std::vector<CCIndex> onEdge = edgeFaces(cs, e);
+    if(onEdge.empty() || onEdge.size() > 2) {
+      faceCount[i] = onEdge.size();
+      hodge[e] = 0;
+      return;
+    }
+    const auto ab = cs.edgeBounds(e);
+    double w = 0;
+    for(const CCIndex& f : onEdge)
+      for(const CCIndex& c : cs.incidentCells(f, 0))
+        if(c != ab.first && c != ab.second) {
+          // The angle of a face without area has no cotangent: the face adds nothing.
+          const double cot = cotangent(ia[ab.first].pos, ia[ab.second].pos, ia[c].pos);
+          if(std::isfinite(cot))
+            w += cot;
+          break;
+        }
+    hodge[e] = 0.5 * w;
+  });
+  for(std::size_t i = 0; i < edges.size(); ++i)
+    if(faceCount[i] != 1 && faceCount[i] != 2)
+      std::cerr << "edge " << edges[i] << " has " << faceCount[i] << " incident faces" << std::endl;
+  return true;
+}
+
+// ---- Heat and Poisson solves --------------------------------------------------------------------
+
+HodgeSolveHeat::HodgeSolveHeat(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Solve Heat");
+  setDesc("Solve the heat equation using Hodge values");
+  addSolveParms(*this, "Heat Input", "Heat Signal", "Name of the signal to use for Hodge heat solution");
+  addParm("Diffusion Constant", "Diffusion constant", "0.1");
+}
+
+HodgeSolveHeat::~HodgeSolveHeat() = default;
+
+bool HodgeSolveHeat::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const double t = parm("Diffusion Constant").toDouble();
+  if(!(t > 0))
+    throw errorText("Diffusion constant must be > 0");
+  const SolveSignals s = solveSignals(*this, mesh, "Heat Input", "Heat Signal");
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), t, s.hodge, s.input, s.output);
+}
+
+bool HodgeSolveHeat::run(const CCStructure& cs, double t, const CellSignal& hodge, const CellSignal& input,
+                         CellSignal& output)
+{
+  solveHodgeSystem(
+      cs,
+      [&](CCIndex v, VertexData& d) {
+        d.b[0] = hodge[v] * input[v];
+        d.diag(0, 0) = hodge[v] + t * weightSum(cs, hodge, v);
+      },
+      [&](CCIndex e) { return -t * hodge[e]; }, true, 1e-30, "heat equation", "Heat equation", output);
+  return true;
+}
+
+HodgeSolvePoisson::HodgeSolvePoisson(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Solve Poisson");
+  setDesc("Solve Poisson equation using Hodge values");
+  addSolveParms(*this, "Poisson Input", "Poisson Signal", "Name of the signal to use for Hodge Poisson solution");
+}
+
+HodgeSolvePoisson::~HodgeSolvePoisson() = default;
+
+bool HodgeSolvePoisson::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const SolveSignals s = solveSignals(*this, mesh, "Poisson Input", "Poisson Signal");
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), s.hodge, s.input, s.output);
+}
+
+bool HodgeSolvePoisson::run(const CCStructure& cs, const CellSignal& hodge, const CellSignal& input, CellSignal& output)
+{
+  solveHodgeSystem(
+      cs,
+      [&](CCIndex v, VertexData& d) {
+        d.b[0] = hodge[v] * input[v];
+        d.diag(0, 0) = -weightSum(cs, hodge, v);
+      },
+      [&](CCIndex e) { return hodge[e]; }, false, 1e-30, "Poisson equation", "Poisson", output);
+  return true;
+}
+
+HodgeSolveSymmetricPoisson::HodgeSolveSymmetricPoisson(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Solve Symmetric Poisson");
+  setDesc("Solve symmetric Poisson equation using Hodge values");
+  addSolveParms(*this, "Poisson Input", "Poisson Signal", "Name of the signal to use for Hodge Poisson solution");
+}
+
+HodgeSolveSymmetricPoisson::~HodgeSolveSymmetricPoisson() = default;
+
+bool HodgeSolveSymmetricPoisson::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const SolveSignals s = solveSignals(*this, mesh, "Poisson Input", "Poisson Signal");
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), s.hodge, s.input, s.output);
+}
+
+bool HodgeSolveSymmetricPoisson::run(const CCStructure& cs, const CellSignal& hodge, const CellSignal& input,
+                                     CellSignal& output)
+{
+  solveHodgeSystem(
+      cs,
+      [&](CCIndex v, VertexData& d) {
+        d.b[0] = input[v];
+        d.diag(0, 0) = -weightSum(cs, hodge, v);
+      },
+      [&](CCIndex e) { return hodge[e]; }, false, 1e-9, "symmetric Poisson equation", "Symmetric Poisson", output);
+  return true;
+}
+
+// ---- Distance field -----------------------------------------------------------------------------
+
+HodgeDistanceField::HodgeDistanceField(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge/Distance Field");
+  setDesc("Compute the distance field using Hodge values");
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Hodge Signal", "Name of the signal to use for Hodge values", "Hodge Values");
+  addParm("Init Signal", "Name of the signal to use for Hodge initialization", "Distance Init");
+  addParm("Distance Signal", "Name of the signal to use for Hodge distance solution", "Distance Solution");
+  addParm("Diffusion Scale", "Spatial scale for initial diffusion", "10");
+}
+
+HodgeDistanceField::~HodgeDistanceField() = default;
+
+bool HodgeDistanceField::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const QString hodgeName = signalParm(*this, "Hodge Signal", "Hodge Values");
+  const QString initName = signalParm(*this, "Init Signal", "Distance Init");
+  const QString outputName = signalParm(*this, "Distance Signal", "Distance Solution");
+  const double scale = parm("Diffusion Scale").toDouble();
+  if(!(scale > 0))
+    throw errorText("Diffusion Scale must be > 0");
+  const CellSignal& hodge = mesh.signalAttr<double>(hodgeName);
+  const CellSignal& init = mesh.signalAttr<double>(initName);
+  CellSignal& output = mesh.signalAttr<double>(outputName);
+  mesh.updateProperties(cc);
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), scale, hodge, init, output);
+}
+
+bool HodgeDistanceField::run(const CCStructure& cs, const CCIndexDataAttr& indexAttr, double scale,
+                             const CellSignal& hodge, const CellSignal& init, CellSignal& output)
+{
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+  const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
+  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
+  const std::int64_t nv = std::int64_t(vertices.size()), ne = std::int64_t(edges.size());
+  const auto pos = [&](CCIndex v) -> const P3& { return indexAttr[v].pos; };
+
+  // The heat flows for the square of the mean edge length, times the scale.
+  double lengthSum = 0;
+#pragma omp parallel for num_threads(threads()) schedule(static) reduction(+ : lengthSum)
+  for(std::int64_t i = 0; i < ne; ++i) {
+    const auto ab = cs.edgeBounds(edges[std::size_t(i)]);
+    lengthSum += norm(pos(ab.first) - pos(ab.second));
+  }
+  const double h = lengthSum / double(edges.size());
+  CellSignal heat(0.0);
+  HodgeSolveHeat(*this).run(cs, scale * h * h, hodge, init, heat);
+
+  double coldest = Largest;
+#pragma omp parallel for num_threads(threads()) schedule(static) reduction(min : coldest)
+  for(std::int64_t i = 0; i < nv; ++i)
+    coldest = std::min(coldest, heat[vertices[std::size_t(i)]]);
+  if(!(coldest > 0))
+    std::cerr << "DistanceField: Diffusion may not have reached the entire mesh; "
+              << "mesh may have bad triangles or try increasing the diffusion scale parameter." << std::endl;
+
+  // The unit field against the heat gradient. The gradient's factor 1 / (2 area) is left out: only
+  // its direction counts.
+  AttrMap<CCIndex, P3> gradient;
+  parallelCells(faces.size(), [&](std::size_t i) {
+    const CCIndex f = faces[i];
+    const P3& n = indexAttr[f].nrml;
+    const std::vector<CCIndex> corners = cs.faceVertices(f);
+    P3 g;
+    if(corners.size() >= 3)
+      for(int k = 0; k < 3; ++k)
+        g += heat[corners[std::size_t((k + 2) % 3)]] * (n ^ (pos(corners[std::size_t((k + 1) % 3)]) - pos(corners[std::size_t(k)])));
+    const double length = norm(g);
+    gradient[f] = length > 0 ? g * (-1.0 / length) : P3();
+  });
+
+  // Its integrated divergence at each vertex. The angles of a face without area have no
+  // cotangent; such a face has no gradient either, and adds nothing.
+  CellSignal divergence(0.0);
+  const AttrMap<CCIndex, P3>& field = gradient;
+  std::vector<std::vector<std::pair<CCIndex, std::size_t>>> skipped(vertices.size());
+  parallelCells(vertices.size(), [&](std::size_t i) {
+    const CCIndex v = vertices[i];
+    const P3& p = pos(v);
+    double d = 0;
+    for(const CCIndex& f : cs.incidentCells(v, 2)) {
+      const CCStructure::CellSet corners = cs.incidentCells(f, 0);
+      if(corners.size() != 3) {
+        skipped[i].emplace_back(f, corners.size());
+        continue;
+      }
+      CCIndex others[2];
+      int k = 0;
+      for(const CCIndex& c : corners)
+        if(c != v)
+          others[k++] = c;
+      const P3 &pa = pos(others[0]), &pb = pos(others[1]);
+      const P3& X = field[f];
+      const double cotA = cotangent(p, pb, pa), cotB = cotangent(p, pa, pb);
+      if(std::isfinite(cotA) && std::isfinite(cotB))
+        d += cotA * ((pb - p) * X) + cotB * ((pa - p) * X);
+    }
+    divergence[v] = 0.5 * d;
+  });
+  for(const auto& atVertex : skipped)
+    for(const auto& face : atVertex)
+      std::cerr << "face " << face.first << " has " << face.second << " vertices" << std::endl;
+
+  CellSignal potential(0.0);
+  HodgeSolveSymmetricPoisson(*this).run(cs, hodge, divergence, potential);
+  for(const CCIndex& v : vertices)
+    if(std::isnan(potential[v]))
+      throw QString("DistanceField: Solved distance is NaN; try different scale parameter.");
+
+  double lo = Largest, hi = -Largest;
+#pragma omp parallel for num_threads(threads()) schedule(static) reduction(min : lo) reduction(max : hi)
+  for(std::int64_t i = 0; i < nv; ++i) {
+    const double phi = potential[vertices[std::size_t(i)]];
+    lo = std::min(lo, phi);
+    hi = std::max(hi, phi);
+  }
+  parallelCells(vertices.size(), [&](std::size_t i) { output[vertices[i]] = potential[vertices[i]] - lo; });
+  std::cerr << "Distance computation has bounds (0," << hi - lo << ")" << std::endl;
+  return true;
+}
+
+// ---- Hodge distance -----------------------------------------------------------------------------
+
+HodgeDistance::HodgeDistance(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Distance/Hodge Distance");
+  setDesc("Compute hodge distance from selected vertices");
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Hodge Signal", "Name of the signal to use for Hodge values, empty for none", "");
+  addParm("Init Signal", "Name of the signal to use for Hodge initialization, empty for none", "");
+  addParm("Distance Signal", "Name of the signal to use for Hodge solution", "Hodge Distance");
+  addParm("Diffusion Scale", "Spatial scale for initial diffusion, 0 for automatic", "0.0");
+  addParm("Color Map", "Set the color map", "Warm Helix");
+}
+
+HodgeDistance::~HodgeDistance() = default;
+
+bool HodgeDistance::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const QString hodgeName = parm("Hodge Signal"), initName = parm("Init Signal");
+  const QString outputName = signalParm(*this, "Distance Signal", "Hodge Distance");
+  const double scale = parm("Diffusion Scale").toDouble();
+  if(scale < 0)
+    throw errorText("Diffusion Scale must be >= 0");
+  const QString colorMap = parm("Color Map");
+
+  const CCStructure& cs = mesh.ccStructure(cc);
+  CellSignal localHodge(0.0), localInit(0.0);
+  CellSignal& hodge = hodgeName.isEmpty() ? localHodge : mesh.signalAttr<double>(hodgeName);
+  CellSignal& init = initName.isEmpty() ? localInit : mesh.signalAttr<double>(initName);
+  CellSignal& output = mesh.signalAttr<double>(outputName);
+  if(!run(cs, mesh.indexAttr(), scale, hodge, init, output))
+    return false;
+  faceAttrFromVertices(cs, output, cs.cellsOfDimension(2));
+  setSignal(mesh, cc, outputName, true, UM_1, colorMap);
+  return true;
+}
+
+bool HodgeDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double scale, CellSignal& hodge,
+                        CellSignal& init, CellSignal& output)
+{
+  return run(cs, indexAttr, selectedCells(cs, indexAttr, 0), scale, hodge, init, output);
+}
+
+bool HodgeDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& sources,
+                        double scale, CellSignal& hodge, CellSignal& init, CellSignal& output)
+{
+  const auto fail = [this](const char* what) {
+    std::cerr << QString(what).arg(name()).toStdString();
+    return false;
+  };
+  if(!HodgeInit(*this).run(cs, indexAttr, sources, init))
+    return fail("%1::run HodgeInit failed");
+  if(!HodgeValues(*this).run(cs, indexAttr, hodge))
+    return fail("%1::run HodgeValues failed");
+  if(!(scale > 0)) {
+    // Twice the diagonal of the vertices' bounding box.
+    P3 lo(Largest, Largest, Largest), hi(-Largest, -Largest, -Largest);
+    const CCIndexDataAttr& ia = indexAttr;
+    for(const CCIndex& v : cs.cellsOfDimension(0))
+      for(std::size_t k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], ia[v].pos[k]);
+        hi[k] = std::max(hi[k], ia[v].pos[k]);
+      }
+    scale = 2 * norm(hi - lo);
+  }
+  if(!HodgeDistanceField(*this).run(cs, indexAttr, scale, hodge, init, output))
+    return fail("%1::run HodgeDistanceField failed");
+  return true;
+}
+
+} // namespace vlt
