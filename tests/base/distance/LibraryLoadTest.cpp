@@ -1,0 +1,89 @@
+// The distance processes as the program finds them: libvltBase loaded at run time (this test does
+// not link it), its registrations in menu order, and the diffusion finding its providers by path.
+
+#include "StackMesh.h"
+#include "Surfaces.h"
+#include "ThrownText.h"
+
+#include "core/Process.h"
+#include "core/ProcessFactory.h"
+#include "core/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+// The type name the compiler gives a class of namespace vlt.
+std::string typeName(const char* name) { return "N3vlt" + std::to_string(std::strlen(name)) + name + "E"; }
+
+// Loaded once for the whole test program and never unloaded: the processes outlive the tests.
+void* library()
+{
+  static void* handle = dlopen(VLT_PROCESS_DIR "/libvltBase.so", RTLD_NOW | RTLD_GLOBAL);
+  return handle;
+}
+
+} // namespace
+
+TEST(DistanceLibrary, RegistersTheThirteenProcessesInMenuOrder)
+{
+  ASSERT_NE(library(), nullptr) << dlerror();
+  const std::pair<const char*, const char*> order[] = {
+    {"GraphDistance", "Mesh/Distance/Graph Distance"},
+    {"HodgeDistance", "Mesh/Distance/Hodge Distance"},
+    {"HodgeValues", "Mesh/Distance/Hodge/Hodge Values"},
+    {"HodgeInit", "Mesh/Distance/Hodge/Hodge Init"},
+    {"HodgeSolveSymmetricPoisson", "Mesh/Distance/Hodge/Solve Symmetric Poisson"},
+    {"HodgeSolveHeat", "Mesh/Distance/Hodge/Solve Heat"},
+    {"HodgeSolvePoisson", "Mesh/Distance/Hodge/Solve Poisson"},
+    {"HodgeDistanceField", "Mesh/Distance/Hodge/Distance Field"},
+    {"MeshDiffusion", "Mesh/Distance/Diffusion/Diffusion"},
+    {"MeshDiffusionDerivs", "Mesh/Distance/Diffusion/Derivs/Diffusion Derivs"},
+    {"MeshSourceSinkDerivs", "Mesh/Distance/Diffusion/Derivs/SourceSink Derivs"},
+    {"MeshSetSourceSink", "Mesh/Distance/Set SourceSink"},
+    {"MeshVisSourceSink", "Mesh/Distance/Vis SourceSink"},
+  };
+  StackMesh world;
+  const std::vector<const Registration*> regs = Registration::registrations();
+  const auto first = std::find_if(regs.begin(), regs.end(),
+                                  [&](const Registration* r) { return r->typeName().toStdString() == typeName(order[0].first); });
+  ASSERT_NE(first, regs.end());
+  ASSERT_GE(regs.end() - first, 13);
+  for(int i = 0; i < 13; ++i) {
+    const Registration* r = first[i];
+    SCOPED_TRACE(order[i].second);
+    EXPECT_EQ(r->typeName().toStdString(), typeName(order[i].first));
+    EXPECT_EQ(r->version(), 3789u);
+    EXPECT_EQ((*r->factory())(world.setup)->name(), order[i].second);
+  }
+}
+
+TEST(DistanceLibrary, DiffusionFindsItsProvidersByPath)
+{
+  ASSERT_NE(library(), nullptr) << dlerror();
+  StackMesh world;
+  const Cells cells = addSurface(world.mesh, "Mesh", plane(2, 2, 1.0, 0.0));
+  world.mesh.signalAttr<double>("Diffusion")[cells.vertices[4]] = 9;
+  Process* diffusion = world.setup.getProcess("Mesh/Distance/Diffusion/Diffusion");
+  ASSERT_NE(diffusion, nullptr);
+  diffusion->setParms(diffusion->parmDefaults());
+  diffusion->setParm("Print Stats", "No");
+  ASSERT_TRUE(diffusion->initialize(nullptr));
+  diffusion->step();
+  const AttrMap<CCIndex, double>& c = world.mesh.signalAttr<double>("Diffusion");
+  EXPECT_LT(c[cells.vertices[4]], 9.0);
+  EXPECT_GT(c[cells.vertices[0]], 0.0);
+
+  diffusion->setParm("SourceSink Derivs", "Mesh/Distance/Diffusion/Derivs/Diffusion Derivs");
+  EXPECT_EQ(thrownText([&] { diffusion->initialize(nullptr); }),
+            "Mesh/Distance/Diffusion/Diffusion::initialize Unable to make source sink derivatives process");
+}
