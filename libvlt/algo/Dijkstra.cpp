@@ -1,6 +1,7 @@
 #include "algo/Dijkstra.h"
 
 #include "base/Environment.h"
+#include "cc/CCConvert.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
@@ -38,22 +39,40 @@ std::uint32_t rowOf(const CCStructure& cs, const std::vector<CCIndex>& vertices,
 
 EdgeGraph edgeGraph(const CCStructure& cs, const CCIndexDataAttr& ia, const std::vector<CCIndex>& vertices)
 {
-  const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
-  const std::int64_t m = std::int64_t(edges.size());
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends(edges.size(), {NoRow, NoRow});
-  std::vector<double> length(edges.size(), 0.0);
+  // The ends of every edge: in a flip-table complex its 0-flips read in one pass, which costs far
+  // less than looking each edge up.
+  std::vector<std::pair<CCIndex, CCIndex>> bounds;
+  if(confirmCCF(cs)) {
+    const std::vector<ccf::Flip> flips = cs.matchV(ccf::Flip(CCIndex::BOTTOM, CCIndex::Q, CCIndex::Q, CCIndex::Q));
+    bounds.reserve(flips.size());
+    for(const ccf::Flip& f : flips)
+      bounds.emplace_back(f.facet[0], f.facet[1]);
+  } else {
+    const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
+    bounds.resize(edges.size());
+    const std::int64_t m = std::int64_t(edges.size());
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+    for(std::int64_t i = 0; i < m; ++i) {
+      try {
+        bounds[std::size_t(i)] = cs.edgeBounds(edges[std::size_t(i)]);
+      } catch(...) {
+        // An edge without ends joins nothing.
+        bounds[std::size_t(i)] = {CCIndex::UNDEF, CCIndex::UNDEF};
+      }
+    }
+  }
+
+  const std::int64_t m = std::int64_t(bounds.size());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends(bounds.size(), {NoRow, NoRow});
+  std::vector<double> length(bounds.size(), 0.0);
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
   for(std::int64_t i = 0; i < m; ++i) {
-    try {
-      const auto ab = cs.edgeBounds(edges[std::size_t(i)]);
-      const std::uint32_t a = rowOf(cs, vertices, ab.first), b = rowOf(cs, vertices, ab.second);
-      if(a == NoRow || b == NoRow)
-        continue;
-      ends[std::size_t(i)] = {a, b};
-      length[std::size_t(i)] = norm(ia[ab.first].pos - ia[ab.second].pos);
-    } catch(...) {
-      // An edge without ends joins nothing.
-    }
+    const auto& ab = bounds[std::size_t(i)];
+    const std::uint32_t a = rowOf(cs, vertices, ab.first), b = rowOf(cs, vertices, ab.second);
+    if(a == NoRow || b == NoRow)
+      continue;
+    ends[std::size_t(i)] = {a, b};
+    length[std::size_t(i)] = norm(ia[ab.first].pos - ia[ab.second].pos);
   }
 
   EdgeGraph g;

@@ -33,16 +33,6 @@ constexpr double Largest = std::numeric_limits<double>::max();
 
 int threads() { return std::max(1, vltOmpNumThreads); }
 
-// The faces on an edge (the outside of a surface is no face).
-std::vector<CCIndex> edgeFaces(const CCStructure& cs, CCIndex e)
-{
-  std::vector<CCIndex> faces;
-  for(const CCIndex& f : cs.cobounds(e))
-    if(f.isCell())
-      faces.push_back(f);
-  return faces;
-}
-
 // The cotangent of the angle at c between the directions to a and b; not finite when the three
 // points are on one line.
 double cotangent(const P3& a, const P3& b, const P3& c)
@@ -51,6 +41,70 @@ double cotangent(const P3& a, const P3& b, const P3& c)
   return (d1 * d2) / norm(d1 ^ d2);
 }
 
+// The faces of a complex as rows, read from the complex once so that the loops over cells make no
+// query of their own: the vertices of each face in ascending order, and the faces at each vertex
+// (in the order of the face list).
+struct FaceTable {
+  const std::vector<CCIndex>& vertices;
+  const std::vector<CCIndex>& faces;
+  std::vector<std::size_t> cornerStart;  // face i: corners[cornerStart[i] .. cornerStart[i + 1])
+  std::vector<CCIndex> corners;
+  std::vector<std::size_t> faceStart;  // vertex row r: faceRows[faceStart[r] .. faceStart[r + 1])
+  std::vector<std::uint32_t> faceRows;
+
+  explicit FaceTable(const CCStructure& cs) : vertices(cs.cellsOfDimension(0)), faces(cs.cellsOfDimension(2))
+  {
+    std::vector<std::vector<CCIndex>> of(faces.size());
+    parallelCells(faces.size(), [&](std::size_t i) {
+      const CCStructure::CellSet c = cs.incidentCells(faces[i], 0);
+      of[i].assign(c.begin(), c.end());
+    });
+    cornerStart.assign(faces.size() + 1, 0);
+    for(std::size_t i = 0; i < faces.size(); ++i)
+      cornerStart[i + 1] = cornerStart[i] + of[i].size();
+    corners.reserve(cornerStart.back());
+    for(const auto& c : of)
+      corners.insert(corners.end(), c.begin(), c.end());
+
+    // A corner that is no vertex of the complex is not listed at any vertex.
+    std::vector<std::size_t> row(corners.size());
+    parallelCells(corners.size(), [&](std::size_t k) { row[k] = rowOf(cs, corners[k]); });
+    faceStart.assign(vertices.size() + 2, 0);
+    for(std::size_t r : row)
+      if(r < vertices.size())
+        ++faceStart[r + 2];
+    for(std::size_t r = 2; r < faceStart.size(); ++r)
+      faceStart[r] += faceStart[r - 1];
+    faceRows.resize(faceStart[vertices.size() + 1]);
+    for(std::size_t i = 0; i < faces.size(); ++i)
+      for(std::size_t k = cornerStart[i]; k < cornerStart[i + 1]; ++k)
+        if(row[k] < vertices.size())
+          faceRows[faceStart[row[k] + 1]++] = std::uint32_t(i);
+    faceStart.pop_back();
+  }
+
+  // The row of vertex v, or the number of vertices when v is none of them.
+  std::size_t rowOf(const CCStructure& cs, CCIndex v) const
+  {
+    const auto& di = cs.cellDimensionIndex(v);
+    return di.first == 0 && di.second < vertices.size() && vertices[di.second] == v ? di.second : vertices.size();
+  }
+  std::size_t cornerCount(std::size_t face) const { return cornerStart[face + 1] - cornerStart[face]; }
+  const CCIndex* cornersOf(std::size_t face) const { return corners.data() + cornerStart[face]; }
+  // The rows of the faces at vertex row r.
+  const std::uint32_t* facesBegin(std::size_t r) const { return faceRows.data() + faceStart[r]; }
+  const std::uint32_t* facesEnd(std::size_t r) const { return faceRows.data() + faceStart[r + 1]; }
+  // The rows of the faces at vertex row r that also have vertex b.
+  std::vector<std::uint32_t> facesWith(std::size_t r, CCIndex b) const
+  {
+    std::vector<std::uint32_t> out;
+    for(const std::uint32_t* f = facesBegin(r); f != facesEnd(r); ++f)
+      if(std::find(cornersOf(*f), cornersOf(*f) + cornerCount(*f), b) != cornersOf(*f) + cornerCount(*f))
+        out.push_back(*f);
+    return out;
+  }
+};
+
 // The signal parameter, or its default when left empty.
 QString signalParm(const Process& p, const char* name, const QString& fallback)
 {
@@ -58,23 +112,47 @@ QString signalParm(const Process& p, const char* name, const QString& fallback)
   return value.isEmpty() ? fallback : value;
 }
 
-// Assembles one system of the cotangent operator over the vertices of cs, solves it from x = 0
-// and writes the solution into the vertex entries of output. vertex(v, record) fills b and diag,
-// weight(e) gives the off-diagonal entry of edge e. Prints "<n> CG iterations on <what>." and
-// "<What> solution has bounds (min,max)".
-template <typename FillVertex, typename EdgeEntry>
-void solveHodgeSystem(const CCStructure& cs, FillVertex&& vertex, EdgeEntry&& weight, bool preconditioned,
-                      double tolerance, const char* what, const char* bounds, CellSignal& output)
+// One system of the cotangent operator over the vertices of a complex, with S_v the sum of the
+// weights of the edges at v:  diag[v] = mass hodge[v] + k S_v,  off[e] = -k hodge[e],
+// b[v] = (hodge[v] when weighted, else 1) input[v].
+struct HodgeSystem {
+  double mass;
+  double k;
+  bool weighted;
+  bool preconditioned;
+  double tolerance;
+  const char* what;    // "<n> CG iterations on <what>."
+  const char* bounds;  // "<bounds> solution has bounds (min,max)"
+};
+
+// Assembles the system, solves it from x = 0 and writes the solution into the vertex entries of
+// output.
+void solveHodgeSystem(const CCStructure& cs, const CellSignal& hodge, const CellSignal& input, const HodgeSystem& sys,
+                      CellSignal& output)
 {
-  AttrMap<CCIndex, VertexData> vertexData;
-  AttrMap<CCIndex, EdgeData> edgeData;
   const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
   const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
-  parallelCells(vertices.size(), [&](std::size_t i) { vertex(vertices[i], vertexData[vertices[i]]); });
-  parallelCells(edges.size(), [&](std::size_t i) { edgeData[edges[i]].offDiag(0, 0) = weight(edges[i]); });
-
   Nhbd nhbd(&cs);
   nhbd.write();
+
+  // Row r of the neighbourhood holds a pair (column, entry) for every edge at vertex r; entry k
+  // belongs to edge k / 2.
+  std::vector<double> weight(edges.size());
+  parallelCells(edges.size(), [&](std::size_t j) { weight[j] = hodge[edges[j]]; });
+  const unsigned* words = nhbd.deviceNhbd->data();
+  AttrMap<CCIndex, VertexData> vertexData;
+  AttrMap<CCIndex, EdgeData> edgeData;
+  parallelCells(vertices.size(), [&](std::size_t r) {
+    double sum = 0;
+    for(unsigned p = words[r]; p < words[r + 1]; p += 2)
+      sum += weight[words[p + 1] / 2];
+    const CCIndex v = vertices[r];
+    VertexData& d = vertexData[v];
+    d.b[0] = (sys.weighted ? hodge[v] : 1.0) * input[v];
+    d.diag(0, 0) = sys.mass * hodge[v] + sys.k * sum;
+  });
+  parallelCells(edges.size(), [&](std::size_t j) { edgeData[edges[j]].offDiag(0, 0) = -sys.k * weight[j]; });
+
   DistVertexAttr<Nhbd, VertexData, V1> b(&nhbd, &vertexData, &VertexData::b), x(&nhbd, &vertexData, &VertexData::x);
   DistVertexAttr<Nhbd, VertexData, M11> diag(&nhbd, &vertexData, &VertexData::diag);
   DistEdgeSymmetricAttr<Nhbd, EdgeData, M11> offDiag(&nhbd, &edgeData, &EdgeData::offDiag);
@@ -85,8 +163,8 @@ void solveHodgeSystem(const CCStructure& cs, FillVertex&& vertex, EdgeEntry&& we
   offDiag.write();
   Solver<V1>::DVec bVec(&nhbd, &b), xVec(&nhbd, &x);
   Solver<V1>::DMat A(&nhbd, &diag, &offDiag);
-  const int n = preconditioned ? CGPreCond(A, xVec, bVec, tolerance, 1000, 1e100, 1)
-                               : CG(A, xVec, bVec, tolerance, 1000, 1e100, 1);
+  const int n = sys.preconditioned ? CGPreCond(A, xVec, bVec, sys.tolerance, 1000, 1e100, 1)
+                                   : CG(A, xVec, bVec, sys.tolerance, 1000, 1e100, 1);
   x.read();
 
   double lo = Largest, hi = -Largest;
@@ -99,17 +177,8 @@ void solveHodgeSystem(const CCStructure& cs, FillVertex&& vertex, EdgeEntry&& we
     lo = std::min(lo, u);
     hi = std::max(hi, u);
   }
-  std::cerr << n << " CG iterations on " << what << "." << std::endl;
-  std::cerr << bounds << " solution has bounds (" << lo << "," << hi << ")" << std::endl;
-}
-
-// Sum of the cotangent weights of the edges on v.
-double weightSum(const CCStructure& cs, const CellSignal& hodge, CCIndex v)
-{
-  double sum = 0;
-  for(const CCIndex& e : cs.cobounds(v))
-    sum += hodge[e];
-  return sum;
+  std::cerr << n << " CG iterations on " << sys.what << "." << std::endl;
+  std::cerr << sys.bounds << " solution has bounds (" << lo << "," << hi << ")" << std::endl;
 }
 
 // The Hodge, input and output signals of a solve (made when new), named by "Hodge Signal",
@@ -202,20 +271,20 @@ bool HodgeValues::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, CellSig
   if(!updateFaceGeometry(cs, indexAttr))
     return false;
   const CCIndexDataAttr& ia = indexAttr;
-  const CellSignal& values = hodge;
+  const FaceTable table(cs);
+  const std::vector<CCIndex>& faces = table.faces;
+  std::vector<double> area(faces.size());
+  parallelCells(faces.size(), [&](std::size_t i) { hodge[faces[i]] = area[i] = ia[faces[i]].measure; });
+  for(std::size_t i = 0; i < faces.size(); ++i)
+    if(!(area[i] > 0))
+      std::cerr << "HodgeValues: face " << faces[i] << " has no area; it adds 0 to the weights of its edges" << std::endl;
 
-  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
-  parallelCells(faces.size(), [&](std::size_t i) { hodge[faces[i]] = ia[faces[i]].measure; });
-  for(const CCIndex& f : faces)
-    if(!(values[f] > 0))
-      std::cerr << "HodgeValues: face " << f << " has no area; it adds 0 to the weights of its edges" << std::endl;
-
-  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
-  parallelCells(vertices.size(), [&](std::size_t i) {
+  const std::vector<CCIndex>& vertices = table.vertices;
+  parallelCells(vertices.size(), [&](std::size_t r) {
     double sum = 0;
-    for(const CCIndex& f : cs.incidentCells(vertices[i], 2))
-      sum += values[f];
-    hodge[vertices[i]] = sum / 3.0;
+    for(const std::uint32_t* f = table.facesBegin(r); f != table.facesEnd(r); ++f)
+      sum += area[*f];
+    hodge[vertices[r]] = sum / 3.0;
   });
 
   // Messages are written after the loop, in the complex's order.
@@ -223,23 +292,28 @@ bool HodgeValues::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, CellSig
   std::vector<std::size_t> faceCount(edges.size(), 1);
   parallelCells(edges.size(), [&](std::size_t i) {
     const CCIndex e = edges[i];
-    const std::vector<CCIndex> onEdge = edgeFaces(cs, e);
+    const auto ab = cs.edgeBounds(e);
+    const std::size_t ra = table.rowOf(cs, ab.first);
+    const std::vector<std::uint32_t> onEdge = ra < vertices.size() ? table.facesWith(ra, ab.second) : std::vector<std::uint32_t>();
     if(onEdge.empty() || onEdge.size() > 2) {
       faceCount[i] = onEdge.size();
       hodge[e] = 0;
       return;
     }
-    const auto ab = cs.edgeBounds(e);
     double w = 0;
-    for(const CCIndex& f : onEdge)
-      for(const CCIndex& c : cs.incidentCells(f, 0))
-        if(c != ab.first && c != ab.second) {
-          // The angle of a face without area has no cotangent: the face adds nothing.
-          const double cot = cotangent(ia[ab.first].pos, ia[ab.second].pos, ia[c].pos);
-          if(std::isfinite(cot))
-            w += cot;
-          break;
-        }
+    for(const std::uint32_t f : onEdge) {
+      // The face's lowest vertex off the edge sees it under the angle whose cotangent counts.
+      CCIndex c = CCIndex::UNDEF;
+      for(std::size_t k = 0; k < table.cornerCount(f) && c == CCIndex::UNDEF; ++k)
+        if(table.cornersOf(f)[k] != ab.first && table.cornersOf(f)[k] != ab.second)
+          c = table.cornersOf(f)[k];
+      if(c == CCIndex::UNDEF)
+        continue;
+      // The angle of a face without area has no cotangent: the face adds nothing.
+      const double cot = cotangent(ia[ab.first].pos, ia[ab.second].pos, ia[c].pos);
+      if(std::isfinite(cot))
+        w += cot;
+    }
     hodge[e] = 0.5 * w;
   });
   for(std::size_t i = 0; i < edges.size(); ++i)
@@ -275,13 +349,7 @@ bool HodgeSolveHeat::run()
 bool HodgeSolveHeat::run(const CCStructure& cs, double t, const CellSignal& hodge, const CellSignal& input,
                          CellSignal& output)
 {
-  solveHodgeSystem(
-      cs,
-      [&](CCIndex v, VertexData& d) {
-        d.b[0] = hodge[v] * input[v];
-        d.diag(0, 0) = hodge[v] + t * weightSum(cs, hodge, v);
-      },
-      [&](CCIndex e) { return -t * hodge[e]; }, true, 1e-30, "heat equation", "Heat equation", output);
+  solveHodgeSystem(cs, hodge, input, {1.0, t, true, true, 1e-30, "heat equation", "Heat equation"}, output);
   return true;
 }
 
@@ -305,13 +373,7 @@ bool HodgeSolvePoisson::run()
 
 bool HodgeSolvePoisson::run(const CCStructure& cs, const CellSignal& hodge, const CellSignal& input, CellSignal& output)
 {
-  solveHodgeSystem(
-      cs,
-      [&](CCIndex v, VertexData& d) {
-        d.b[0] = hodge[v] * input[v];
-        d.diag(0, 0) = -weightSum(cs, hodge, v);
-      },
-      [&](CCIndex e) { return hodge[e]; }, false, 1e-30, "Poisson equation", "Poisson", output);
+  solveHodgeSystem(cs, hodge, input, {0.0, -1.0, true, false, 1e-30, "Poisson equation", "Poisson"}, output);
   return true;
 }
 
@@ -336,13 +398,8 @@ bool HodgeSolveSymmetricPoisson::run()
 bool HodgeSolveSymmetricPoisson::run(const CCStructure& cs, const CellSignal& hodge, const CellSignal& input,
                                      CellSignal& output)
 {
-  solveHodgeSystem(
-      cs,
-      [&](CCIndex v, VertexData& d) {
-        d.b[0] = input[v];
-        d.diag(0, 0) = -weightSum(cs, hodge, v);
-      },
-      [&](CCIndex e) { return hodge[e]; }, false, 1e-9, "symmetric Poisson equation", "Symmetric Poisson", output);
+  solveHodgeSystem(cs, hodge, input, {0.0, -1.0, false, false, 1e-9, "symmetric Poisson equation", "Symmetric Poisson"},
+                   output);
   return true;
 }
 
@@ -409,41 +466,49 @@ bool HodgeDistanceField::run(const CCStructure& cs, const CCIndexDataAttr& index
 
   // The unit field against the heat gradient. The gradient's factor 1 / (2 area) is left out: only
   // its direction counts.
-  AttrMap<CCIndex, P3> gradient;
+  const FaceTable table(cs);
+  std::vector<P3> field(faces.size());
   parallelCells(faces.size(), [&](std::size_t i) {
-    const CCIndex f = faces[i];
-    const P3& n = indexAttr[f].nrml;
-    const std::vector<CCIndex> corners = cs.faceVertices(f);
+    const P3& n = indexAttr[faces[i]].nrml;
+    // The first three corners in the face's own turn: a triangle's turn is the one its normal
+    // shows, other faces ask the complex.
+    std::vector<CCIndex> c(table.cornersOf(i), table.cornersOf(i) + table.cornerCount(i));
+    if(c.size() == 3) {
+      if(((pos(c[1]) - pos(c[0])) ^ (pos(c[2]) - pos(c[0]))) * n < 0)
+        std::swap(c[1], c[2]);
+    } else if(c.size() > 3)
+      c = cs.faceVertices(faces[i]);
     P3 g;
-    if(corners.size() >= 3)
+    if(c.size() >= 3)
       for(int k = 0; k < 3; ++k)
-        g += heat[corners[std::size_t((k + 2) % 3)]] * (n ^ (pos(corners[std::size_t((k + 1) % 3)]) - pos(corners[std::size_t(k)])));
+        g += heat[c[std::size_t((k + 2) % 3)]] * (n ^ (pos(c[std::size_t((k + 1) % 3)]) - pos(c[std::size_t(k)])));
     const double length = norm(g);
-    gradient[f] = length > 0 ? g * (-1.0 / length) : P3();
+    field[i] = length > 0 ? g * (-1.0 / length) : P3();
   });
 
   // Its integrated divergence at each vertex. The angles of a face without area have no
   // cotangent; such a face has no gradient either, and adds nothing.
   CellSignal divergence(0.0);
-  const AttrMap<CCIndex, P3>& field = gradient;
-  std::vector<std::vector<std::pair<CCIndex, std::size_t>>> skipped(vertices.size());
-  parallelCells(vertices.size(), [&](std::size_t i) {
-    const CCIndex v = vertices[i];
+  std::vector<std::vector<std::uint32_t>> skipped(vertices.size());
+  parallelCells(vertices.size(), [&](std::size_t r) {
+    const CCIndex v = vertices[r];
     const P3& p = pos(v);
     double d = 0;
-    for(const CCIndex& f : cs.incidentCells(v, 2)) {
-      const CCStructure::CellSet corners = cs.incidentCells(f, 0);
-      if(corners.size() != 3) {
-        skipped[i].emplace_back(f, corners.size());
+    for(const std::uint32_t* f = table.facesBegin(r); f != table.facesEnd(r); ++f) {
+      if(table.cornerCount(*f) != 3) {
+        skipped[r].push_back(*f);
         continue;
       }
+      // The two other corners, in ascending cell order as the table lists them.
       CCIndex others[2];
       int k = 0;
-      for(const CCIndex& c : corners)
-        if(c != v)
-          others[k++] = c;
+      for(int j = 0; j < 3; ++j)
+        if(table.cornersOf(*f)[j] != v && k < 2)
+          others[k++] = table.cornersOf(*f)[j];
+      if(k < 2)
+        continue;
       const P3 &pa = pos(others[0]), &pb = pos(others[1]);
-      const P3& X = field[f];
+      const P3& X = field[*f];
       const double cotA = cotangent(p, pb, pa), cotB = cotangent(p, pa, pb);
       if(std::isfinite(cotA) && std::isfinite(cotB))
         d += cotA * ((pb - p) * X) + cotB * ((pa - p) * X);
@@ -451,8 +516,8 @@ bool HodgeDistanceField::run(const CCStructure& cs, const CCIndexDataAttr& index
     divergence[v] = 0.5 * d;
   });
   for(const auto& atVertex : skipped)
-    for(const auto& face : atVertex)
-      std::cerr << "face " << face.first << " has " << face.second << " vertices" << std::endl;
+    for(const std::uint32_t f : atVertex)
+      std::cerr << "face " << faces[f] << " has " << table.cornerCount(f) << " vertices" << std::endl;
 
   CellSignal potential(0.0);
   HodgeSolveSymmetricPoisson(*this).run(cs, hodge, divergence, potential);

@@ -1,0 +1,312 @@
+// Distances on meshes beside their peers, in the same run:
+// - Hodge Distance (heat method) from one vertex of a geodesic sphere of radius 50 and 100 820
+//   triangles (each icosahedron face cut into 71 x 71), with "Diffusion Scale" 1 and automatic
+//   (twice the bounding box's diagonal, 346 here), beside
+//   CGAL's Heat_method_3 (its set-up and solve, tests/support/cgal/CgalHeatMethod.cpp); the mean
+//   error against the great-circle distance is reported for each, and ours against CGAL's.
+// - The shortest edge paths from one vertex of a 1000 x 1000 grid (10^6 vertices, about three
+//   million edges) by the layer's dijkstra and by Graph Distance, beside
+//   scipy.sparse.csgraph.dijkstra on the same graph (bench/base/scipy_dijkstra.py).
+
+#include "PeerTime.h"
+
+#include "MeshProcessDistance.hpp"
+
+#include "algo/Dijkstra.h"
+#include "algo/UpdateGeometry.h"
+#include "base/Environment.h"
+#include "cc/CCBuild.h"
+#include "cc/CCStructure.h"
+#include "core/SetupProcess.h"
+#include "data/Mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace vlt;
+
+namespace {
+
+using P3 = Vector<3, double>;
+
+// Standard error silenced while it lives (the processes report each solve).
+struct Quiet {
+  std::ostringstream sink;
+  std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
+  ~Quiet() { std::cerr.rdbuf(old); }
+};
+
+double elapsed(std::chrono::steady_clock::time_point t0)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// ---- The sphere ---------------------------------------------------------------------------------
+
+struct Sphere {
+  std::vector<P3> points;
+  std::vector<std::array<unsigned, 3>> triangles;
+};
+
+// Every face of the icosahedron cut into n x n triangles, the points put on the sphere of radius r.
+Sphere geodesicSphere(unsigned n, double r)
+{
+  const double t = (1 + std::sqrt(5.0)) / 2;
+  const P3 ico[12] = {P3(-1, t, 0), P3(1, t, 0),   P3(-1, -t, 0), P3(1, -t, 0), P3(0, -1, t),  P3(0, 1, t),
+                      P3(0, -1, -t), P3(0, 1, -t), P3(t, 0, -1),  P3(t, 0, 1),  P3(-t, 0, -1), P3(-t, 0, 1)};
+  const unsigned faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9},  {5, 11, 4},
+                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6},  {3, 6, 8},
+                                 {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  Sphere s;
+  // Points shared by neighbouring faces are found by their rounded position.
+  std::map<std::array<long long, 3>, unsigned> known;
+  auto point = [&](const P3& p) {
+    const P3 q = p.normalized();
+    const std::array<long long, 3> key = {std::llround(q[0] * 1e9), std::llround(q[1] * 1e9), std::llround(q[2] * 1e9)};
+    const auto it = known.find(key);
+    if(it != known.end())
+      return it->second;
+    s.points.push_back(q * r);
+    return known[key] = unsigned(s.points.size() - 1);
+  };
+  for(const auto& f : faces) {
+    const P3 a = ico[f[0]], b = ico[f[1]], c = ico[f[2]];
+    auto at = [&](unsigned i, unsigned j) { return point(a + (b - a) * (double(i) / n) + (c - a) * (double(j) / n)); };
+    for(unsigned i = 0; i < n; ++i)
+      for(unsigned j = 0; i + j < n; ++j) {
+        s.triangles.push_back({at(i, j), at(i + 1, j), at(i, j + 1)});
+        if(i + j + 1 < n)
+          s.triangles.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+  }
+  for(auto& tri : s.triangles) {
+    const P3 &p = s.points[tri[0]], &q = s.points[tri[1]], &o = s.points[tri[2]];
+    if(((q - p) ^ (o - p)) * (p + q + o) < 0)
+      std::swap(tri[1], tri[2]);
+  }
+  return s;
+}
+
+struct HodgeWorld {
+  static constexpr double Radius = 50;  // µm, a cell of a tissue
+  Sphere sphere = geodesicSphere(71, Radius);
+  SetupProcess setup;
+  Mesh mesh;
+  std::vector<CCIndex> vertices;
+  std::vector<double> arc;  // great-circle distance from point 0
+  std::string input;        // the mesh as CGAL's tool reads it
+
+  HodgeWorld()
+  {
+    std::vector<std::vector<unsigned>> tris;
+    for(const auto& t : sphere.triangles)
+      tris.push_back({t[0], t[1], t[2]});
+    for(std::size_t i = 0; i < sphere.points.size(); ++i)
+      vertices.push_back(CCIndexFactory.getIndex());
+    CCStructure& cs = mesh.ccStructure("Sphere");
+    ccFromTriangles(cs, vertices, tris);
+    for(std::size_t i = 0; i < vertices.size(); ++i) {
+      mesh.indexAttr()[vertices[i]].pos = sphere.points[i];
+      const double c = sphere.points[i] * sphere.points[0] / (Radius * Radius);
+      arc.push_back(Radius * std::acos(std::max(-1.0, std::min(1.0, c))));
+    }
+    updateGeometry(cs, mesh.indexAttr());
+
+    input = std::string("/tmp/vlt_bench_sphere_") + std::to_string(::getpid()) + ".txt";
+    std::ofstream out(input);
+    out.precision(17);
+    out << sphere.points.size() << " " << sphere.triangles.size() << "\n";
+    for(const P3& p : sphere.points)
+      out << p[0] << " " << p[1] << " " << p[2] << "\n";
+    for(const auto& t : sphere.triangles)
+      out << t[0] << " " << t[1] << " " << t[2] << "\n";
+    out << "1 0\n";
+  }
+  ~HodgeWorld() { std::remove(input.c_str()); }
+};
+
+HodgeWorld& hodgeWorld()
+{
+  static HodgeWorld w;
+  return w;
+}
+
+double meanError(const std::vector<double>& a, const std::vector<double>& b)
+{
+  if(a.size() != b.size() || a.empty())
+    return -1;
+  double diff = 0, sum = 0;
+  for(std::size_t i = 0; i < a.size(); ++i) {
+    diff += std::abs(a[i] - b[i]);
+    sum += std::abs(b[i]);
+  }
+  return diff / sum;
+}
+
+std::vector<double> cgalDistances;
+double cgalSeconds = -1;
+std::map<std::string, double> oursSeconds;
+
+void BM_CgalHeatMethod(benchmark::State& state)
+{
+#ifdef VLT_CGAL_HEAT
+  HodgeWorld& w = hodgeWorld();
+  const std::string command = std::string(VLT_CGAL_HEAT) + " < " + w.input;
+  cgalSeconds = bench::peerTime(state, command, "CGAL's heat method did not answer");
+  // Its distances, once more outside the timing.
+  cgalDistances.clear();
+  if(FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    double x;
+    if(std::fscanf(pipe, "%lf", &x) == 1)
+      while(std::fscanf(pipe, "%lf", &x) == 1)
+        cgalDistances.push_back(x);
+    pclose(pipe);
+  }
+  state.counters["triangles"] = double(w.sphere.triangles.size());
+  state.counters["error_vs_arc"] = meanError(cgalDistances, w.arc);
+#else
+  for(auto _ : state)
+    state.SkipWithError("CGAL's heat method was not built");
+#endif
+}
+
+// range(0): "Diffusion Scale" (0 automatic), range(1): threads.
+void BM_HodgeDistance(benchmark::State& state)
+{
+  HodgeWorld& w = hodgeWorld();
+  vltSetOmpNumThreads(int(state.range(1)));
+  const CCStructure& cs = w.mesh.ccStructure("Sphere");
+  HodgeDistance process(w.setup);
+  std::vector<double> d;
+  double total = 0;
+  for(auto _ : state) {
+    AttrMap<CCIndex, double> hodge, init, out;
+    Quiet quiet;
+    const auto t0 = std::chrono::steady_clock::now();
+    process.run(cs, w.mesh.indexAttr(), {w.vertices[0]}, double(state.range(0)), hodge, init, out);
+    total += elapsed(t0);
+    d.clear();
+    for(const CCIndex& v : w.vertices)
+      d.push_back(out[v]);
+  }
+  const double seconds = total / double(state.iterations());
+  state.counters["error_vs_arc"] = meanError(d, w.arc);
+  state.counters["error_vs_cgal"] = meanError(d, cgalDistances);
+  if(cgalSeconds > 0)
+    state.counters["time_vs_cgal"] = seconds / cgalSeconds;
+}
+
+// ---- The grid -----------------------------------------------------------------------------------
+
+const unsigned Side = 1000;
+
+// Vertices row by row at unit spacing, edges to the right, down and down-right.
+struct GridWorld {
+  SetupProcess setup;
+  CCStructure cs{1};
+  AttrMap<CCIndex, CCIndexData> ia;
+  std::vector<CCIndex> vertices;
+  GridWorld()
+  {
+    ccf::CellStructure& cells = *cs.cellStructure();
+    vertices.resize(std::size_t(Side) * Side);
+    for(std::size_t i = 0; i < vertices.size(); ++i) {
+      vertices[i] = CCIndexFactory.getIndex();
+      cells.dimensionMap().insert(vertices[i], 0);
+      ia[vertices[i]].pos = P3(double(i % Side), double(i / Side), 0);
+    }
+    auto edge = [&](std::size_t a, std::size_t b) {
+      const CCIndex e = CCIndexFactory.getIndex();
+      cells.dimensionMap().insert(e, 1);
+      cells.flipTable().insert(ccf::Flip(CCIndex::BOTTOM, vertices[a], vertices[b], e));
+    };
+    for(std::size_t r = 0; r < Side; ++r)
+      for(std::size_t c = 0; c < Side; ++c) {
+        const std::size_t i = r * Side + c;
+        if(c + 1 < Side)
+          edge(i, i + 1);
+        if(r + 1 < Side)
+          edge(i, i + Side);
+        if(c + 1 < Side && r + 1 < Side)
+          edge(i, i + Side + 1);
+      }
+  }
+};
+
+GridWorld& gridWorld()
+{
+  static GridWorld w;
+  return w;
+}
+
+// range(0): threads. The layer's search alone.
+void BM_Dijkstra(benchmark::State& state)
+{
+  GridWorld& w = gridWorld();
+  vltSetOmpNumThreads(int(state.range(0)));
+  double total = 0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const AttrMap<CCIndex, double> d = dijkstra(w.cs, w.ia, {w.vertices[0]}, {});
+    total += elapsed(t0);
+    benchmark::DoNotOptimize(d.size());
+  }
+  oursSeconds["dijkstra_" + std::to_string(state.range(0))] = total / double(state.iterations());
+  state.counters["vertices"] = double(w.vertices.size());
+}
+
+// range(0): threads. The typed run of the process: search, the unreached check, face values.
+void BM_GraphDistance(benchmark::State& state)
+{
+  GridWorld& w = gridWorld();
+  vltSetOmpNumThreads(int(state.range(0)));
+  GraphDistance process(w.setup);
+  AttrMap<CCIndex, double> signal;
+  double total = 0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    process.run(w.cs, w.ia, {w.vertices[0]}, {}, signal);
+    total += elapsed(t0);
+  }
+  oursSeconds["graph_" + std::to_string(state.range(0))] = total / double(state.iterations());
+}
+
+void BM_ScipyDijkstra(benchmark::State& state)
+{
+  const double scipy = bench::peerTime(state,
+                                       "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/base/scipy_dijkstra.py "
+                                           + std::to_string(Side) + " 3",
+                                       "no python3 with numpy and scipy");
+  if(scipy <= 0)
+    return;
+  for(const std::string threads : {"1", "4"})
+    std::cout << "threads " << threads << ": dijkstra / scipy " << oursSeconds["dijkstra_" + threads] / scipy
+              << ", Graph Distance / scipy " << oursSeconds["graph_" + threads] / scipy << std::endl;
+}
+
+} // namespace
+
+BENCHMARK(BM_CgalHeatMethod)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HodgeDistance)
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_Dijkstra)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_GraphDistance)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ScipyDijkstra)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
