@@ -323,6 +323,17 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
     EXPECT_EQ(thrownText([&] { g.diffusion->initialize(nullptr); }), DiffusionPath + c.expected);
   }
 
+  // A complex without vertices has nothing to solve: the run ends at once.
+  g.diffusion->setParms(g.diffusion->parmDefaults());
+  g.mesh.ccStructure("Empty");
+  g.diffusion->setParm("CC Name", "Empty");
+  ASSERT_TRUE(g.diffusion->initialize(nullptr));
+  {
+    StderrCapture quiet;
+    g.diffusion->run();
+  }
+  EXPECT_FALSE(g.diffusion->step());
+
   // Euler far beyond its stable step grows until the values are no numbers; the run then ends.
   g.diffusion->setParms(g.diffusion->parmDefaults());
   for(const auto& parm : {std::make_pair("Method", "Euler"), std::make_pair("Dt", "10"), std::make_pair("Step", "10"),
