@@ -8,6 +8,7 @@
 //   million edges) by the layer's dijkstra and by Graph Distance, beside
 //   scipy.sparse.csgraph.dijkstra on the same graph (bench/base/scipy_dijkstra.py).
 
+#include "GridGraph.h"
 #include "PeerTime.h"
 
 #include "MeshProcessDistance.hpp"
@@ -219,30 +220,10 @@ struct GridWorld {
   CCStructure cs{1};
   AttrMap<CCIndex, CCIndexData> ia;
   std::vector<CCIndex> vertices;
-  GridWorld()
+  GridWorld() : vertices(bench::gridGraph(cs, Side))
   {
-    ccf::CellStructure& cells = *cs.cellStructure();
-    vertices.resize(std::size_t(Side) * Side);
-    for(std::size_t i = 0; i < vertices.size(); ++i) {
-      vertices[i] = CCIndexFactory.getIndex();
-      cells.dimensionMap().insert(vertices[i], 0);
+    for(std::size_t i = 0; i < vertices.size(); ++i)
       ia[vertices[i]].pos = P3(double(i % Side), double(i / Side), 0);
-    }
-    auto edge = [&](std::size_t a, std::size_t b) {
-      const CCIndex e = CCIndexFactory.getIndex();
-      cells.dimensionMap().insert(e, 1);
-      cells.flipTable().insert(ccf::Flip(CCIndex::BOTTOM, vertices[a], vertices[b], e));
-    };
-    for(std::size_t r = 0; r < Side; ++r)
-      for(std::size_t c = 0; c < Side; ++c) {
-        const std::size_t i = r * Side + c;
-        if(c + 1 < Side)
-          edge(i, i + 1);
-        if(r + 1 < Side)
-          edge(i, i + Side);
-        if(c + 1 < Side && r + 1 < Side)
-          edge(i, i + Side + 1);
-      }
   }
 };
 

@@ -4,6 +4,7 @@
 // scipy.sparse.linalg.cg on the same matrices (bench/base/scipy_solver.py) in the same run. Ours
 // run on 1 and on 4 threads; scipy's product is single-threaded.
 
+#include "GridGraph.h"
 #include "PeerTime.h"
 
 #include "solver/Instances.hpp"
@@ -33,27 +34,7 @@ struct Grid {
   std::unique_ptr<Nhbd> nhbd;
   Grid()
   {
-    ccf::CellStructure& cells = *cs.cellStructure();
-    std::vector<CCIndex> v(std::size_t(Side) * Side);
-    for(CCIndex& c : v) {
-      c = CCIndexFactory.getIndex();
-      cells.dimensionMap().insert(c, 0);
-    }
-    auto edge = [&](unsigned a, unsigned b) {
-      const CCIndex e = CCIndexFactory.getIndex();
-      cells.dimensionMap().insert(e, 1);
-      cells.flipTable().insert(ccf::Flip(CCIndex::BOTTOM, v[a], v[b], e));
-    };
-    for(unsigned r = 0; r < Side; ++r)
-      for(unsigned c = 0; c < Side; ++c) {
-        const unsigned i = r * Side + c;
-        if(c + 1 < Side)
-          edge(i, i + 1);
-        if(r + 1 < Side)
-          edge(i, i + Side);
-        if(c + 1 < Side && r + 1 < Side)
-          edge(i, i + Side + 1);
-      }
+    bench::gridGraph(cs, Side);
     nhbd = std::make_unique<Nhbd>(&cs);
     nhbd->write();
   }
