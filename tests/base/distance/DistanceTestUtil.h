@@ -7,7 +7,7 @@
 #include "StackMesh.h"
 #include "StderrCapture.h"
 #include "Surfaces.h"
-#include "WithThreads.h"
+#include "Threads.h"
 #include "ThrownText.h"
 
 #include "base/Environment.h"

@@ -2,7 +2,7 @@
 // Laplacian.
 
 #include "DistanceTestUtil.h"
-#include "WithThreads.h"
+#include "Threads.h"
 
 #include "MeshProcessDistance.hpp"
 

@@ -1,21 +1,20 @@
 // The distance processes as the program finds them: libvltBase loaded at run time (this test does
 // not link it), its registrations in menu order, and the diffusion finding its providers by path.
 
+#include "Registrations.h"
 #include "StackMesh.h"
 #include "Surfaces.h"
 #include "ThrownText.h"
 
 #include "core/Process.h"
-#include "core/ProcessFactory.h"
-#include "core/Registration.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -52,19 +51,15 @@ TEST(DistanceLibrary, RegistersTheThirteenProcessesInMenuOrder)
     {"MeshSetSourceSink", "Mesh/Distance/Set SourceSink"},
     {"MeshVisSourceSink", "Mesh/Distance/Vis SourceSink"},
   };
+  // This program does not link the classes, so their type names are spelled out.
+  std::vector<std::string> types;
+  for(const auto& e : order)
+    types.push_back(typeName(e.first));
+  std::vector<RegisteredProcess> expected;
+  for(std::size_t i = 0; i < types.size(); ++i)
+    expected.push_back({types[i].c_str(), order[i].second});
   StackMesh world;
-  const std::vector<const Registration*> regs = Registration::registrations();
-  const auto first = std::find_if(regs.begin(), regs.end(),
-                                  [&](const Registration* r) { return r->typeName().toStdString() == typeName(order[0].first); });
-  ASSERT_NE(first, regs.end());
-  ASSERT_GE(regs.end() - first, 13);
-  for(int i = 0; i < 13; ++i) {
-    const Registration* r = first[i];
-    SCOPED_TRACE(order[i].second);
-    EXPECT_EQ(r->typeName().toStdString(), typeName(order[i].first));
-    EXPECT_EQ(r->version(), 3789u);
-    EXPECT_EQ((*r->factory())(world.setup)->name(), order[i].second);
-  }
+  expectRegisteredInOrder(world.setup, expected, true);
 }
 
 TEST(DistanceLibrary, DiffusionFindsItsProvidersByPath)
