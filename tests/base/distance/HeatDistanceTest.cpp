@@ -104,7 +104,6 @@ TEST(HeatDistance, ApproachesTheGreatCircleDistanceOnASphere)
   if(cgal.empty())
     GTEST_SKIP() << "CGAL's heat method was not built";
   EXPECT_LT(meanError(d, cgal), 0.01);
-
 }
 
 TEST(HeatDistance, ZeroStartGivesZeroWithTheReachWarning)
