@@ -317,4 +317,60 @@ HostVector<ushort> cimgResize(const ushort* voxels, const Vector<3, unsigned>& s
   return result;
 }
 
+namespace {
+
+size_t voxelCount(const Vector<3, unsigned>& size) { return size_t(size[0]) * size[1] * size[2]; }
+
+}
+
+void cimgBlur(ushort* voxels, const Vector<3, unsigned>& size, float sigma)
+{
+  if(voxelCount(size) == 0)
+    return;
+  // CImg blurs an integer image through a float copy per axis and converts back by a plain cast,
+  // which is undefined for values outside the 16-bit range; store each axis back here instead.
+  CImg<ushort> image(voxels, size[0], size[1], size[2], 1, true);
+  const char axes[3] = {'x', 'y', 'z'};
+  for(size_t k = 0; k < 3; ++k) {
+    if(size[k] < 2)
+      continue;
+    CImg<float> pass(image);
+    pass.vanvliet(sigma, 0, axes[k], 1);
+    const float* from = pass.data();
+    for(ushort& v : image) {
+      const float f = *from++;
+      v = !(f > 0.0f) ? ushort(0) : f >= 65535.0f ? ushort(65535) : ushort(f);
+    }
+  }
+}
+
+void cimgMedian(ushort* voxels, const Vector<3, unsigned>& size, unsigned n)
+{
+  if(voxelCount(size) == 0)
+    return;
+  CImg<ushort> image(voxels, size[0], size[1], size[2], 1, true);
+  image.blur_median(n);
+}
+
+void cimgLaplace(ushort* voxels, const Vector<3, unsigned>& size)
+{
+  if(voxelCount(size) == 0)
+    return;
+  CImg<ushort> image(voxels, size[0], size[1], size[2], 1, true);
+  const CImg<float> laplacian = image.get_laplacian();
+  const float* from = laplacian.data();
+  // |value| <= 6 x 65535, so the 64-bit truncation is exact and the unsigned wrap well defined.
+  for(ushort& v : image)
+    v = ushort(static_cast<long long>(*from++));
+}
+
+void cimgWatershed(ushort* labels, const ushort* priority, const Vector<3, unsigned>& size)
+{
+  if(voxelCount(size) == 0)
+    return;
+  CImg<ushort> image(labels, size[0], size[1], size[2], 1, true);
+  const CImg<ushort> order(const_cast<ushort*>(priority), size[0], size[1], size[2], 1, true);
+  image.watershed(order, false);
+}
+
 }

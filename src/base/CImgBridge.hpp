@@ -46,4 +46,24 @@ void cimgShift(ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, 
 HostVector<ushort> cimgResize(const ushort* voxels, const Vector<3, unsigned>& size, const Vector<3, unsigned>& newSize,
                               bool cubic);
 
+// Filters in place over the voxels of a size.x x size.y x size.z volume (one channel); a volume
+// without voxels is left alone. Borders replicate outwards.
+
+// CImg's recursive Gaussian of standard deviation sigma voxels along each axis longer than one
+// voxel. Each axis's result is stored back truncated toward zero and clamped to 0..65535.
+void cimgBlur(ushort* voxels, const Vector<3, unsigned>& size, float sigma);
+
+// Median over CImg's window of n voxels along each axis longer than one voxel; n of 0 or 1
+// changes nothing.
+void cimgMedian(ushort* voxels, const Vector<3, unsigned>& size, unsigned n);
+
+// The Laplacian (sum of the second differences along the axes longer than one voxel), each
+// value truncated toward zero and its low 16 bits kept: -1 and -1.5 become 65535.
+void cimgLaplace(ushort* voxels, const Vector<3, unsigned>& size);
+
+// CImg's watershed: the non-zero labels grow into the zero voxels through the 6 face neighbours
+// (4 in a volume of one slice), the voxel of highest priority first. Labels are kept as they are;
+// a zero voxel that no seed reaches stays 0. priority holds the volume's voxel count.
+void cimgWatershed(ushort* labels, const ushort* priority, const Vector<3, unsigned>& size);
+
 }

@@ -3,6 +3,7 @@
 #include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
+#include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "core/Registration.h"
@@ -304,13 +305,402 @@ bool InvertStack::run(const Store& input, Store& output)
   return true;
 }
 
-// In the menu's order; the filters of the neighbourhood family register between these.
+// ---- Parameters the neighbourhood filters share -----------------------------------------------
+
+namespace {
+
+void addRadiusParms(Process& process)
+{
+  process.addParm("X Radius", "Radius in X axis", "1");
+  process.addParm("Y Radius", "Radius in Y axis", "1");
+  process.addParm("Z Radius", "Radius in Z axis", "1");
+}
+
+Vector<3, int> radiusParms(const Process& process)
+{
+  return Vector<3, int>(process.parm("X Radius").toInt(), process.parm("Y Radius").toInt(),
+                        process.parm("Z Radius").toInt());
+}
+
+// The three floats of the parameters "<prefix>X<suffix>", "...Y...", "...Z...".
+Vector<3, float> axisParms(const Process& process, const QString& prefix, const QString& suffix)
+{
+  return Vector<3, float>(process.parm(prefix + "X" + suffix).toFloat(), process.parm(prefix + "Y" + suffix).toFloat(),
+                          process.parm(prefix + "Z" + suffix).toFloat());
+}
+
+}
+
+// ---- AverageStack -----------------------------------------------------------------------------
+
+AverageStack::AverageStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Average");
+  setDesc("Average stack data with a square filter.");
+  setIcon(QIcon(":/images/AvgPix.png"));
+  addStackStoreParms(*this);
+  addRadiusParms(*this);
+  addParm("Steps", "Number of times to average", "1");
+}
+
+bool AverageStack::run()
+{
+  Store& store = parmStore(parmStack());
+  const uint steps = parm("Steps").toUInt();
+  return run(store, store, radiusParms(*this), steps);
+}
+
+bool AverageStack::run(const Store& input, Store& output, Vector<3, int> radius, uint steps)
+{
+  if(steps == 0)
+    throw QString("Average voxels, steps must be > 0");
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  progressStart("Averaging pixel", 100, true);
+  if(averageGPU(grid.size, radius, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  for(uint pass = 1; pass < steps; ++pass) {
+    if(!progressAdvance(1, 1000))
+      userCancel();
+    if(averageGPU(grid.size, radius, output.data(), output.data()) != 0)
+      return voxelKernelFailed(*this);
+  }
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- MedianStack ------------------------------------------------------------------------------
+
+MedianStack::MedianStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Median");
+  setDesc("Median of stack data.");
+  setIcon(QIcon(":/images/AvgPix.png"));
+  addStackStoreParms(*this);
+  addRadiusParms(*this);
+}
+
+bool MedianStack::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, radiusParms(*this));
+}
+
+bool MedianStack::run(const Store& input, Store& output, Vector<3, int> radius)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  progressStart("Finding median for pixels", 100, true);
+  if(medianGPU(grid.size, radius, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- MedianOfMediansStack ---------------------------------------------------------------------
+
+MedianOfMediansStack::MedianOfMediansStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Median-of-Medians");
+  setDesc("Median-of-medians of stack data.");
+  setIcon(QIcon(":/images/AvgPix.png"));
+  addStackStoreParms(*this);
+  addRadiusParms(*this);
+}
+
+bool MedianOfMediansStack::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, radiusParms(*this));
+}
+
+bool MedianOfMediansStack::run(const Store& input, Store& output, Vector<3, int> radius)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  progressStart("Finding median-of-median", 100, true);
+  if(medianOfMediansGPU(grid.size, radius, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- ColorGradient ----------------------------------------------------------------------------
+
+ColorGradient::ColorGradient(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Color Gradient");
+  setDesc("Compute color gradient in Z direction");
+  setIcon(QIcon(":/images/ColorGrad.png"));
+  addStackStoreParms(*this);
+  addParm("Z Divisor", "Factor by which the gradient is divided by.", "5.0");
+}
+
+bool ColorGradient::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, parm("Z Divisor").toFloat());
+}
+
+bool ColorGradient::run(const Store& input, Store& output, float divisor)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  if(colorGradGPU(grid.size, divisor, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- GaussianBlurStack ------------------------------------------------------------------------
+
+GaussianBlurStack::GaussianBlurStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Gaussian Blur Stack");
+  setDesc("Blur the stack, radius = 3 x Sigma");
+  setIcon(QIcon(":/images/Gaussian.png"));
+  addStackStoreParms(*this);
+  addParm("X Sigma", "Sigma in X axis", "0.3");
+  addParm("Y Sigma", "Sigma in Y axis", "0.3");
+  addParm("Z Sigma", "Sigma in Z axis", "0.3");
+}
+
+bool GaussianBlurStack::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, axisParms(*this, "", " Sigma"));
+}
+
+bool GaussianBlurStack::run(const Store& input, Store& output, Vector<3, float> sigma)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  if(gaussianBlurGPU(grid.size, grid.step, sigma, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- DiffGaussians ----------------------------------------------------------------------------
+
+DiffGaussians::DiffGaussians(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Diff Gaussians");
+  setDesc("Difference of Gaussians, first - second");
+  setIcon(QIcon(":/images/DiffGaussians.png"));
+  addStackStoreParms(*this);
+  addParm("X1 Sigma", "First sigma in X axis", "0.3");
+  addParm("Y1 Sigma", "First sigma in Y axis", "0.3");
+  addParm("Z1 Sigma", "First sigma in Z axis", "0.3");
+  addParm("X2 Sigma", "Second sigma in X axis", "10.0");
+  addParm("Y2 Sigma", "Second sigma in Y axis", "10.0");
+  addParm("Z2 Sigma", "Second sigma in Z axis", "10.0");
+}
+
+bool DiffGaussians::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, axisParms(*this, "", "1 Sigma"), axisParms(*this, "", "2 Sigma"));
+}
+
+bool DiffGaussians::run(const Store& input, Store& output, Vector<3, float> first, Vector<3, float> second)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  HostVector<ushort> a = input.data(), b = input.data();
+  if(norm(first) > 0.0f && gaussianBlurGPU(grid.size, grid.step, first, input.data(), a) != 0)
+    return voxelKernelFailed(*this);
+  if(norm(second) > 0.0f && gaussianBlurGPU(grid.size, grid.step, second, input.data(), b) != 0)
+    return voxelKernelFailed(*this);
+
+  HostVector<ushort>& out = output.data();
+  const ptrdiff_t n = ptrdiff_t(out.size());
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
+  for(ptrdiff_t i = 0; i < n; ++i)
+    out[size_t(i)] = a[size_t(i)] > b[size_t(i)] ? ushort(a[size_t(i)] - b[size_t(i)]) : ushort(0);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- SharpenStack -----------------------------------------------------------------------------
+
+SharpenStack::SharpenStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Sharpen Stack");
+  setDesc("Sharpen the stack, radius = 3 x Sigma");
+  setIcon(QIcon(":/images/Sharpen.png"));
+  addStackStoreParms(*this);
+  addParm("X Sigma", "Sigma in X axis", "0.2");
+  addParm("Y Sigma", "Sigma in Y axis", "0.2");
+  addParm("Z Sigma", "Sigma in Z axis", "1.0");
+  addParm("Amount", "Amount to sharpen", "1.0");
+  addParm("Passes", "Number of passes to make", "1");
+}
+
+bool SharpenStack::run()
+{
+  Store& store = parmStore(parmStack());
+  const int passes = parm("Passes").toInt();
+  const float amount = parm("Amount").toFloat();
+  return run(store, store, axisParms(*this, "", " Sigma"), amount, passes);
+}
+
+bool SharpenStack::run(const Store& input, Store& output, const Vector<3, float>& sigma, float amount, int passes)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  HostVector<ushort> a = input.data(), b(a.size());
+  progressStart("Sharpening Stack", std::max(passes, 0), true);
+  for(int pass = 0; pass < passes; ++pass) {
+    if(sharpenGPU(grid.size, grid.step, sigma, amount, a, b) != 0)
+      return voxelKernelFailed(*this);
+    a.swap(b);
+    if(!progressAdvance(pass + 1, 1000))
+      userCancel();
+  }
+  output.data().swap(a);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- ApplyKernelStack -------------------------------------------------------------------------
+
+ApplyKernelStack::ApplyKernelStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Apply Separable Kernel");
+  setDesc("Kernel must have odd number of values");
+  setIcon(QIcon(":/images/Kernel.png"));
+  addStackStoreParms(*this);
+  addParm("X Kernel", "Kernel in X axis", "-.1 1.2 -.11");
+  addParm("Y Kernel", "Kernel in Y axis", "-.1 1.2 -.11");
+  addParm("Z Kernel", "Kernel in Z axis", "-.1 1.2 -.11");
+}
+
+bool ApplyKernelStack::run()
+{
+  Store& store = parmStore(parmStack());
+  HostVector<float> kernels[3];
+  const char* names[3] = {"X Kernel", "Y Kernel", "Z Kernel"};
+  for(int k = 0; k < 3; ++k) {
+    const QStringList parts = parm(names[k]).trimmed().split(' ', Qt::SkipEmptyParts);
+    for(int i = 0; i < parts.size(); ++i) {
+      bool ok = false;
+      const float w = parts[i].toFloat(&ok);
+      if(!ok)
+        return setErrorMessage(QString("Value %1 of %2 not a valid number.").arg(i).arg(names[k]));
+      kernels[k].push_back(w);
+    }
+  }
+  return run(store, store, kernels[0], kernels[1], kernels[2]);
+}
+
+bool ApplyKernelStack::run(const Store& input, Store& output, const HostVector<float>& x, const HostVector<float>& y,
+                           const HostVector<float>& z)
+{
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  const HostVector<float>* kernels[3] = {&x, &y, &z};
+  for(const HostVector<float>* k : kernels)
+    if(k->size() == 1 || k->size() == 2)
+      return setErrorMessage("Kernel must be empty or at least 3 numbers long");
+  for(const HostVector<float>* k : kernels)
+    if(k->size() % 2 == 0 && !k->empty())
+      return setErrorMessage("Kernel size must be odd");
+  if(applyKernelGPU(grid.size, x, y, z, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- NormalizeStack ---------------------------------------------------------------------------
+
+NormalizeStack::NormalizeStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Normalize Stack");
+  setDesc("Normalize the stack");
+  setIcon(QIcon(":/images/Normalize.png"));
+  addStackStoreParms(*this);
+  addParm("X Sigma", "Sigma in X axis for pre-blur", "5.0");
+  addParm("Y Sigma", "Sigma in Y axis for pre-blur", "5.0");
+  addParm("Z Sigma", "Sigma in Z axis for pre-blur", "5.0");
+  addParm("X Radius", "Radius in X axis for nomalization", "0.5");
+  addParm("Y Radius", "Radius in Y axis for nomalization", "0.5");
+  addParm("Z Radius", "Radius in Z axis for nomalization", "0.5");
+  addParm("Threshold", "Threshold under which pixels are cleared considered as background", "10000");
+  addParm("Blur Factor", "Relative contribution of blurred vs unblurred dilation", "0.7");
+}
+
+bool NormalizeStack::run()
+{
+  Store& store = parmStore(parmStack());
+  const Vector<3, float> radius = axisParms(*this, "", " Radius");
+  const Vector<3, float> sigma = axisParms(*this, "", " Sigma");
+  const float blurFactor = parm("Blur Factor").toFloat();
+  const uint threshold = parm("Threshold").toUInt();
+  return run(store, store, radius, sigma, threshold, blurFactor);
+}
+
+bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> radius, Vector<3, float> sigma,
+                         uint threshold, float blurFactor)
+{
+  if(!(blurFactor >= 0.0f && blurFactor <= 1.0f))
+    throw QString("Blur Factor must be between 0 and 1");
+  if(threshold > 65535)
+    throw QString("Threshold must be between 0 and 65535");
+  if(radius[0] < 0.0f || radius[1] < 0.0f || radius[2] < 0.0f)
+    throw QString("Radii for blurring must all be >= 0");
+  const VoxelGrid grid = requireStoreGrid(*this, input, output);
+  const Vector<3, int> r = voxelRadius(radius, grid.step);
+
+  // d: the neighbourhood maximum of the input; b: that of the blurred input.
+  const HostVector<ushort>& in = input.data();
+  HostVector<ushort> dilated(in.size()), blurred(in.size());
+  if(dilateGPU(grid.size, r, false, in, dilated) != 0)
+    return voxelKernelFailed(*this);
+  float f = blurFactor;
+  if(norm(sigma) != 0.0f) {
+    if(gaussianBlurGPU(grid.size, grid.step, sigma, in, blurred) != 0
+       || dilateGPU(grid.size, r, false, blurred, blurred) != 0)
+      return voxelKernelFailed(*this);
+  } else {
+    blurred = dilated;
+    f = 0.0f;
+  }
+
+  HostVector<ushort>& out = output.data();
+  for(size_t i = 0; i < out.size(); ++i) {
+    const ushort v = in[i], d = dilated[i], b = blurred[i];
+    if(d <= threshold) {
+      out[i] = 0;
+      continue;
+    }
+    // q is infinite where b is 0 and v is not, and not a number where both are 0.
+    const float q = float(v) / float(b);
+    const float t = q >= 1.0f ? f : q > 0.0f ? q * f : 0.0f;
+    const double value = ((1.0 - double(f)) * v / d + double(t)) * 65535.0;
+    out[i] = !(value > 0.0) ? ushort(0) : value >= 65535.0 ? ushort(65535) : ushort(value);
+  }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// In the menu's order.
 VLT_REGISTER_PROCESS(AutoScaleStack);
 VLT_REGISTER_PROCESS(ApplyTransferFunction);
 VLT_REGISTER_PROCESS(StackSwapBytes);
+VLT_REGISTER_PROCESS(AverageStack);
+VLT_REGISTER_PROCESS(MedianStack);
+VLT_REGISTER_PROCESS(MedianOfMediansStack);
 VLT_REGISTER_PROCESS(BinarizeStack);
 VLT_REGISTER_PROCESS(BrightenStack);
+VLT_REGISTER_PROCESS(ColorGradient);
 VLT_REGISTER_PROCESS(FilterStack);
 VLT_REGISTER_PROCESS(InvertStack);
+VLT_REGISTER_PROCESS(GaussianBlurStack);
+VLT_REGISTER_PROCESS(DiffGaussians);
+VLT_REGISTER_PROCESS(SharpenStack);
+VLT_REGISTER_PROCESS(ApplyKernelStack);
+VLT_REGISTER_PROCESS(NormalizeStack);
 
 }

@@ -1,11 +1,15 @@
 #pragma once
 
-// Processes of "Stack/Filters" that rewrite the voxels of one store (the point operations so far:
-// each voxel's new value depends on that voxel alone, and on the store's range or colour map).
-// They follow the frame of StackProcessFrame.hpp; the typed runs take stores of the same voxel
-// count and may be given one store as input and output.
+// Processes of "Stack/Filters" that rewrite the voxels of one store: the point operations (each
+// voxel's new value depends on that voxel alone, and on the store's range or colour map) and the
+// neighbourhood filters over the voxel kernels. They follow the frame of StackProcessFrame.hpp;
+// the typed runs take stores of the same voxel count and may be given one store as input and
+// output. A kernel that refuses its arguments fails the run with the frame's kernel message, and
+// the output is then neither marked changed nor given the input's settings.
 
+#include "base/HostVector.h"
 #include "core/Process.h"
+#include "geom/Vector.h"
 
 namespace vlt {
 
@@ -76,6 +80,95 @@ public:
 
   bool run() override;
   bool run(const Store& input, Store& output);
+};
+
+// ---- Neighbourhood filters: radii in voxels, sigmas in micrometres ------------------------------
+
+// Box mean, `steps` times over; cancel is polled between the passes. Steps of 0 throw.
+class AverageStack : public Process {
+public:
+  AverageStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, int> radius, uint steps);
+};
+
+// Box median.
+class MedianStack : public Process {
+public:
+  MedianStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, int> radius);
+};
+
+// Median along x, then y, then z: a cheap stand-in for the box median.
+class MedianOfMediansStack : public Process {
+public:
+  MedianOfMediansStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, int> radius);
+};
+
+// Magnitude of the gradient along z, divided by `divisor`.
+class ColorGradient : public Process {
+public:
+  ColorGradient(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, float divisor);
+};
+
+class GaussianBlurStack : public Process {
+public:
+  GaussianBlurStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, float> sigma);
+};
+
+// The blur with `first` less the blur with `second`, floored at 0; a sigma vector of length 0
+// stands for the unblurred input.
+class DiffGaussians : public Process {
+public:
+  DiffGaussians(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, float> first, Vector<3, float> second);
+};
+
+// `passes` unsharp-mask passes; the output is written only after the last one, so a cancel
+// leaves it untouched.
+class SharpenStack : public Process {
+public:
+  SharpenStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, const Vector<3, float>& sigma, float amount, int passes);
+};
+
+// Separable convolution with one odd-length kernel per axis (empty: the axis is left alone).
+class ApplyKernelStack : public Process {
+public:
+  ApplyKernelStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, const HostVector<float>& x, const HostVector<float>& y,
+           const HostVector<float>& z);
+};
+
+// Local normalisation: each voxel divided by the maximum of its neighbourhood (radius in
+// micrometres), blended with weight blurFactor with the same ratio taken after a Gaussian
+// pre-blur; voxels whose neighbourhood maximum is at or below the threshold become 0. Bad
+// arguments throw.
+class NormalizeStack : public Process {
+public:
+  NormalizeStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, Vector<3, float> radius, Vector<3, float> sigma, uint threshold,
+           float blurFactor);
 };
 
 }

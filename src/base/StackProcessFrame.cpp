@@ -4,6 +4,9 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <climits>
+#include <cmath>
+
 namespace vlt {
 
 void addStackStoreParms(Process& process)
@@ -19,6 +22,29 @@ size_t requireStoreVoxels(const Process& process, const Store& input, const Stor
   if(input.size() != count || output.size() != count)
     throw QString("%1::run Input/output store size mismatch").arg(process.name());
   return count;
+}
+
+VoxelGrid requireStoreGrid(const Process& process, const Store& input, const Store& output)
+{
+  requireStoreVoxels(process, input, output);
+  VoxelGrid grid;
+  if(const Stack* stack = output.stack() ? output.stack() : input.stack())
+    for(size_t k = 0; k < 3; ++k) {
+      grid.size[k] = int(stack->size()[k]);
+      grid.step[k] = float(stack->step()[k]);
+    }
+  return grid;
+}
+
+Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float>& step)
+{
+  Vector<3, int> voxels;
+  for(size_t k = 0; k < 3; ++k)
+    if(radius[k] > 0.0f && step[k] > 0.0f) {
+      const float r = std::ceil(radius[k] / step[k]);
+      voxels[k] = r < float(INT_MAX) ? int(r) : INT_MAX;
+    }
+  return voxels;
 }
 
 bool voxelKernelFailed(Process& process) { return process.setErrorMessage("Error while running voxel kernel"); }

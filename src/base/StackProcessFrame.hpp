@@ -12,6 +12,8 @@
 // - registers in its file under its type name, in the menu's order, and is built only when its
 //   factory is first asked.
 
+#include "geom/Vector.h"
+
 #include <QtGlobal>
 
 #include <cstddef>
@@ -30,6 +32,18 @@ void addStackStoreParms(Process& process);
 // "<process>::run Input/output store size mismatch" unless both stores hold exactly that many
 // voxels, so a run never reads or writes past a store that is short.
 size_t requireStoreVoxels(const Process& process, const Store& input, const Store& output);
+
+// The voxels a kernel run over two stores works on: size and step of the stack that
+// requireStoreVoxels measures by (zero when neither store has one), after its check.
+struct VoxelGrid {
+  Vector<3, int> size;
+  Vector<3, float> step;
+};
+VoxelGrid requireStoreGrid(const Process& process, const Store& input, const Store& output);
+
+// A radius in micrometres as whole voxels: ceil(radius / step) per axis, 0 where the radius or the
+// step is not above 0. A radius too large for an int gives INT_MAX, which the kernels refuse.
+Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float>& step);
 
 // A voxel kernel refused its arguments: sets the error message and returns false.
 bool voxelKernelFailed(Process& process);
