@@ -8,6 +8,7 @@
 
 #include "StackProcessCImage.hpp"
 #include "StackProcessFilters.hpp"
+#include "StackProcessSegmentation.hpp"
 
 #include "base/Environment.h"
 #include "base/UserCancel.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <typeinfo>
 
 using namespace vlt;
@@ -47,8 +50,8 @@ protected:
 
 }
 
-// The CImg filters, then the whole "Stack/Filters" family in the menu's order (point operations
-// and neighbourhood filters interleaved).
+// The CImg filters, the whole "Stack/Filters" family in the menu's order (point operations and
+// neighbourhood filters interleaved), then the segmentation.
 TEST(FilterRegistration, FollowTheMenuOrder)
 {
   const std::vector<const char*> order = {
@@ -58,7 +61,8 @@ TEST(FilterRegistration, FollowTheMenuOrder)
     typeid(BinarizeStack).name(),         typeid(BrightenStack).name(),         typeid(ColorGradient).name(),
     typeid(FilterStack).name(),           typeid(InvertStack).name(),           typeid(GaussianBlurStack).name(),
     typeid(DiffGaussians).name(),         typeid(SharpenStack).name(),          typeid(ApplyKernelStack).name(),
-    typeid(NormalizeStack).name()};
+    typeid(NormalizeStack).name(),        typeid(WatershedStack).name(),        typeid(ConsolidateRegions).name(),
+    typeid(ConsolidateRegionsNormalized).name(), typeid(LocalMaximaStack).name()};
   // The files of other families register between these.
   std::vector<std::string> names;
   for(const Registration* r : Registration::registrations())

@@ -8,6 +8,8 @@
 
 #include "StackProcessSegmentation.hpp"
 
+#include "base/UserCancel.h"
+
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,15 @@ TEST_F(Segmentation, ConsolidateWorkedExample)
 
     EXPECT_TRUE(work.wasChanged());
   }
+
+  // A cancel seen while the faces are gathered leaves the labels as they were.
+  fill(size, signal);
+  Store& work = fill(size, labels, "Work");
+  ConsolidateRegions consolidate(setup);
+  progressCancel();
+  EXPECT_THROW(consolidate.run(store("Main"), work, 5000, 100), UserCancelException);
+  EXPECT_EQ(voxels(work), labels);
+  EXPECT_FALSE(work.wasChanged());
 }
 
 // Label 5 qualifies towards 8 and 9 and joins 8, the smallest larger one; 9 qualifies only
