@@ -2,23 +2,23 @@
 // parameters reaching the kernels, argument errors, kernel refusals, cancelling and threads.
 
 #include "CancelAt.h"
+#include "Registrations.h"
 #include "StackFixture.h"
 #include "StackTestUtil.h"
+#include "Threads.h"
 #include "ThrownText.h"
 
 #include "StackProcessCImage.hpp"
 #include "StackProcessFilters.hpp"
 #include "StackProcessSegmentation.hpp"
 
-#include "base/Environment.h"
 #include "base/UserCancel.h"
-#include "core/Registration.h"
+#include "core/SetupProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
-#include <string>
 #include <typeinfo>
 
 using namespace vlt;
@@ -30,12 +30,6 @@ using Parms = std::map<QString, QString>;
 
 class Filters : public StackFixture {
 protected:
-  void TearDown() override
-  {
-    vltSetOmpNumThreads(0);
-    StackFixture::TearDown();
-  }
-
   // The process of that path with its default parameters and these.
   Process& process(const char* path, const Parms& parms)
   {
@@ -51,28 +45,39 @@ protected:
 }
 
 // The CImg filters, the whole "Stack/Filters" family in the menu's order (point operations and
-// neighbourhood filters interleaved), then the segmentation.
+// neighbourhood filters interleaved), then the segmentation; other files register between the
+// families.
 TEST(FilterRegistration, FollowTheMenuOrder)
 {
-  const std::vector<const char*> order = {
-    typeid(CImgGaussianBlurStack).name(), typeid(CImgMedianBlurStack).name(), typeid(CImgLaplaceStack).name(),
-    typeid(AutoScaleStack).name(),        typeid(ApplyTransferFunction).name(), typeid(StackSwapBytes).name(),
-    typeid(AverageStack).name(),          typeid(MedianStack).name(),           typeid(MedianOfMediansStack).name(),
-    typeid(BinarizeStack).name(),         typeid(BrightenStack).name(),         typeid(ColorGradient).name(),
-    typeid(FilterStack).name(),           typeid(InvertStack).name(),           typeid(GaussianBlurStack).name(),
-    typeid(DiffGaussians).name(),         typeid(SharpenStack).name(),          typeid(ApplyKernelStack).name(),
-    typeid(NormalizeStack).name(),        typeid(WatershedStack).name(),        typeid(ConsolidateRegions).name(),
-    typeid(ConsolidateRegionsNormalized).name(), typeid(LocalMaximaStack).name()};
-  // The files of other families register between these.
-  std::vector<std::string> names;
-  for(const Registration* r : Registration::registrations())
-    names.push_back(r->typeName().toStdString());
-  auto at = names.begin();
-  for(const char* name : order) {
-    SCOPED_TRACE(name);
-    at = std::find(at, names.end(), std::string(name));
-    ASSERT_NE(at, names.end());
-  }
+  SetupProcess setup;
+  expectRegisteredInOrder(setup, {{typeid(CImgGaussianBlurStack).name(), "Stack/CImage/Gaussian Blur"},
+                                  {typeid(CImgMedianBlurStack).name(), "Stack/CImage/Median Blur"},
+                                  {typeid(CImgLaplaceStack).name(), "Stack/CImage/Laplace Transform"}},
+                          true);
+  expectRegisteredInOrder(setup, {{typeid(AutoScaleStack).name(), "Stack/Filters/Autoscale Stack"},
+                                  {typeid(ApplyTransferFunction).name(), "Stack/Filters/Apply Transfer Function"},
+                                  {typeid(StackSwapBytes).name(), "Stack/Filters/Swap Bytes"},
+                                  {typeid(AverageStack).name(), "Stack/Filters/Average"},
+                                  {typeid(MedianStack).name(), "Stack/Filters/Median"},
+                                  {typeid(MedianOfMediansStack).name(), "Stack/Filters/Median-of-Medians"},
+                                  {typeid(BinarizeStack).name(), "Stack/Filters/Binarize"},
+                                  {typeid(BrightenStack).name(), "Stack/Filters/Brighten Darken"},
+                                  {typeid(ColorGradient).name(), "Stack/Filters/Color Gradient"},
+                                  {typeid(FilterStack).name(), "Stack/Filters/Trim high-low values"},
+                                  {typeid(InvertStack).name(), "Stack/Filters/Invert"},
+                                  {typeid(GaussianBlurStack).name(), "Stack/Filters/Gaussian Blur Stack"},
+                                  {typeid(DiffGaussians).name(), "Stack/Filters/Diff Gaussians"},
+                                  {typeid(SharpenStack).name(), "Stack/Filters/Sharpen Stack"},
+                                  {typeid(ApplyKernelStack).name(), "Stack/Filters/Apply Separable Kernel"},
+                                  {typeid(NormalizeStack).name(), "Stack/Filters/Normalize Stack"}},
+                          true);
+  expectRegisteredInOrder(
+    setup, {{typeid(CImgLaplaceStack).name(), "Stack/CImage/Laplace Transform"},
+            {typeid(AutoScaleStack).name(), "Stack/Filters/Autoscale Stack"},
+            {typeid(WatershedStack).name(), "Stack/Segmentation/Watershed3D"},
+            {typeid(ConsolidateRegions).name(), "Stack/Segmentation/Consolidate Regions"},
+            {typeid(ConsolidateRegionsNormalized).name(), "Stack/Segmentation/Consolidate Regions Normalized"},
+            {typeid(LocalMaximaStack).name(), "Stack/Segmentation/Local Maxima"}});
 }
 
 TEST_F(Filters, MissingStackOrStoreThrowsAndWritesNothing)
@@ -262,12 +267,12 @@ TEST_F(Filters, DiffGaussiansSameOnOneThreadAndOnAll)
   const Voxels original(noise.begin(), noise.end());
   DiffGaussians dog(setup);
   Voxels results[2];
-  for(int threads : {1, 0}) {
-    vltSetOmpNumThreads(threads);
-    Store& main = fill(size, original, "Main", Vector<3, double>(0.5, 0.25, 2.0));
-    ASSERT_TRUE(dog.run(main, main, Vector<3, float>(0.5f, 0.5f, 1.0f), Vector<3, float>(2, 1, 4)));
-    results[threads == 0] = voxels(main);
-  }
+  for(int threads : {1, 0})
+    withThreads(threads, [&] {
+      Store& main = fill(size, original, "Main", Vector<3, double>(0.5, 0.25, 2.0));
+      EXPECT_TRUE(dog.run(main, main, Vector<3, float>(0.5f, 0.5f, 1.0f), Vector<3, float>(2, 1, 4)));
+      results[threads == 0] = voxels(main);
+    });
   EXPECT_EQ(results[0], results[1]);
   EXPECT_GT(std::count_if(results[0].begin(), results[0].end(), [](ushort v) { return v > 0; }), 1000);
 }
