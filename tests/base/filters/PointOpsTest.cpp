@@ -2,6 +2,7 @@
 // stack and store, the size check of the typed runs, cancelling and the transfer function.
 
 #include "CancelAt.h"
+#include "StackFixture.h"
 #include "ThrownText.h"
 
 #include "StackProcessFilters.hpp"
@@ -32,34 +33,10 @@ using Values = std::vector<ushort>;
 
 Values values(const Store& s) { return Values(s.data().begin(), s.data().end()); }
 
-class PointOps : public ::testing::Test {
+class PointOps : public StackFixture {
 protected:
-  void SetUp() override
-  {
-    progressClearCancel();
-    Information::init([this](const QString& text, bool) { status = text; });
-    stack = setup.getStack("S", Process::CreateStack);
-    setup.setCurrentStack("S", "Main");
-  }
-  void TearDown() override
-  {
-    Information::init(nullptr);
-    progressClearCancel();
-  }
-
   // The stack holds one row of these voxels in its current store, marked unchanged.
-  Store& fill(const Values& v)
-  {
-    stack->setSize(Vector<3, unsigned>(unsigned(v.size()), 1u, 1u));
-    Store& main = *stack->getStore("Main");
-    std::copy(v.begin(), v.end(), main.data().begin());
-    main.clearChanged();
-    return main;
-  }
-
-  SetupProcess setup;
-  Stack* stack = nullptr;
-  QString status;
+  Store& fill(const Values& v) { return StackFixture::fill(Vector<3, unsigned>(unsigned(v.size()), 1u, 1u), v); }
 };
 
 template <typename P> ClassProcessFactory<P>* factoryOf()
