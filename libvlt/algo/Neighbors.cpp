@@ -69,4 +69,19 @@ std::vector<CCIndex> vertexNeighbors(const CCStructure& cs, CCIndex v)
   return list;
 }
 
+void getConnectedFaces(const CCStructure& cs, std::set<CCIndex>& faces)
+{
+  std::vector<CCIndex> open;
+  for(CCIndex f : faces)
+    if(cs.hasCell(f) && cs.dimensionOf(f) == 2)
+      open.push_back(f);
+  while(!open.empty()) {
+    const CCIndex f = open.back();
+    open.pop_back();
+    for(CCIndex g : cs.neighbors(f))
+      if(cs.dimensionOf(g) == 2 && faces.insert(g).second)
+        open.push_back(g);
+  }
+}
+
 } // namespace vlt

@@ -1,7 +1,7 @@
 #pragma once
 
-// Neighbourhoods of vertices on a complex: the edge neighbours in their order around the vertex,
-// and the vertices within a radius.
+// Neighbourhoods on a complex: the edge neighbours of a vertex in their order around it, the
+// vertices within a radius, and the regions of faces joined through edges.
 
 #include "cc/CCIndex.h"
 
@@ -28,5 +28,10 @@ std::set<CCIndex> neighbors(const CCStructure& cs, const CCIndexDataAttr& ia, CC
 // face, each from its lowest remaining vertex (a closed fan about an inner vertex starts at its
 // lowest neighbour). A cell that is not a vertex of cs has no neighbours.
 std::vector<CCIndex> vertexNeighbors(const CCStructure& cs, CCIndex v);
+
+// Grows the set in place to the whole regions of its faces: every face reached from one of them
+// through faces that share an edge (the complex's adjacency of faces). Cells of the set that are
+// not faces of cs stay in it and reach nothing; faces that touch at a vertex only stay apart.
+void getConnectedFaces(const CCStructure& cs, std::set<CCIndex>& faces);
 
 } // namespace vlt

@@ -2,9 +2,9 @@
 // changed cell is listed for the render process, which redraws only those.
 #include "data/Mesh.h"
 
+#include "algo/Neighbors.h"
 #include "cc/CCStructure.h"
 
-#include <deque>
 
 namespace vlt {
 
@@ -163,17 +163,9 @@ bool Mesh::selectConnectedFaces(const QString& cc, CCIndex face, bool select)
   const CCStructure* cs = complexOf(*this, cc);
   if(!cs || !cs->hasCell(face) || cs->dimensionOf(face) != 2)
     return false;
-  // Breadth first over the faces that share an edge.
-  std::set<CCIndex> seen{face};
-  std::deque<CCIndex> open{face};
-  while(!open.empty()) {
-    const CCIndex f = open.front();
-    open.pop_front();
-    for(const CCIndex n : cs->neighbors(f))
-      if(cs->dimensionOf(n) == 2 && seen.insert(n).second)
-        open.push_back(n);
-  }
-  return setSelected(*this, cc, seen, 2, select);
+  std::set<CCIndex> region{face};
+  getConnectedFaces(*cs, region);
+  return setSelected(*this, cc, region, 2, select);
 }
 
 bool Mesh::addSelectLabel(const QString& cc, int label) { return selectLabel(*this, cc, label, true); }

@@ -4,6 +4,7 @@
 #include "MeshProcessSignalCurvature.hpp"
 #include "MeshProcessSignalFilters.hpp"
 #include "MeshProcessSignalSeeding.hpp"
+#include "VoxelSampler.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/FaceAttr.h"
@@ -87,55 +88,6 @@ bool MeshProjectSignal::run()
   return result;
 }
 
-namespace {
-
-// Voxel lookup of one store: the index rule of world points and the bounds test.
-class VoxelSampler {
-public:
-  explicit VoxelSampler(const Store& store)
-    : _voxels(store.data().data()), _size(store.stack()->size()), _step(store.stack()->step()),
-      _origin(store.stack()->origin())
-  {
-    for(std::size_t k = 0; k < 3; ++k)
-      _inverse[k] = 1.0 / _step[k];
-  }
-
-  // trunc((w - origin) / step - 0.5) per axis, kept as doubles so that far points cannot overflow.
-  // The division is the costly part of sampling: multiply by the inverse step instead, which
-  // differs from the quotient only in the last bits, and divide where that could matter, within
-  // a hair of a voxel border.
-  Vector<3, double> index(const Vector<3, double>& w) const
-  {
-    Vector<3, double> i;
-    for(std::size_t k = 0; k < 3; ++k) {
-      const double v = (w[k] - _origin[k]) * _inverse[k] - 0.5;
-      const double t = std::trunc(v), f = std::abs(v - t), margin = 1e-12 * (1.0 + std::abs(v));
-      i[k] = f > margin && f < 1.0 - margin ? t : std::trunc((w[k] - _origin[k]) / _step[k] - 0.5);
-    }
-    return i;
-  }
-
-  // The voxel at the world point, or false when it lies outside the stack.
-  bool sample(const Vector<3, double>& w, double& value) const
-  {
-    const Vector<3, double> i = index(w);
-    for(std::size_t k = 0; k < 3; ++k)
-      if(!(i[k] >= 0.0 && i[k] < double(_size[k])))
-        return false;
-    value = double(_voxels[std::size_t(i[0]) + std::size_t(_size[0]) * (std::size_t(i[1]) + std::size_t(_size[1]) * std::size_t(i[2]))]);
-    return true;
-  }
-
-private:
-  const ushort* _voxels;
-  Vector<3, unsigned> _size;
-  Vector<3, double> _step;
-  Vector<3, double> _origin;
-  Vector<3, double> _inverse;
-};
-
-} // namespace
-
 bool MeshProjectSignal::run(const Store* store, const CCStructure&, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             const std::vector<CCIndex>& cells, AttrMap<CCIndex, double>& signal, double minDist,
                             double maxDist, bool maxProject)
@@ -145,22 +97,14 @@ bool MeshProjectSignal::run(const Store* store, const CCStructure&, const AttrMa
   const VoxelSampler voxels(*store);
   parallelCells(cells.size(), [&](std::size_t c) {
     const CCIndexData& e = indexAttr[cells[c]];
-    const Vector<3, double> far = e.pos - e.nrml * maxDist;
-    const Vector<3, double> depth = e.nrml * (maxDist - minDist);
-    const double span = norm(voxels.index(far) - voxels.index(e.pos - e.nrml * minDist));
-    // A span that is not finite (a position or normal that is not) takes the fewest samples.
-    const std::size_t n = std::isfinite(span) ? 2 * std::size_t(span) + 3 : 3;
     double sum = 0.0, largest = -std::numeric_limits<double>::max();
     bool counted = false;
-    for(std::size_t j = 0; j <= n; ++j) {
-      double v;
-      if(!voxels.sample(far + depth * (double(j) / double(n)), v))
-        continue;
-      sum += v;
-      largest = std::max(largest, v);
+    const std::size_t samples = sampleSegment(voxels, e.pos, e.nrml, minDist, maxDist, [&](ushort voxel) {
+      sum += double(voxel);
+      largest = std::max(largest, double(voxel));
       counted = true;
-    }
-    signal[cells[c]] = !counted ? 0.0 : (maxProject ? largest : sum / double(n + 1));
+    });
+    signal[cells[c]] = !counted ? 0.0 : (maxProject ? largest : sum / double(samples));
   });
   return true;
 }

@@ -19,7 +19,9 @@ SignalProcess::~SignalProcess() = default;
 
 QString SignalProcess::errorText(const QString& what, const char* where) const
 {
-  return name() + QLatin1String(where) + ' ' + what;
+  // "%1::" runs straight into its text.
+  const QLatin1String separator(where);
+  return name() + separator + (separator == QLatin1String("::") ? QString() : QStringLiteral(" ")) + what;
 }
 
 Mesh& SignalProcess::requireCurrentMesh(const char* where) const
@@ -60,6 +62,18 @@ QString SignalProcess::requireSignal(const Mesh& mesh, const QString& name, cons
   if(signal.isEmpty())
     throw errorText(missing, where);
   return signal;
+}
+
+SignalTarget SignalProcess::requireCurrentComplex(const QString& noMesh, const QString& noCC) const
+{
+  SignalTarget target;
+  target.mesh = currentMesh();
+  if(!target.mesh)
+    throw noMesh;
+  target.cc = target.mesh->getCCName(QString(), false);
+  if(target.cc.isEmpty())
+    throw noCC;
+  return target;
 }
 
 SignalTarget SignalProcess::requireCurrentTarget(const char* where) const

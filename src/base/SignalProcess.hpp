@@ -102,7 +102,8 @@ public:
   ~SignalProcess() override;
 
   // The menu path, the separator and the text: errorText("No mesh selected") gives
-  // "<menu path>::run No mesh selected"; where is "::run", ":run", ":step", "::step" or "::".
+  // "<menu path>::run No mesh selected"; where is "::run", ":run", ":step", "::step" or "::",
+  // which alone is not followed by a blank ("<menu path>::No mesh selected").
   QString errorText(const QString& what, const char* where = "::run") const;
 
 protected:
@@ -126,6 +127,9 @@ protected:
   // signal") when both are empty.
   QString requireSignal(const Mesh& mesh, const QString& name, const QString& missing = QStringLiteral("No signal name"),
                         const char* where = "::run") const;
+
+  // The current mesh and its current complex (no signal), or the full text noMesh or noCC thrown.
+  SignalTarget requireCurrentComplex(const QString& noMesh, const QString& noCC) const;
 
   // Current style: the current mesh, its current complex, and the signal of the "Signal"
   // parameter or the current one.

@@ -2,6 +2,9 @@
 # Outside checks of the mesh signal processes. Each command reads a JSON file and prints JSON.
 #   project in.json  the mean or maximum of the voxels sampled along each cell's negative normal,
 #                    written with numpy from the sampling rule alone
+#   labels in.json   the label most of those samples carry (0 not counted), ties to the label
+#                    whose 64 bits read from the lowest up come first; 0 where none
+#   components in.json  networkx's connected components of faces joined through shared edges
 #   vtkcurv in.json  VTK's vtkCurvatures (Gaussian and mean) at the points of a triangle mesh
 #   ball in.json     blur, difference of Gaussians, normalisation, dilation, erosion and local
 #                    minima of vertex values over the balls scipy's cKDTree finds
@@ -17,13 +20,14 @@ except ImportError as e:
     sys.exit(77)
 
 
-def project(spec):
+def samples(spec):
+    """The voxel of every sample inside the stack, with its cell's number, and N per cell."""
     size = np.array(spec["size"])
     step = np.array(spec["step"], dtype=float)
     origin = np.array(spec["origin"], dtype=float)
     vox = np.fromfile(spec["voxels"], dtype="<u2").reshape(size[2], size[1], size[0])
     cells = np.array(spec["cells"], dtype=float).reshape(-1, 6)
-    lo, hi, use_max = float(spec["minDist"]), float(spec["maxDist"]), bool(spec["max"])
+    lo, hi = float(spec["minDist"]), float(spec["maxDist"])
 
     def index(w):
         return np.trunc((w - origin) / step - 0.5)
@@ -39,15 +43,56 @@ def project(spec):
     i = index(far[cell] + (n[cell] * (hi - lo)) * t[:, None])
     inside = np.all((i >= 0) & (i < size[None, :]), axis=1)
     cell, i = cell[inside], i[inside].astype(np.int64)
-    picked = vox[i[:, 2], i[:, 1], i[:, 0]].astype(float)
-    counted = np.bincount(cell, minlength=len(cells)) > 0
+    return cell, vox[i[:, 2], i[:, 1], i[:, 0]], count, len(cells)
+
+
+def project(spec):
+    cell, picked, count, cells = samples(spec)
+    picked = picked.astype(float)
+    use_max = bool(spec["max"])
+    counted = np.bincount(cell, minlength=cells) > 0
     if use_max:
-        best = np.full(len(cells), -np.inf)
+        best = np.full(cells, -np.inf)
         np.maximum.at(best, cell, picked)
         values = np.where(counted, best, 0.0)
     else:
-        values = np.bincount(cell, weights=picked, minlength=len(cells)) / (count + 1)
+        values = np.bincount(cell, weights=picked, minlength=cells) / (count + 1)
     return {"values": values.tolist()}
+
+
+def majority_labels(spec):
+    cell, picked, _, cells = samples(spec)
+
+    def reversed_bits(label):
+        return int(format(label & (2**64 - 1), "064b")[::-1], 2)
+
+    labels = []
+    for c in range(cells):
+        found, votes = np.unique(picked[(cell == c) & (picked != 0)], return_counts=True)
+        if len(found) == 0:
+            labels.append(0)
+            continue
+        best = [int(l) for l, v in zip(found, votes) if v == votes.max()]
+        labels.append(min(best, key=reversed_bits))
+    return {"labels": labels}
+
+
+def components(spec):
+    try:
+        import networkx as nx
+    except ImportError as e:
+        print(e, file=sys.stderr)
+        sys.exit(77)
+    faces = spec["faces"]
+    graph = nx.Graph()
+    graph.add_nodes_from(range(len(faces)))
+    by_edge = {}
+    for f, vertices in enumerate(faces):
+        for a, b in zip(vertices, vertices[1:] + vertices[:1]):
+            by_edge.setdefault((min(a, b), max(a, b)), []).append(f)
+    for sharing in by_edge.values():
+        graph.add_edges_from((sharing[0], g) for g in sharing[1:])
+    return {"components": [sorted(c) for c in nx.connected_components(graph)]}
 
 
 def vtk_curvatures(spec):
@@ -136,5 +181,6 @@ if command == "csv":
 else:
     with open(arg) as f:
         spec = json.load(f)
-    result = {"project": project, "vtkcurv": vtk_curvatures, "ball": ball_filters}[command](spec)
+    result = {"project": project, "labels": majority_labels, "components": components, "vtkcurv": vtk_curvatures,
+              "ball": ball_filters}[command](spec)
 print(json.dumps(result))
