@@ -54,6 +54,31 @@ TEST(AttrMap, ConcurrentInsertionFromManyThreads)
   EXPECT_EQ(wrong, 0);
 }
 
+// Label votes and border merges settle ties by the map's order: ascending by the key's bits read
+// from the lowest up, whatever the order of insertion.
+TEST(AttrMap, IntKeysIterateByTheirBitsReadFromTheLowestUp)
+{
+  struct Case {
+    std::vector<int> inserted, order;
+  };
+  const Case cases[] = {
+    {{3, 5, 6}, {6, 5, 3}},
+    {{9, 4, 0}, {0, 4, 9}},
+    {{1, 4}, {4, 1}},
+    {{6, 2}, {2, 6}},
+    {{-1, 1, 0}, {0, 1, -1}},
+  };
+  for(const Case& c : cases) {
+    AttrMap<int, int> map;
+    for(int key : c.inserted)
+      map[key] = 1;
+    std::vector<int> order;
+    for(const auto& e : map)
+      order.push_back(e.first);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 TEST(AttrMap, CalcBoundsTable)
 {
   const double inf = std::numeric_limits<double>::infinity();
