@@ -109,3 +109,52 @@ TEST(FaceAttrTest, FacesTakeTheirLabelsFromTheirVertices)
     EXPECT_FALSE(faceLabelsFromVertices(cs, ia, {s.vertices[0]}));
   }
 }
+
+// The same rule from the cells of another dimension: vertices from their faces, and faces and
+// vertices from the volumes they bound.
+TEST(FaceAttrTest, VerticesAndFacesTakeLabelsFromTheCellsAboveThem)
+{
+  // Faces {0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4} labelled 6, 6, 2 and a border.
+  const Soup s = sheet(2, 1);
+  CCStructure sheetCs(2);
+  ASSERT_TRUE(ccFromTriangles(sheetCs, s.vertices, s.faces, s.faceVertices));
+  AttrMap<CCIndex, CCIndexData> ia;
+  const int faceLabels[] = {6, 6, 2, -1};
+  for(std::size_t f = 0; f < 4; ++f)
+    ia[s.faces[f]].label = faceLabels[f];
+  ia[s.vertices[1]].label = 6;
+  ASSERT_TRUE(vertexLabelsFromFaces(sheetCs, ia, s.vertices));
+  std::vector<int> got;
+  for(CCIndex v : s.vertices)
+    got.push_back(ia[v].label);
+  // Vertex 1 keeps 6 (a face of it carries 6), vertex 5 lies on 2 and the border.
+  EXPECT_EQ(got, (std::vector<int>{6, 6, 2, 6, 6, 2}));
+  EXPECT_FALSE(vertexLabelsFromFaces(sheetCs, ia, {s.faces[0]}));
+
+  const Soup cubes = twoCubes();
+  CCStructure cs(3);
+  ASSERT_TRUE(build(cs, cubes));
+  ia[cubes.volumes[0]].label = 9;
+  ia[cubes.volumes[1]].label = 4;
+  CCIndex wall;
+  for(CCIndex f : cubes.faces)
+    if(cs.cobounds(f).size() == 2)
+      wall = f;
+  ia[wall].label = 9;
+  ASSERT_TRUE(faceLabelsFromVolumes(cs, ia, cubes.faces));
+  for(CCIndex f : cubes.faces)
+    if(f != wall)
+      EXPECT_EQ(ia[f].label, cs.incident(f, cubes.volumes[0]) ? 9 : 4);
+  EXPECT_EQ(ia[wall].label, 9); // one of its volumes carries it
+  ia[wall].label = 0;
+  ASSERT_TRUE(faceLabelsFromVolumes(cs, ia, {wall}));
+  EXPECT_EQ(ia[wall].label, 4); // the lower of the two
+  EXPECT_FALSE(faceLabelsFromVolumes(cs, ia, {cubes.volumes[0]}));
+
+  // Vertex (i, j, k) has the number i + 3 j + 6 k: x = 0 lies on the first cube, x = 1 on both.
+  ia[cubes.vertices[4]].label = 9;
+  ASSERT_TRUE(vertexLabelsFromVolumes(cs, ia, cubes.vertices));
+  const std::vector<int> row{ia[cubes.vertices[0]].label, ia[cubes.vertices[1]].label, ia[cubes.vertices[2]].label,
+                             ia[cubes.vertices[4]].label};
+  EXPECT_EQ(row, (std::vector<int>{9, 4, 4, 9}));
+}
