@@ -39,6 +39,17 @@ QString tooManyLabels(const SignalProcess& p, int start, int step)
   return p.errorText(QString("Labels from %1 in steps of %2 pass the largest label").arg(start).arg(step));
 }
 
+// The active cells of dimension dim of the target's complex take labels through propagate; the
+// complex is marked changed first.
+using Propagation = bool (*)(const CCStructure&, AttrMap<CCIndex, CCIndexData>&, const std::vector<CCIndex>&);
+bool propagateToActive(const SignalTarget& target, Propagation propagate, int dim)
+{
+  const CCStructure& cs = target.cs();
+  AttrMap<CCIndex, CCIndexData>& indexAttr = target.indexAttr();
+  target.mesh->updateProperties(target.cc);
+  return propagate(cs, indexAttr, activeCells(cs, indexAttr, dim));
+}
+
 } // namespace
 
 // ---- MeshSetLabel ---------------------------------------------------------------------------
@@ -346,11 +357,7 @@ MeshVertexLabelsFromFaces::~MeshVertexLabelsFromFaces() = default;
 bool MeshVertexLabelsFromFaces::run()
 {
   const QString noMesh = errorText("No mesh selected", "::");
-  const SignalTarget target = requireCurrentComplex(noMesh, noMesh);
-  const CCStructure& cs = target.cs();
-  AttrMap<CCIndex, CCIndexData>& indexAttr = target.indexAttr();
-  target.mesh->updateProperties(target.cc);
-  return vertexLabelsFromFaces(cs, indexAttr, activeVertices(cs, indexAttr));
+  return propagateToActive(requireCurrentComplex(noMesh, noMesh), vertexLabelsFromFaces, 0);
 }
 
 MeshVertexLabelsFromVolumes::MeshVertexLabelsFromVolumes(const Process& parent) : SignalProcess(parent)
@@ -365,11 +372,7 @@ MeshVertexLabelsFromVolumes::~MeshVertexLabelsFromVolumes() = default;
 bool MeshVertexLabelsFromVolumes::run()
 {
   const QString noMesh = errorText("No mesh selected", "::");
-  const SignalTarget target = requireCurrentComplex(noMesh, noMesh);
-  const CCStructure& cs = target.cs();
-  AttrMap<CCIndex, CCIndexData>& indexAttr = target.indexAttr();
-  target.mesh->updateProperties(target.cc);
-  return vertexLabelsFromVolumes(cs, indexAttr, activeVertices(cs, indexAttr));
+  return propagateToActive(requireCurrentComplex(noMesh, noMesh), vertexLabelsFromVolumes, 0);
 }
 
 MeshFaceLabelsFromVolumes::MeshFaceLabelsFromVolumes(const Process& parent) : SignalProcess(parent)
@@ -385,12 +388,10 @@ MeshFaceLabelsFromVolumes::~MeshFaceLabelsFromVolumes() = default;
 
 bool MeshFaceLabelsFromVolumes::run()
 {
-  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
-  const QString cc = requireCC(mesh, parm("CC Name"));
-  const CCStructure& cs = mesh.ccStructure(cc);
-  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh.indexAttr();
-  mesh.updateProperties(cc);
-  return faceLabelsFromVolumes(cs, indexAttr, activeFaces(cs, indexAttr));
+  SignalTarget target;
+  target.mesh = &requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  target.cc = requireCC(*target.mesh, parm("CC Name"));
+  return propagateToActive(target, faceLabelsFromVolumes, 2);
 }
 
 } // namespace vlt
