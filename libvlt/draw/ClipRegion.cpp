@@ -1,9 +1,11 @@
 #include "draw/ClipRegion.h"
 
+#include "base/Parms.h"
 #include "data/Clip.h"
 #include "draw/GLFuncs.h"
 
 #include <QOpenGLFunctions_3_0>
+#include <QTextStream>
 
 #include <cmath>
 
@@ -90,6 +92,49 @@ void ClipRegion::drawGrid(float size) const
   glfuncs->glEnd();
   glfuncs->glPopAttrib();
   glfuncs->glPopMatrix();
+}
+
+void ClipRegion::writeParms(QTextStream& out, const QString& section) const
+{
+  out << "[" << section << "]\n";
+  if(clip_) {
+    const qglviewer::Vec p = clip_->frame.position();
+    const qglviewer::Quaternion q = clip_->frame.orientation();
+    const auto& n = clip_->normal;
+    out << "Enabled: " << (clip_->enabled ? "true" : "false") << "\n";
+    out << "Grid: " << (clip_->grid ? "true" : "false") << "\n";
+    out << "Width: " << clip_->width << "\n";
+    out << "Normal: " << n[0] << " " << n[1] << " " << n[2] << "\n";
+    out << "Position: " << p.x << " " << p.y << " " << p.z << "\n";
+    out << "Orientation: " << q[0] << " " << q[1] << " " << q[2] << " " << q[3] << "\n";
+  }
+  out << "\n";
+}
+
+void ClipRegion::readParms(const Parms& parms, const QString& section)
+{
+  if(!clip_)
+    return;
+  parms(section, "Enabled", clip_->enabled);
+  parms(section, "Grid", clip_->grid);
+  double width = clip_->width;
+  if(parms(section, "Width", width) && std::isfinite(width) && width >= 0.0)
+    clip_->width = float(width);
+  Vector<3, double> n(clip_->normal[0], clip_->normal[1], clip_->normal[2]);
+  if(parms(section, "Normal", n) && std::isfinite(norm(n)) && norm(n) > 0.0)
+    clip_->normal = {{float(n[0]), float(n[1]), float(n[2])}};
+  const qglviewer::Vec p0 = clip_->frame.position();
+  Vector<3, double> p(p0.x, p0.y, p0.z);
+  if(parms(section, "Position", p) && std::isfinite(norm(p)))
+    clip_->frame.setPosition(p[0], p[1], p[2]);
+  const qglviewer::Quaternion q0 = clip_->frame.orientation();
+  Vector<4, double> q(q0[0], q0[1], q0[2], q0[3]);
+  if(parms(section, "Orientation", q) && std::isfinite(norm(q)) && norm(q) > 0.0) {
+    qglviewer::Quaternion o(q[0], q[1], q[2], q[3]);
+    o.normalize();
+    clip_->frame.setOrientation(o);
+  }
+  clip_->changed = true;
 }
 
 }

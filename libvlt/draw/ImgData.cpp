@@ -182,12 +182,17 @@ void ImgData::syncStack()
                         {{box.pmax()[0], box.pmax()[1], box.pmax()[2]}});
       st->clearChanged();
     }
-    if(!v.colormap) {
-      // A grey ramp whose opacity follows the value, until the store carries its own table.
-      std::vector<QColor> ramp;
-      for(int i = 0; i < 256; ++i)
-        ramp.push_back(QColor(i, i, i, i));
-      loadStoreColormap(k, ramp);
+    if(!v.colormap || v.colormapFct != st->transferFct()) {
+      // The store's transfer function sampled at 256 values (a new store's is the grey ramp).
+      const TransferFunction& fct = st->transferFct();
+      std::vector<QColor> table;
+      for(int i = 0; i < 256; ++i) {
+        const Color<float> c = fct.rgba(i / 255.0);
+        const auto byte = [](float f) { return !(f > 0.f) ? 0 : f >= 1.f ? 255 : int(std::lround(f * 255.0)); };
+        table.push_back(QColor(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])));
+      }
+      loadStoreColormap(k, table);
+      v.colormapFct = fct;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "algo/VoxelEdit.h"
 #include "cc/CCIndex.h"
+#include "data/TransferFunction.h"
 #include "draw/Colorbar.h"
 #include "draw/ScaleBar.h"
 #include "draw/VolumeShaderCode.h"
@@ -42,6 +43,7 @@ struct VolumeStore {
   float brightness = 1.f;
   unsigned texture = 0;   // 3D, 16-bit values
   unsigned colormap = 0;  // 1D RGBA transfer table of non-label stores
+  TransferFunction colormapFct;  // the store's transfer function the table was made from
   unsigned labelCenters = 0;
 };
 
@@ -67,6 +69,14 @@ public:
   // of the mesh and the display settings. Reading keeps whatever the section does not mention.
   void writeParms(QTextStream& out, const QString& name) const;
   void readParms(Parms& parms, const QString& section);
+  // Loads a transfer-function file (".fct") into the colour map of the named store (empty: the
+  // current one). The file is in the parameter-file format, one colour point a line:
+  //   [TransferFunction]
+  //   Point: 0 0 0 0 0
+  //   Point: 0.5 1 0 0 0.5
+  // (position in [0, 1], then red, green, blue and alpha in [0, 1]). False, with a message and the
+  // store's map unchanged, when the store, the file or a point cannot be read.
+  bool setColorMap(const QString& fileName, const QString& storeName);
 
   // Recomputes meshBBox from the vertex positions of every complex of the mesh; all 0 without one.
   void updateMeshBBox();

@@ -6,8 +6,13 @@
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+#include "data/TransferFunction.h"
 
+#include <QFileInfo>
 #include <QTextStream>
+
+#include <cmath>
+#include <iostream>
 
 #include <vector>
 
@@ -137,6 +142,39 @@ void ImgData::readParms(Parms& parms, const QString& section)
     stack->setShowScale(b);
   if(parms(section, "TieScales", b))
     stack->setTieScales(b);
+}
+
+bool ImgData::setColorMap(const QString& fileName, const QString& storeName)
+{
+  const auto fail = [&fileName](const QString& why) {
+    std::cerr << "ImgData::setColorMap Error loading " << fileName << ": " << why << std::endl;
+    return false;
+  };
+  Store* store = stack ? stack->getStore(storeName, Stack::CurrentStore) : nullptr;
+  if(!store)
+    return fail(QString("no store '%1' in stack '%2'").arg(storeName, name));
+  if(!QFileInfo(fileName).isReadable())
+    return fail("cannot read the file");
+  Parms parms(fileName, 1);
+  std::vector<QString> points;
+  if(!parms.all("TransferFunction", "Point", points) || points.empty())
+    return fail("no Point in section [TransferFunction]");
+  TransferFunction fct;
+  for(const QString& text : points) {
+    const QStringList words = text.split(' ', QString::SkipEmptyParts);
+    double v[5];
+    bool ok = words.size() == 5;
+    for(int i = 0; ok && i < 5; ++i) {
+      v[i] = words[i].toDouble(&ok);
+      ok = ok && std::isfinite(v[i]);
+    }
+    if(!ok)
+      return fail(QString("bad point '%1' (want position red green blue alpha)").arg(text));
+    fct.add_rgba_point(v[0], Color<float>(float(v[1]), float(v[2]), float(v[3]), float(v[4])));
+  }
+  store->setTransferFct(fct);
+  Q_EMIT changedInterface();
+  return true;
 }
 
 }

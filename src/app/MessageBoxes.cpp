@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 namespace {
 MessageBoxes realBoxes;
@@ -30,6 +31,13 @@ void MessageBoxes::critical(QWidget* parent, const QString& title, const QString
 }
 
 int MessageBoxes::exec(QDialog& dialog) { return dialog.exec(); }
+
+QString MessageBoxes::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                   QString* selectedFilter, bool confirmOverwrite)
+{
+  return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter,
+                                      confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+}
 
 MessageBoxes& MessageBoxes::current() { return installed ? *installed : realBoxes; }
 

@@ -20,6 +20,10 @@ public:
   virtual void critical(QWidget* parent, const QString& title, const QString& text);
   // Runs a prepared dialog (or message box) modally and returns its result.
   virtual int exec(QDialog& dialog);
+  // The name of a file to save under, empty when cancelled; the filter chosen goes to
+  // selectedFilter, which also holds the one to start with.
+  virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                               QString* selectedFilter, bool confirmOverwrite = true);
 
   // The boxes in use: the real ones unless a replacement is installed.
   static MessageBoxes& current();

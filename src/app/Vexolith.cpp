@@ -121,6 +121,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
 
   loadControls();
   connectControlsOut();
+  connect(ui.actionDebug_Dialog, &QAction::triggered, this, &Vexolith::debugDialog);
 
   vlt::Progress& progress = vlt::Progress::instance();
   progress.setupProgress(this, ui.progressToolBar);
@@ -288,6 +289,7 @@ void Vexolith::connectControlsOut()
   connect(ui.Viewer, &VexolithViewer::setLabelColor, this, &Vexolith::setLabelColor);
   connect(ui.Viewer, &VexolithViewer::deleteSelection, this, &Vexolith::deleteSelection);
   connect(ui.Viewer, &VexolithViewer::selectLabelChanged, this, &Vexolith::changeSelectLabel);
+  connect(ui.Viewer, &VexolithViewer::recordingMovie, ui.actionRecordMovie, &QAction::setChecked);
   connect(ui.actionLabelColor, &QAction::triggered, ui.Viewer, &VexolithViewer::labelColor);
 
   connect(ui.actionExit, &QAction::triggered, this, &Vexolith::exitVLT);

@@ -242,6 +242,8 @@ public Q_SLOTS:
   void voxelEditRadius(int radius);
   void fillVoxels(bool on);
   void seedVoxels(bool on);
+  // The viewer's depth-peeling debug dialog (modeless), made on first use.
+  void debugDialog();
   void resetCutSurf();
   void swapSurfaces();
 

@@ -2,6 +2,7 @@
 #include "Vexolith.h"
 
 #include "ColorEditorDlg.h"
+#include "DebugDlg.h"
 #include "ImgDataWidget.h"
 #include "LabelEditorDlg.h"
 #include "MessageBoxes.h"
@@ -144,6 +145,8 @@ void Vexolith::connectCommands()
   for(const auto& c : commands)
     connect(c.first, &QAction::triggered, this, c.second);
   connect(ui.actionEditLabels, &QAction::toggled, this, &Vexolith::labelsEdit);
+  connect(ui.actionSaveScreenshot, &QAction::triggered, ui.Viewer, [this] { ui.Viewer->saveScreenshot(); });
+  connect(ui.actionRecordMovie, &QAction::toggled, ui.Viewer, &VexolithViewer::recordMovie);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,6 +414,15 @@ void Vexolith::doxygen()
 
 void Vexolith::qglViewerHelp() { ui.Viewer->aboutQGLViewer(); }
 
+void Vexolith::debugDialog()
+{
+  // One dialog for the program, a child of the window; made again only if it was deleted.
+  static QPointer<DebugDlg> dialog;
+  if(!dialog)
+    dialog = new DebugDlg(ui.Viewer, this);
+  dialog->show();
+}
+
 void Vexolith::resetCutSurf()
 {
   if(cutSurf)
@@ -452,9 +464,9 @@ void Vexolith::autoOpen(const QString& fileName, const QString& stackName)
     launchProcess("Mesh/System/Import", {stackName, name, "Imported", "No", "No", "No"}, run, false);
   else if(is({"ply"}))
     launchProcess("Mesh/System/Import", {stackName, name, "Imported Ply", "No", "No", "No"}, run, false);
-  else if(is({"fct"})) {
-    // Transfer functions are loaded by the viewer into the stack's colour map, once it does so.
-  } else if(is({"py"})) {
+  else if(is({"fct"}))
+    ui.Viewer->loadFile(name, stackName, QString());  // no process: loaded at once
+  else if(is({"py"})) {
     // A script from outside runs only when the user says so.
     const auto answer = MessageBoxes::current().question(
       this, "Run Python script", QString("Do you want to run the Python script '%1'?").arg(name),

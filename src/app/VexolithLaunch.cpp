@@ -6,6 +6,7 @@
 #include "ImgDataWidget.h"
 #include "MessageBoxes.h"
 #include "ProcessParmsModel.h"
+#include "SnapshotNames.h"
 #include "VLTCamera.h"
 #include "VexolithViewer.h"
 
@@ -756,16 +757,18 @@ void Vexolith::takeSnapshot(vlt::Process* process, const QString& fileName, QSiz
   if(height < 1)
     height = ui.Viewer->height();
 
-  bool done = false;
-  // Without a drawn view (no GL context yet) there is nothing to save; a factor that is not
-  // positive would make no tiles.
-  if(ui.Viewer->isValid() && std::isfinite(oversampling) && oversampling > 0.0 && width > 0 && height > 0) {
-    ui.Viewer->setSnapshotQuality(quality);
-    const QImage frame = ui.Viewer->grabFramebuffer();
-    if(!frame.isNull())
-      done = frame.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-               .save(fileName, nullptr, quality);
-  }
+  // The file is written in the format its suffix names, whatever the interactive snapshots use;
+  // the tiled snapshot refuses a view not drawn yet and a factor that leaves no tile.
+  VexolithViewer* viewer = ui.Viewer;
+  const QString format = viewer->snapshotSettings().format;
+  const QString named = vlt::snapshotFormatOf(fileName);
+  if(!named.isEmpty())
+    viewer->setSnapshotFormat(named);
+  viewer->setSnapshotFinalSize(QSize(width, height));
+  viewer->setSnapshotQuality(quality);
+  viewer->setSnapshotOversampling(oversampling);
+  const bool done = viewer->saveImageSnapshot(fileName, false);
+  viewer->setSnapshotFormat(format);
   setupProcess->processData()->snapshotDone = done;
   if(!done)
     process->setErrorMessage("Snapshot failed");

@@ -76,7 +76,7 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   out << "\n";
 
   vlt::Colors::instance()->writeParms(out, "Colors");
-  // The viewer's own keys of "[Main]" follow here once the viewer writes them.
+  ui.Viewer->writeParms(out, "Main");
 
   for(auto it = imgDataMap.cbegin(); it != imgDataMap.cend(); ++it)
     if(it.value())
@@ -176,8 +176,8 @@ void Vexolith::readParms()
 
   vlt::Colors::instance()->readParms(parms, "Colors");
 
-  // The viewer's own keys of "[Main]" are read here once the viewer reads them; the set-up process
-  // takes the lighting the viewer has.
+  // The set-up process takes the lighting the viewer read.
+  ui.Viewer->readParms(parms, main);
   if(setupProcess) {
     setupProcess->setGlobalContrast(ui.Viewer->contrast);
     setupProcess->setGlobalBrightness(ui.Viewer->brightness);

@@ -1,8 +1,12 @@
 #include "VexolithViewer.h"
 
+#include "GLFormatXml.h"
+#include "SnapshotNames.h"
 #include "VLTCamera.h"
+#include "Vexolith.h"
 #include "ViewerPrograms.h"
 
+#include "base/Parms.h"
 #include "data/Clip.h"
 #include "data/Stack.h"
 #include "data/CuttingSurface.h"
@@ -10,11 +14,18 @@
 #include "draw/GLError.h"
 #include "draw/GLFuncs.h"
 #include "draw/ImgData.h"
+#include "io/SaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QGLFormat>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_0>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +46,8 @@ QString VexolithViewer::filters()
 VexolithViewer::VexolithViewer(QWidget* parent) : QGLViewer(parent), ownCamera_(new VLTCamera)
 {
   camera = ownCamera_.get();
+  setSnapshotFileName("snapshot");
+  snapshot_.format = vlt::snapshotFormats().value(0);
 }
 
 VexolithViewer::~VexolithViewer()
@@ -259,8 +272,149 @@ void VexolithViewer::showNewData()
   updateSceneRadius();
   const bool had = heldData_;
   heldData_ = dataExtent().first > 0.0;
-  if(heldData_ && !had)
+  if(heldData_ && !had && !cameraFromFile_)
     resetView();
+  if(heldData_)
+    cameraFromFile_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view file
+
+namespace {
+
+// Identity, looking from 1000 units up the z axis.
+const std::array<double, 16> DefaultCameraFrame = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1000, 1}};
+
+}
+
+void VexolithViewer::writeParms(QTextStream& out, const QString& section)
+{
+  const auto text = [](bool b) { return b ? "true" : "false"; };
+  out << "\n[" << section << "]\n";
+  out << "DrawClipBox: " << text(drawClipBox) << "\n";
+  out << "Spinning: " << spinning << "\n";
+  out << "FlySpeed: " << flySpeedValue << "\n";
+  out << "Brightness: " << brightness << "\n";
+  out << "Contrast: " << contrast << "\n";
+  out << "Shininess: " << shininess << "\n";
+  out << "Specular: " << specular << "\n";
+  out << "UnsharpStrength: " << unsharpStrength << "\n";
+  out << "MaxNbPeels: " << maxNbPeels << "\n";
+  camera->getModelViewMatrix(cameraFrame.data());
+  out << "CameraFrame:";
+  for(double v : cameraFrame)
+    out << " " << v;
+  out << "\n";
+  out << "SceneRadius: " << sceneRadiusSetting << "\n";
+  out << "CameraZoom: " << camera->frame->zoom << "\n";
+  out << "\n";
+  clipRegion1.writeParms(out, "Clip1");
+  clipRegion2.writeParms(out, "Clip2");
+  clipRegion3.writeParms(out, "Clip3");
+}
+
+void VexolithViewer::readParms(vlt::Parms& parms, const QString& section)
+{
+  parms(section, "DrawClipBox", drawClipBox, false);
+  parms(section, "Spinning", spinning, 10000.0);
+  camera->frame->setSpinningSensitivity(spinning);
+  parms(section, "FlySpeed", flySpeedValue, 0.005);
+  parms(section, "Brightness", brightness, 0.0);
+  parms(section, "Contrast", contrast, 1.0);
+  parms(section, "Shininess", shininess, 32.0);
+  parms(section, "Specular", specular, 0.2);
+  parms(section, "UnsharpStrength", unsharpStrength, 1.0);
+  parms(section, "MaxNbPeels", maxNbPeels, 10);
+  maxNbPeels = std::max(maxNbPeels, 1);
+
+  // Numbers the text runs out of keep the default matrix's; a value that does not parse keeps
+  // all of it.
+  cameraFrame = DefaultCameraFrame;
+  vlt::Matrix<4, 4, double> m;
+  for(size_t k = 0; k < 16; ++k)
+    m(k / 4, k % 4) = cameraFrame[k];
+  parms.checkExist = false;
+  if(parms(section, "CameraFrame", m)) {
+    for(size_t k = 0; k < 16; ++k)
+      cameraFrame[k] = m(k / 4, k % 4);
+  } else if(parms.verbosity > 2)
+    std::cerr << "Parms::operator()::Info key [" << section << "]CameraFrame not found, using default value"
+              << std::endl;
+  parms.checkExist = true;
+  camera->setFromModelViewMatrix(cameraFrame.data());
+
+  parms(section, "SceneRadius", sceneRadiusSetting, 500.0);
+  sceneRadius = sceneRadiusSetting;
+  parms(section, "CameraZoom", camera->frame->zoom, 1.0);
+  cameraFromFile_ = true;
+
+  clipRegion1.readParms(parms, "Clip1");
+  clipRegion2.readParms(parms, "Clip2");
+  clipRegion3.readParms(parms, "Clip3");
+}
+
+void VexolithViewer::loadFile(const QString& fileName, const QString& stackName, const QString& storeName)
+{
+  if(!mainWindow)
+    return;
+  vlt::ImgData* data = mainWindow->getImgData(stackName);
+  if(data && QFileInfo(fileName).suffix().compare("fct", Qt::CaseInsensitive) == 0) {
+    data->setColorMap(fileName, storeName);
+    updateAll();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state file
+
+QDomElement VexolithViewer::domElement(const QString& name, QDomDocument& document) const
+{
+  const QDomElement format = vlt::glFormatElement(QGLFormat::defaultFormat(), document);
+  QDomElement state = QGLViewer::domElement(name, document);
+  state.appendChild(format);
+  return state;
+}
+
+void VexolithViewer::initFromDOMElement(const QDomElement& element)
+{
+  QGLViewer::initFromDOMElement(element);
+  QGLFormat format = QGLFormat::defaultFormat();
+  for(QDomElement e = element.firstChildElement("GLFormat"); !e.isNull(); e = e.nextSiblingElement("GLFormat"))
+    vlt::readGLFormat(e, format);
+  QGLFormat::setDefaultFormat(format);
+}
+
+void VexolithViewer::initFormat()
+{
+  QGLFormat format = QGLFormat::defaultFormat();
+  QFile file(".qglviewer.xml");
+  if(file.open(QIODevice::ReadOnly)) {
+    QDomDocument document;
+    document.setContent(&file);
+    file.close();
+    const QDomElement e = document.firstChildElement("QGLViewer").firstChildElement("GLFormat");
+    if(!e.isNull())
+      vlt::readGLFormat(e, format);
+  }
+  QGLFormat::setDefaultFormat(format);
+}
+
+void VexolithViewer::saveStateToFile()
+{
+  const QString name = stateFileName();
+  if(name.isEmpty())
+    return;
+  const QFileInfo info(name);
+  if(!QDir().mkpath(info.absolutePath())) {
+    std::cerr << "Unable to create the folder of the state file " << name << std::endl;
+    return;
+  }
+  QDomDocument document("QGLVIEWER");
+  document.appendChild(domElement("QGLViewer", document));
+  vlt::SaveFile file(name);
+  if(!file.open() || !file.write(vlt::stateXml(document)) || !file.commit())
+    std::cerr << "Unable to save the viewer state in " << name << ": " << file.errorString() << std::endl;
 }
 
 void VexolithViewer::resetView()

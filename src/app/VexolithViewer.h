@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LassoSelect.h"
+#include "SnapshotTiles.h"
 
 #include "cc/CCIndex.h"
 #include "draw/ClipRegion.h"
@@ -10,18 +11,25 @@
 #include <QMap>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+class QDomDocument;
+class QDomElement;
 class QIcon;
+class QImage;
 class QKeyEvent;
 class QMouseEvent;
 class QOpenGLFunctions_3_0;
+class QTextStream;
+class SnapshotDialog;
 class Vexolith;
 class VLTCamera;
 
@@ -29,6 +37,7 @@ namespace vlt {
 class Clip;
 class CutSurf;
 class ImgData;
+class Parms;
 class Store;
 }
 
@@ -119,6 +128,48 @@ public:
   // Follows the data after the window's refresh: the first data object with an extent in a view that
   // held none resets the view as "Reset view" does; later data keeps the user's camera.
   void showNewData();
+
+  // The viewer's keys of a view-file section (display settings, camera, zoom and fallback scene
+  // radius), then the sections "Clip1" to "Clip3" of the clipping regions. Reading takes a default
+  // for each key it lacks, applies the camera and keeps the camera for the data the file brings
+  // (the first data does not reset the view then); it neither redraws nor recomputes the radius.
+  void writeParms(QTextStream& stream, const QString& section);
+  void readParms(vlt::Parms& parms, const QString& section);
+
+  // The library's state file with a "GLFormat" element holding the application's default OpenGL
+  // format (GLFormatXml.h); the file is replaced only once it is written whole.
+  QDomElement domElement(const QString& name, QDomDocument& document) const override;
+  void saveStateToFile() override;
+  // Reads the "GLFormat" element of ".qglviewer.xml" in the current folder, when there is one,
+  // into the default format of the OpenGL widgets made after the call.
+  static void initFormat();
+
+  // Snapshots (VexolithViewerSnapshot.cpp). A snapshot is rendered in tiles at the widget's size,
+  // each through its own slice of the view frustum, reduced by the oversampling factor and pasted
+  // into an image of the final size (SnapshotTiles.h). The library's snapshot functions are not
+  // virtual: those below hide them and hold the settings, and the screenshot and clipboard keys
+  // reach them.
+  struct SnapshotSettings {
+    QString fileName;  // absolute, or empty: the next snapshot asks for one
+    QString format;    // one of vlt::snapshotFormats()
+    int counter = 0;   // number of the next automatic snapshot; negative: not numbered
+    int quality = 95;
+    double oversampling = 1.0;
+    QSize finalSize{-1, -1};  // a width or height below 1: the widget's size
+  };
+  const SnapshotSettings& snapshotSettings() const { return snapshot_; }
+  // The tiled snapshot into a file in the format setting. With useGui the image dialog comes
+  // first and its values become the settings (cancelled: true, nothing written). False, with
+  // nothing written, when the view is not drawn, the factor or the sizes leave no tile, the image
+  // cannot be made ("Image saving error") or the file cannot be written (an old file stays).
+  bool saveImageSnapshot(const QString& fileName, bool useGui);
+  // The framebuffer as drawn now, and on the clipboard.
+  QImage frameBufferSnapshot();
+  void snapshotToClipboard();
+  // Loads the tile's frustum as the projection (leaves the model-view matrix current).
+  void snapshotProjection();
+  // True while a tiled snapshot runs; the pre-draw then projects through the tile's frustum.
+  bool tiling() const { return tileRegion_.has_value(); }
 
   // Screen-space helpers of the pass.
   void startScreenCoordinatesSystem(bool upward = false) const override;
@@ -216,6 +267,8 @@ Q_SIGNALS:
   void deleteSelection();
   void selectLabelChanged(int label);
   void setLabelColor(QIcon& icon);
+  // False when the file choice of a movie was cancelled (the window unchecks "Record movie").
+  void recordingMovie(bool on);
 
 public Q_SLOTS:
   // Makes the label current: an icon of its palette colour (transparent for 0) goes out with it.
@@ -240,6 +293,40 @@ public Q_SLOTS:
   void screenSampling(int v) { screenSamplingFactor = v / 10.0 + 1.0; }
   void resetView();
   void showEntireScene();
+  // Loads a transfer-function file (".fct", any case) into a store's colour map (empty: the
+  // current store) of the stack the window knows by that name; anything else does nothing.
+  void loadFile(const QString& fileName, const QString& stackName, const QString& storeName);
+  void initFromDOMElement(const QDomElement& element) override;
+
+  // Snapshot files. saveSnapshot asks for the file when there is no name or the snapshot is not
+  // automatic (the format follows the filter chosen; a wrong extension is offered a fix); an
+  // automatic one with a counter of 0 or more is numbered (numberedSnapshotName) and the counter
+  // advances. A snapshot that cannot be saved is reported ("Snapshot problem"). The named form
+  // writes that file once, unnumbered, and keeps the settings.
+  void saveSnapshot(bool automatic = true, bool overwrite = false);
+  void saveSnapshot(const QString& fileName, bool overwrite = false);
+  // The tiled snapshot with these settings; a size with a negative side is the widget's.
+  virtual bool saveImageSnapshot(const QString& fileName, QSize finalSize = QSize(-1, -1), int quality = 85,
+                                 double oversampling = 1.0, bool useGui = false);
+  void setSnapshotFileName(const QString& name);
+  void setSnapshotFormat(const QString& format) { snapshot_.format = format; }
+  void setSnapshotCounter(int counter) { snapshot_.counter = counter; }
+  void setSnapshotQuality(int quality) { snapshot_.quality = quality; }
+  void setSnapshotOversampling(double oversampling) { snapshot_.oversampling = oversampling; }
+  void setSnapshotFinalSize(QSize size) { snapshot_.finalSize = size; }
+  bool openSnapshotFormatDialog();
+  // A movie: on asks for the frames' file and format (cancelled: recordingMovie(false)), restarts
+  // the counter and makes the factor and quality usable; each frame is then an automatic
+  // snapshot. Off does nothing: frames are taken while the window's "Record movie" is checked.
+  void recordMovie(bool on);
+  // The screenshot names of the snapshot functions.
+  void saveScreenshot(bool automatic = false, bool overwrite = false) { saveSnapshot(automatic, overwrite); }
+  void saveScreenshot(const QString& fileName, bool overwrite = false) { saveSnapshot(fileName, overwrite); }
+  void setScreenshotFileName(const QString& name) { setSnapshotFileName(name); }
+  void setScreenshotFormat(const QString& format) { setSnapshotFormat(format); }
+  void setScreenshotCounter(int counter) { setSnapshotCounter(counter); }
+  void setScreenshotQuality(int quality) { setSnapshotQuality(quality); }
+  bool openScreenshotFormatDialog() { return openSnapshotFormatDialog(); }
 
 protected:
   void init() override;
@@ -266,6 +353,11 @@ protected:
   virtual bool meshMovePoints(QMouseEvent* event);
 
 private:
+  // The library's screenshot or clipboard key: handled here, true.
+  bool snapshotKey(QKeyEvent* event);
+  // The image in the format setting into the file, which is replaced only when written whole.
+  bool writeImage(const QImage& image, const QString& fileName) const;
+
   void clipEnable(vlt::Clip* clip, bool on);
   void clipGrid(vlt::Clip* clip, bool on);
   void clipWidth(vlt::Clip* clip, int value);
@@ -281,6 +373,12 @@ private:
   std::pair<double, double> dataExtent() const;
 
   bool heldData_ = false;  // the view last held data with an extent
+  bool cameraFromFile_ = false;  // a view file set the camera: the data it brings keeps it
+  SnapshotSettings snapshot_;
+  vlt::TileFrustum tileFrustum_{0, 0, 0, 0, 0, 0};
+  // The current tile's piece of the snapshot in widget pixels; set only while a snapshot runs.
+  std::optional<vlt::TileRegion> tileRegion_;
+  SnapshotDialog* imageDialog_ = nullptr;  // a child, made by the first snapshot that asks
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
   int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up

@@ -103,6 +103,8 @@ void VexolithViewer::preDraw()
     return;
   QGLViewer::camera()->setSceneRadius(sceneRadius);
   QGLViewer::preDraw();
+  if(tiling())
+    snapshotProjection();
   gl()->glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
   initStackShaders();

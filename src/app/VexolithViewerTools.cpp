@@ -403,7 +403,7 @@ void VexolithViewer::keyPressEvent(QKeyEvent* e)
     sign = key == Qt::Key_Up || key == Qt::Key_Right ? 1.0 : -1.0;
   }
   if(step == None) {
-    if(!altPressed)
+    if(!altPressed && !snapshotKey(e))
       QGLViewer::keyPressEvent(e);
     return;
   }

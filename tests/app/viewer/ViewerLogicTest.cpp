@@ -163,6 +163,13 @@ TEST(Camera, WheelZoomScalesTheOrthographicViewVolume)
 
   cam.fitSphere(qglviewer::Vec(0, 0, 0), 10);
   EXPECT_DOUBLE_EQ(f->zoom, 0.0);
+
+  // The library's own fitting leaves the zoom; only the reset puts it back.
+  f->zoom = 0.75;
+  cam.showEntireScene();
+  EXPECT_DOUBLE_EQ(f->zoom, 0.75);
+  cam.resetZoom();
+  EXPECT_DOUBLE_EQ(f->zoom, 0.0);
 }
 
 TEST(ScaleBar, RoundLengthsAndUnits)

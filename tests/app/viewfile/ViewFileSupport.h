@@ -2,8 +2,10 @@
 
 #include "../window/WindowTestSupport.h"
 
+#include "VLTCamera.h"
 #include "VexolithViewer.h"
 
+#include "data/Clip.h"
 #include "data/ColorMap.h"
 #include "data/Colors.h"
 #include "data/LabelColors.h"
@@ -47,6 +49,33 @@ inline void resetSharedState()
   ImgData::VoxelEditMaxPix = 1024000;
   ImgData::FillVoxels = false;
   vlt::labelColors() = vlt::ColorMap::defaultLabelColors;
+}
+
+// Viewer settings unlike the defaults: every key of the viewer's block, the camera at (1, 2, 300)
+// looking down -z, and the first two clipping regions.
+inline void setViewerState(VexolithViewer& v)
+{
+  v.drawClipBox = true;
+  v.spinning = 250;
+  v.flySpeedValue = 0.0125;
+  v.brightness = -0.25;
+  v.contrast = 1.5;
+  v.shininess = 64;
+  v.specular = 0.75;
+  v.unsharpStrength = 2;
+  v.maxNbPeels = 7;
+  const double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -300, 1};
+  v.camera->setFromModelViewMatrix(m);
+  v.sceneRadiusSetting = 750;
+  v.camera->frame->zoom = -0.5;
+  v.clip1->enabled = true;
+  v.clip1->width = 250;
+  v.clip1->normal = {{0, 0, 1}};
+  v.clip1->frame.setPosition(1, 2, 3);
+  v.clip2->grid = true;
+  v.clip2->width = 100;
+  v.clip2->frame.setPosition(4, 5, 6);
+  v.clip2->frame.setOrientation(qglviewer::Quaternion(0, 0, 0.6, 0.8));
 }
 
 // A window over the processes compiled into the test, with its project file in the test's folder.

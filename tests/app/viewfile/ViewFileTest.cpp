@@ -81,6 +81,7 @@ protected:
     d->stack->setShowBBox(false);
     d->mesh->setFile("cells.vltm");
     d->surfaceOpacity = 0.75f;
+    setViewerState(*ui->Viewer);
 
     vlt::processes["Tools/Test/Alpha"].parms = QStringList{"hello world", "42"};
     vlt::processes["Mesh/System/Open"].parms = QStringList{"Stack1", "mesh.vltm", "yes", "no"};
