@@ -67,6 +67,19 @@ public:
       lastIconWidth = box->iconPixmap().width();
     return ++dialogs, 0;
   }
+  // File dialogs take the next answer (a name and the filter chosen), none left: cancelled.
+  QList<std::pair<QString, QString>> fileAnswers;
+  QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&, QString* filter,
+                       bool) override
+  {
+    titles << caption;
+    if(fileAnswers.isEmpty())
+      return QString();
+    const auto answer = fileAnswers.takeFirst();
+    if(filter)
+      *filter = answer.second;
+    return answer.first;
+  }
 };
 
 // A window over a process folder of the test's own, with settings in a temporary folder and the
