@@ -1,6 +1,7 @@
 #include "../window/WindowTestSupport.h"
 #include "RecordingProcesses.h"
 
+#include "DebugDlg.h"
 #include "LabelEditorDlg.h"
 #include "ResetableSlider.h"
 #include "VexolithViewer.h"
@@ -9,10 +10,15 @@
 #include "core/SetupProcess.h"
 #include "draw/ImgData.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QGroupBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QUrl>
 
 using vlt::ImgData;
@@ -330,4 +336,44 @@ TEST_F(CommandsTest, LabelEditorIsMadeOnceAndFollowsItsAction)
   EXPECT_EQ(ui->Viewer->currentLabel, 0);
   EXPECT_EQ(VexolithTestAccess::setup(*w)->selectedLabel(), 0);
   EXPECT_EQ(first->currentLabel(), 0);
+}
+
+TEST_F(CommandsTest, TheDebugDialogChoosesThePeelToShow)
+{
+  VexolithViewer* v = ui->Viewer;
+  v->debugPeelSlice = 9;
+  v->debugPeelingType = 4;
+  ui->actionDebug_Dialog->trigger();
+  const QList<DebugDlg*> dialogs = w->findChildren<DebugDlg*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  DebugDlg* d = dialogs.front();
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->isModal());
+  EXPECT_EQ(d->windowTitle(), "Debug Dialog");
+  // Made with "Peeling" off: no peel shown, the first view type.
+  EXPECT_EQ(v->debugPeelSlice, -1);
+  EXPECT_EQ(v->debugPeelingType, 0);
+
+  auto* peeling = d->findChild<QGroupBox*>("peeling");
+  auto* slice = d->findChild<QSpinBox*>("peelingSlice");
+  auto* type = d->findChild<QComboBox*>("peelingType");
+  ASSERT_TRUE(peeling && slice && type);
+  slice->setValue(3);
+  peeling->setChecked(true);
+  EXPECT_EQ(v->debugPeelSlice, 3);
+  slice->setValue(5);
+  EXPECT_EQ(v->debugPeelSlice, 5);
+  peeling->setChecked(false);
+  EXPECT_EQ(v->debugPeelSlice, -1);
+  ASSERT_EQ(type->count(), 7);
+  type->setCurrentText("Occlusion test");
+  EXPECT_EQ(v->debugPeelingType, 6);
+
+  // Close hides it; the action shows the same dialog again, its choices kept.
+  d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Close)->click();
+  EXPECT_FALSE(d->isVisible());
+  ui->actionDebug_Dialog->trigger();
+  EXPECT_EQ(w->findChildren<DebugDlg*>(), QList<DebugDlg*>({d}));
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(v->debugPeelingType, 6);
 }
