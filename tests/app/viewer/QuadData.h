@@ -1,10 +1,15 @@
 #pragma once
 
+#include "VLTCamera.h"
+#include "VexolithViewer.h"
+
 #include "draw/ImgData.h"
 #include "draw/PickColor.h"
 #include "draw/Shader.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPointF>
 
 #include <cstdint>
 #include <utility>
@@ -61,5 +66,34 @@ private:
   std::vector<unsigned> idx;
   int quads = 0;
 };
+
+// Looking down -z at the origin from 300 units, unzoomed: about 2 pixels per unit in the tests'
+// views.
+inline void lookDownAtOrigin(VexolithViewer& viewer)
+{
+  qglviewer::Camera* cam = viewer.QGLViewer::camera();
+  cam->setPosition(qglviewer::Vec(0, 0, 300));
+  cam->setViewDirection(qglviewer::Vec(0, 0, -1));
+  cam->setUpVector(qglviewer::Vec(0, 1, 0));
+  cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
+  viewer.camera->frame->zoom = 0.0;
+}
+
+// The centre of the lit red pixels (red well above green and blue) of an image, and their number.
+inline std::pair<QPointF, int> redCentre(const QImage& img)
+{
+  double sx = 0, sy = 0;
+  int n = 0;
+  for(int y = 0; y < img.height(); ++y)
+    for(int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if(p.red() > 120 && p.green() < 80 && p.blue() < 80) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+    }
+  return {n ? QPointF(sx / n, sy / n) : QPointF(), n};
+}
 
 }

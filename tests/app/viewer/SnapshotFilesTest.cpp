@@ -17,7 +17,9 @@
 
 namespace {
 
+using vlt::test::lookDownAtOrigin;
 using vlt::test::QuadData;
+using vlt::test::redCentre;
 
 // The window's boxes, with the image dialog of interactive snapshots accepted as it stands.
 struct FileBoxes : RecordingBoxes {
@@ -39,21 +41,6 @@ QString identify(const QString& path)
   return QString(p.readAllStandardOutput()).trimmed();
 }
 
-std::pair<QPointF, int> redCentre(const QImage& img)
-{
-  double sx = 0, sy = 0;
-  int n = 0;
-  for(int y = 0; y < img.height(); ++y)
-    for(int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if(p.red() > 120 && p.green() < 80 && p.blue() < 80) {
-        sx += x;
-        sy += y;
-        ++n;
-      }
-    }
-  return {n ? QPointF(sx / n, sy / n) : QPointF(), n};
-}
 
 class SnapshotFiles : public vlt::meshdraw::ShownWindow {
 protected:
@@ -104,11 +91,7 @@ TEST_F(SnapshotFiles, TheProcessCommandKeepsTheVerticalExtentInTheFilesOwnFormat
   QMap<QString, vlt::ImgData*> map{{"Stack1", &marker}};
   marker.addQuad(60, 40, 70, 48, 0, QColor(250, 30, 30));
   viewer->imgDataMap = &map;
-  qglviewer::Camera* cam = viewer->QGLViewer::camera();
-  cam->setPosition(qglviewer::Vec(0, 0, 300));
-  cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-  cam->setUpVector(qglviewer::Vec(0, 1, 0));
-  cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
+  lookDownAtOrigin(*viewer);
   viewer->setSnapshotFormat("JPEG");
   const auto [at, n] = redCentre(viewer->frameBufferSnapshot());
   ASSERT_GT(n, 20);

@@ -34,7 +34,9 @@
 
 namespace {
 
+using vlt::test::lookDownAtOrigin;
 using vlt::test::QuadData;
+using vlt::test::redCentre;
 
 // Counts the tiles a snapshot draws.
 class TileViewer : public VexolithViewer {
@@ -77,22 +79,6 @@ double psnr(const QImage& a, const QImage& b)
   return mse == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The centre of the red pixels (lit red: red well above green and blue), and how many there are.
-std::pair<QPointF, int> redCentre(const QImage& img)
-{
-  double sx = 0, sy = 0;
-  int n = 0;
-  for(int y = 0; y < img.height(); ++y)
-    for(int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if(p.red() > 120 && p.green() < 80 && p.blue() < 80) {
-        sx += x;
-        sy += y;
-        ++n;
-      }
-    }
-  return {n ? QPointF(sx / n, sy / n) : QPointF(), n};
-}
 
 class Snapshot : public ::testing::Test {
 protected:
@@ -110,12 +96,7 @@ protected:
       QApplication::processEvents();
     viewer->grabFramebuffer();  // first frame: GL set-up
     ASSERT_NE(vlt::glfuncs, nullptr);
-    qglviewer::Camera* cam = viewer->QGLViewer::camera();
-    cam->setPosition(qglviewer::Vec(0, 0, 300));
-    cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-    cam->setUpVector(qglviewer::Vec(0, 1, 0));
-    cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
-    viewer->camera->frame->zoom = 0.0;
+    lookDownAtOrigin(*viewer);
     viewer->maxNbPeels = 2;
     viewer->setSnapshotFormat("PNG");
     // Flat patches with edges across the middle, where oversampled tiles meet.

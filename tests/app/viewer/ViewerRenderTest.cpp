@@ -33,6 +33,7 @@ namespace {
 
 using vlt::CCIndex;
 
+using vlt::test::lookDownAtOrigin;
 using vlt::test::QuadData;
 
 class TestViewer : public VexolithViewer {
@@ -71,13 +72,7 @@ protected:
       QApplication::processEvents();
     frame();  // first frame: GL set-up
     ASSERT_NE(vlt::glfuncs, nullptr);
-    // Looking down -z at the origin, about 2 pixels per micrometre.
-    qglviewer::Camera* cam = viewer->QGLViewer::camera();
-    cam->setPosition(qglviewer::Vec(0, 0, 300));
-    cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-    cam->setUpVector(qglviewer::Vec(0, 1, 0));
-    cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
-    viewer->camera->frame->zoom = 0.0;
+    lookDownAtOrigin(*viewer);
     viewer->maxNbPeels = 4;
     vlt::ImgData::Slices = 256;
   }
