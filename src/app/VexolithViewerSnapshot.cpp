@@ -258,6 +258,13 @@ void VexolithViewer::recordMovie(bool on)
     return;
   }
   const auto [format, frames] = vlt::movieFormat(name, filter, extToFilter);
+  // Vector formats have no writer here: refuse them once rather than fail at every frame.
+  if(!vlt::snapshotFormats().contains(format)) {
+    MessageBoxes::current().warning(this, tr("Record movie"),
+                                    tr("Movie frames cannot be saved as %1 images").arg(format));
+    Q_EMIT recordingMovie(false);
+    return;
+  }
   snapshot_.counter = 0;
   setSnapshotFileName(frames);
   snapshot_.format = format;

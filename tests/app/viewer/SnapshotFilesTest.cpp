@@ -205,6 +205,15 @@ TEST_F(SnapshotFiles, AMovieIsANumberedFrameAtEachUpdate)
   EXPECT_FALSE(ui->actionRecordMovie->isChecked());
   w->systemCommand(nullptr, 0, {});
   EXPECT_EQ(written().size(), 3);
+
+  // So does a vector format, which has no writer, told once.
+  files.fileAnswers << std::make_pair(file("clip.eps"), filters[0]);
+  ui->actionRecordMovie->setChecked(true);
+  EXPECT_FALSE(ui->actionRecordMovie->isChecked());
+  EXPECT_TRUE(files.texts.contains("Movie frames cannot be saved as EPS images"));
+  w->systemCommand(nullptr, 0, {});
+  EXPECT_EQ(written().size(), 3);
+  EXPECT_FALSE(files.titles.contains("Snapshot problem"));
   EXPECT_EQ(asked(), 0);
 }
 
