@@ -316,9 +316,9 @@ public Q_SLOTS:
   void setSnapshotFinalSize(QSize size) { snapshot_.finalSize = size; }
   bool openSnapshotFormatDialog();
   // A movie: on asks for the frames' file and format (cancelled, or a format without an image
-  // writer: recordingMovie(false)), restarts
-  // the counter and makes the factor and quality usable; each frame is then an automatic
-  // snapshot. Off does nothing: frames are taken while the window's "Record movie" is checked.
+  // writer: recordingMovie(false)), restarts the counter and makes the factor and quality usable;
+  // each frame is then an automatic snapshot. Off does nothing: frames are taken while the
+  // window's "Record movie" is checked.
   void recordMovie(bool on);
   // The screenshot names of the snapshot functions.
   void saveScreenshot(bool automatic = false, bool overwrite = false) { saveSnapshot(automatic, overwrite); }
