@@ -161,7 +161,7 @@ bool ImgData::setColorMap(const QString& fileName, const QString& storeName)
     return fail("no Point in section [TransferFunction]");
   TransferFunction fct;
   for(const QString& text : points) {
-    const QStringList words = text.split(' ', QString::SkipEmptyParts);
+    const QStringList words = text.split(' ', Qt::SkipEmptyParts);
     double v[5];
     bool ok = words.size() == 5;
     for(int i = 0; ok && i < 5; ++i) {
