@@ -5,6 +5,7 @@
 
 #include "MeshProcessSystemRender.hpp"
 #include "VLTCamera.h"
+#include "ViewerCamera.h"
 #include "VexolithViewer.h"
 
 #include "cc/CCBuild.h"
@@ -138,17 +139,6 @@ inline Cells buildComplex(Mesh& mesh, const Geometry& g)
   mesh.setCCName("Mesh");
   mesh.setLabeling("Labels");
   return c;
-}
-
-// The camera the tests look through: down -z at the origin, about 2 pixels per micrometre.
-inline void lookDown(VexolithViewer& viewer)
-{
-  qglviewer::Camera* cam = viewer.QGLViewer::camera();
-  cam->setPosition(qglviewer::Vec(0, 0, 300));
-  cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-  cam->setUpVector(qglviewer::Vec(0, 1, 0));
-  cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
-  viewer.camera->frame->zoom = 0.0;
 }
 
 // Window pixel (x right, y down) of a world point.

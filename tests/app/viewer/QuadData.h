@@ -1,8 +1,5 @@
 #pragma once
 
-#include "VLTCamera.h"
-#include "VexolithViewer.h"
-
 #include "draw/ImgData.h"
 #include "draw/PickColor.h"
 #include "draw/Shader.h"
@@ -66,18 +63,6 @@ private:
   std::vector<unsigned> idx;
   int quads = 0;
 };
-
-// Looking down -z at the origin from 300 units, unzoomed: about 2 pixels per unit in the tests'
-// views.
-inline void lookDownAtOrigin(VexolithViewer& viewer)
-{
-  qglviewer::Camera* cam = viewer.QGLViewer::camera();
-  cam->setPosition(qglviewer::Vec(0, 0, 300));
-  cam->setViewDirection(qglviewer::Vec(0, 0, -1));
-  cam->setUpVector(qglviewer::Vec(0, 1, 0));
-  cam->setPivotPoint(qglviewer::Vec(0, 0, 0));
-  viewer.camera->frame->zoom = 0.0;
-}
 
 // The centre of the lit red pixels (red well above green and blue) of an image, and their number.
 inline std::pair<QPointF, int> redCentre(const QImage& img)

@@ -2,6 +2,7 @@
 // file choice and numbering of automatic snapshots, the wrong-extension question, movie frames on
 // the window's updates, and a view file's camera kept over the data it brings.
 #include "../meshdraw/ShownWindowFixture.h"
+#include "../meshdraw/ViewerCamera.h"
 #include "QuadData.h"
 #include "SnapshotDialog.h"
 #include "VLTCamera.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using vlt::test::lookDownAtOrigin;
+using vlt::meshdraw::lookDown;
 using vlt::test::QuadData;
 using vlt::test::redCentre;
 
@@ -91,7 +92,7 @@ TEST_F(SnapshotFiles, TheProcessCommandKeepsTheVerticalExtentInTheFilesOwnFormat
   QMap<QString, vlt::ImgData*> map{{"Stack1", &marker}};
   marker.addQuad(60, 40, 70, 48, 0, QColor(250, 30, 30));
   viewer->imgDataMap = &map;
-  lookDownAtOrigin(*viewer);
+  lookDown(*viewer);
   viewer->setSnapshotFormat("JPEG");
   const auto [at, n] = redCentre(viewer->frameBufferSnapshot());
   ASSERT_GT(n, 20);

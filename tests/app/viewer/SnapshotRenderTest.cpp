@@ -4,6 +4,7 @@
 // keeps the old file, and the library's snapshot keys reach the viewer.
 #include "FileSizeLimit.h"
 #include "MessageBoxes.h"
+#include "../meshdraw/ViewerCamera.h"
 #include "QuadData.h"
 #include "SnapshotDialog.h"
 #include "VLTCamera.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-using vlt::test::lookDownAtOrigin;
+using vlt::meshdraw::lookDown;
 using vlt::test::QuadData;
 using vlt::test::redCentre;
 
@@ -96,7 +97,7 @@ protected:
       QApplication::processEvents();
     viewer->grabFramebuffer();  // first frame: GL set-up
     ASSERT_NE(vlt::glfuncs, nullptr);
-    lookDownAtOrigin(*viewer);
+    lookDown(*viewer);
     viewer->maxNbPeels = 2;
     viewer->setSnapshotFormat("PNG");
     // Flat patches with edges across the middle, where oversampled tiles meet.

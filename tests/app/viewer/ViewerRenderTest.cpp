@@ -1,6 +1,7 @@
 // Frames drawn by the viewer under a real context, each checked against a reference computed here:
 // premultiplied compositing of translucent quads, the opaque pass alone without peels, a ray-cast
 // labelled sphere, clip planes, GPU picking and the texture sizes of fast drawing.
+#include "../meshdraw/ViewerCamera.h"
 #include "QuadData.h"
 #include "VLTCamera.h"
 #include "VexolithViewer.h"
@@ -33,7 +34,7 @@ namespace {
 
 using vlt::CCIndex;
 
-using vlt::test::lookDownAtOrigin;
+using vlt::meshdraw::lookDown;
 using vlt::test::QuadData;
 
 class TestViewer : public VexolithViewer {
@@ -72,7 +73,7 @@ protected:
       QApplication::processEvents();
     frame();  // first frame: GL set-up
     ASSERT_NE(vlt::glfuncs, nullptr);
-    lookDownAtOrigin(*viewer);
+    lookDown(*viewer);
     viewer->maxNbPeels = 4;
     vlt::ImgData::Slices = 256;
   }
