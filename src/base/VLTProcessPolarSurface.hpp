@@ -1,0 +1,67 @@
+#pragma once
+
+// The processes that put a polar surface to work on a mesh. The surface process ties a
+// PolarSurface2D to a cell complex of the current mesh ("CC Name") and a polar attribute saved
+// with it ("Polar Attribute"), and places every vertex and face on the surface. The growth process
+// finds a surface process by its name ("Surface Process") and at every step grows the vertices,
+// then the faces, of its complex by "Dt". A model derives from them, names them and declares their
+// parameters; nothing here registers a process.
+
+#include "PolarSurface.hpp"
+
+#include "cc/CCIndex.h"
+#include "core/Process.h"
+
+#include <QString>
+
+namespace vlt {
+
+class CCStructure;
+class Mesh;
+struct CCIndexData;
+
+class PolarSurface2DParms : public Process, public PolarSurface2D {
+public:
+  explicit PolarSurface2DParms(const Process& parent) : Process(parent) {}
+
+  // Reads the surface's parameters, ties it to the current mesh and places all cells.
+  bool initialize(QWidget* parent) override;
+  // A surface process has nothing to step.
+  bool step() override { return false; }
+
+  Mesh* mesh() const { return _mesh; }
+  const QString& ccName() const { return _ccName; }
+  PolarAttr& polarAttr() const;
+
+private:
+  Mesh* _mesh = nullptr;
+  AttrMap<CCIndex, CCIndexData>* _meshIndexAttr = nullptr;
+  CCStructure* _cs = nullptr;
+  QString _ccName;
+  PolarAttr* _meshPolarAttr = nullptr;
+};
+
+class PolarSurface2DGrowth : public Process {
+public:
+  explicit PolarSurface2DGrowth(const Process& parent) : Process(parent) {}
+
+  // Reads "Dt" and "Surface Process".
+  bool processParms();
+  // Finds and initializes the surface process and takes its mesh, complex and attributes.
+  bool initialize(QWidget* parent) override;
+  // Grows every vertex, then every face, by one time step; true, so a run keeps growing.
+  bool step() override;
+
+  PolarSurface2DParms* surfaceProcess() const { return _surface; }
+
+private:
+  Mesh* _mesh = nullptr;
+  CCStructure* _cs = nullptr;
+  AttrMap<CCIndex, CCIndexData>* _indexAttr = nullptr;
+  PolarSurface2D::PolarAttr* _polarAttr = nullptr;
+  QString _surfaceName;
+  PolarSurface2DParms* _surface = nullptr;
+  double _dt = 0.0;
+};
+
+} // namespace vlt
