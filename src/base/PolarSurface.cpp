@@ -44,6 +44,7 @@ bool PolarSurface2D::processParms()
     c = (c - p0) * _surfaceScale;
   _contour.setControlPoints(points);
   _contour.setNumSamples(unsigned(TableSteps) + 1);
+  _contour.updateTable();
   _ds = _contour.length(0.0, 1.0, 0.01) / double(TableSteps);
 
   _growthType = parm("Growth Type").toInt();
@@ -128,7 +129,12 @@ Vector<3, double> PolarSurface2D::polarToTangentTheta(double r, double theta) co
 
 Vector<3, double> PolarSurface2D::polarToNormal(double r, double theta) const
 {
-  return (polarToTangentTheta(r, theta) ^ polarToTangentR(r, theta)).normalized();
+  const Vector<3, double> n = polarToTangentTheta(r, theta) ^ polarToTangentR(r, theta);
+  // On the axis (the apex) the circle about it has no tangent: the normal is its limit, taken a
+  // difference step further along the profile.
+  if(n == Vector<3, double>() && r == 0)
+    return polarToNormal(DifferenceStep, theta);
+  return n.normalized();
 }
 
 PolarSurface2D::PolarData& PolarSurface2D::record(CCIndex c) const { return (*_polarAttr)[c]; }
@@ -164,8 +170,10 @@ void PolarSurface2D::growPoint(CCIndex c, double dt, double x)
   computeNormal(c);
 }
 
-bool PolarSurface2D::setPoint(CCIndex v, CCIndex w, const Vector<3, double>& target)
+bool PolarSurface2D::setPoint(CCIndex v, CCIndex w, const Vector<3, double>& targetPos)
 {
+  // A copy: callers pass the cell's own position, which computePos overwrites.
+  const Vector<3, double> target = targetPos;
   CCIndexData& vd = (*_indexAttr)[v];
   computePos(v);
   if(norm(vd.pos - target) < Tolerance) {

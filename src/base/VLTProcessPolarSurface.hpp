@@ -24,6 +24,7 @@ class PolarSurface2DParms : public Process, public PolarSurface2D {
 public:
   explicit PolarSurface2DParms(const Process& parent) : Process(parent) {}
 
+  using PolarSurface2D::initialize;
   // Reads the surface's parameters, ties it to the current mesh and places all cells.
   bool initialize(QWidget* parent) override;
   // A surface process has nothing to step.

@@ -5,6 +5,8 @@
 // partner by name.
 
 #include "VLTProcessCellDivide.hpp"
+#include "VLTProcessMorphogens.hpp"
+#include "VLTProcessPolarSurface.hpp"
 #include "VLTProcessTissue.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,10 @@ namespace tissuetest {
 
 inline const char* const tissueModelName = "Model/Tissue Test/Cell Tissue";
 inline const char* const otherProcessName = "Model/Tissue Test/Other";
+inline const char* const surfaceModelName = "Model/Tissue Test/Polar Surface";
+inline const char* const growthModelName = "Model/Tissue Test/Polar Growth";
+inline const char* const meinhardtModelName = "Model/Tissue Test/Meinhardt";
+inline const char* const meinhardtSolverName = "Model/Tissue Test/Meinhardt Solver";
 
 class TestTissueProcess : public vlt::CellTissueProcess {
 public:
@@ -56,6 +62,66 @@ public:
       addParm(name, "", "0");
     addParm("Cell Wall Min", "", "0.1");
     addParm("Cell Wall Sample", "", "0.25");
+  }
+};
+
+// The polar surface on the complex "Surface", its coordinates in "Polar". The files are set by
+// the tests.
+class TestSurfaceProcess : public vlt::PolarSurface2DParms {
+public:
+  explicit TestSurfaceProcess(const vlt::Process& parent) : vlt::PolarSurface2DParms(parent)
+  {
+    setName(surfaceModelName);
+    addParm("Surface Scale", "", "1");
+    addParm("Growth Scale Out Mult", "", "1");
+    addParm("Growth Scale In Mult", "", "1");
+    addParm("Root Search Max Steps", "", "20");
+    addParm("Surface Contour", "", "");
+    addParm("Growth Type", "", "0");
+    addParm("ArcLength Growth", "", "");
+    addParm("Growth Scale Func", "", "");
+    addParm("CC Name", "", "Surface");
+    addParm("Polar Attribute", "", "Polar");
+  }
+};
+
+class TestGrowthProcess : public vlt::PolarSurface2DGrowth {
+public:
+  explicit TestGrowthProcess(const vlt::Process& parent) : vlt::PolarSurface2DGrowth(parent)
+  {
+    setName(growthModelName);
+    addParm("Dt", "", "0.1");
+    addParm("Surface Process", "", surfaceModelName);
+  }
+};
+
+// The activator-inhibitor model with its numerical Jacobian open to the tests.
+class TestMeinhardtModel : public vlt::MeinhardtAI {
+public:
+  using vlt::MeinhardtAI::numericalJacobian;
+
+  explicit TestMeinhardtModel(const vlt::Process& parent) : vlt::MeinhardtAI(parent)
+  {
+    setName(meinhardtModelName);
+    const std::pair<const char*, const char*> parms[] = {
+      {"AProd", "0.1"},  {"AAProd", "1"},  {"AProdDist", "0 0"}, {"ADecay", "1"},   {"ADiff", "0.5"},
+      {"ANoise", "0"},   {"AInit", "1"},   {"AMax", "100"},      {"HProd", "0.05"}, {"HAProd", "1"},
+      {"HDecay", "1.5"}, {"HDiff", "2"},   {"HInit", "0.5"},     {"HMax", "100"}};
+    for(const auto& p : parms)
+      addParm(p.first, "", p.second);
+  }
+};
+
+class TestMeinhardtSolver : public vlt::MeinhardtSolver {
+public:
+  explicit TestMeinhardtSolver(const vlt::Process& parent) : vlt::MeinhardtSolver(parent)
+  {
+    setName(meinhardtSolverName);
+    addParm("Cell Data", "", "Meinhardt Data");
+    addParm("CC Name", "", "Cells");
+    addParm("Meinhardt Process", "", meinhardtModelName);
+    addParm("Print Meinhardt Stats", "", "No", booleanChoice());
+    setParm("Print Stats", "No");
   }
 };
 
