@@ -141,8 +141,9 @@ void MeinhardtAI::calcDerivatives(const SolverT&, CCIndex v, V2& dx)
     dh = haProd * c.a * c.a + hProd;
   dh -= hDecay * c.h;
 
+  const CellDataAttr& neighbours = cells;  // read only: a missing record reads as the default
   for(const ccf::Flip& f : neighborVertexFlips(*_cellGraph, v)) {
-    const CellData& n = cells[f.otherFacet(v)];
+    const CellData& n = neighbours[f.otherFacet(v)];
     const double w = ia[f.interior].measure / vd.measure;
     da += aDiff * (n.a - c.a) * w;
     dh += hDiff * (n.h - c.h) * w;
