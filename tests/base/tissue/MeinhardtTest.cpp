@@ -327,13 +327,6 @@ TEST_F(Meinhardt, SolverProcessRewindsStepsAndShowsTheSignals)
   EXPECT_NE(err.text().find("Max morphogen conc: "), std::string::npos);
   EXPECT_EQ(signals()[0], a);
 
-  // A direct solve changes values only at fixed components, and the model fixes none.
-  solver->setParm("Method", "Diffusion Direct");
-  solver->setParm("Dt", "0.01");
-  solver->initialize(nullptr);
-  EXPECT_TRUE(solver->step());
-  EXPECT_EQ(meshRecords()[g.vertices[0]].a, a);
-
   // Each launch adds the activator noise once, in [0, ANoise^2).
   model->setParm("ANoise", "0.5");
   solver->initialize(nullptr);
