@@ -67,6 +67,8 @@ public:
 
   explicit MeinhardtAI(const Process& parent) : Process(parent) {}
 
+  using Process::initialize;
+
   // Reads the fourteen model parameters.
   void processParms();
   // Keeps the four objects (not owned) and reads the parameters.
