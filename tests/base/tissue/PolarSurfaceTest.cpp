@@ -4,6 +4,7 @@
 #include "PythonOracle.h"
 #include "StderrCapture.h"
 #include "TestProcesses.h"
+#include "TextFile.h"
 #include "TissueTestUtil.h"
 
 #include "base/Environment.h"
@@ -52,14 +53,7 @@ protected:
       f->reload();
   }
 
-  QString write(const QString& name, const QString& text)
-  {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-    return path;
-  }
+  QString write(const QString& name, const QString& text) { return vlt::test::writeFile(dir, name, text.toUtf8()); }
   QString writeFunction(const QString& name, const std::vector<std::pair<double, double>>& points)
   {
     QString text = QString("fver 1 1\nname: g\nsamples: 20\nflip: off\npoints: %1\n").arg(points.size());

@@ -1,10 +1,10 @@
 // Contours: the curve through the control points, its arc length and the contour file.
 
 #include "StderrCapture.h"
+#include "TextFile.h"
 
 #include "algo/Contour.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,15 +14,6 @@
 using P3 = vlt::Contour::Point;
 
 namespace {
-
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
-{
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-  return path;
-}
 
 void expectNear(const P3& got, const P3& want, double tol)
 {
@@ -100,7 +91,7 @@ TEST(Contour, FileRoundTripsAndDamagedFilesAreRefused)
   EXPECT_EQ(back.getControlPoints(), c.getControlPoints());
 
   // The layout the cell maker's default writer uses.
-  ASSERT_TRUE(back.readFromFile(write(dir, "xy.con", "cver 1 1\nname: xy\npoints: 2 2\ntype: open\n0 0 0 1\n3 4 0 1\n")));
+  ASSERT_TRUE(back.readFromFile(vlt::test::writeFile(dir, "xy.con", "cver 1 1\nname: xy\npoints: 2 2\ntype: open\n0 0 0 1\n3 4 0 1\n")));
   EXPECT_FALSE(back.closed());
   EXPECT_EQ(back.getControlPoints(), (std::vector<P3>{P3(0, 0, 0), P3(3, 4, 0)}));
 
@@ -120,7 +111,7 @@ TEST(Contour, FileRoundTripsAndDamagedFilesAreRefused)
     SCOPED_TRACE(k.what);
     vlt::Contour d = c;
     vlt::test::StderrCapture err;
-    EXPECT_FALSE(d.readFromFile(write(dir, "bad.con", k.text)));
+    EXPECT_FALSE(d.readFromFile(vlt::test::writeFile(dir, "bad.con", k.text)));
     EXPECT_NE(err.text().find("Contour::readFromFile Cannot read contour file"), std::string::npos);
     EXPECT_TRUE(d.getControlPoints().empty());
     EXPECT_EQ(d.name(), "xycon");

@@ -1,24 +1,15 @@
 // Function files and the polyline through their points.
 
 #include "StderrCapture.h"
+#include "TextFile.h"
 
 #include "algo/Function.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
-{
-  const QString path = dir.filePath(name);
-  QFile f(path);
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-  return path;
-}
 
 // The segment size function file the cell maker writes by default.
 const QByteArray segY = "fver 1 1\nname: segY\nsamples: 20\nflip: off\npoints: 6\n"
@@ -29,7 +20,7 @@ const QByteArray segY = "fver 1 1\nname: segY\nsamples: 20\nflip: off\npoints: 6
 TEST(Function, DefaultSegmentFileReadsAsThePolylineThroughItsPoints)
 {
   QTemporaryDir dir;
-  const vlt::Function f(write(dir, "segY.func", segY));
+  const vlt::Function f(vlt::test::writeFile(dir, "segY.func", segY));
   ASSERT_FALSE(f.error());
   EXPECT_EQ(f.name(), "segY");
   EXPECT_EQ(f.samples(), 20u);
@@ -42,7 +33,7 @@ TEST(Function, DefaultSegmentFileReadsAsThePolylineThroughItsPoints)
 
   QByteArray flipped = segY;
   flipped.replace("flip: off", "flip: on");
-  const vlt::Function g(write(dir, "flip.func", flipped));
+  const vlt::Function g(vlt::test::writeFile(dir, "flip.func", flipped));
   ASSERT_FALSE(g.error());
   EXPECT_NEAR(g(1.0), 0.35, 1e-12);
   EXPECT_NEAR(g(0.875), 0.525, 1e-12);
@@ -70,11 +61,11 @@ TEST(Function, DamagedFilesChangeNothing)
     {"falling arguments", "fver 1 1\nname: g\nsamples: 1\nflip: off\npoints: 2\n0.5 1\n0.25 2\n"},
     {"empty", ""},
   };
-  vlt::Function f(write(dir, "good.func", segY));
+  vlt::Function f(vlt::test::writeFile(dir, "good.func", segY));
   for(const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vlt::test::StderrCapture err;
-    EXPECT_FALSE(f.setFile(write(dir, "bad.func", c.text)));
+    EXPECT_FALSE(f.setFile(vlt::test::writeFile(dir, "bad.func", c.text)));
     EXPECT_TRUE(f.error());
     EXPECT_NE(err.text().find("Function::setFile Cannot read function file"), std::string::npos);
     EXPECT_EQ(f.points().size(), 6u);
@@ -83,6 +74,6 @@ TEST(Function, DamagedFilesChangeNothing)
   vlt::test::StderrCapture err;
   EXPECT_FALSE(f.setFile(dir.filePath("missing.func")));
   EXPECT_FALSE(f.setFile(""));
-  EXPECT_TRUE(f.setFile(write(dir, "again.func", segY)));
+  EXPECT_TRUE(f.setFile(vlt::test::writeFile(dir, "again.func", segY)));
   EXPECT_FALSE(f.error());
 }
