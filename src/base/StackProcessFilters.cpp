@@ -685,6 +685,43 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
   return true;
 }
 
+// ---- TopHatStack ------------------------------------------------------------------------------
+
+TopHatStack::TopHatStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Filters/Top-hat");
+  setDesc("Perform Top-hat transformation on stack, used for background subtraction");
+  setIcon(QIcon(":/images/TopHat.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "10");
+}
+
+bool TopHatStack::run()
+{
+  Store& store = parmStore(parmStack());
+  const NhbdParms n = readNhbdParms(*this);
+  return run(store, store, n.xRadius, n.yRadius, n.zRadius, n.round);
+}
+
+bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
+  const size_t n = requireStoreVoxels(*this, input, output);
+  const Vector<3, int> size(input.stackSize());
+  const HostVector<ushort> saved = input.data();
+  HostVector<ushort>& out = output.data();
+  if(erodeGPU(size, radius, input.labels(), roundNhbd, saved, out) != 0 ||
+     dilateGPU(size, radius, roundNhbd, out, out) != 0)
+    return voxelKernelFailed(*this);
+  const ptrdiff_t count = ptrdiff_t(n);
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
+  for(ptrdiff_t i = 0; i < count; ++i)
+    out[size_t(i)] = ushort(std::max(0, int(saved[size_t(i)]) - int(out[size_t(i)])));
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
 // In the menu's order.
 VLT_REGISTER_PROCESS(AutoScaleStack);
 VLT_REGISTER_PROCESS(ApplyTransferFunction);
@@ -702,5 +739,6 @@ VLT_REGISTER_PROCESS(DiffGaussians);
 VLT_REGISTER_PROCESS(SharpenStack);
 VLT_REGISTER_PROCESS(ApplyKernelStack);
 VLT_REGISTER_PROCESS(NormalizeStack);
+VLT_REGISTER_PROCESS(TopHatStack);
 
 }

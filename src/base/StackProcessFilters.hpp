@@ -171,4 +171,14 @@ public:
            float blurFactor);
 };
 
+// The input minus its opening (0 where the opening is higher): what is smaller than the
+// neighbourhood stands out of the background.
+class TopHatStack : public Process {
+public:
+  TopHatStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd);
+};
+
 }

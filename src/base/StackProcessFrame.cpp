@@ -1,5 +1,6 @@
 #include "StackProcessFrame.hpp"
 
+#include "base/StringParsers.h"
 #include "core/Process.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -48,5 +49,30 @@ Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float
 }
 
 bool voxelKernelFailed(Process& process) { return process.setErrorMessage("Error while running voxel kernel"); }
+
+void addNhbdParms(Process& process, const QString& radius)
+{
+  process.addParm("X Radius", "Radius in X axis", radius);
+  process.addParm("Y Radius", "Radius in Y axis", radius);
+  process.addParm("Z Radius", "Radius in Z axis", radius);
+  process.addParm("Round Nhbd", "Use a round (Ellipsoidal) neighborhood", "No", ProcessParms::booleanChoice());
+}
+
+NhbdParms readNhbdParms(const Process& process)
+{
+  NhbdParms p;
+  p.round = stringToBool(process.parm("Round Nhbd"));
+  p.zRadius = uint(process.parm("Z Radius").toInt());
+  p.yRadius = uint(process.parm("Y Radius").toInt());
+  p.xRadius = uint(process.parm("X Radius").toInt());
+  return p;
+}
+
+Vector<3, int> requireRadii(const Process& process, uint xRadius, uint yRadius, uint zRadius)
+{
+  if(xRadius > uint(INT_MAX) || yRadius > uint(INT_MAX) || zRadius > uint(INT_MAX))
+    throw QString("%1::run Radii must be >= 0").arg(process.name());
+  return Vector<3, int>(int(xRadius), int(yRadius), int(zRadius));
+}
 
 }

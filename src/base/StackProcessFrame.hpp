@@ -14,6 +14,7 @@
 
 #include "geom/Vector.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -47,5 +48,22 @@ Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float
 
 // A voxel kernel refused its arguments: sets the error message and returns false.
 bool voxelKernelFailed(Process& process);
+
+// The neighbourhood parameters of the morphology processes after "Stack" and "Store":
+// "X Radius", "Y Radius", "Z Radius" (each defaulting to `radius`) and "Round Nhbd".
+void addNhbdParms(Process& process, const QString& radius);
+
+// Their values as run() hands them on: the radii as decimal integers (0 for text that is no
+// integer, a negative one passed on as unsigned) and "Round Nhbd" as a Boolean.
+struct NhbdParms {
+  uint xRadius = 0, yRadius = 0, zRadius = 0;
+  bool round = false;
+};
+NhbdParms readNhbdParms(const Process& process);
+
+// The radii of a neighbourhood in voxels as the kernels take them. Throws
+// "<process>::run Radii must be >= 0" when one is negative as an int (run() hands a negative
+// parameter on as unsigned), before any kernel runs.
+Vector<3, int> requireRadii(const Process& process, uint xRadius, uint yRadius, uint zRadius);
 
 }

@@ -4,15 +4,22 @@
 #include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
+#include "base/Environment.h"
 #include "base/Progress.h"
+#include "base/StringParsers.h"
 #include "base/UserCancel.h"
 #include "core/Registration.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vlt {
@@ -384,10 +391,204 @@ bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> r
   return true;
 }
 
+// ---- ThresholdLabelDelete ---------------------------------------------------------------------
+
+ThresholdLabelDelete::ThresholdLabelDelete(const Process& parent) : Process(parent)
+{
+  setName("Stack/Segmentation/Delete Labels by Threshold");
+  setDesc("Delete Labels above/below voxel thresholds");
+  setIcon(QIcon(":/images/DeleteLabel.png"));
+  addStackStoreParms(*this);
+  addParm("Min Voxels", "Minimum voxels of label", "1000");
+  addParm("Max Voxels", "Maximum voxels of label, 0 for no limit", "0");
+}
+
+bool ThresholdLabelDelete::run()
+{
+  Store& store = parmStore(parmStack());
+  const uint maxVoxels = uint(parm("Max Voxels").toInt());
+  const uint minVoxels = uint(parm("Min Voxels").toInt());
+  return run(store, store, minVoxels, maxVoxels);
+}
+
+bool ThresholdLabelDelete::run(const Store& input, Store& output, uint minVoxels, uint maxVoxels)
+{
+  const size_t n = requireStoreVoxels(*this, input, output);
+  const HostVector<ushort>& in = input.data();
+  // Counts in 64 bits: a background of more than 2^32 voxels must not wrap into range.
+  std::vector<uint64_t> count(65536, 0);
+  for(size_t i = 0; i < n; ++i)
+    ++count[in[i]];
+  auto outOfBounds = [&](uint64_t c) { return c < minVoxels || (maxVoxels != 0 && c > maxVoxels); };
+
+  HostVector<ushort>& out = output.data();
+  for(size_t i = 0; i < n; ++i) {
+    const ushort label = in[i];
+    out[i] = outOfBounds(count[label]) ? 0 : label;
+  }
+  // The background is counted like a label when its count is out of bounds.
+  size_t cleared = 0;
+  for(const uint64_t c : count)
+    if(c != 0 && outOfBounds(c))
+      ++cleared;
+  setStatus(QString("%2 labels cleared").arg(cleared), true);
+  output.changed();
+  output.setLabels(true);
+  output.setFile(QString());
+  return true;
+}
+
+// ---- FillLabelStack ---------------------------------------------------------------------------
+
+FillLabelStack::FillLabelStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Segmentation/Fill Label");
+  setDesc("Replace a label with another one");
+  setIcon(QIcon(":/images/FillLabel.png"));
+  addStackStoreParms(*this);
+  addParm("Filled Label", "Label to fill", "1");
+  addParm("New Label", "Value to fill it with", "0");
+}
+
+bool FillLabelStack::run()
+{
+  Store& store = parmStore(parmStack());
+  const ushort newLabel = parm("New Label").toUShort();
+  const ushort filledLabel = parm("Filled Label").toUShort();
+  return run(store, store, filledLabel, newLabel);
+}
+
+bool FillLabelStack::run(const Store& input, Store& output, ushort filledLabel, ushort newLabel)
+{
+  if(&input != &output) {
+    output.data() = input.data();
+    output.copyMetaData(input);
+  }
+  HostVector<ushort>& out = output.data();
+  const size_t n = out.size();
+  const int chunks = std::max(QThread::idealThreadCount(), 2);
+  const size_t chunk = (n + size_t(chunks) - 1) / size_t(chunks);
+#pragma omp parallel for schedule(static)
+  for(int c = 0; c < chunks; ++c) {
+    const size_t end = std::min(n, size_t(c + 1) * chunk);
+    for(size_t i = size_t(c) * chunk; i < end; ++i)
+      if(out[i] == filledLabel)
+        out[i] = newLabel;
+  }
+  output.changed();
+  return true;
+}
+
+// ---- EraseAtBorderStack -----------------------------------------------------------------------
+
+EraseAtBorderStack::EraseAtBorderStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Segmentation/Erase at Border");
+  setDesc("Erase any labelled region touching the border of the image");
+  setIcon(QIcon(":/images/EraseLabel.png"));
+  addStackStoreParms(*this);
+}
+
+bool EraseAtBorderStack::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store);
+}
+
+bool EraseAtBorderStack::run(const Store& input, Store& output)
+{
+  const Stack* stack = output.stack();
+  if(!stack)
+    return false;
+  const size_t n = requireStoreVoxels(*this, input, output);
+  const ptrdiff_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
+  const int threads = std::max(1, vltOmpNumThreads);
+
+  // Entry l is what label l becomes. Several threads may mark one label; every mark writes 0.
+  const std::unique_ptr<std::atomic<ushort>[]> table(new std::atomic<ushort>[65536]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for(int l = 0; l < 65536; ++l)
+    table[size_t(l)].store(ushort(l), std::memory_order_relaxed);
+  progressStart("Erasing border labels", int(std::min<size_t>(n, INT_MAX)), true);
+
+  const HostVector<ushort>& in = input.data();
+  auto mark = [&](ptrdiff_t x, ptrdiff_t y, ptrdiff_t z) {
+    table[in[size_t(x + sx * (y + sy * z))]].store(0, std::memory_order_relaxed);
+  };
+  if(n > 0) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for(ptrdiff_t y = 0; y < sy; ++y)
+      for(ptrdiff_t x = 0; x < sx; ++x) {
+        mark(x, y, 0);
+        mark(x, y, sz - 1);
+      }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for(ptrdiff_t z = 0; z < sz; ++z)
+      for(ptrdiff_t x = 0; x < sx; ++x) {
+        mark(x, 0, z);
+        mark(x, sy - 1, z);
+      }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for(ptrdiff_t z = 0; z < sz; ++z)
+      for(ptrdiff_t y = 0; y < sy; ++y) {
+        mark(0, y, z);
+        mark(sx - 1, y, z);
+      }
+  }
+
+  HostVector<ushort>& out = output.data();
+  const ptrdiff_t count = ptrdiff_t(n);
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for(ptrdiff_t i = 0; i < count; ++i)
+    out[size_t(i)] = table[in[size_t(i)]].load(std::memory_order_relaxed);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- StackRelabel -----------------------------------------------------------------------------
+
+StackRelabel::StackRelabel(const Process& parent) : Process(parent)
+{
+  setName("Stack/Segmentation/Relabel");
+  setDesc("Relabel a 3D stack to use consecutive labels.\nThe cells are shuffled so each relabling will be different.");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addStackStoreParms(*this);
+  addParm("Start Label", "Starting label number", "1");
+  addParm("Step", "Steps between labels", "1");
+  addParm("Random", "Use random ordering", "Yes", ProcessParms::booleanChoice());
+}
+
+bool StackRelabel::run()
+{
+  Stack& stack = parmStack();
+  Store& store = parmStore(stack);
+  const bool random = stringToBool(parm("Random"));
+  const int step = parm("Step").toInt();
+  const int start = parm("Start Label").toInt();
+  return run(stack, store, store, start, step, random);
+}
+
+bool StackRelabel::run(Stack& stack, const Store& input, Store& output, int startLabel, int step, bool random)
+{
+  const int highest = relabelImage(input.data(), output.data(), startLabel, step, random);
+  if(highest == 0)
+    return false;
+  output.changed();
+  output.copyMetaData(input);
+  stack.labelCounter = highest;
+  setStatus(QString("Highest label: %2").arg(highest), true);
+  return true;
+}
+
 // In the menu's order.
 VLT_REGISTER_PROCESS(WatershedStack);
 VLT_REGISTER_PROCESS(ConsolidateRegions);
 VLT_REGISTER_PROCESS(ConsolidateRegionsNormalized);
 VLT_REGISTER_PROCESS(LocalMaximaStack);
+VLT_REGISTER_PROCESS(ThresholdLabelDelete);
+VLT_REGISTER_PROCESS(FillLabelStack);
+VLT_REGISTER_PROCESS(EraseAtBorderStack);
+VLT_REGISTER_PROCESS(StackRelabel);
 
 }

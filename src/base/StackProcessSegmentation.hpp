@@ -4,12 +4,16 @@
 // maxima, a seeded watershed over the signal, and the merging of over-segmented regions by the
 // signal on their boundaries. They follow the frame of StackProcessFrame.hpp; the label store is a
 // second store of the stack, named by the parameter "Labels", and is rewritten in place.
+// The clean-up of label stores (delete labels by size, replace a label, erase the labels cut by
+// the border, renumber) works in place on the "Store" store; the voxel values are taken as labels
+// whatever the store's labels flag says, 0 being the background.
 
 #include "core/Process.h"
 #include "geom/Vector.h"
 
 namespace vlt {
 
+class Stack;
 class Store;
 
 // Grows the non-zero labels of the label store through its zero voxels, darkest signal first, so
@@ -54,6 +58,45 @@ public:
 
   bool run() override;
   bool run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor);
+};
+
+// Deletes every label with fewer than minVoxels voxels or, when maxVoxels is not 0, more than
+// maxVoxels (both bounds inclusive: a label of exactly that many voxels stays).
+class ThresholdLabelDelete : public Process {
+public:
+  ThresholdLabelDelete(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, uint minVoxels, uint maxVoxels);
+};
+
+// Replaces one label by another value.
+class FillLabelStack : public Process {
+public:
+  FillLabelStack(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, ushort filledLabel, ushort newLabel);
+};
+
+// Sets to 0 every voxel of a label that occurs on one of the six faces of the volume.
+class EraseAtBorderStack : public Process {
+public:
+  EraseAtBorderStack(const Process& parent);
+
+  bool run() override;
+  // False, writing nothing, when the output belongs to no stack.
+  bool run(const Store& input, Store& output);
+};
+
+// Renumbers the labels from startLabel in steps of step, shuffled when asked, and records the
+// highest label on the stack.
+class StackRelabel : public Process {
+public:
+  StackRelabel(const Process& parent);
+
+  bool run() override;
+  bool run(Stack& stack, const Store& input, Store& output, int startLabel, int step, bool random);
 };
 
 }

@@ -1,0 +1,363 @@
+#include "StackProcessMorphology.hpp"
+
+#include "StackProcessFrame.hpp"
+
+#include "algo/VoxelKernels.h"
+#include "core/Registration.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace vlt {
+
+namespace {
+
+Vector<3, int> gridSize(const Store& store) { return Vector<3, int>(store.stackSize()); }
+
+// The low 16 bits of x truncated toward zero; 0 for what no 64-bit integer holds.
+ushort low16Bits(float x)
+{
+  if(!(std::fabs(x) < 9.2e18f))
+    return 0;
+  return ushort(uint64_t(int64_t(x)));
+}
+
+// The neighbourhood processes read the same four parameters and work in place.
+template <typename P> bool runInPlace(P& process)
+{
+  Store& store = process.parmStore(process.parmStack());
+  const NhbdParms n = readNhbdParms(process);
+  return process.run(store, store, n.xRadius, n.yRadius, n.zRadius, n.round);
+}
+
+// Each label's region is cut out of its bounding box (one voxel longer on every axis, so that
+// the mask always ends in background) and opened, eroded or closed on its own.
+enum class LabelAction { Open, Erode, Close };
+
+bool openCloseStack(Process& process, const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius,
+                    bool roundNhbd, LabelAction action)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    return false;
+  const Vector<3, int> radius = requireRadii(process, xRadius, yRadius, zRadius);
+  if(!input.matchesStack())
+    throw QString("%1::run Input/output store size mismatch").arg(process.name());
+  requireStoreVoxels(process, input, output);
+  const size_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
+
+  // Per label: lowest x, y, z, then one past the highest.
+  std::vector<std::array<uint32_t, 6>> boxes(65536, {UINT32_MAX, UINT32_MAX, UINT32_MAX, 0, 0, 0});
+  if(&input != &output)
+    output.data() = input.data();
+  const HostVector<ushort>& in = input.data();
+  size_t i = 0;
+  for(uint32_t z = 0; z < sz; ++z)
+    for(uint32_t y = 0; y < sy; ++y)
+      for(uint32_t x = 0; x < sx; ++x, ++i) {
+        const ushort v = in[i];
+        if(v == 0)
+          continue;
+        std::array<uint32_t, 6>& b = boxes[v];
+        b[0] = std::min(b[0], x);
+        b[1] = std::min(b[1], y);
+        b[2] = std::min(b[2], z);
+        b[3] = std::max(b[3], x + 1);
+        b[4] = std::max(b[4], y + 1);
+        b[5] = std::max(b[5], z + 1);
+      }
+
+  HostVector<ushort>& out = output.data();
+  for(uint label = 1; label < 65536; ++label) {
+    const std::array<uint32_t, 6>& b = boxes[label];
+    if(!(b[0] < b[3] && b[1] < b[4] && b[2] < b[5]))
+      continue;
+    const size_t bx = b[3] - b[0] + 1, by = b[4] - b[1] + 1, bz = b[5] - b[2] + 1;
+    const Vector<3, int> boxSize(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(bz));
+    // The box's part inside the volume; its last layer may lie beyond the high faces.
+    const size_t ex = std::min<size_t>(bx, sx - b[0]), ey = std::min<size_t>(by, sy - b[1]),
+                 ez = std::min<size_t>(bz, sz - b[2]);
+    auto forEachInside = [&](auto&& visit) {
+      for(size_t lz = 0; lz < ez; ++lz)
+        for(size_t ly = 0; ly < ey; ++ly) {
+          const size_t at = b[0] + sx * (b[1] + ly + sy * (b[2] + lz));
+          const size_t local = bx * (ly + by * lz);
+          for(size_t lx = 0; lx < ex; ++lx)
+            visit(at + lx, local + lx);
+        }
+    };
+
+    HostVector<ushort> mask(bx * by * bz, ushort(0));
+    forEachInside([&](size_t v, size_t m) { mask[m] = in[v] == label ? 1 : 0; });
+    const bool labels = input.labels();
+    auto erode = [&](bool asLabels) {
+      if(erodeGPU(boxSize, radius, asLabels, roundNhbd, mask, mask) != 0)
+        throw QString("openCloseStack Error while running erode process");
+    };
+    auto dilate = [&] {
+      if(dilateGPU(boxSize, radius, roundNhbd, mask, mask) != 0)
+        throw QString("openCloseStack Error while running dilate process");
+    };
+    switch(action) {
+    case LabelAction::Open:
+      erode(labels);
+      dilate();
+      break;
+    case LabelAction::Erode:
+      erode(labels);
+      break;
+    case LabelAction::Close:
+      dilate();
+      erode(false);
+      break;
+    }
+
+    if(action == LabelAction::Close)
+      forEachInside([&](size_t v, size_t m) {
+        if(mask[m] == 1)
+          out[v] = ushort(label);
+      });
+    else
+      forEachInside([&](size_t v, size_t m) {
+        if(out[v] == label)
+          out[v] = ushort(label * mask[m]);
+      });
+  }
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+}
+
+// ---- EdgeDetect -------------------------------------------------------------------------------
+
+EdgeDetect::EdgeDetect(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Edge Detect");
+  setDesc("Do a multipass edge detection in Z direction.\nStack is turned into a mask (0 or fill value)");
+  setIcon(QIcon(":/images/EdgeDetect.png"));
+  addStackStoreParms(*this);
+  addParm("Mask Store", "Store to create mask", "Edge Detect");
+  addParm("Threshold", "Lower bound on signal considered inside the object.", "10000.0");
+  addParm("Multiplier", "Multiplicative factor for the threshold.", "2.0");
+  addParm("Adapt Factor", "Adaptive factor for threshold.", "0.3");
+  addParm("Fill Value", "Value to fill the mask with.", "30000");
+}
+
+bool EdgeDetect::run()
+{
+  Stack& stack = parmStack();
+  Store& input = parmStore(stack);
+  Store* mask = stack.getStore(parm("Mask Store"), Stack::CreateStore);
+  if(!mask)
+    throw QString("%1::run Unable to create mask store: %2").arg(name(), parm("Mask Store"));
+  const uint fill = parm("Fill Value").toUInt();
+  const float adapt = parm("Adapt Factor").toFloat();
+  const float multiplier = parm("Multiplier").toFloat();
+  const float threshold = parm("Threshold").toFloat();
+  return run(input, *mask, threshold, multiplier, adapt, fill);
+}
+
+bool EdgeDetect::run(const Store& input, Store& mask, float threshold, float multiplier, float adaptFactor,
+                     uint fillValue)
+{
+  const ushort t = low16Bits(threshold);
+  const ushort a = low16Bits(threshold * adaptFactor);
+  const ushort f = ushort(std::min(fillValue, 65535u));
+  if(edgeDetectGPU(gridSize(input), a, t, multiplier, f, input.data(), mask.data()) != 0)
+    return voxelKernelFailed(*this);
+  mask.copyMetaData(input);
+  mask.changed();
+  return true;
+}
+
+// ---- DilateStack ------------------------------------------------------------------------------
+
+DilateStack::DilateStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Dilate");
+  setDesc("Morphological dilation (max filter) on stack");
+  setIcon(QIcon(":/images/Dilate.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool DilateStack::run() { return runInPlace(*this); }
+
+bool DilateStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
+  requireStoreVoxels(*this, input, output);
+  if(dilateGPU(gridSize(input), radius, roundNhbd, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- ErodeStack -------------------------------------------------------------------------------
+
+ErodeStack::ErodeStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Erode");
+  setDesc("Morphological erosion on stack");
+  setIcon(QIcon(":/images/Erode.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool ErodeStack::run() { return runInPlace(*this); }
+
+bool ErodeStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
+  requireStoreVoxels(*this, input, output);
+  if(erodeGPU(gridSize(input), radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- OpeningStack -----------------------------------------------------------------------------
+
+OpeningStack::OpeningStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Opening");
+  setDesc("Morphological opening (i.e. erosion followed dilatation) on stack");
+  setIcon(QIcon(":/images/Opening.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool OpeningStack::run() { return runInPlace(*this); }
+
+bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
+  requireStoreVoxels(*this, input, output);
+  const Vector<3, int> size = gridSize(input);
+  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0 ||
+     dilateGPU(size, radius, roundNhbd, output.data(), output.data()) != 0)
+    return voxelKernelFailed(*this);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- ClosingStack -----------------------------------------------------------------------------
+
+ClosingStack::ClosingStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Closing");
+  setDesc("Morphological closure (i.e. dilatation followed erosion) on stack");
+  setIcon(QIcon(":/images/Closing.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool ClosingStack::run() { return runInPlace(*this); }
+
+bool ClosingStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
+  requireStoreVoxels(*this, input, output);
+  const Vector<3, int> size = gridSize(input);
+  Vector<3, int> canvasSize;
+  for(size_t k = 0; k < 3; ++k) {
+    const int64_t s = int64_t(size[k]) + 2 * int64_t(radius[k]);
+    if(s > INT_MAX)
+      return voxelKernelFailed(*this);
+    canvasSize[k] = int(s);
+  }
+  // The enlarged canvas is a buffer of its own: the output only ever receives the result cut
+  // back to the stack's size, and keeps its voxels when a kernel fails.
+  HostVector<ushort> canvas;
+  try {
+    canvas = resize(input.data(), size, canvasSize, true);
+  } catch(const std::invalid_argument&) {
+    return voxelKernelFailed(*this);
+  }
+  if(dilateGPU(canvasSize, radius, roundNhbd, canvas, canvas) != 0 ||
+     erodeGPU(canvasSize, radius, false, roundNhbd, canvas, canvas) != 0)
+    return voxelKernelFailed(*this);
+  output.data() = resize(canvas, canvasSize, size, true);
+  output.changed();
+  output.copyMetaData(input);
+  return true;
+}
+
+// ---- OpenStackLabel, ErodeStackLabel, CloseStackLabel -----------------------------------------
+
+OpenStackLabel::OpenStackLabel(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Open by Label");
+  setDesc("Morphological opening on a labeled stack");
+  setIcon(QIcon(":/images/Opening.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool OpenStackLabel::run() { return runInPlace(*this); }
+
+bool OpenStackLabel::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  return openCloseStack(*this, input, output, xRadius, yRadius, zRadius, roundNhbd, LabelAction::Open);
+}
+
+ErodeStackLabel::ErodeStackLabel(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Erode by Label");
+  setDesc("Morphological erosion on a labeled stack");
+  setIcon(QIcon(":/images/Opening.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool ErodeStackLabel::run() { return runInPlace(*this); }
+
+bool ErodeStackLabel::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  return openCloseStack(*this, input, output, xRadius, yRadius, zRadius, roundNhbd, LabelAction::Erode);
+}
+
+CloseStackLabel::CloseStackLabel(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Close by Label");
+  setDesc("Morphological closure on a labeled stack");
+  setIcon(QIcon(":/images/Closing.png"));
+  addStackStoreParms(*this);
+  addNhbdParms(*this, "1");
+}
+
+bool CloseStackLabel::run() { return runInPlace(*this); }
+
+bool CloseStackLabel::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
+{
+  return openCloseStack(*this, input, output, xRadius, yRadius, zRadius, roundNhbd, LabelAction::Close);
+}
+
+// In the menu's order (the masks, boundaries and repairs are in StackProcessMorphologyRepair.cpp).
+VLT_REGISTER_PROCESS(EdgeDetect);
+VLT_REGISTER_PROCESS(DilateStack);
+VLT_REGISTER_PROCESS(ErodeStack);
+VLT_REGISTER_PROCESS(OpeningStack);
+VLT_REGISTER_PROCESS(ClosingStack);
+VLT_REGISTER_PROCESS(FillHolesProcess);
+VLT_REGISTER_PROCESS(OpenStackLabel);
+VLT_REGISTER_PROCESS(ErodeStackLabel);
+VLT_REGISTER_PROCESS(CloseStackLabel);
+VLT_REGISTER_PROCESS(ApplyMaskToStack);
+VLT_REGISTER_PROCESS(ApplyMaskLabels);
+VLT_REGISTER_PROCESS(BoundaryFromLabels);
+VLT_REGISTER_PROCESS(FixTopology);
+
+}

@@ -1,0 +1,431 @@
+// The masks, label boundaries and repairs of "Stack/Morphology". Their registrations are in
+// StackProcessMorphology.cpp, in the menu's order.
+
+#include "StackProcessMorphology.hpp"
+
+#include "StackProcessFrame.hpp"
+
+#include "base/Environment.h"
+#include "base/Progress.h"
+#include "base/StringParsers.h"
+#include "base/UserCancel.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vlt {
+
+// ---- FillHolesProcess -------------------------------------------------------------------------
+
+namespace {
+
+// One line of the height field (a row or a column) seen through a stride.
+struct HeightLine {
+  const int* h;
+  size_t count, stride;
+  int operator()(size_t i) const { return h[i * stride]; }
+};
+
+// The raised heights of the dips of one line: F(p) = v for every examined position p whose
+// partners on both sides give an interpolated height v above h(p) (and, with `keepHigher`,
+// above what F holds already). `round` adds 0.5 to the interpolation before truncating it.
+void fillLine(const HeightLine& h, int* fill, size_t fillStride, int radius, int depth, bool depthSearch, bool round,
+              bool keepHigher)
+{
+  const ptrdiff_t n = ptrdiff_t(h.count);
+  ptrdiff_t a = 0;
+  while(a < n && h(size_t(a)) == 0)
+    ++a;
+  if(a >= n - 1)
+    return;
+  ptrdiff_t b = n - 1;
+  while(h(size_t(b)) == 0)
+    --b;
+  if(b < a + 3)
+    return;
+
+  // The partner of p in one direction: the first higher position, or with the depth search the
+  // last of the positions that each rise more than `depth` above the one taken before.
+  auto partner = [&](ptrdiff_t p, ptrdiff_t end, ptrdiff_t step, int h0, ptrdiff_t& at) {
+    int best = h0;
+    at = p;
+    for(ptrdiff_t i = p + step; i != end + step; i += step) {
+      const int hi = h(size_t(i));
+      if(!depthSearch) {
+        if(hi > h0) {
+          at = i;
+          return hi;
+        }
+      } else if(hi > best + depth) {
+        best = hi;
+        at = i;
+      }
+    }
+    return best;
+  };
+
+  for(ptrdiff_t p = a + 1; p <= b - 2; ++p) {
+    const int h0 = h(size_t(p));
+    ptrdiff_t pL, pR;
+    const int hL = partner(p, std::max<ptrdiff_t>(p - radius, a), -1, h0, pL);
+    const int hR = partner(p, std::min<ptrdiff_t>(p + radius, b), +1, h0, pR);
+    if(pL == p || pR == p)
+      continue;
+    const float t = float(float(p - pL) * float(hR - hL)) / float(pR - pL);
+    const int v = hL + (round ? int(double(t) + 0.5) : int(t));
+    int& f = fill[size_t(p) * fillStride];
+    if(v > h0 && (!keepHigher || v > f))
+      f = v;
+  }
+}
+
+}
+
+FillHolesProcess::FillHolesProcess(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Fill Holes");
+  setDesc("Fill holes in stack.\nUse after Edge Detect.");
+  setIcon(QIcon(":/images/FillHoles.png"));
+  addStackStoreParms(*this);
+  addParm("X Radius", "X Radius of hole", "10");
+  addParm("Y Radius", "Y Radius of hole", "10");
+  addParm("Threshold", "Minimal signal value to fill the hole.", "10000");
+  addParm("Depth", "Depth, when set it uses closest pixel at least this much higher within the radius.", "0");
+  addParm("Fill Value", "Filling value. Usually same as Edge Detect.", "30000");
+}
+
+bool FillHolesProcess::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, parm("X Radius").toInt(), parm("Y Radius").toInt(), parm("Threshold").toInt(),
+             parm("Depth").toInt(), parm("Fill Value").toInt());
+}
+
+bool FillHolesProcess::run(const Store& input, Store& output, int xRadius, int yRadius, int threshold, int depth,
+                           int fillValue)
+{
+  requireStoreVoxels(*this, input, output);
+  const Vector<3, unsigned> size = input.stackSize();
+  const size_t sx = size.x(), sy = size.y(), sz = size.z();
+  if(&input != &output && input.data().begin() != output.data().begin())
+    output.data() = input.data();
+  HostVector<ushort>& voxels = output.data();
+
+  const int limitedDepth = int(std::min<int64_t>(depth, int64_t(sz)));
+  const bool depthSearch = limitedDepth > 0;
+  const int d = std::max(0, limitedDepth);
+
+  std::vector<int> top(sx * sy, 0), fill(sx * sy, 0);
+  // The last slice that qualifies is the top: walk the slices upward in storage order.
+  for(size_t z = 0, i = 0; z < sz; ++z)
+    for(size_t c = 0; c < sx * sy; ++c, ++i)
+      if(int(voxels[i]) >= threshold)
+        top[c] = int(z);
+
+  if(xRadius >= 1)
+    for(size_t y = 0; y < sy; ++y)
+      fillLine(HeightLine{&top[sx * y], sx, 1}, &fill[sx * y], 1, xRadius, d, depthSearch, true, false);
+  if(yRadius >= 1)
+    for(size_t x = 0; x < sx; ++x)
+      fillLine(HeightLine{&top[x], sy, sx}, &fill[x], sx, yRadius, d, depthSearch, false, true);
+
+  // Only the raised columns are filled; an interpolated height never passes its higher partner,
+  // so the bound is a guard only.
+  const ushort value = ushort(std::min(std::max(fillValue, 0), 65535));
+  for(size_t y = 0; y < sy; ++y)
+    for(size_t x = 0; x < sx; ++x) {
+      const int f = fill[x + sx * y];
+      if(f <= 0)
+        continue;
+      for(size_t z = std::min<size_t>(size_t(f), sz - 1) + 1; z-- > 0;)
+        voxels[x + sx * (y + sy * z)] = value;
+    }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- ApplyMaskToStack -------------------------------------------------------------------------
+
+ApplyMaskToStack::ApplyMaskToStack(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Apply Mask to Stack");
+  setDesc("Apply a mask to an image");
+  setIcon(QIcon(":/images/Mask.png"));
+  addStackStoreParms(*this);
+  addParm("Mask Store", "Mask store name, empty for other", "");
+  addParm("Mode", "Mode to apply the mask", "Normal", QStringList({"Normal", "Invert", "Combine"}));
+  addParm("Threshold", "Threshold voxel value", "0");
+}
+
+bool ApplyMaskToStack::run()
+{
+  Stack& stack = parmStack();
+  Store& store = parmStore(stack);
+  const QString maskName = parm("Mask Store");
+  Store* mask = maskName.isEmpty() ? nullptr : stack.getStore(maskName, 0);
+  if(!mask)
+    mask = stack.otherStore();
+  if(!mask)
+    throw QString("%1::run No mask or other store").arg(name());
+  return run(store, store, *mask, parm("Mode"), parm("Threshold").toUInt());
+}
+
+bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask, const QString& mode, uint threshold)
+{
+  enum { Normal, Invert, Combine } how;
+  if(mode == "Normal")
+    how = Normal;
+  else if(mode == "Invert")
+    how = Invert;
+  else if(mode == "Combine")
+    how = Combine;
+  else
+    throw QString("%1::run Invalid mode: %2").arg(name(), mode);
+  const size_t n = requireStoreVoxels(*this, input, output);
+  requireStoreVoxels(*this, mask, output);
+
+  // The input is copied first, so one store may be input, output and mask: each mask voxel is
+  // read before the output voxel at its place is written.
+  const HostVector<ushort> image = input.data();
+  const HostVector<ushort>& m = mask.data();
+  HostVector<ushort>& out = output.data();
+  for(size_t i = 0; i < n; ++i) {
+    const bool above = m[i] > threshold;
+    switch(how) {
+    case Normal: out[i] = above ? image[i] : 0; break;
+    case Invert: out[i] = above ? 0 : image[i]; break;
+    case Combine: out[i] = above ? m[i] : image[i]; break;
+    }
+  }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- ApplyMaskLabels --------------------------------------------------------------------------
+
+ApplyMaskLabels::ApplyMaskLabels(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Apply Mask to Labels");
+  setDesc("Apply mask in work stack to labels in main stack, replacing work");
+  setIcon(QIcon(":/images/MaskLabels.png"));
+  addStackStoreParms(*this);
+  addParm("Invert", "Apply inverted", "No", ProcessParms::booleanChoice());
+  addParm("Threshold", "Threshold voxel value", "1");
+}
+
+bool ApplyMaskLabels::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, stringToBool(parm("Invert")), parm("Threshold").toUInt());
+}
+
+bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint threshold)
+{
+  const size_t n = requireStoreVoxels(*this, input, output);
+  const HostVector<ushort>& labels = input.data();
+  HostVector<ushort>& out = output.data();
+  // The labels with a voxel under the mask; label 0 counts like any other.
+  std::vector<bool> touched(65536, false);
+  for(size_t i = 0; i < n; ++i)
+    if(out[i] >= threshold)
+      touched[labels[i]] = true;
+  for(size_t i = 0; i < n; ++i) {
+    const ushort label = labels[i];
+    out[i] = touched[label] != invert ? label : 0;
+  }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- BoundaryFromLabels -----------------------------------------------------------------------
+
+BoundaryFromLabels::BoundaryFromLabels(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Boundary From Labels");
+  setDesc("Create a boundary image from a labeled stack");
+  setIcon(QIcon(":/images/EdgeDetect.png"));
+  addStackStoreParms(*this);
+  addParm("Output Store", "Store name for boundaries, empty for current", "Boundaries");
+}
+
+bool BoundaryFromLabels::run()
+{
+  Stack& stack = parmStack();
+  Store& input = parmStore(stack);
+  Store* output = stack.getStore(parm("Output Store"), Stack::CreateStore);
+  if(!output)
+    throw QString("%1::run Unable to create output store: %2").arg(name(), parm("Output Store"));
+  return run(input, *output);
+}
+
+bool BoundaryFromLabels::run(const Store& input, Store& output)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    throw QString("%1::run No stack").arg(name());
+  if(!input.matchesStack())
+    throw QString("%1::run Input/output store size mismatch").arg(name());
+  requireStoreVoxels(*this, input, output);
+  const HostVector<ushort> c = input.data();
+  const ptrdiff_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
+  HostVector<ushort>& out = output.data();
+  const ptrdiff_t plane = sx * sy;
+
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
+  for(ptrdiff_t z = 0; z < sz; ++z)
+    for(ptrdiff_t y = 0; y < sy; ++y)
+      for(ptrdiff_t x = 0; x < sx; ++x) {
+        const ptrdiff_t i = x + sx * (y + sy * z);
+        const ushort v = c[size_t(i)];
+        const bool boundary = (x > 0 && c[size_t(i - 1)] != v) || (x + 1 < sx && c[size_t(i + 1)] != v) ||
+                              (y > 0 && c[size_t(i - sx)] != v) || (y + 1 < sy && c[size_t(i + sx)] != v) ||
+                              (z > 0 && c[size_t(i - plane)] != v) || (z + 1 < sz && c[size_t(i + plane)] != v);
+        out[size_t(i)] = boundary ? 65535 : 0;
+      }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---- FixTopology ------------------------------------------------------------------------------
+
+namespace {
+
+// The diagonal neighbours examined from a voxel, one of each opposite pair, so that every
+// diagonal pair is seen from one of its two voxels: the partner's offset, and in `edge` whether
+// it shares an edge (two axes differ) rather than a corner.
+struct Diagonal {
+  int dx, dy, dz;
+};
+const Diagonal diagonals[10] = {{-1, -1, -1}, {+1, -1, -1}, {-1, +1, -1}, {-1, -1, +1}, {-1, -1, 0},
+                                {0, -1, -1},  {-1, 0, -1},  {-1, +1, 0},  {0, +1, -1},  {-1, 0, +1}};
+// Configuration 5, the edge partner in the same slice, repairs two different labels instead of
+// erasing them.
+constexpr int repairsDifferentLabels = 4;
+
+}
+
+FixTopology::FixTopology(const Process& parent) : Process(parent)
+{
+  setName("Stack/Morphology/Fix Topology");
+  setDesc("Remove topologically inconsistent voxels");
+  setIcon(QIcon(":/images/FixTopology.png"));
+  addStackStoreParms(*this);
+  addParm("Mark Bad", "Mark bad voxels with this label, -1 not to mark", "-1");
+}
+
+bool FixTopology::run()
+{
+  Store& store = parmStore(parmStack());
+  return run(store, store, parm("Mark Bad").toInt());
+}
+
+bool FixTopology::run(const Store& input, Store& output, int markBad)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    throw QString("%1::run No stack").arg(name());
+  if(!input.matchesStack())
+    throw QString("%1::run Input/output store size mismatch").arg(name());
+  requireStoreVoxels(*this, input, output);
+  if(&input != &output)
+    output.data() = input.data();
+  HostVector<ushort>& v = output.data();
+  const int sx = int(stack->size().x()), sy = int(stack->size().y()), sz = int(stack->size().z());
+  auto at = [&](int x, int y, int z) -> ushort& { return v[size_t(x) + size_t(sx) * (size_t(y) + size_t(sy) * size_t(z))]; };
+  auto inside = [&](int x, int y, int z) { return x >= 0 && y >= 0 && z >= 0 && x < sx && y < sy && z < sz; };
+
+  // The most frequent label other than 0 and `own` among the face neighbours of (x, y, z), the
+  // smaller label on a tie; 0 with count 0 when there is none.
+  auto vote = [&](int x, int y, int z, ushort own, int& count) {
+    std::map<int, int> histogram;
+    const int face[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for(const auto& f : face)
+      if(inside(x + f[0], y + f[1], z + f[2]))
+        ++histogram[at(x + f[0], y + f[1], z + f[2])];
+    int best = 0;
+    count = 0;
+    for(const auto& [label, n] : histogram)
+      if(label != 0 && label != own && n > count) {
+        best = label;
+        count = n;
+      }
+    return ushort(best);
+  };
+
+  uint64_t fixed = 0, cleared = 0;
+  for(int z = 0; z < sz; ++z)
+    for(int y = 0; y < sy; ++y) {
+      if(!progressAdvance(0, 1000))
+        continue;
+      for(int x = 0; x < sx; ++x) {
+        const ushort o = at(x, y, z);
+        if(o == 0)
+          continue;
+        for(int k = 0; k < 10; ++k) {
+          const Diagonal& d = diagonals[k];
+          const int px = x + d.dx, py = y + d.dy, pz = z + d.dz;
+          if(!inside(px, py, pz))
+            continue;
+          const ushort partner = at(px, py, pz);
+          // The face neighbours of (x, y, z) toward the partner.
+          bool bridgeCarries = false, bridgesEmpty = true;
+          auto bridge = [&](int bx, int by, int bz) {
+            const ushort b = at(bx, by, bz);
+            bridgeCarries = bridgeCarries || b == o;
+            bridgesEmpty = bridgesEmpty && b == 0;
+          };
+          if(d.dx != 0)
+            bridge(px, y, z);
+          if(d.dy != 0)
+            bridge(x, py, z);
+          if(d.dz != 0)
+            bridge(x, y, pz);
+
+          const bool repair =
+            (partner == o && !bridgeCarries) || (k == repairsDifferentLabels && partner != 0 && bridgesEmpty);
+          if(!repair && !(partner != 0 && bridgesEmpty))
+            continue;
+          if(!repair) {
+            ++cleared;
+            at(px, py, pz) = 0;
+            at(x, y, z) = 0;
+          } else {
+            ++fixed;
+            if(markBad >= 0) {
+              at(px, py, pz) = ushort(markBad);
+              at(x, y, z) = ushort(markBad);
+            } else {
+              int ownCount, partnerCount;
+              const ushort ownBest = vote(x, y, z, o, ownCount);
+              const ushort partnerBest = vote(px, py, pz, o, partnerCount);
+              if(ownCount > partnerCount)
+                at(x, y, z) = ownBest;
+              else
+                at(px, py, pz) = partnerBest;
+            }
+          }
+          break;
+        }
+      }
+    }
+  if(!progressAdvance(0, 1000))
+    userCancel();
+
+  if(markBad < 0)
+    setStatus(QString("Fixed %1 voxels, cleared %2").arg(fixed).arg(cleared), true);
+  else
+    setStatus(QString("Marked %1 voxels, cleared %2").arg(fixed).arg(cleared), true);
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+}
