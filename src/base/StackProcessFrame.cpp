@@ -48,6 +48,16 @@ Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float
   return voxels;
 }
 
+const Stack& requireStackVoxels(const Process& process, const Store& input, const Store& output)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    throw QString("%1::run No stack").arg(process.name());
+  if(input.size() != stack->storeSize() || output.size() != stack->storeSize())
+    throw QString("%1::run Input/output store size mismatch").arg(process.name());
+  return *stack;
+}
+
 bool voxelKernelFailed(Process& process) { return process.setErrorMessage("Error while running voxel kernel"); }
 
 void addNhbdParms(Process& process, const QString& radius)

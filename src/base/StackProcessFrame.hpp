@@ -22,6 +22,7 @@
 namespace vlt {
 
 class Process;
+class Stack;
 class Store;
 
 // The two parameters every process of the family begins with: "Stack" and "Store", each empty
@@ -45,6 +46,11 @@ VoxelGrid requireStoreGrid(const Process& process, const Store& input, const Sto
 // A radius in micrometres as whole voxels: ceil(radius / step) per axis, 0 where the radius or the
 // step is not above 0. A radius too large for an int gives INT_MAX, which the kernels refuse.
 Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float>& step);
+
+// The input's stack, for typed runs that walk the input by its stack's size. Throws
+// "<process>::run No stack" for an input that belongs to no stack, and the size-mismatch text
+// of requireStoreVoxels unless input and output both hold that stack's voxel count.
+const Stack& requireStackVoxels(const Process& process, const Store& input, const Store& output);
 
 // A voxel kernel refused its arguments: sets the error message and returns false.
 bool voxelKernelFailed(Process& process);

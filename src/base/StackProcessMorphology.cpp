@@ -44,14 +44,11 @@ enum class LabelAction { Open, Erode, Close };
 bool openCloseStack(Process& process, const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius,
                     bool roundNhbd, LabelAction action)
 {
-  const Stack* stack = input.stack();
-  if(!stack)
+  if(!input.stack())
     return false;
   const Vector<3, int> radius = requireRadii(process, xRadius, yRadius, zRadius);
-  if(!input.matchesStack())
-    throw QString("%1::run Input/output store size mismatch").arg(process.name());
-  requireStoreVoxels(process, input, output);
-  const size_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
+  const Stack& stack = requireStackVoxels(process, input, output);
+  const size_t sx = stack.size().x(), sy = stack.size().y(), sz = stack.size().z();
 
   // Per label: lowest x, y, z, then one past the highest.
   std::vector<std::array<uint32_t, 6>> boxes(65536, {UINT32_MAX, UINT32_MAX, UINT32_MAX, 0, 0, 0});

@@ -267,14 +267,9 @@ bool BoundaryFromLabels::run()
 
 bool BoundaryFromLabels::run(const Store& input, Store& output)
 {
-  const Stack* stack = input.stack();
-  if(!stack)
-    throw QString("%1::run No stack").arg(name());
-  if(!input.matchesStack())
-    throw QString("%1::run Input/output store size mismatch").arg(name());
-  requireStoreVoxels(*this, input, output);
+  const Stack& stack = requireStackVoxels(*this, input, output);
   const HostVector<ushort> c = input.data();
-  const ptrdiff_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
+  const ptrdiff_t sx = stack.size().x(), sy = stack.size().y(), sz = stack.size().z();
   HostVector<ushort>& out = output.data();
   const ptrdiff_t plane = sx * sy;
 
@@ -329,16 +324,11 @@ bool FixTopology::run()
 
 bool FixTopology::run(const Store& input, Store& output, int markBad)
 {
-  const Stack* stack = input.stack();
-  if(!stack)
-    throw QString("%1::run No stack").arg(name());
-  if(!input.matchesStack())
-    throw QString("%1::run Input/output store size mismatch").arg(name());
-  requireStoreVoxels(*this, input, output);
+  const Stack& stack = requireStackVoxels(*this, input, output);
   if(&input != &output)
     output.data() = input.data();
   HostVector<ushort>& v = output.data();
-  const int sx = int(stack->size().x()), sy = int(stack->size().y()), sz = int(stack->size().z());
+  const int sx = int(stack.size().x()), sy = int(stack.size().y()), sz = int(stack.size().z());
   auto at = [&](int x, int y, int z) -> ushort& { return v[size_t(x) + size_t(sx) * (size_t(y) + size_t(sy) * size_t(z))]; };
   auto inside = [&](int x, int y, int z) { return x >= 0 && y >= 0 && z >= 0 && x < sx && y < sy && z < sz; };
 
