@@ -2,12 +2,11 @@
 // "Stack/Segmentation": delete by size, relabel, fill label, erase at border.
 
 #include "MorphologyFixture.h"
+#include "Registrations.h"
 
 #include "StackProcessFilters.hpp"
 #include "StackProcessMorphology.hpp"
 #include "StackProcessSegmentation.hpp"
-
-#include "core/Registration.h"
 
 #include <typeinfo>
 
@@ -18,42 +17,32 @@ namespace {
 
 class LabelCleanUp : public StackCase {};
 
-// The position of each type name among the registrations, in the order given; -1 when missing.
-std::vector<int> positions(const std::vector<const char*>& types)
-{
-  std::vector<QString> names;
-  for(const Registration* r : Registration::registrations())
-    names.push_back(r->typeName());
-  std::vector<int> at;
-  for(const char* t : types) {
-    const auto it = std::find(names.begin(), names.end(), QString(t));
-    at.push_back(it == names.end() ? -1 : int(it - names.begin()));
-  }
-  return at;
-}
-
 }
 
 // Each family registers in the menu's order: Top-hat last of the filters, the morphology
 // processes after the filters, the label clean-up at the end of the segmentation processes.
 TEST(MorphologyRegistration, RegisterInMenuOrder)
 {
-  const std::vector<const char*> order = {
-    typeid(InvertStack).name(),     typeid(TopHatStack).name(),      typeid(EdgeDetect).name(),
-    typeid(DilateStack).name(),     typeid(ErodeStack).name(),       typeid(OpeningStack).name(),
-    typeid(ClosingStack).name(),    typeid(FillHolesProcess).name(), typeid(OpenStackLabel).name(),
-    typeid(ErodeStackLabel).name(), typeid(CloseStackLabel).name(),  typeid(ApplyMaskToStack).name(),
-    typeid(ApplyMaskLabels).name(), typeid(BoundaryFromLabels).name(), typeid(FixTopology).name(),
-    typeid(ThresholdLabelDelete).name(), typeid(FillLabelStack).name(), typeid(EraseAtBorderStack).name(),
-    typeid(StackRelabel).name()};
-  const std::vector<int> at = positions(order);
-  for(size_t i = 0; i < at.size(); ++i) {
-    ASSERT_GE(at[i], 0) << order[i];
-    if(i > 0) {
-      EXPECT_LT(at[i - 1], at[i]) << order[i];
-    }
-  }
   SetupProcess setup;
+  expectRegisteredInOrder(setup, {{typeid(InvertStack).name(), "Stack/Filters/Invert"},
+                                  {typeid(TopHatStack).name(), "Stack/Filters/Top-hat"},
+                                  {typeid(EdgeDetect).name(), "Stack/Morphology/Edge Detect"},
+                                  {typeid(DilateStack).name(), "Stack/Morphology/Dilate"},
+                                  {typeid(ErodeStack).name(), "Stack/Morphology/Erode"},
+                                  {typeid(OpeningStack).name(), "Stack/Morphology/Opening"},
+                                  {typeid(ClosingStack).name(), "Stack/Morphology/Closing"},
+                                  {typeid(FillHolesProcess).name(), "Stack/Morphology/Fill Holes"},
+                                  {typeid(OpenStackLabel).name(), "Stack/Morphology/Open by Label"},
+                                  {typeid(ErodeStackLabel).name(), "Stack/Morphology/Erode by Label"},
+                                  {typeid(CloseStackLabel).name(), "Stack/Morphology/Close by Label"},
+                                  {typeid(ApplyMaskToStack).name(), "Stack/Morphology/Apply Mask to Stack"},
+                                  {typeid(ApplyMaskLabels).name(), "Stack/Morphology/Apply Mask to Labels"},
+                                  {typeid(BoundaryFromLabels).name(), "Stack/Morphology/Boundary From Labels"},
+                                  {typeid(FixTopology).name(), "Stack/Morphology/Fix Topology"},
+                                  {typeid(ThresholdLabelDelete).name(), "Stack/Segmentation/Delete Labels by Threshold"},
+                                  {typeid(FillLabelStack).name(), "Stack/Segmentation/Fill Label"},
+                                  {typeid(EraseAtBorderStack).name(), "Stack/Segmentation/Erase at Border"},
+                                  {typeid(StackRelabel).name(), "Stack/Segmentation/Relabel"}});
   EXPECT_EQ(setup.getProcess("Stack/Filters/Top-hat")->parmDefaults(),
             QStringList({"", "", "10", "10", "10", "No"}));
   EXPECT_EQ(setup.getProcess("Stack/Morphology/Fill Holes")->parmNames(),

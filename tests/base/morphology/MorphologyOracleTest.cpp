@@ -2,7 +2,7 @@
 // (morphology_oracle.py), and the same results on one thread and on all threads.
 
 #include "MorphologyFixture.h"
-#include "ThrownText.h"
+#include "Threads.h"
 
 #include "StackProcessFilters.hpp"
 #include "StackProcessMorphology.hpp"
@@ -149,14 +149,14 @@ TEST_F(MorphologyOracle, SameOnOneAndAllThreads)
                          "Stack/Segmentation/Erase at Border"};
   for(const char* path : paths) {
     std::vector<Values> results;
-    for(int threads : {1, 0}) {
-      vltSetOmpNumThreads(threads);
-      Store& labels = fill(size);
-      fillRegions(labels.data(), size, 50, 11);
-      ASSERT_TRUE(runMenu(path, {{"Output Store", "Main"}, {"X Radius", "2"}, {"Y Radius", "1"}, {"Z Radius", "3"}}))
-        << path;
-      results.push_back(values(labels));
-    }
+    for(int threads : {1, 0})
+      withThreads(threads, [&] {
+        Store& labels = fill(size);
+        fillRegions(labels.data(), size, 50, 11);
+        EXPECT_TRUE(runMenu(path, {{"Output Store", "Main"}, {"X Radius", "2"}, {"Y Radius", "1"}, {"Z Radius", "3"}}))
+          << path;
+        results.push_back(values(labels));
+      });
     EXPECT_EQ(results[0], results[1]) << path;
   }
 }
