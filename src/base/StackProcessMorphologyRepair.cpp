@@ -293,15 +293,14 @@ bool BoundaryFromLabels::run(const Store& input, Store& output)
 
 namespace {
 
-// The diagonal neighbours examined from a voxel, one of each opposite pair, so that every
-// diagonal pair is seen from one of its two voxels: the partner's offset, and in `edge` whether
-// it shares an edge (two axes differ) rather than a corner.
+// The diagonal neighbours examined from a voxel, in this order: four corners and six edges, one
+// of each opposite pair, so that every diagonal pair is seen from one of its two voxels.
 struct Diagonal {
   int dx, dy, dz;
 };
 const Diagonal diagonals[10] = {{-1, -1, -1}, {+1, -1, -1}, {-1, +1, -1}, {-1, -1, +1}, {-1, -1, 0},
                                 {0, -1, -1},  {-1, 0, -1},  {-1, +1, 0},  {0, +1, -1},  {-1, 0, +1}};
-// Configuration 5, the edge partner in the same slice, repairs two different labels instead of
+// The fifth, the edge partner in the same slice, repairs two different labels instead of
 // erasing them.
 constexpr int repairsDifferentLabels = 4;
 
