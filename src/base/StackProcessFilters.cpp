@@ -706,14 +706,13 @@ bool TopHatStack::run()
 bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
-  const size_t n = requireStoreVoxels(*this, input, output);
-  const Vector<3, int> size(input.stackSize());
+  const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
   const HostVector<ushort> saved = input.data();
   HostVector<ushort>& out = output.data();
   if(erodeGPU(size, radius, input.labels(), roundNhbd, saved, out) != 0 ||
      dilateGPU(size, radius, roundNhbd, out, out) != 0)
     return voxelKernelFailed(*this);
-  const ptrdiff_t count = ptrdiff_t(n);
+  const ptrdiff_t count = ptrdiff_t(out.size());
 #pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
   for(ptrdiff_t i = 0; i < count; ++i)
     out[size_t(i)] = ushort(std::max(0, int(saved[size_t(i)]) - int(out[size_t(i)])));

@@ -19,8 +19,6 @@ namespace vlt {
 
 namespace {
 
-Vector<3, int> gridSize(const Store& store) { return Vector<3, int>(store.stackSize()); }
-
 // The low 16 bits of x truncated toward zero; 0 for what no 64-bit integer holds.
 ushort low16Bits(float x)
 {
@@ -169,7 +167,8 @@ bool EdgeDetect::run(const Store& input, Store& mask, float threshold, float mul
   const ushort t = low16Bits(threshold);
   const ushort a = low16Bits(threshold * adaptFactor);
   const ushort f = ushort(std::min(fillValue, 65535u));
-  if(edgeDetectGPU(gridSize(input), a, t, multiplier, f, input.data(), mask.data()) != 0)
+  const Vector<3, int> size = requireStoreGrid(*this, input, mask).size;
+  if(edgeDetectGPU(size, a, t, multiplier, f, input.data(), mask.data()) != 0)
     return voxelKernelFailed(*this);
   mask.copyMetaData(input);
   mask.changed();
@@ -192,8 +191,8 @@ bool DilateStack::run() { return runInPlace(*this); }
 bool DilateStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
-  requireStoreVoxels(*this, input, output);
-  if(dilateGPU(gridSize(input), radius, roundNhbd, input.data(), output.data()) != 0)
+  const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
+  if(dilateGPU(size, radius, roundNhbd, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.copyMetaData(input);
   output.changed();
@@ -216,8 +215,8 @@ bool ErodeStack::run() { return runInPlace(*this); }
 bool ErodeStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
-  requireStoreVoxels(*this, input, output);
-  if(erodeGPU(gridSize(input), radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
+  const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
+  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
   output.copyMetaData(input);
@@ -240,8 +239,7 @@ bool OpeningStack::run() { return runInPlace(*this); }
 bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
-  requireStoreVoxels(*this, input, output);
-  const Vector<3, int> size = gridSize(input);
+  const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
   if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0 ||
      dilateGPU(size, radius, roundNhbd, output.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
@@ -266,8 +264,7 @@ bool ClosingStack::run() { return runInPlace(*this); }
 bool ClosingStack::run(const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius, bool roundNhbd)
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
-  requireStoreVoxels(*this, input, output);
-  const Vector<3, int> size = gridSize(input);
+  const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
   Vector<3, int> canvasSize;
   for(size_t k = 0; k < 3; ++k) {
     const int64_t s = int64_t(size[k]) + 2 * int64_t(radius[k]);

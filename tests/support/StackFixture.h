@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace vlt::test {
 
 using Voxels = std::vector<ushort>;
+using Parms = std::map<QString, QString>;
 
 inline Voxels voxels(const Store& s) { return Voxels(s.data().begin(), s.data().end()); }
 
@@ -52,6 +54,17 @@ protected:
     return s;
   }
   Store& store(const char* name) { return *stack->getStore(name, Stack::CreateStore); }
+
+  // The registry's process of that menu path with its default parameters and these.
+  Process& process(const QString& path, const Parms& parms = {})
+  {
+    Process* p = setup.getProcess(path);
+    EXPECT_NE(p, nullptr) << path.toStdString();
+    p->setParms(p->parmDefaults());
+    for(const auto& parm : parms)
+      p->setParm(parm.first, parm.second);
+    return *p;
+  }
 
   SetupProcess setup;
   Stack* stack = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The outside results of filter_oracle.py: jobs over raw volumes written to a temporary folder,
-// run in one call of Debian's python.
+// The outside results of filter_oracle.py, or of a script of the same form: jobs over raw volumes
+// written to a temporary folder, run in one call of Debian's python.
 
 #include "StackTestUtil.h"
 
@@ -19,6 +19,9 @@ namespace vlt::test {
 
 class FilterOracle {
 public:
+  // The script (path from the source root) takes "jobs FILE.json", as filter_oracle.py does.
+  explicit FilterOracle(const char* script = "tests/base/filters/filter_oracle.py") : script(script) {}
+
   // Adds a job of that op over the voxels; returns the path of its "out" file.
   QString job(const char* op, const Vector3u& size, const HostVector<ushort>& in, QJsonObject extra = {})
   {
@@ -40,9 +43,10 @@ public:
   OracleResult run()
   {
     writeBytes(folder.filePath("jobs.json"), QJsonDocument(QJsonObject{{"jobs", jobs}}).toJson());
-    return runPython("tests/base/filters/filter_oracle.py", {"jobs", folder.filePath("jobs.json")});
+    return runPython(script, {"jobs", folder.filePath("jobs.json")});
   }
 
+  const char* script;
   QTemporaryDir folder;
   QJsonArray jobs;
 };

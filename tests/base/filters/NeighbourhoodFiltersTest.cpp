@@ -26,21 +26,7 @@ using namespace vlt::test;
 
 namespace {
 
-using Parms = std::map<QString, QString>;
-
-class Filters : public StackFixture {
-protected:
-  // The process of that path with its default parameters and these.
-  Process& process(const char* path, const Parms& parms)
-  {
-    Process* p = setup.getProcess(path);
-    EXPECT_NE(p, nullptr) << path;
-    p->setParms(p->parmDefaults());
-    for(const auto& parm : parms)
-      p->setParm(parm.first, parm.second);
-    return *p;
-  }
-};
+using Filters = StackFixture;
 
 }
 

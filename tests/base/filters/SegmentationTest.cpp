@@ -23,16 +23,7 @@ using namespace vlt::test;
 
 namespace {
 
-class Segmentation : public StackFixture {
-protected:
-  Process& process(const char* path)
-  {
-    Process* p = setup.getProcess(path);
-    EXPECT_NE(p, nullptr) << path;
-    p->setParms(p->parmDefaults());
-    return *p;
-  }
-};
+using Segmentation = StackFixture;
 
 HostVector<ushort> host(const Voxels& v)
 {

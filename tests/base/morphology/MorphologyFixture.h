@@ -1,31 +1,26 @@
 #pragma once
 
-// What the morphology and label clean-up tests share: a stack "S" with the stores "Main" and
-// "Work" of a given size, seeded label volumes, and the outside results of morphology_oracle.py.
+// What the morphology and label clean-up tests share: the stack fixture with both stores made,
+// volumes filled with zeros by default, seeded label volumes, and the outside results of
+// morphology_oracle.py.
 
+#include "FilterOracle.h"
 #include "PythonOracle.h"
-#include "StackTestUtil.h"
+#include "StackFixture.h"
 
 #include "base/Environment.h"
-#include "base/Information.h"
-#include "base/Progress.h"
-#include "core/SetupProcess.h"
-#include "data/Stack.h"
-#include "data/Store.h"
-
-#include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
 namespace vlt::test {
 
-using Values = std::vector<ushort>;
+using Values = Voxels;
 
-inline Values values(const Store& s) { return Values(s.data().begin(), s.data().end()); }
+inline Values values(const Store& s) { return voxels(s); }
 inline Values values(const HostVector<ushort>& v) { return Values(v.begin(), v.end()); }
 
 // Regions around random seeds (each the voxels nearest to its seed, so every region is
@@ -57,21 +52,17 @@ inline void fillRegions(HostVector<ushort>& v, const Vector<3, unsigned>& size, 
       }
 }
 
-class StackCase : public ::testing::Test {
+class StackCase : public StackFixture {
 protected:
   void SetUp() override
   {
-    progressClearCancel();
-    Information::init([this](const QString& text, bool) { status = text; });
-    stack = setup.getStack("S", Process::CreateStack);
-    stack->addStore("Main");
-    stack->addStore("Work");
-    setup.setCurrentStack("S", "Main");
+    StackFixture::SetUp();
+    store("Main");
+    store("Work");
   }
   void TearDown() override
   {
-    Information::init(nullptr);
-    progressClearCancel();
+    StackFixture::TearDown();
     vltSetOmpNumThreads(0);
   }
 
@@ -79,71 +70,31 @@ protected:
   // unchanged.
   Store& fill(const Vector<3, unsigned>& size, const Values& v = Values())
   {
-    stack->setSize(size);
-    Store& main = *stack->getStore("Main");
-    std::fill(main.data().begin(), main.data().end(), ushort(0));
-    if(!v.empty()) {
-      EXPECT_EQ(v.size(), main.size());
-      std::copy(v.begin(), v.end(), main.data().begin());
-    }
-    main.clearChanged();
-    return main;
+    if(!v.empty())
+      return StackFixture::fill(size, v);
+    return StackFixture::fill(size, Values(size_t(size.x()) * size.y() * size.z(), 0));
   }
-  Store& main() { return *stack->getStore("Main"); }
-  Store& work() { return *stack->getStore("Work"); }
+  Store& main() { return store("Main"); }
+  Store& work() { return store("Work"); }
 
-  // Runs the process of that menu path with the values given by name, the others at their
-  // defaults.
-  bool runMenu(const QString& path, const std::vector<std::pair<QString, QString>>& parms = {})
-  {
-    Process* p = setup.getProcess(path);
-    EXPECT_NE(p, nullptr) << path.toStdString();
-    if(!p)
-      return false;
-    p->setParms(p->parmDefaults());
-    for(const auto& [name, value] : parms)
-      p->setParm(name, value);
-    return p->run();
-  }
-
-  SetupProcess setup;
-  Stack* stack = nullptr;
-  QString status;
+  // Runs the process of that menu path with these values, the others at their defaults.
+  bool runMenu(const QString& path, const Parms& parms = {}) { return process(path, parms).run(); }
 };
 
-// A list of morphology_oracle.py jobs, run in one call; results() reads their outputs back.
-class OracleJobs {
-public:
-  OracleJobs() { EXPECT_TRUE(_folder.isValid()); }
+// The jobs of morphology_oracle.py, run in one call.
+struct MorphologyJobs : FilterOracle {
+  MorphologyJobs() : FilterOracle("tests/base/morphology/morphology_oracle.py") {}
 
-  // Queues the job on the volume; returns the job's index.
+  // Queues the job on the volume; result(job) reads its output back after run().
   size_t add(const char* op, const HostVector<ushort>& in, const Vector<3, unsigned>& size, QJsonObject extra = {})
   {
-    const QString input = _folder.filePath(QString("in%1.raw").arg(_jobs.size()));
-    writeRaw(input, in);
-    extra["op"] = op;
-    extra["in"] = input;
-    extra["out"] = _folder.filePath(QString("out%1.raw").arg(_jobs.size()));
-    extra["size"] = QJsonArray{int(size.x()), int(size.y()), int(size.z())};
-    _jobs.append(extra);
-    return size_t(_jobs.size() - 1);
+    job(op, size, in, extra);
+    return size_t(jobs.size() - 1);
   }
-
-  OracleResult run()
-  {
-    const QString list = _folder.filePath("jobs.json");
-    writeBytes(list, QJsonDocument(QJsonObject{{"jobs", _jobs}}).toJson());
-    return runPython("tests/base/morphology/morphology_oracle.py", {"jobs", list});
-  }
-
   Values result(size_t job) const
   {
-    return values(readRaw(_folder.filePath(QString("out%1.raw").arg(job))));
+    return values(readRaw(folder.filePath(QString("out%1.raw").arg(job))));
   }
-
-private:
-  QTemporaryDir _folder;
-  QJsonArray _jobs;
 };
 
 }

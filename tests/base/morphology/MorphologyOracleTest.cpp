@@ -57,7 +57,7 @@ TEST_F(MorphologyOracle, GreyMorphologyEqualsScipy)
     {Vector<3, unsigned>(1, 1, 1), false}, {Vector<3, unsigned>(2, 1, 3), false},
     {Vector<3, unsigned>(3, 2, 1), true}, {Vector<3, unsigned>(2, 0, 2), true}};
 
-  OracleJobs jobs;
+  MorphologyJobs jobs;
   std::vector<Values> ours;
   std::vector<std::string> names;
   for(const Case& c : cases)
@@ -88,7 +88,7 @@ TEST_F(MorphologyOracle, GreyMorphologyEqualsScipy)
 // its outside reference.
 TEST_F(MorphologyOracle, LabelCleanUpEqualsReferences)
 {
-  OracleJobs jobs;
+  MorphologyJobs jobs;
   std::vector<std::pair<std::string, Values>> ours;
   auto check = [&](const char* name, const char* op, const HostVector<ushort>& in, const Vector<3, unsigned>& size,
                    const Values& result, QJsonObject extra = {}) {

@@ -58,7 +58,7 @@ TEST_F(Morphology, KernelFailureLeavesStoreUnchanged)
   const Values v = {1, 2, 3, 4, 5, 6};
   struct Case {
     const char* path;
-    std::vector<std::pair<QString, QString>> parms;
+    Parms parms;
   };
   const Case cases[] = {
     {"Stack/Morphology/Dilate", {{"X Radius", "70000"}, {"Y Radius", "70000"}}},
