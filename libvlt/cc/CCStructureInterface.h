@@ -77,4 +77,7 @@ protected:
   ~CCStructureInterface() = default;
 };
 
+// The edge joining two vertices of a complex, UNDEF when there is none.
+inline CCIndex edgeBetween(const CCStructureInterface& cs, CCIndex a, CCIndex b) { return cs.edgeBetween(a, b); }
+
 } // namespace vlt

@@ -1,0 +1,31 @@
+#pragma once
+
+// Per-cell growth parameters of the finite elements: rates per unit time and thresholds as
+// engineering strains (stretch minus one).
+
+namespace vlt::fem {
+
+struct Growth
+{
+  double kPar = 0;       // along the growth direction KPar
+  double kPer = 0;       // across it
+  double kIso = 0;       // isotropic
+  double kParStrain = 0; // strain-driven rates
+  double kPerStrain = 0;
+  double kIsoStrain = 0;
+  double kIsoThresh = 0; // thresholds of the strain-driven rates
+  double kParThresh = 0;
+  double kPerThresh = 0;
+  int growthLabel = 0;
+};
+
+// Volume elements: a third growth axis orthogonal to KPar and KPer. Begins with the fields of
+// Growth, so its leading part serves wherever a Growth is expected.
+struct GrowthExt : Growth
+{
+  double kOrt = 0;
+  double kOrtStrain = 0;
+  double kOrtThresh = 0;
+};
+
+} // namespace vlt::fem
