@@ -2,9 +2,26 @@
 
 #include "cc/CellTupleG.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace vlt::fem {
+
+bool projectOnGradient(const Point3d& g, const SymmetricTensor& tensor, SymmetricTensor& out, double& magnitude,
+                       double tol)
+{
+  out = SymmetricTensor();
+  magnitude = 0;
+  if(g == Point3d())
+    return false;
+  const Point3d gHat = g / norm(g);
+  const double m = gHat * (tensor.toMatrix() * gHat);
+  if(std::fabs(m) < tol)
+    return false;
+  magnitude = std::fabs(m);
+  out = SymmetricTensor(m < 0 ? -gHat : gHat, Point3d(), Point3d(magnitude, 0, 0));
+  return true;
+}
 
 template <typename V> bool ElementBase<V>::setVertices(const CCStructure&, IndexAttr&, CCIndex) { return false; }
 

@@ -22,6 +22,14 @@ namespace vlt::fem {
 
 using IndexAttr = AttrMap<CCIndex, CCIndexData>;
 
+// Failure counters shared by the threads of one loop.
+inline void atomicIncrement(int& counter) noexcept { __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED); }
+
+// The normal component m of a tensor along the unit gradient g / |g|, as the tensor with first
+// axis sign(m) g / |g| and values (|m|, 0, 0). A zero gradient or |m| < tol give zeros and false.
+bool projectOnGradient(const Point3d& g, const SymmetricTensor& tensor, SymmetricTensor& out, double& magnitude,
+                       double tol);
+
 template <typename V> class ElementBase
 {
 public:
