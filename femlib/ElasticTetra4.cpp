@@ -1,6 +1,7 @@
 #include "ElasticTetra4.h"
 
 #include "Fem.h"
+#include "FemElementPayload.hpp"
 #include "FemSmallMatrix.h"
 #include "FemTetra.h"
 
@@ -517,5 +518,31 @@ void ElasticTetra4::Subdivide::splitCellUpdate(unsigned short dim, const CCStruc
     std::cerr << "ElasticTetra4::Subdivide::splitCellUpdate Tetra records do not follow cell division, not available"
               << std::endl;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Stored form
+
+namespace {
+const auto storedFields = [](auto& e, auto& op) {
+  op(e.stress);
+  op(e.strain);
+  op(e.e2Dir);
+  op(e.e2DirCurrent);
+  op(e.kParDir);
+  op(e.kParDirCurrent);
+  op(e.kPerDir);
+  op(e.kPerDirCurrent);
+  op(e.vertices);
+  op(e.restLen);
+  op(e.origLen);
+};
+} // namespace
+
+bool readAttr(ElasticTetra4& value, const QByteArray& bytes, std::size_t& pos)
+{
+  return stored::read(value, bytes, pos, storedFields);
+}
+bool writeAttr(const ElasticTetra4& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
+bool payloadEqual(const ElasticTetra4& a, const ElasticTetra4& b) { return stored::equal(a, b, storedFields); }
 
 } // namespace vlt::fem

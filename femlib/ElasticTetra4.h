@@ -11,7 +11,10 @@
 
 #include "cc/Subdivide.h"
 
+#include <cstddef>
 #include <utility>
+
+class QByteArray;
 
 namespace vlt::fem {
 
@@ -77,5 +80,11 @@ std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr& indexAttr
                                                             const TransIsoMaterial& material, double& tol);
 bool calcCumulativeGrowthStrain(IndexAttr& indexAttr, ElasticTetra4& element, Matrix3d& growthStrain,
                                 Matrix3d& strain);
+
+// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
+// equal the map default's is left out.
+bool readAttr(ElasticTetra4& value, const QByteArray& bytes, std::size_t& pos);
+bool writeAttr(const ElasticTetra4& value, QByteArray& bytes);
+bool payloadEqual(const ElasticTetra4& a, const ElasticTetra4& b);
 
 } // namespace vlt::fem

@@ -1,6 +1,7 @@
 #include "ElasticTriangle3.h"
 
 #include "Fem.h"
+#include "FemElementPayload.hpp"
 #include "FemTriangle.h"
 
 #include "base/AtomicDouble.h"
@@ -1038,5 +1039,30 @@ void ElasticTriangle3::Subdivide::splitCellUpdate(unsigned short dim, const CCSt
   (*elementAttr)[pHoldsA ? ss.childN : ss.childP] = withB;
   elementAttr->erase(ss.parent);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Stored form
+
+namespace {
+const auto storedFields = [](auto& e, auto& op) {
+  op(e.stress);
+  op(e.strain);
+  op(e.e2Dir);
+  op(e.e2DirCurrent);
+  op(e.kParDir);
+  op(e.kParDirCurrent);
+  op(e.vertices);
+  op(e.restLen);
+  op(e.origLen);
+  op(e.thickness);
+};
+} // namespace
+
+bool readAttr(ElasticTriangle3& value, const QByteArray& bytes, std::size_t& pos)
+{
+  return stored::read(value, bytes, pos, storedFields);
+}
+bool writeAttr(const ElasticTriangle3& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
+bool payloadEqual(const ElasticTriangle3& a, const ElasticTriangle3& b) { return stored::equal(a, b, storedFields); }
 
 } // namespace vlt::fem

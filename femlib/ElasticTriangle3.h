@@ -11,7 +11,10 @@
 
 #include "cc/Subdivide.h"
 
+#include <cstddef>
 #include <utility>
+
+class QByteArray;
 
 namespace vlt::fem {
 
@@ -111,5 +114,11 @@ bool calcCumulativeGrowthStrain(IndexAttr& indexAttr, ElasticTriangle3& element,
                                 Matrix3d& totalStrain);
 std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr& indexAttr, ElasticTriangle3& element,
                                                             const TransIsoMaterial& material, double& tol);
+
+// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
+// equal the map default's is left out.
+bool readAttr(ElasticTriangle3& value, const QByteArray& bytes, std::size_t& pos);
+bool writeAttr(const ElasticTriangle3& value, QByteArray& bytes);
+bool payloadEqual(const ElasticTriangle3& a, const ElasticTriangle3& b);
 
 } // namespace vlt::fem

@@ -1,6 +1,7 @@
 #include "ElasticWedge6.h"
 
 #include "Fem.h"
+#include "FemElementPayload.hpp"
 #include "FemTriangle.h"
 #include "FemWedge.h"
 
@@ -751,5 +752,29 @@ void ElasticWedge6::Subdivide::splitCellUpdate(unsigned short dim, const CCStruc
   (*elementAttr)[ss.childN] = cN;
   elementAttr->erase(ss.parent);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Stored form
+
+namespace {
+const auto storedFields = [](auto& e, auto& op) {
+  op(e.stress);
+  op(e.strain);
+  op(e.e2Dir);
+  op(e.e2DirCurrent);
+  op(e.kParDir);
+  op(e.kParDirCurrent);
+  op(e.vertices);
+  op(e.restPos);
+  op(e.origPos);
+};
+} // namespace
+
+bool readAttr(ElasticWedge6& value, const QByteArray& bytes, std::size_t& pos)
+{
+  return stored::read(value, bytes, pos, storedFields);
+}
+bool writeAttr(const ElasticWedge6& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
+bool payloadEqual(const ElasticWedge6& a, const ElasticWedge6& b) { return stored::equal(a, b, storedFields); }
 
 } // namespace vlt::fem

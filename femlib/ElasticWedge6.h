@@ -11,7 +11,10 @@
 
 #include "cc/Subdivide.h"
 
+#include <cstddef>
 #include <utility>
+
+class QByteArray;
 
 namespace vlt::fem {
 
@@ -79,5 +82,11 @@ bool calcIsoNeoHookEnergy(IndexAttr& indexAttr, const ElasticWedge6& element, Po
                           double& energy);
 // The next node around the same triangle: 0 1 2 0 and 3 4 5 3.
 int nextR(int node);
+
+// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
+// equal the map default's is left out.
+bool readAttr(ElasticWedge6& value, const QByteArray& bytes, std::size_t& pos);
+bool writeAttr(const ElasticWedge6& value, QByteArray& bytes);
+bool payloadEqual(const ElasticWedge6& a, const ElasticWedge6& b);
 
 } // namespace vlt::fem
