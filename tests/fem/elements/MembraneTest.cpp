@@ -323,3 +323,51 @@ TEST(Membrane, DivisionAlongTheMedianKeepsHalfLengthsAndThickness)
 
 } // namespace
 } // namespace vlt::test
+
+namespace vlt::test {
+namespace {
+
+TEST(Membrane, BiotEnergyIndenterAndFrameHelpers)
+{
+  Point3d p[3] = {Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(0.3, 0.8, 0)};
+  fem::ElasticTriangle3 e = referenceOf(p);
+  const fem::TransIsoMaterial iso(3, 3, 0.25);
+  Random rng(8);
+  const Matrix3d R = rng.rotation();
+  Point3d q[3];
+  for(int i = 0; i < 3; ++i)
+    q[i] = R * p[i] + Point3d(1, 2, 3);
+  EXPECT_LT(maxAbs(fem::calcDerivsBiotNumerically(e, iso, rowsOf(q), 1e-6)), 1e-8);
+  // Indenter: with the centroid's in-plane offset d at the radius the constraint vanishes and
+  // each row of M is lambda A0 det F (2 / 3) d.
+  BoundMembrane b({p[0], p[1], p[2]});
+  b.setValues({p[0], p[1], p[2]});
+  const Point3d cc = (p[0] + p[1] + p[2]) / 3.0, centre = cc - Point3d(0.5, 0, 0);
+  Matrix3d M;
+  Point3d g;
+  ASSERT_TRUE(fem::calcLagrangeIndentationDerivatives(b.e, centre, 0.5, 2.0, M, g));
+  EXPECT_NEAR(g[0], 0, 1e-15);
+  const double area = 0.4;
+  for(int i = 0; i < 3; ++i)
+    EXPECT_LT(norm(Point3d(M[i]) - Point3d(2.0 * area * (2.0 / 3) * 0.5, 0, 0)), 1e-12) << i;
+  EXPECT_EQ(fem::rotateXZ(Point3d(1, 0, 0), Point3d(0, 0, 1), Point3d(1, 0, 0), Point3d(0, 0, 1)),
+            Matrix3d::identity());
+  EXPECT_EQ(fem::sgn(-0.5), -1.0);
+  EXPECT_EQ(fem::sgn(0.0), 0.0);
+  // The second growth entry point gives an element without KPar the grown y axis as its KPar.
+  ElementMesh m = triangleMesh({p[0], p[1], p[2]});
+  fem::ElasticTriangle3 v2;
+  ASSERT_TRUE(v2.setVertices(m.cs, m.indexAttr, m.faces[0]));
+  ASSERT_TRUE(v2.setRefCfgToCurrent(m.indexAttr, true));
+  fem::Growth grow;
+  grow.kIso = 0.2;
+  StderrCapture err;
+  ASSERT_TRUE(fem::growElementV2(v2, grow, m.indexAttr, 1, 1e-6));
+  EXPECT_NEAR(norm(v2.kParDir), 1, 1e-12);
+  EXPECT_EQ(v2.e2Dir, Point2d());
+  EXPECT_EQ(err.text(), "Problem with updating direction\n");
+  EXPECT_NEAR(v2.restLen[0], 1.2, 1e-12);
+}
+
+} // namespace
+} // namespace vlt::test
