@@ -130,8 +130,6 @@ Point3d greenStrain(const Matrix2d& F)
                  (F(0, 0) * F(0, 1) + F(1, 0) * F(1, 1)) / 2);
 }
 
-Matrix3d toRows(const Point3d x[3]) { return Matrix3d(x[0][0], x[0][1], x[0][2], x[1][0], x[1][1], x[1][2], x[2][0], x[2][1], x[2][2]); }
-
 void rowsOf(const Matrix3d& X, Point3d p[3])
 {
   for(int i = 0; i < 3; ++i)

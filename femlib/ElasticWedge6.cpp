@@ -51,15 +51,6 @@ void positions(const ElasticWedge6& e, IndexAttr& ia, Point3d x[6])
     x[i] = ia[e.vertices[i]].pos;
 }
 
-double fieldSum(CCIndex v, const Field* m1, const Field* m2, const Field* m3)
-{
-  double s = 0;
-  for(const Field* m : {m1, m2, m3})
-    if(m)
-      s += (*m)[v];
-  return s;
-}
-
 // Reference input of the kernels: positions relative to node 0.
 void relative(const Point3d P[6], Point3d X[6])
 {

@@ -50,7 +50,8 @@ struct Doubles
   {
     static_assert(sizeof(T) % sizeof(double) == 0, "stored fields are doubles");
     const double* d = reinterpret_cast<const double*>(&value);
-    values.insert(values.end(), d, d + sizeof(T) / sizeof(double));
+    constexpr std::size_t count = sizeof(T) / sizeof(double);
+    values.insert(values.end(), d, d + count);
   }
   template <std::size_t n> void operator()(const CCIndex (&)[n]) {}
 };
