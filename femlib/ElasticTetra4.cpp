@@ -538,11 +538,6 @@ const auto storedFields = [](auto& e, auto& op) {
 };
 } // namespace
 
-bool readAttr(ElasticTetra4& value, const QByteArray& bytes, std::size_t& pos)
-{
-  return stored::read(value, bytes, pos, storedFields);
-}
-bool writeAttr(const ElasticTetra4& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
-bool payloadEqual(const ElasticTetra4& a, const ElasticTetra4& b) { return stored::equal(a, b, storedFields); }
+VLT_FEM_STORED_FORM(ElasticTetra4, storedFields)
 
 } // namespace vlt::fem

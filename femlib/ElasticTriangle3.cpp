@@ -1056,11 +1056,6 @@ const auto storedFields = [](auto& e, auto& op) {
 };
 } // namespace
 
-bool readAttr(ElasticTriangle3& value, const QByteArray& bytes, std::size_t& pos)
-{
-  return stored::read(value, bytes, pos, storedFields);
-}
-bool writeAttr(const ElasticTriangle3& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
-bool payloadEqual(const ElasticTriangle3& a, const ElasticTriangle3& b) { return stored::equal(a, b, storedFields); }
+VLT_FEM_STORED_FORM(ElasticTriangle3, storedFields)
 
 } // namespace vlt::fem

@@ -761,11 +761,6 @@ const auto storedFields = [](auto& e, auto& op) {
 };
 } // namespace
 
-bool readAttr(ElasticWedge6& value, const QByteArray& bytes, std::size_t& pos)
-{
-  return stored::read(value, bytes, pos, storedFields);
-}
-bool writeAttr(const ElasticWedge6& value, QByteArray& bytes) { return stored::write(value, bytes, storedFields); }
-bool payloadEqual(const ElasticWedge6& a, const ElasticWedge6& b) { return stored::equal(a, b, storedFields); }
+VLT_FEM_STORED_FORM(ElasticWedge6, storedFields)
 
 } // namespace vlt::fem

@@ -48,9 +48,10 @@ struct Doubles
   std::vector<double> values;
   template <typename T> void operator()(const T& value)
   {
-    static_assert(sizeof(T) % sizeof(double) == 0, "stored fields are doubles");
+    constexpr std::size_t bytes = sizeof(T), width = sizeof(double);
+    static_assert(bytes % width == 0, "stored fields are doubles");
     const double* d = reinterpret_cast<const double*>(&value);
-    constexpr std::size_t count = sizeof(T) / sizeof(double);
+    constexpr std::size_t count = bytes / width;
     values.insert(values.end(), d, d + count);
   }
   template <std::size_t n> void operator()(const CCIndex (&)[n]) {}
@@ -82,3 +83,12 @@ template <typename Record, typename Fields> bool equal(const Record& a, const Re
 }
 
 } // namespace vlt::fem::stored
+
+// readAttr, writeAttr and payloadEqual of a record type from its field list.
+#define VLT_FEM_STORED_FORM(Record, fields)                                                                        \
+  bool readAttr(Record& value, const QByteArray& bytes, std::size_t& pos)                                          \
+  {                                                                                                                \
+    return stored::read(value, bytes, pos, fields);                                                                \
+  }                                                                                                                \
+  bool writeAttr(const Record& value, QByteArray& bytes) { return stored::write(value, bytes, fields); }           \
+  bool payloadEqual(const Record& a, const Record& b) { return stored::equal(a, b, fields); }
