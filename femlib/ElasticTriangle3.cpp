@@ -283,8 +283,11 @@ bool ElasticTriangle3::setDir(Point2d& stored, const IndexAttr& indexAttr, const
   }
   if(norm(stored) <= 1 - tol) {
     if(Verbose > 0)
-      std::cerr << "ElasticTriangle3::setE2Dir  It was not possible to assign the anisotropy angle for "
-                << (kPar ? "Kpar" : "E2") << ", assigning isotropic properties" << std::endl;
+      std::cerr << (kPar ? "It was not possible to assign the anisotropy angle for Kpar, assigning isotropic "
+                           "properties"
+                         : "ElasticTriangle3::setE2Dir  It was not possible to assign the anisotropy angle for E2, "
+                           "assigning isotropic properties")
+                << std::endl;
     return false;
   }
   return true;
