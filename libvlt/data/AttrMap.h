@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace vlt {
 
@@ -45,6 +46,7 @@ public:
   using size_type = typename Map::size_type;
   using iterator = typename Map::iterator;
   using const_iterator = typename Map::const_iterator;
+  using const_range_type = typename Map::const_range_type;
 
   AttrMap() : _default() {}
   explicit AttrMap(const V& defaultValue) : _default(defaultValue) {}
@@ -74,6 +76,20 @@ public:
   size_type size() const { return _map.size(); }
   bool empty() const { return _map.empty(); }
 
+  // The entries cut into consecutive pieces that together walk the map in its iteration order,
+  // for walking it on several threads: at most 2^halvings pieces (fewer where the map cannot be
+  // cut further). Valid while nobody edits the map.
+  std::vector<const_range_type> pieces(unsigned halvings) const
+  {
+    std::vector<const_range_type> out;
+    cut(_map.range(), halvings, out);
+    return out;
+  }
+
+  // Sizes the buckets for n entries, so that filling the map does not grow it step by step. Not
+  // safe while other threads use the map.
+  void reserve(size_type n) { _map.reserve(n); }
+
   template <typename... Args>
   std::pair<iterator, bool> emplace(Args&&... args) { return _map.emplace(std::forward<Args>(args)...); }
   std::pair<iterator, bool> insert(const value_type& entry) { return _map.insert(entry); }
@@ -88,6 +104,17 @@ public:
   V& defaultVal() { return _default; }
 
 private:
+  static void cut(const_range_type r, unsigned halvings, std::vector<const_range_type>& out)
+  {
+    if(halvings == 0 || !r.is_divisible()) {
+      out.push_back(r);
+      return;
+    }
+    const_range_type right(r, tbb::split());
+    cut(r, halvings - 1, out);
+    cut(right, halvings - 1, out);
+  }
+
   Map _map;
   V _default;
 };

@@ -13,8 +13,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <vector>
 
 namespace vlt {
 
@@ -23,21 +29,71 @@ bool Attributes::Attribute<K, V>::write(QByteArray& bytes) const
 {
   bytes.clear();
   const V& def = _map.defaultVal();
-  quint64 count = 0;
-  for(const auto& entry : _map)
-    if(!payloadEqual(entry.second, def)) {
-      if(!fitsPayloadKey(entry.first))
-        return false;
-      ++count;
+  // One walk over the map, cut into consecutive pieces that encode their entries side by side
+  // (fixed-size encodings only: they hold the per-cell data, and their writers touch nothing
+  // shared); the pieces are then joined in the map's order into a payload allocated once.
+  constexpr bool fixedSize = PayloadFixedSize<K>::value && PayloadFixedSize<V>::value;
+  const bool parallel = fixedSize && vltOmpNumThreads > 1 && _map.size() >= 4096;
+  const auto pieces = _map.pieces(parallel ? 8u : 0u);
+  const int n = int(pieces.size());
+  std::vector<QByteArray> encoded(pieces.size());
+  std::vector<quint64> counts(pieces.size(), 0);
+  std::atomic<bool> refused{false}, stop{false};
+  std::exception_ptr error;  // set only by the thread that raised stop first
+  const std::size_t perPiece = _map.size() / pieces.size() + 1;
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1) if(n > 1)
+  for(int i = 0; i < n; ++i) {
+    QByteArray& out = encoded[std::size_t(i)];
+    quint64 c = 0;
+    const auto& piece = pieces[std::size_t(i)];
+    try {
+      for(auto it = piece.begin(); it != piece.end() && !stop.load(std::memory_order_relaxed); ++it)
+        if(!payloadEqual(it->second, def)) {
+          if(!fitsPayloadKey(it->first)) {
+            refused = true;
+            stop = true;
+            break;
+          }
+          writeAttr(it->first, out);
+          writeAttr(it->second, out);
+          // Every entry has the size of the first: room for the piece's share of the map at once.
+          if(++c == 1 && fixedSize && perPiece < std::size_t(INT_MAX) / std::size_t(out.size()))
+            out.reserve(int(perPiece * std::size_t(out.size())));
+        }
+    } catch(...) {
+      if(!stop.exchange(true))
+        error = std::current_exception();
     }
+    counts[std::size_t(i)] = c;
+  }
+  if(error)
+    std::rethrow_exception(error);
+  if(refused)
+    return false;
 
-  writePOD(count, bytes);
-  for(const auto& entry : _map)
-    if(!payloadEqual(entry.second, def)) {
-      writeAttr(entry.first, bytes);
-      writeAttr(entry.second, bytes);
-    }
-  writeAttr(def, bytes);
+  quint64 count = 0;
+  std::vector<std::size_t> offset(pieces.size() + 1, sizeof(quint64));
+  for(std::size_t i = 0; i < pieces.size(); ++i) {
+    count += counts[i];
+    offset[i + 1] = offset[i] + std::size_t(encoded[i].size());
+  }
+  QByteArray tail;
+  writeAttr(def, tail);
+  const std::size_t total = offset.back() + std::size_t(tail.size());
+  if(total > std::size_t(std::numeric_limits<int>::max()))
+    throw std::length_error("an attribute payload of more than 2 GiB");
+  bytes = QByteArray(int(total), Qt::Uninitialized);
+  char* dst = bytes.data();
+  std::memcpy(dst, &count, sizeof count);
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1) if(n > 1)
+  for(int i = 0; i < n; ++i) {
+    QByteArray& piece = encoded[std::size_t(i)];
+    if(!piece.isEmpty())
+      std::memcpy(dst + offset[std::size_t(i)], piece.constData(), std::size_t(piece.size()));
+    piece = QByteArray();
+  }
+  if(!tail.isEmpty())
+    std::memcpy(dst + offset.back(), tail.constData(), std::size_t(tail.size()));
   return true;
 }
 

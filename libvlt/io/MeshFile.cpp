@@ -203,32 +203,13 @@ void writeComplex(Out& out, const QString& name, const CCStructure& cs, Mesh& me
     out.pod(quint64(flips.size()));
     static_assert(sizeof(ccf::Flip) == 4 * sizeof(quint64), "flips are written as four u64");
     out.array(flips.data(), flips.size());
-  } else {
-    // A triangle mesh: edges by their end vertices, faces by their vertices, as positions in the
-    // vertex list.
-    std::unordered_map<CCIndex, quint32> vertexPos;
-    const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
-    vertexPos.reserve(vertices.size());
-    for(std::size_t i = 0; i < vertices.size(); ++i)
-      vertexPos.emplace(vertices[i], quint32(i));
-    auto posOf = [&](CCIndex v) {
-      const auto it = vertexPos.find(v);
-      if(it == vertexPos.end())
-        throw QString("Mesh::write Complex %1 names a vertex it does not hold").arg(name);
-      return it->second;
-    };
-    for(CCIndex e : cs.cellsOfDimension(1)) {
-      const auto ends = cs.edgeBounds(e);
-      out.pod(posOf(ends.first));
-      out.pod(posOf(ends.second));
-    }
-    for(CCIndex f : cs.cellsOfDimension(2)) {
-      const std::vector<CCIndex> fv = cs.faceVertices(f);
-      if(fv.size() != 3)
-        throw QString("Mesh::write Face %1 of %2 is no triangle").arg(f.value).arg(name);
-      for(CCIndex v : fv)
-        out.pod(posOf(v));
-    }
+  } else if(const TriMeshStructure* tm = cs.triMesh()) {
+    // A triangle mesh keeps its edges (first, second vertex) and faces (vertices in the face's
+    // order) as positions in the vertex list already.
+    static_assert(sizeof(tm->edgeVertexTable()[0]) == 2 * sizeof(quint32), "edges are written as two u32");
+    static_assert(sizeof(TriMeshStructure::Triple) == 3 * sizeof(quint32), "faces are written as three u32");
+    out.array(tm->edgeVertexTable().data(), tm->edgeVertexTable().size());
+    out.array(tm->triangleTable().data(), tm->triangleTable().size());
   }
   const auto texts = mesh.ccAttrs().find(name);
   out.pod(quint32(texts == mesh.ccAttrs().end() ? 0 : texts->second.size()));

@@ -17,6 +17,7 @@
 #include "core/Registration.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+#include "io/CompressedBlock.h"
 #include "io/Image3D.h"
 #include "io/ImageFile.h"
 #include "io/TiffFile.h"
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 namespace vlt {
 
@@ -246,20 +248,16 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
         data.reserve(std::min<size_t>(voxels, std::max(2 * data.capacity(), need)));
       data.resizeForOverwrite(need);
       char* bytes = reinterpret_cast<char*>(data.data());
-      std::atomic<bool> damaged{false};
-#pragma omp parallel for num_threads(int(blocks.size())) schedule(static)
-      for(int k = 0; k < int(blocks.size()); ++k) {
-        try {
-          const QByteArray piece = qUncompress(blocks[size_t(k)]);
-          if(quint64(piece.size()) != lengths[size_t(k)])
-            damaged = true;
-          else
-            std::memcpy(bytes + offsets[size_t(k)], piece.constData(), size_t(piece.size()));
-        } catch(...) {
-          damaged = true;
-        }
+      std::vector<BlockTarget> targets(blocks.size());
+      for(size_t k = 0; k < blocks.size(); ++k)
+        targets[k] = {blocks[k].constData(), size_t(blocks[k].size()), bytes + offsets[k], size_t(lengths[k])};
+      bool sound = false;
+      try {
+        sound = uncompressBlocks(targets);
+      } catch(const std::bad_alloc&) {
+        throw QString("Could not inflate the voxel data (out of memory)");
       }
-      if(damaged)
+      if(!sound)
         throw QString("Compressed data in VLTS file is corrupted");
       done = end;
     }
@@ -381,34 +379,19 @@ void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, i
   const quint64 n = count / PieceBytes;
   if(compress) {
     progressStart("Writing Slices", int(n), true);
-    // The n full pieces and the final one, compressed a few side by side and written in order.
-    const quint64 pieces = n + 1;
-    const quint64 batch = quint64(std::max(1, std::min(vltOmpNumThreads, 8)));
-    for(quint64 first = 0; first < pieces; first += batch) {
-      const int inBatch = int(std::min(batch, pieces - first));
-      std::vector<QByteArray> blocks(static_cast<size_t>(inBatch));
-      std::atomic<bool> failed{false};
-#pragma omp parallel for num_threads(inBatch) schedule(static)
-      for(int k = 0; k < inBatch; ++k) {
-        const quint64 i = first + quint64(k);
-        const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
-        try {
-          blocks[size_t(k)] = qCompress(reinterpret_cast<const uchar*>(bytes + i * PieceBytes), int(length), zlibLevel);
-        } catch(...) {
-          failed = true;
-        }
-        if(blocks[size_t(k)].isEmpty())
-          failed = true;
-      }
-      if(failed)
+    // The n full pieces and the final one, each compressed on all threads and written in order.
+    for(quint64 i = 0; i <= n; ++i) {
+      const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
+      QByteArray block;
+      try {
+        block = compressBlock(bytes + i * PieceBytes, size_t(length), zlibLevel);
+      } catch(const std::bad_alloc&) {
         throw QString("Could not compress the voxel data (out of memory)");
-      for(int k = 0; k < inBatch; ++k) {
-        const quint64 i = first + quint64(k);
-        const quint32 length = qToLittleEndian(quint32(blocks[size_t(k)].size()));
-        writeExact(device, &length, 4, PieceShort);
-        writeExact(device, blocks[size_t(k)].constData(), blocks[size_t(k)].size(), i < n ? PieceShort : FinalShort);
-        advanceOrCancel(int(i));
       }
+      const quint32 size = qToLittleEndian(quint32(block.size()));
+      writeExact(device, &size, 4, PieceShort);
+      writeExact(device, block.constData(), block.size(), i < n ? PieceShort : FinalShort);
+      advanceOrCancel(int(i));
     }
   } else {
     for(quint64 i = 0; i < n; ++i)
