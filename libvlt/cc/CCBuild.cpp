@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <string>
@@ -50,14 +51,18 @@ class BulkFlips
 public:
   explicit BulkFlips(std::vector<CCIndex>& cellOfNumber) : cells(cellOfNumber) {}
 
+  void reserve(std::size_t n) { quads.reserve(n); }
   void add(std::uint32_t j, std::uint32_t f0, std::uint32_t f1, std::uint32_t i) { quads.push_back({j, f0, f1, i}); }
 
-  // Positions are grouped by cell first, then every cell's array is filled in one piece; the
-  // arrays are independent, so that part runs in parallel.
-  void commit(FlipTable& table) const
+  // Writes the flips to the table. Positions are grouped by cell first. Then three sequential
+  // parts run side by side: the cells get their arrays in the table's index (inserts into that map
+  // from several threads only contend), the flip list is written, and `alongside` runs. Last,
+  // every array is filled in one piece, on all threads.
+  template <typename Alongside>
+  void commit(FlipTable& table, Alongside alongside) const
   {
     const std::size_t nc = cells.size(), nq = quads.size();
-    std::vector<std::vector<Flip>::size_type> start(nc + 1, 0);
+    std::vector<std::size_t> start(nc + 1, 0);
     for(const auto& q : quads)
       for(std::uint32_t n : q)
         ++start[n + 1];
@@ -75,28 +80,54 @@ public:
           pos[cursor[n]++] = FlipTable::Position(base + p);
       }
     }
-    list.resize(base + nq);
-    table.reserveCells(nc);
-    std::atomic<bool> failed{false};
-#pragma omp parallel num_threads(vltOmpNumThreads)
+
+    std::vector<FlipTable::FlipArray*> arrays(nc, nullptr);
+    std::exception_ptr error;
+    auto keep = [&error] {
+#pragma omp critical(bulkFlipsError)
+      error = std::current_exception();
+    };
+#pragma omp parallel sections num_threads(std::min(3, std::max(1, vltOmpNumThreads)))
     {
-#pragma omp for schedule(static) nowait
-      for(std::ptrdiff_t p = 0; p < std::ptrdiff_t(nq); ++p) {
-        const auto& q = quads[std::size_t(p)];
-        list[base + std::size_t(p)] = Flip(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+#pragma omp section
+      try {
+        table.reserveCells(nc);
+        for(std::size_t n = 0; n < nc; ++n)
+          if(start[n + 1] > start[n])
+            arrays[n] = &table.arrayOf(cells[n]);
+      } catch(...) {
+        keep();
       }
-#pragma omp for schedule(dynamic, 1024)
-      for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
-        const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
-        if(b == e || failed.load(std::memory_order_relaxed))
-          continue;
-        try {
-          FlipTable::FlipArray& a = table.arrayOf(cells[std::size_t(n)]);
-          a.positions.reserve(a.positions.size() + (e - b));
-          a.positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
-        } catch(...) {
-          failed = true;
-        }
+#pragma omp section
+      try {
+        list.reserve(base + nq);
+        for(const auto& q : quads)
+          list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+      } catch(...) {
+        keep();
+      }
+#pragma omp section
+      try {
+        alongside();
+      } catch(...) {
+        keep();
+      }
+    }
+    if(error)
+      std::rethrow_exception(error);
+
+    std::atomic<bool> failed{false};
+#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(dynamic, 4096)
+    for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
+      FlipTable::FlipArray* a = arrays[std::size_t(n)];
+      if(!a || failed.load(std::memory_order_relaxed))
+        continue;
+      const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
+      try {
+        a->positions.reserve(a->positions.size() + (e - b));
+        a->positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
+      } catch(...) {
+        failed = true;
       }
     }
     if(failed)
@@ -387,6 +418,9 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
   cellOfNumber.push_back(CCIndex::INFTY);
 
   BulkFlips bulk(cellOfNumber);
+  // Edge ends and face corners; in a surface also a flip across each edge and at most one border
+  // flip per edge.
+  bulk.reserve(ne + ns + (maxDim == 2 ? 2 * ne : 0));
   for(std::uint32_t e = 0; e < ne; ++e)
     bulk.add(BOT, edgeEnds[e][0], edgeEnds[e][1], E0 + e);
   // At each corner the side leaving it comes first.
@@ -468,23 +502,25 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
     }
   }
 
+  // The dimension map is filled while the flip table makes its arrays.
   ccf::DimensionMapG& dm = out.dimensionMap();
-  dm.reserveIndex(nv + ne + nf + nw);
-  dm.reserve(0, nv);
-  dm.reserve(1, ne);
-  dm.reserve(2, nf);
-  for(CCIndex v : V)
-    dm.insert(v, 0);
-  for(CCIndex e : edgeIndex)
-    dm.insert(e, 1);
-  for(CCIndex f : F)
-    dm.insert(f, 2);
-  if(in.volumes) {
-    dm.reserve(3, nw);
-    for(CCIndex w : *in.volumes)
-      dm.insert(w, 3);
-  }
-  bulk.commit(out.flipTable());
+  bulk.commit(out.flipTable(), [&] {
+    dm.reserveIndex(nv + ne + nf + nw);
+    dm.reserve(0, nv);
+    dm.reserve(1, ne);
+    dm.reserve(2, nf);
+    for(CCIndex v : V)
+      dm.insert(v, 0);
+    for(CCIndex e : edgeIndex)
+      dm.insert(e, 1);
+    for(CCIndex f : F)
+      dm.insert(f, 2);
+    if(in.volumes) {
+      dm.reserve(3, nw);
+      for(CCIndex w : *in.volumes)
+        dm.insert(w, 3);
+    }
+  });
   return true;
 }
 
