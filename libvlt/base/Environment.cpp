@@ -6,6 +6,9 @@
 #include <dlfcn.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <exception>
+
 namespace vlt {
 
 bool DEBUG = false;
@@ -85,6 +88,24 @@ int vltSetOmpNumThreads(int n)
   omp_set_num_threads(n);
   vltOmpNumThreads = n;
   return n;
+}
+
+void runSideBySide(const std::vector<std::function<void()>>& jobs)
+{
+  std::exception_ptr error;
+  const int n = int(jobs.size());
+#pragma omp parallel for num_threads(std::max(1, std::min(n, vltOmpNumThreads))) schedule(dynamic, 1)
+  for(int i = 0; i < n; ++i) {
+    try {
+      jobs[std::size_t(i)]();
+    } catch(...) {
+#pragma omp critical(runSideBySideError)
+      if(!error)
+        error = std::current_exception();
+    }
+  }
+  if(error)
+    std::rethrow_exception(error);
 }
 
 bool initGPU() { return true; }

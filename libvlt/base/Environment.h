@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 namespace vlt {
 
 // Switch for debug output ("--debug").
@@ -31,6 +34,10 @@ QString stripCurrentDir(const QString& name);
 // Thread count of every parallel loop; 0 takes the number of processors. Returns the count.
 int vltSetOmpNumThreads(int n);
 extern int vltOmpNumThreads;
+
+// Runs every job once, side by side on up to vltOmpNumThreads threads, and returns when all are
+// done; then rethrows the first exception a job threw, if any.
+void runSideBySide(const std::vector<std::function<void()>>& jobs);
 
 // There is no accelerator: these keep the interface of the callers.
 bool initGPU();

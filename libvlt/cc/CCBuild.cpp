@@ -7,7 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <string>
@@ -58,8 +58,7 @@ public:
   // parts run side by side: the cells get their arrays in the table's index (inserts into that map
   // from several threads only contend), the flip list is written, and `alongside` runs. Last,
   // every array is filled in one piece, on all threads.
-  template <typename Alongside>
-  void commit(FlipTable& table, Alongside alongside) const
+  void commit(FlipTable& table, const std::function<void()>& alongside) const
   {
     const std::size_t nc = cells.size(), nq = quads.size();
     std::vector<std::size_t> start(nc + 1, 0);
@@ -82,39 +81,18 @@ public:
     }
 
     std::vector<FlipTable::FlipArray*> arrays(nc, nullptr);
-    std::exception_ptr error;
-    auto keep = [&error] {
-#pragma omp critical(bulkFlipsError)
-      error = std::current_exception();
-    };
-#pragma omp parallel sections num_threads(std::min(3, std::max(1, vltOmpNumThreads)))
-    {
-#pragma omp section
-      try {
-        table.reserveCells(nc);
-        for(std::size_t n = 0; n < nc; ++n)
-          if(start[n + 1] > start[n])
-            arrays[n] = &table.arrayOf(cells[n]);
-      } catch(...) {
-        keep();
-      }
-#pragma omp section
-      try {
-        list.reserve(base + nq);
-        for(const auto& q : quads)
-          list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
-      } catch(...) {
-        keep();
-      }
-#pragma omp section
-      try {
-        alongside();
-      } catch(...) {
-        keep();
-      }
-    }
-    if(error)
-      std::rethrow_exception(error);
+    runSideBySide({[&] {
+                     table.reserveCells(nc);
+                     for(std::size_t n = 0; n < nc; ++n)
+                       if(start[n + 1] > start[n])
+                         arrays[n] = &table.arrayOf(cells[n]);
+                   },
+                   [&] {
+                     list.reserve(base + nq);
+                     for(const auto& q : quads)
+                       list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+                   },
+                   alongside});
 
     std::atomic<bool> failed{false};
 #pragma omp parallel for num_threads(vltOmpNumThreads) schedule(dynamic, 4096)

@@ -87,8 +87,9 @@ public:
   }
 
   // Sizes the buckets for n entries, so that filling the map does not grow it step by step. Not
-  // safe while other threads use the map.
-  void reserve(size_type n) { _map.reserve(n); }
+  // safe while other threads use the map. (The container's own reserve does not return when its
+  // buckets suffice already, hence the rehash.)
+  void reserve(size_type n) { _map.rehash(size_type(double(n) / double(_map.max_load_factor())) + 1); }
 
   template <typename... Args>
   std::pair<iterator, bool> emplace(Args&&... args) { return _map.emplace(std::forward<Args>(args)...); }

@@ -418,37 +418,26 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transfor
   } else if(!ccFromFaces(cs, vertices, faces, faceVertices))
     throw QString("loadPly ccFromFaces returned an error");
 
-  // Distinct cells are written from several threads at once (the maps take concurrent inserts of
-  // distinct keys).
   auto& index = mesh.indexAttr();
   auto& signal = mesh.signalAttr<double>("Signal");
   const bool freshSignal = signal.size() == 0;
-  std::vector<double> vertexValue(static_cast<std::size_t>(nv), 0.5);
-  int maxLabel = mesh.labelCounter;
   progressAdvance(0, 1000);
-#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static) reduction(max : maxLabel)
-  for(std::int64_t i = 0; i < std::int64_t(nv); ++i) {
-    CCIndexData& d = index[vertices[std::size_t(i)]];
-    d.pos = position(x, y, z, std::size_t(i));
-    if(vLabels)
-      d.label = vLabels[i];
-    if(vSignal)
-      vertexValue[std::size_t(i)] = double(vSignal[i]);
-    else if(vColour)
+  // The values first, on all threads: vertices take theirs from the file, faces theirs or else the
+  // mean of their vertices (each face's own vertex list is at hand, so no complex query is
+  // needed).
+  std::vector<double> vertexValue(static_cast<std::size_t>(nv), 0.5);
+  if(vSignal || vColour) {
+#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static)
+    for(std::int64_t i = 0; i < std::int64_t(nv); ++i)
       vertexValue[std::size_t(i)] =
-        (0.21 * vertexValues.r(std::size_t(i)) + 0.71 * vertexValues.g(std::size_t(i)) + 0.08 * vertexValues.b(std::size_t(i)))
-        / 255.0;
-    signal[vertices[std::size_t(i)]] = vertexValue[std::size_t(i)];
-    maxLabel = std::max(maxLabel, d.label);
+        vSignal ? double(vSignal[i])
+                : (0.21 * vertexValues.r(std::size_t(i)) + 0.71 * vertexValues.g(std::size_t(i))
+                   + 0.08 * vertexValues.b(std::size_t(i)))
+                    / 255.0;
   }
-  // Faces the file gave no value take the mean of their vertices (each face's own vertex list is
-  // at hand, so no complex query is needed); values read are kept.
   std::vector<double> faceValue(static_cast<std::size_t>(nf));
-#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static) reduction(max : maxLabel)
+#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(static)
   for(std::int64_t f = 0; f < std::int64_t(nf); ++f) {
-    CCIndexData& d = index[faces[std::size_t(f)]];
-    if(fLabels)
-      d.label = fLabels[f];
     double& value = faceValue[std::size_t(f)];
     if(fSignal)
       value = double(fSignal[f]);
@@ -461,22 +450,51 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transfor
         sum += vertexValue[v];
       value = sum / double(faceVertices[std::size_t(f)].size());
     }
-    signal[faces[std::size_t(f)]] = value;
-    maxLabel = std::max(maxLabel, d.label);
   }
   std::vector<double> volumeValue(static_cast<std::size_t>(nw));
-  for(std::uint64_t w = 0; w < nw; ++w) {
-    CCIndexData& d = index[volumes[w]];
-    if(wLabels)
-      d.label = wLabels[w];
-    // Volume colours weigh as face colours do.
+  // Volume colours weigh as face colours do.
+  for(std::uint64_t w = 0; w < nw; ++w)
     volumeValue[w] = wSignal ? double(wSignal[w])
                      : wColour ? (0.21 * volumeValues.r(std::size_t(w)) + 0.71 * volumeValues.g(std::size_t(w))
                                   + 0.07 * volumeValues.b(std::size_t(w))) * 0.00390625
                                : 0.5;
-    signal[volumes[w]] = volumeValue[w];
-    maxLabel = std::max(maxLabel, d.label);
-  }
+
+  // Then each map on a thread of its own, its buckets sized from the counts: inserts into one
+  // concurrent map from several threads contend on the map's shared counters and run slower than
+  // one thread alone.
+  int maxLabel = mesh.labelCounter;
+  const std::size_t added = std::size_t(nv + nf + nw);
+  runSideBySide({[&] {
+                   index.reserve(index.size() + added);
+                   for(std::size_t i = 0; i < vertices.size(); ++i) {
+                     CCIndexData& d = index[vertices[i]];
+                     d.pos = position(x, y, z, i);
+                     if(vLabels)
+                       d.label = vLabels[i];
+                     maxLabel = std::max(maxLabel, d.label);
+                   }
+                   for(std::size_t f = 0; f < faces.size(); ++f) {
+                     CCIndexData& d = index[faces[f]];
+                     if(fLabels)
+                       d.label = fLabels[f];
+                     maxLabel = std::max(maxLabel, d.label);
+                   }
+                   for(std::size_t w = 0; w < volumes.size(); ++w) {
+                     CCIndexData& d = index[volumes[w]];
+                     if(wLabels)
+                       d.label = wLabels[w];
+                     maxLabel = std::max(maxLabel, d.label);
+                   }
+                 },
+                 [&] {
+                   signal.reserve(signal.size() + added);
+                   for(std::size_t i = 0; i < vertices.size(); ++i)
+                     signal[vertices[i]] = vertexValue[i];
+                   for(std::size_t f = 0; f < faces.size(); ++f)
+                     signal[faces[f]] = faceValue[f];
+                   for(std::size_t w = 0; w < volumes.size(); ++w)
+                     signal[volumes[w]] = volumeValue[w];
+                 }});
   mesh.raiseLabelCounter(maxLabel);
   if(transform)
     placeInStackFrame(mesh, index, vertices);
