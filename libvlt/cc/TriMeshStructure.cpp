@@ -113,6 +113,9 @@ const TriMeshStructure::DimIndex& TriMeshStructure::cellDimensionIndex(CCIndex c
 
 std::uint32_t TriMeshStructure::edgeOf(std::uint32_t a, std::uint32_t b) const
 {
+  // The vertex with fewer edges is searched: a fan's centre may have very many.
+  if(vertexEdges[b].size() < vertexEdges[a].size())
+    std::swap(a, b);
   for(std::uint32_t e : vertexEdges[a]) {
     const auto& ev = edgeVertices[e];
     if((ev[0] == a && ev[1] == b) || (ev[0] == b && ev[1] == a))
@@ -782,12 +785,21 @@ bool TriMeshStructure::removeCells(const std::set<CCIndex>& faces, const std::se
 
 bool TriMeshStructure::rebuildTables(std::string& why)
 {
+  // Every list is sized from its count first.
+  std::vector<std::uint32_t> count(cells[0].size(), 0);
+  for(const auto& ev : edgeVertices) {
+    ++count[ev[0]];
+    ++count[ev[1]];
+  }
   vertexEdges.assign(cells[0].size(), {});
+  for(std::size_t v = 0; v < count.size(); ++v)
+    vertexEdges[v].reserve(count[v]);
   for(std::uint32_t e = 0; e < edgeVertices.size(); ++e) {
     vertexEdges[edgeVertices[e][0]].push_back(e);
     vertexEdges[edgeVertices[e][1]].push_back(e);
   }
-  edgeTriangles.assign(cells[1].size(), {});
+  std::vector<std::uint32_t> sideEdge(3 * triangles.size());
+  count.assign(cells[1].size(), 0);
   for(std::uint32_t t = 0; t < triangles.size(); ++t)
     for(int k = 0; k < 3; ++k) {
       const std::uint32_t e = edgeOf(triangles[t][k], triangles[t][(k + 1) % 3]);
@@ -795,12 +807,77 @@ bool TriMeshStructure::rebuildTables(std::string& why)
         why = "face " + to_string(faceAt(t)) + " has a side without edge";
         return false;
       }
-      edgeTriangles[e].push_back(t);
-      if(edgeTriangles[e].size() > 2) {
+      if(++count[e] > 2) {
         why = "edge " + to_string(edgeAt(e)) + " has more than two faces";
         return false;
       }
+      sideEdge[3 * t + std::uint32_t(k)] = e;
     }
+  edgeTriangles.assign(cells[1].size(), {});
+  for(std::size_t e = 0; e < count.size(); ++e)
+    edgeTriangles[e].reserve(count[e]);
+  for(std::uint32_t t = 0; t < triangles.size(); ++t)
+    for(int k = 0; k < 3; ++k)
+      edgeTriangles[sideEdge[3 * t + std::uint32_t(k)]].push_back(t);
+  return true;
+}
+
+bool TriMeshStructure::assign(const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
+                              const std::vector<std::array<std::uint32_t, 2>>& edgeEnds,
+                              const std::vector<CCIndex>& faces, const std::vector<Triple>& tris, std::string& why)
+{
+  if(edges.size() != edgeEnds.size() || faces.size() != tris.size()) {
+    why = "the tables do not match the cell lists in length";
+    return false;
+  }
+  TriMeshStructure tm;
+  tm.dimIndex.reserve(vertices.size() + edges.size() + faces.size());
+  const std::vector<CCIndex>* lists[3] = {&vertices, &edges, &faces};
+  for(unsigned short d = 0; d < 3; ++d)
+    for(std::uint32_t i = 0; i < lists[d]->size(); ++i) {
+      const CCIndex c = (*lists[d])[i];
+      if(!c.isCell()) {
+        why = "cell index " + to_string(c) + " is reserved";
+        return false;
+      }
+      if(!tm.dimIndex.emplace(c, DimIndex(d, i)).second) {
+        why = "cell index " + to_string(c) + " is given twice";
+        return false;
+      }
+    }
+  const std::size_t nv = vertices.size();
+  for(std::size_t e = 0; e < edgeEnds.size(); ++e)
+    if(edgeEnds[e][0] >= nv || edgeEnds[e][1] >= nv || edgeEnds[e][0] == edgeEnds[e][1]) {
+      why = "edge " + to_string(edges[e]) + " has bad vertex numbers";
+      return false;
+    }
+  for(std::size_t t = 0; t < tris.size(); ++t) {
+    const Triple& tri = tris[t];
+    if(tri[0] >= nv || tri[1] >= nv || tri[2] >= nv || tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
+      why = "face " + to_string(faces[t]) + " has bad vertex numbers";
+      return false;
+    }
+  }
+  tm.cells[0] = vertices;
+  tm.cells[1] = edges;
+  tm.cells[2] = faces;
+  tm.edgeVertices = edgeEnds;
+  tm.triangles = tris;
+  if(!tm.rebuildTables(why))
+    return false;
+  // Two edges on one vertex pair: each vertex's other ends, sorted, must differ.
+  std::vector<std::uint32_t> others;
+  for(std::uint32_t v = 0; v < nv; ++v) {
+    others.clear();
+    for(std::uint32_t e : tm.vertexEdges[v])
+      others.push_back(tm.edgeVertices[e][0] == v ? tm.edgeVertices[e][1] : tm.edgeVertices[e][0]);
+    std::sort(others.begin(), others.end());
+    if(std::adjacent_find(others.begin(), others.end()) != others.end()) {
+      why = "two edges join the same vertices at vertex " + to_string(vertices[v]);
+      return false;
+    }
+  }
+  swapContent(tm);
   return true;
 }
 

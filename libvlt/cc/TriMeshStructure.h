@@ -116,6 +116,13 @@ public:
   // index, a degenerate triangle or an edge with more than two faces.
   bool build(const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& faces,
              const std::vector<Triple>& tris, std::string& why, const EdgeHints* hints = nullptr);
+  // Replaces the content by stored tables, each list kept in its order: edges run from their first
+  // to their second vertex number, faces by their three vertex numbers. False with a reason (and
+  // nothing changed) on a bad or repeated index, a bad vertex number, two edges on one vertex pair,
+  // a face side without edge or an edge with more than two faces.
+  bool assign(const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
+              const std::vector<std::array<std::uint32_t, 2>>& edgeEnds, const std::vector<CCIndex>& faces,
+              const std::vector<Triple>& tris, std::string& why);
   // Removes the listed faces, then the edges that are listed or lost their last face, then the
   // listed vertices; keeps the order of the rest. False when a listed cell is missing or a listed
   // vertex still has edges (that vertex stays).

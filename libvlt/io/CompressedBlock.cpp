@@ -186,7 +186,7 @@ bool uncompressBlocks(const std::vector<BlockTarget>& blocks)
       for(std::size_t p = 2; p < streamSize[b] - 4; p += SliceBytes)
         slices.push_back({b, p, std::min(p + SliceBytes, streamSize[b] - 4), {}});
   std::atomic<bool> noMemory{false};
-#pragma omp parallel for num_threads(threadCount()) schedule(dynamic, 1)
+#pragma omp parallel for num_threads(threadCount()) schedule(dynamic, 1) if(slices.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(slices.size()); ++i) {
     Slice& sl = slices[std::size_t(i)];
     const unsigned char* s = stream[sl.block];
@@ -237,7 +237,7 @@ bool uncompressBlocks(const std::vector<BlockTarget>& blocks)
     }
     firstTask[nb] = tasks.size();
   }
-#pragma omp parallel num_threads(threadCount())
+#pragma omp parallel num_threads(threadCount()) if(tasks.size() > 1)
   {
     Decompressor d(libdeflate_alloc_decompressor());
     std::vector<unsigned char> scratch;

@@ -23,6 +23,7 @@
 #include "data/Stack.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QIODevice>
 
 #include <QGLViewer/manipulatedFrame.h>
@@ -113,10 +114,11 @@ public:
     pos += n;
     return s;
   }
+  // A copy of its own (the bytes read may be a mapped file).
   QByteArray raw(std::size_t n, const char* what)
   {
     need(n, 1, what);
-    const QByteArray b = bytes.mid(int(pos), int(n));
+    const QByteArray b(bytes.constData() + pos, int(n));
     pos += n;
     return b;
   }
@@ -140,6 +142,39 @@ private:
   const QByteArray& bytes;
   std::size_t pos;
   std::size_t stop;
+};
+
+// The bytes of a device from its position on: a file's mapped in place (unmapped when done), any
+// other device's read.
+class FileBytes {
+public:
+  explicit FileBytes(QIODevice& device)
+  {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    const qint64 start = device.pos(), size = file ? file->size() - start : 0;
+    if(file && size > 0 && size <= std::numeric_limits<int>::max())
+      _mapped = file->map(start, size);
+    if(_mapped) {
+      _file = file;
+      _bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(_mapped), int(size));
+      device.seek(start + size);
+    } else
+      _bytes = device.readAll();
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes()
+  {
+    _bytes.clear();
+    if(_mapped)
+      _file->unmap(_mapped);
+  }
+  const QByteArray& bytes() const { return _bytes; }
+
+private:
+  QFileDevice* _file = nullptr;
+  uchar* _mapped = nullptr;
+  QByteArray _bytes;
 };
 
 bool writeAll(QIODevice& device, const char* data, qint64 size)
@@ -246,17 +281,40 @@ struct CellDims {
   }
 };
 
-// A triangle mesh from its cell lists and tables. The fast build keeps the stored edges when it
-// makes them in the stored order and direction; otherwise the cells are added one by one, which
-// keeps every order as stored.
-TriMeshStructure readTriMesh(In& in, const std::vector<std::vector<CCIndex>>& lists, const QString& name)
+// The writer stores no index beyond 32 bits; a larger one is damage, and would raise the counter
+// of new cells past what any later save can store.
+void refuseWideIndex(CCIndex c, const QString& name)
+{
+  if(c.value > 0xffffffffULL)
+    throw QString("Mesh::read Error, index %1 of %2 is too large for a mesh file").arg(c.value).arg(name);
+}
+
+// The cells of each dimension with the reserved-index and listed-twice checks of a complex, up to
+// dimension `upTo`; throws the first complaint.
+CellDims cellDims(const std::vector<std::vector<CCIndex>>& lists, std::size_t upTo, int maxDim, const QString& name)
+{
+  CellDims dims;
+  dims.maxDim = maxDim;
+  for(std::size_t d = 0; d < upTo && d < lists.size(); ++d) {
+    dims.dim.reserve(dims.dim.size() + lists[d].size());
+    for(CCIndex c : lists[d]) {
+      if(!c.isCell())
+        throw QString("Mesh::read Error, reserved index %1 listed as a cell of %2").arg(c.value).arg(name);
+      refuseWideIndex(c, name);
+      if(!dims.dim.emplace(c, int(d)).second)
+        throw QString("Mesh::read Error, cell %1 listed twice in %2").arg(c.value).arg(name);
+    }
+  }
+  return dims;
+}
+
+// The checks of a triangle mesh's edge table, and the edge of each vertex pair.
+TriMeshStructure::EdgeHints edgeHints(const std::vector<std::array<std::uint32_t, 2>>& ends,
+                                      const std::vector<std::vector<CCIndex>>& lists, const QString& name)
 {
   const std::vector<CCIndex>& vertices = lists[0];
   const std::vector<CCIndex>& edges = lists[1];
-  const std::vector<CCIndex>& faces = lists[2];
   const std::size_t nv = vertices.size();
-  std::vector<std::array<std::uint32_t, 2>> ends(edges.size());
-  in.array(ends.data(), ends.size(), "the edges");
   TriMeshStructure::EdgeHints hints;
   hints.reserve(edges.size());
   for(std::size_t i = 0; i < edges.size(); ++i) {
@@ -266,8 +324,22 @@ TriMeshStructure readTriMesh(In& in, const std::vector<std::vector<CCIndex>>& li
     if(!hints.emplace(TriMeshStructure::pairKey(ends[i][0], ends[i][1]), hint).second)
       throw QString("Mesh::read Error, two edges join the same vertices in %1").arg(name);
   }
-  std::vector<TriMeshStructure::Triple> tris(faces.size());
-  in.array(tris.data(), tris.size(), "the faces");
+  return hints;
+}
+
+// A triangle mesh from its cell lists and tables, with the checks and messages of every fault:
+// the way a file that the tables cannot take as they stand is read. The fast build keeps the
+// stored edges when it makes them in the stored order and direction; otherwise the cells are
+// added one by one, which keeps every order as stored.
+TriMeshStructure readTriMesh(const std::vector<std::array<std::uint32_t, 2>>& ends,
+                             const std::vector<TriMeshStructure::Triple>& tris,
+                             const std::vector<std::vector<CCIndex>>& lists, const QString& name)
+{
+  const std::vector<CCIndex>& vertices = lists[0];
+  const std::vector<CCIndex>& edges = lists[1];
+  const std::vector<CCIndex>& faces = lists[2];
+  const std::size_t nv = vertices.size();
+  const TriMeshStructure::EdgeHints hints = edgeHints(ends, lists, name);
   for(const auto& t : tris)
     for(std::uint32_t v : t)
       if(v >= nv)
@@ -319,27 +391,22 @@ ComplexRecord readComplex(In& in)
   if(maxDim > 3 || (!isCCF && maxDim != 2))
     throw QString("Mesh::read Error, bad dimension %1 of complex %2").arg(maxDim).arg(r.name);
 
-  CellDims dims;
-  dims.maxDim = maxDim;
+  // The lists are read first; the checks that need every cell at hand run after, in the order
+  // they would have stopped the reading.
   std::vector<std::vector<CCIndex>> lists(std::size_t(maxDim) + 1);
   for(unsigned short d = 0; d <= maxDim; ++d) {
-    const quint64 n = in.count64(sizeof(quint64), "a cell list");
-    lists[d].resize(std::size_t(n));
-    in.array(lists[d].data(), std::size_t(n), "a cell list");
-    dims.dim.reserve(dims.dim.size() + std::size_t(n));
-    for(CCIndex c : lists[d]) {
-      if(!c.isCell())
-        throw QString("Mesh::read Error, reserved index %1 listed as a cell of %2").arg(c.value).arg(r.name);
-      // The writer stores no index beyond 32 bits; a larger one is damage, and would raise the
-      // counter of new cells past what any later save can store.
-      if(c.value > 0xffffffffULL)
-        throw QString("Mesh::read Error, index %1 of %2 is too large for a mesh file").arg(c.value).arg(r.name);
-      if(!dims.dim.emplace(c, int(d)).second)
-        throw QString("Mesh::read Error, cell %1 listed twice in %2").arg(c.value).arg(r.name);
+    try {
+      const quint64 n = in.count64(sizeof(quint64), "a cell list");
+      lists[d].resize(std::size_t(n));
+      in.array(lists[d].data(), std::size_t(n), "a cell list");
+    } catch(const QString&) {
+      cellDims(lists, d, maxDim, r.name);
+      throw;
     }
   }
 
   if(isCCF) {
+    const CellDims dims = cellDims(lists, lists.size(), maxDim, r.name);
     ccf::CellStructure ccfs(maxDim);
     ccfs.dimensionMap().load(lists);
     const quint64 nFlips = in.count64(sizeof(ccf::Flip), "the flips");
@@ -357,7 +424,33 @@ ComplexRecord readComplex(In& in)
     }
     r.cs = std::make_unique<CCStructure>(std::move(ccfs));
   } else {
-    r.cs = std::make_unique<CCStructure>(readTriMesh(in, lists, r.name));
+    std::vector<std::array<std::uint32_t, 2>> ends(lists[1].size());
+    std::vector<TriMeshStructure::Triple> tris(lists[2].size());
+    try {
+      in.array(ends.data(), ends.size(), "the edges");
+    } catch(const QString&) {
+      cellDims(lists, lists.size(), maxDim, r.name);
+      throw;
+    }
+    try {
+      in.array(tris.data(), tris.size(), "the faces");
+    } catch(const QString&) {
+      cellDims(lists, lists.size(), maxDim, r.name);
+      edgeHints(ends, lists, r.name);
+      throw;
+    }
+    // Sound tables are taken as they stand; any fault is found and named by the full checks.
+    TriMeshStructure tri;
+    std::string why;
+    if(!tri.assign(lists[0], lists[1], ends, lists[2], tris, why)) {
+      cellDims(lists, lists.size(), maxDim, r.name);
+      tri = readTriMesh(ends, tris, lists, r.name);
+    } else {
+      for(const std::vector<CCIndex>& list : lists)
+        for(CCIndex c : list)
+          refuseWideIndex(c, r.name);
+    }
+    r.cs = std::make_unique<CCStructure>(std::move(tri));
   }
   const QString fault = complexFault(*r.cs);
   if(!fault.isEmpty())
@@ -532,7 +625,9 @@ bool Mesh::read(QIODevice& device, bool transform)
 {
   _lastError.clear();
   try {
-    const QByteArray data = device.readAll();
+    // A file is mapped rather than copied; its bytes are read in place.
+    FileBytes file(device);
+    const QByteArray& data = file.bytes();
     const std::size_t headSize = sizeof(FileHead) - 1;
     if(std::size_t(data.size()) < headSize || (!data.startsWith("VLTM ") && !data.startsWith("ZRTM ")))
       throw QString("Mesh::read Error, not a mesh file");

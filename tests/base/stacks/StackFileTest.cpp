@@ -115,6 +115,44 @@ TEST_F(StackFileTest, OutsideReaderDecodesSavedFileAtEveryLevel)
   }
 }
 
+// Files of other zlib writers open: python's zlib at several levels, with more voxels than one run
+// of our own compressed pieces. The file an earlier build saved opens with its voxels and
+// geometry, and saving them again writes the same bytes.
+TEST_F(StackFileTest, OtherWritersAndEarlierFilesOpen)
+{
+  for(int level : {1, 6, 9}) {
+    SCOPED_TRACE(level);
+    Stack stack("S");
+    stack.setSize(Vector3u(700u, 800u, 2u));
+    fillRandom(stack.getStore("Main")->data(), unsigned(level), 64);
+    writeRaw("in.raw", stack.getStore("Main")->data());
+    VLT_ORACLE(r, "vlts-write", "zlib.vlts", "in.raw", "700", "800", "2", QString::number(level));
+    Stack back("T");
+    const Opened o = openFile(open, back, *back.getStore("Main"), "zlib.vlts");
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(back.getStore("Main")->data() == stack.getStore("Main")->data());
+  }
+
+  const QByteArray kept = fileBytes(VLT_FIXTURE_DIR "/stacks/kept.vlts");
+  ASSERT_FALSE(kept.isEmpty());
+  writeBytes("kept.vlts", kept);
+  Stack stack("S");
+  Store& store = *stack.getStore("Main");
+  const Opened o = openFile(open, stack, store, "kept.vlts");
+  ASSERT_TRUE(o.ok) << o.message.toStdString();
+  ASSERT_EQ(stack.size(), Vector3u(40u, 30u, 20u));
+  EXPECT_EQ(stack.origin(), Vector3d(-1.0, 2.0, 0.5));
+  EXPECT_EQ(stack.step(), Vector3d(0.5, 0.25, 2.0));
+  int wrong = 0;
+  for(unsigned z = 0; z < 20; ++z)
+    for(unsigned y = 0; y < 30; ++y)
+      for(unsigned x = 0; x < 40; ++x)
+        wrong += store.data()[x + 40 * (y + 30 * size_t(z))] != ushort((x * 7 + y * 13 + z * 29) % 4096);
+  EXPECT_EQ(wrong, 0);
+  save(stack, store, "again.vlts", 5);
+  EXPECT_TRUE(fileBytes("again.vlts") == kept);
+}
+
 // A store of exactly 64 MiB is one full piece and the empty final piece; three voxels more make
 // a final piece of 6 bytes. Our reader stops after the full piece.
 TEST_F(StackFileTest, PiecesAtThe64MiBBoundary)

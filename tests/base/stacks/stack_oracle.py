@@ -5,6 +5,7 @@ Everything here is written from the file layouts alone (struct, zlib, numpy, tif
 with Vexolith's own code. Exit code 77 means a module is missing (the test then skips).
 
   vlts FILE OUT.raw              decode a .vlts file; header as JSON on stdout, voxels to OUT.raw
+  vlts-write FILE RAW X Y Z LEVEL   write RAW as a .vlts 1.3 file, its pieces compressed by zlib
   inr FILE RAW X Y Z VX VY VZ    check the INRIMAGE-4 header byte by byte and the voxels with numpy
   tiff-read FILE RAW X Y Z       read a TIFF with tifffile, compare with RAW, print the voxel size
   tiff-write KIND FILE RAW X Y Z SX SY SZ   write RAW as a TIFF of the given kind with tifffile
@@ -85,6 +86,21 @@ def read_vlts(path, out):
         raise SystemExit("byte count is not 2*x*y*z")
     open(out, "wb").write(voxels)
     print(json.dumps(head))
+
+
+def write_vlts(path, raw, x, y, z, level):
+    voxels = open(raw, "rb").read()
+    head = b"VLTS 1.3 " + struct.pack("<B3f3I3fQB", 0, 0.0, 0.0, 0.0, x, y, z, 1.0, 1.0, 1.0, len(voxels), level)
+    body = bytearray()
+    piece = 1 << 26
+    full = len(voxels) // piece
+    for i in range(full + 1):
+        data = voxels[i * piece:(i + 1) * piece] if i < full else voxels[full * piece:]
+        # qCompress's form: the uncompressed length, big-endian, then the zlib stream; nothing at all
+        # for no data.
+        block = struct.pack(">I", len(data)) + zlib.compress(data, level) if data else b"\0\0\0\0"
+        body += struct.pack("<I", len(block)) + block
+    open(path, "wb").write(head + bytes(body))
 
 
 def check_inr(path, raw, x, y, z, vx, vy, vz):
@@ -231,6 +247,8 @@ def main(argv):
     cmd, args = argv[1], argv[2:]
     if cmd == "vlts":
         read_vlts(*args)
+    elif cmd == "vlts-write":
+        write_vlts(args[0], args[1], *map(int, args[2:6]))
     elif cmd == "inr":
         check_inr(args[0], args[1], *map(int, args[2:5]), *map(float, args[5:8]))
     elif cmd == "tiff-read":

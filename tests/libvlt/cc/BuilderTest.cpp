@@ -2,6 +2,7 @@
 // they made.
 
 #include "StderrCapture.h"
+#include "ThreadCount.h"
 #include "CCTestMeshes.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,50 @@ TEST(BuilderTest, EdgeCases)
     for(CCIndex e : edgesBefore)
       EXPECT_TRUE(cs.hasCell(e));
     checkInvariants(cs, "two triangle meshes");
+  }
+}
+
+// A flip-table build gives one complex whatever the thread count: the flips in the same order, and
+// each cell's array of flip positions in the same order. Cells are named by their place in the
+// lists, since every build draws new edge indices.
+TEST(BuilderTest, SameComplexAtOneAndAllThreads)
+{
+  auto canonical = [](const CCStructure& cs) {
+    const ccf::CellStructure& c = *cs.cellStructure();
+    auto name = [&](CCIndex x) {
+      if(!x.isCell())
+        return to_string(x);
+      const auto& di = c.cellDimensionIndex(x);
+      return std::to_string(di.first) + ":" + std::to_string(di.second);
+    };
+    std::ostringstream os;
+    for(const ccf::Flip& f : c.flipTable().flipList())
+      os << name(f.joint) << " " << name(f.facet[0]) << " " << name(f.facet[1]) << " " << name(f.interior) << ";";
+    for(unsigned short d = 0; d <= cs.maxDimension(); ++d)
+      for(CCIndex x : cs.cellsOfDimension(d)) {
+        os << "\n" << name(x) << ":";
+        for(auto p : c.flipTable().flipArray(x)->positions)
+          os << " " << p;
+      }
+    for(CCIndex x : {CCIndex::BOTTOM, CCIndex::TOP, CCIndex::INFTY})
+      if(const auto* a = c.flipTable().flipArray(x))
+        os << "\n" << name(x) << " holds " << a->positions.size();
+    return os.str();
+  };
+  for(const Soup& s : {sheet(60, 50), twoCubes()}) {
+    std::string one, all;
+    testutil::withThreads(1, [&] {
+      CCStructure cs(2);
+      ASSERT_TRUE(build(cs, s));
+      one = canonical(cs);
+    });
+    testutil::withThreads(0, [&] {
+      CCStructure cs(2);
+      ASSERT_TRUE(build(cs, s));
+      all = canonical(cs);
+    });
+    EXPECT_FALSE(one.empty());
+    EXPECT_TRUE(one == all);
   }
 }
 

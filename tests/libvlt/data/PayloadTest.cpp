@@ -1,5 +1,6 @@
 #include "AllocProbe.h"
 #include "DataTestUtil.h"
+#include "ThreadCount.h"
 
 #include "io/AttrPayload.h"
 
@@ -31,6 +32,7 @@ struct PayloadFixedSize<Marked> : std::true_type {};
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -560,18 +562,6 @@ void expectSameMap(const AttrMap<K, V>& a, const AttrMap<K, V>& b, const char* w
   EXPECT_EQ(wrong, 0u) << what;
 }
 
-// Runs f with the given thread count (0: all processors) and restores the count.
-template <typename F>
-void withThreads(int n, F&& f)
-{
-  const int saved = vltOmpNumThreads;
-  vltSetOmpNumThreads(n);
-  if(n == 0 && vltOmpNumThreads < 4)
-    vltSetOmpNumThreads(4);  // make sure the entries are split
-  f();
-  vltSetOmpNumThreads(saved);
-}
-
 QByteArray randomIndexPayload(int n, unsigned seed)
 {
   Rng rng(seed);
@@ -654,6 +644,48 @@ TEST(PayloadDecode, TruncatedParallelMatchesSequential)
     EXPECT_EQ(sequential.size(), std::size_t(k)) << "entry " << k;
     expectSameMap(sequential.attrMap(), parallel.attrMap(), "cut");
   }
+}
+
+// Maps large enough to be written in pieces on several threads give, at one thread and at all, the
+// very bytes the earlier one-thread writer gave (their digests were taken from it): the entries in
+// the map's order, those equal to the default left out. A key beyond 32 bits still refuses the
+// whole payload.
+TEST(PayloadWrite, LargeMapsKeepTheirBytesAtOneAndAllThreads)
+{
+  Attributes::Attribute<CCIndex, CCIndexData> records("CCIndexData");
+  Attributes::Attribute<CCIndex, double> values("Signal");
+  values.attrMap().defaultVal() = 2.0;
+  for(unsigned i = 0; i < 30000; ++i) {
+    const unsigned k = (i * 7919u) % 30000u;  // a scrambled order of insertion
+    CCIndexData& d = records.attrMap()[CCIndex(100 + 3 * k)];
+    d.pos = Vector<3, double>(double(k), -0.5 * k, 1.0 / (1 + k));
+    d.label = int(k % 17);
+    d.selected = k % 5 == 0;
+    if(k % 11 == 0)
+      d = CCIndexData();
+    values.attrMap()[CCIndex(7 + k)] = k % 13 == 0 ? 2.0 : 0.001 * k;
+  }
+  auto digest = [](const QByteArray& b) {
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString();
+  };
+  for(int threads : {1, 0}) {
+    SCOPED_TRACE(threads);
+    withThreads(threads, [&] {
+      QByteArray a, b;
+      ASSERT_TRUE(records.write(a));
+      ASSERT_TRUE(values.write(b));
+      EXPECT_EQ(a.size(), 1854568);
+      EXPECT_EQ(digest(a), "1c93dfbf4107bc6673aae23627b39d8c6a3133ae60397e4a5ef3012d94bc3eca");
+      EXPECT_EQ(b.size(), 332308);
+      EXPECT_EQ(digest(b), "f37dbd89262aeab98cda580b53404fe3baae0de8d1c3911f382c121e4b3edb1f");
+    });
+  }
+  values.attrMap()[CCIndex(0x100000000UL)] = 1.0;
+  withThreads(0, [&] {
+    QByteArray b("left over");
+    EXPECT_FALSE(values.write(b));
+    EXPECT_TRUE(b.isEmpty());
+  });
 }
 
 // A cell index beyond 32 bits cannot be stored without aliasing another cell: the attribute

@@ -1,3 +1,4 @@
+#include "FixtureMesh.h"
 #include "MeshTestUtil.h"
 
 #include "ComplexWalk.h"
@@ -128,6 +129,59 @@ TEST(MeshFile, SaveOpenSaveIsByteIdenticalAndKeepsEveryMap)
       for(CCIndex c : entry.second->cellsOfDimension(d))
         highest = std::max(highest, c);
   EXPECT_GT(vlt::CCIndexFactory.getIndex(), highest);
+}
+
+// The file an earlier build saved opens (from the file itself, which is read in place) with every
+// complex and value where it was; once every attribute is decoded, saving writes its bytes again.
+TEST(MeshFile, EarlierFileOpensAndSavesTheSameBytes)
+{
+  QFile file(VLT_FIXTURE_DIR "/meshes/kept.vltm");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray kept = file.readAll();
+  ASSERT_TRUE(file.seek(0));
+  Mesh mesh("Stack1");
+  ASSERT_TRUE(mesh.read(file, false)) << mesh.lastError().toStdString();
+
+  using namespace fixturemesh;
+  const vlt::CCStructure& surface = mesh.ccStructure("Surface");
+  ASSERT_NE(surface.triMesh(), nullptr);
+  const std::vector<CCIndex>& vertices = surface.cellsOfDimension(0);
+  const std::vector<CCIndex>& faces = surface.cellsOfDimension(2);
+  ASSERT_EQ(vertices.size(), std::size_t((Nx + 1) * (Ny + 1)));
+  ASSERT_EQ(faces.size(), std::size_t(2 * Nx * Ny));
+  const vlt::CCStructure& sheet = mesh.ccStructure("Sheet");
+  ASSERT_NE(sheet.cellStructure(), nullptr);
+  ASSERT_EQ(sheet.cellCount(2), Qx * Qy);
+
+  const auto& index = mesh.indexAttr();
+  const auto& heights = mesh.signalAttr<double>("Height");
+  const auto& parity = mesh.signalAttr<int>("Parity");
+  const auto& colours = mesh.signalAttr<vlt::Color<unsigned char>>("Colours");
+  int wrong = 0;
+  for(std::size_t i = 0; i < vertices.size(); ++i)
+    wrong += index[vertices[i]] != vertexRecord(i) || parity[vertices[i]] != int(i % 2);
+  for(std::size_t f = 0; f < faces.size(); ++f) {
+    const double h = heights[faces[f]];
+    wrong += index[faces[f]] != faceRecord(f) || !(h == height(f) || (std::isnan(h) && std::isnan(height(f))));
+  }
+  for(std::size_t f = 0; f < sheet.cellCount(2); ++f)
+    wrong += colours[sheet.cellsOfDimension(2)[f]] != colour(f);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(heights.count(faces[0]), 0u) << "a value equal to the default is not stored";
+  const auto& area = mesh.attributes.attrMap<int, double>("LabelArea");
+  EXPECT_EQ(area.size(), 5u);
+  EXPECT_EQ(area.defaultVal(), -1.0);
+  EXPECT_EQ(area[4], 6.0);
+  const auto& tensors = mesh.attributes.attrMap<int, vlt::SymmetricTensor>("Axes");
+  EXPECT_EQ(tensors[1].evals(), axes(1).evals());
+  const auto& flags = mesh.attributes.attrMap<QString, bool>("Flags");
+  EXPECT_TRUE(flags["shown"]);
+  EXPECT_EQ(flags.count("hidden"), 0u);
+  EXPECT_EQ(mesh.signal(), "Height");
+  EXPECT_EQ(mesh.labelCounter, 5);
+
+  askForEveryAttribute(mesh);
+  EXPECT_TRUE(saved(mesh) == kept);
 }
 
 TEST(MeshFile, TransformWritesWorldPositionsAndReadsThemBack)
