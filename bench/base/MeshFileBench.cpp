@@ -1,8 +1,10 @@
 // Mesh files: save and open of a triangle mesh of about a million faces with three attributes
 // (the index records, a double and an int signal), beside a plain copy of the same file's bytes.
-// Rates are of the file's bytes.
+// Rates are of the file's bytes; "x_copy" is the time over the plain copy's, same run, and
+// "peak_x_file" the resident memory a step adds at its peak, in file sizes.
 
 #include "MeshProcessSystem.hpp"
+#include "PeakMemory.h"
 
 #include "base/Environment.h"
 #include "cc/CCStructure.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,18 @@ MeshData& data()
   return d;
 }
 
+double copySeconds = 0.0;
+
+// Mean seconds of the timed loop and the ratio to the plain copy; the peak memory added.
+void report(benchmark::State& state, double seconds, std::int64_t peak, qint64 fileBytes)
+{
+  const double mean = seconds / double(state.iterations());
+  if(copySeconds > 0.0)
+    state.counters["x_copy"] = mean / copySeconds;
+  state.counters["peak_MiB"] = double(peak) / double(1 << 20);
+  state.counters["peak_x_file"] = double(peak) / double(fileBytes);
+}
+
 void BM_MeshSave(benchmark::State& state)
 {
   MeshData& d = data();
@@ -87,20 +102,30 @@ void BM_MeshSave(benchmark::State& state)
   d.mesh->indexAttr();
   d.mesh->signalAttr<double>("Height");
   d.mesh->signalAttr<int>("Parity");
-  for(auto _ : state)
+  const std::int64_t start = benchmem::startPeak();
+  double seconds = 0.0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     if(!save.run(*d.mesh, d.path("saved.vltm"), false))
       state.SkipWithError(save.errorMessage().toStdString().c_str());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * d.fileBytes);
   state.counters["faces"] = double(d.mesh->ccStructure("Surface").cellCount(2));
+  report(state, seconds, benchmem::peakSince(start), d.fileBytes);
 }
 
-// Open, then decode the three attributes (open leaves them as bytes until asked for).
+// Open, then decode the three attributes (open leaves them as bytes until asked for). Each open
+// replaces the mesh the one before read.
 void BM_MeshOpen(benchmark::State& state)
 {
   MeshData& d = data();
   MeshOpen open(d.setup);
   Mesh mesh("Bench");
+  const std::int64_t start = benchmem::startPeak();
+  double seconds = 0.0;
   for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     if(!open.run(mesh, d.path("mesh.vltm"), false, false))
       state.SkipWithError(open.errorMessage().toStdString().c_str());
     if(state.range(0)) {
@@ -108,28 +133,34 @@ void BM_MeshOpen(benchmark::State& state)
       benchmark::DoNotOptimize(mesh.signalAttr<double>("Height").size());
       benchmark::DoNotOptimize(mesh.signalAttr<int>("Parity").size());
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * d.fileBytes);
   state.SetLabel(state.range(0) ? "with decoding" : "bytes left pending");
+  report(state, seconds, benchmem::peakSince(start), d.fileBytes);
 }
 
 // The same bytes read and written as one block.
 void BM_PlainCopy(benchmark::State& state)
 {
   MeshData& d = data();
+  double seconds = 0.0;
   for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     QFile in(d.path("mesh.vltm"));
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();
     QFile out(d.path("copy.vltm"));
     out.open(QIODevice::WriteOnly);
     out.write(bytes);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  copySeconds = seconds / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * d.fileBytes);
 }
 
 }
 
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MeshSave)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MeshOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MeshSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MeshOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

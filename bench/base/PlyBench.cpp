@@ -2,8 +2,11 @@
 // triangles each, with a vertex label), beside VTK's vtkPLYReader on the same file in the same
 // run. Our numbers: the parse alone (PlyFile), and the whole import into a cell complex with its
 // edges, flips, index records and signal. VTK's reader builds a polygon list without edges.
+// "x_vtk" is our time over VTK's; "peak_x_file" the resident memory the import adds at its peak,
+// in file sizes.
 
 #include "MeshProcessSystemImport.hpp"
+#include "PeakMemory.h"
 
 #include "base/Environment.h"
 #include "cc/CCStructure.h"
@@ -12,6 +15,7 @@
 #include "io/PlyFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,7 +24,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 using namespace vlt;
@@ -33,8 +36,7 @@ struct PlyData {
   QTemporaryDir folder;
   QString file;
   std::size_t faces = 0;
-  double importMs = 0;
-  double parseMs = 0;
+  double vtkMs = 0;
   PlyData()
   {
     vltSetOmpNumThreads(0);
@@ -91,8 +93,9 @@ void BM_PlyParse(benchmark::State& state)
     benchmark::DoNotOptimize(ply.element("face")->property("vertex_indices")->entryCount());
     total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
-  d.parseMs = total / double(state.iterations());
   state.counters["faces"] = double(d.faces);
+  if(d.vtkMs > 0)
+    state.counters["x_vtk"] = total / double(state.iterations()) / d.vtkMs;
 }
 
 void BM_PlyImport(benchmark::State& state)
@@ -101,9 +104,11 @@ void BM_PlyImport(benchmark::State& state)
   SetupProcess setup;
   MeshImport imp(setup);
   double total = 0;
+  std::int64_t peak = 0;
   for(auto _ : state) {
     // The mesh is made and freed outside the timed part.
     Mesh mesh("Bench");
+    const std::int64_t start = benchmem::startPeak();
     const auto t0 = std::chrono::steady_clock::now();
     try {
       imp.run(mesh, "Imported", d.file, false, false, false);
@@ -113,17 +118,20 @@ void BM_PlyImport(benchmark::State& state)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
     total += ms;
+    peak = std::max(peak, benchmem::peakSince(start));
     benchmark::DoNotOptimize(mesh.ccStructure("Imported").cellCount(1));
   }
-  d.importMs = total / double(state.iterations());
   state.counters["faces"] = double(d.faces);
+  if(d.vtkMs > 0)
+    state.counters["x_vtk"] = total / double(state.iterations()) / d.vtkMs;
+  state.counters["peak_MiB"] = double(peak) / double(1 << 20);
+  state.counters["peak_x_file"] = double(peak) / double(QFileInfo(d.file).size());
 }
 
 // VTK's reader in a python process; the time is the reader's own (Update), not the start-up.
 void BM_VtkPlyReader(benchmark::State& state)
 {
   PlyData& d = data();
-  double vtkMs = 0;
   for(auto _ : state) {
     QProcess py;
     py.start("/usr/bin/python3", {VLT_SOURCE_DIR "/bench/base/vtk_ply_read.py", d.file, "5"});
@@ -133,17 +141,14 @@ void BM_VtkPlyReader(benchmark::State& state)
       state.SkipWithError(("no VTK: " + out.toStdString()).c_str());
       break;
     }
-    vtkMs = out.section(' ', 1, 1).toDouble();
-    state.SetIterationTime(vtkMs / 1000.0);
+    d.vtkMs = out.section(' ', 1, 1).toDouble();
+    state.SetIterationTime(d.vtkMs / 1000.0);
     state.SetLabel(out.toStdString());
   }
-  if(vtkMs > 0 && d.importMs > 0)
-    std::cout << "ratio import / vtkPLYReader " << d.importMs / vtkMs << ", parse / vtkPLYReader "
-              << d.parseMs / vtkMs << std::endl;
 }
 
 } // namespace
 
+BENCHMARK(BM_VtkPlyReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlyParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlyImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_VtkPlyReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

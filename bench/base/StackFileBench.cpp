@@ -1,5 +1,6 @@
 // Stack files: reading a 512 x 512 x 256 16-bit TIFF beside tifffile reading the same file, and
-// the own format's save and open beside a plain write and read of the same bytes.
+// the own format's save and open beside a plain write and read of the same bytes. The references
+// run first; "x_tifffile" and "x_plain" are our mean time over theirs, same run.
 
 #include "PeerTime.h"
 #include "StackProcessSystem.hpp"
@@ -17,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -69,73 +72,58 @@ const QString& tiffFile()
   return file;
 }
 
-void BM_TiffRead(benchmark::State& state)
-{
-  const QString file = tiffFile();
-  for(auto _ : state) {
-    HostVector<ushort> buffer;
-    Image3D image(buffer, Vector<3, unsigned>(), Vector<3, float>(), false);
-    if(!loadTIFFImage(file, image, true))
-      state.SkipWithError("TIFF read failed");
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
-}
-BENCHMARK(BM_TiffRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+double tifffileSeconds = 0.0;  // tifffile's read in its last run (its best of three)
 
 // tifffile (Debian's python3-tifffile) reading the same file; the time is its own best of three
 // reads, measured inside python so that the interpreter's start is not counted.
 void BM_TiffRead_tifffile(benchmark::State& state)
 {
   const QString file = tiffFile();
-  bench::peerTime(state,
-                  "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py tiff-time '"
-                    + file.toStdString() + "' 3",
-                  "python3 with tifffile is not available");
+  tifffileSeconds = bench::peerTime(state,
+                                    "/usr/bin/python3 " VLT_SOURCE_DIR "/tests/base/stacks/stack_oracle.py tiff-time '"
+                                      + file.toStdString() + "' 3",
+                                    "python3 with tifffile is not available");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
 }
 BENCHMARK(BM_TiffRead_tifffile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_VltsSave(benchmark::State& state)
+void BM_TiffRead(benchmark::State& state)
 {
-  const int level = int(state.range(0));
-  StackSave save(data().setup);
-  const QString file = data().path("save.vlts");
-  for(auto _ : state)
-    if(!save.run(data().stack, data().store(), file, level))
-      state.SkipWithError("save failed");
+  const QString file = tiffFile();
+  double seconds = 0.0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    HostVector<ushort> buffer;
+    Image3D image(buffer, Vector<3, unsigned>(), Vector<3, float>(), false);
+    if(!loadTIFFImage(file, image, true))
+      state.SkipWithError("TIFF read failed");
+    benchmark::DoNotOptimize(buffer.data());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
-  state.counters["file MiB"] = double(QFile(file).size()) / (1 << 20);
+  if(tifffileSeconds > 0)
+    state.counters["x_tifffile"] = seconds / double(state.iterations()) / tifffileSeconds;
 }
-BENCHMARK(BM_VltsSave)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TiffRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_VltsOpen(benchmark::State& state)
-{
-  const int level = int(state.range(0));
-  StackSave save(data().setup);
-  const QString file = data().path("open.vlts");
-  save.run(data().stack, data().store(), file, level);
-  StackOpen open(data().setup);
-  Stack into("Into");
-  for(auto _ : state)
-    if(!open.run(into, *into.getStore("Main"), file))
-      state.SkipWithError("open failed");
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
-}
-BENCHMARK(BM_VltsOpen)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+double plainWriteSeconds = 0.0, plainReadSeconds = 0.0;
 
 // The same voxel bytes written to a replaced file and read back, with nothing else done.
 void BM_PlainWrite(benchmark::State& state)
 {
   const HostVector<ushort>& v = data().store().data();
   const QString file = data().path("plain.raw");
+  double seconds = 0.0;
   for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     QSaveFile out(file);
     out.open(QIODevice::WriteOnly);
     out.write(reinterpret_cast<const char*>(v.data()), qint64(data().bytes()));
     if(!out.commit())
       state.SkipWithError("write failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  plainWriteSeconds = seconds / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -148,15 +136,59 @@ void BM_PlainRead(benchmark::State& state)
     out.open(QIODevice::WriteOnly);
     out.write(reinterpret_cast<const char*>(data().store().data().data()), qint64(data().bytes()));
   }
+  double seconds = 0.0;
   for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     HostVector<ushort> buffer(data().stack.storeSize());
     QFile in(file);
     in.open(QIODevice::ReadOnly);
     if(in.read(reinterpret_cast<char*>(buffer.data()), qint64(data().bytes())) != qint64(data().bytes()))
       state.SkipWithError("read failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  plainReadSeconds = seconds / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VltsSave(benchmark::State& state)
+{
+  const int level = int(state.range(0));
+  StackSave save(data().setup);
+  const QString file = data().path("save.vlts");
+  double seconds = 0.0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if(!save.run(data().stack, data().store(), file, level))
+      state.SkipWithError("save failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
+  if(plainWriteSeconds > 0)
+    state.counters["x_plain"] = seconds / double(state.iterations()) / plainWriteSeconds;
+  state.counters["file MiB"] = double(QFile(file).size()) / (1 << 20);
+}
+BENCHMARK(BM_VltsSave)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VltsOpen(benchmark::State& state)
+{
+  const int level = int(state.range(0));
+  StackSave save(data().setup);
+  const QString file = data().path("open.vlts");
+  save.run(data().stack, data().store(), file, level);
+  StackOpen open(data().setup);
+  Stack into("Into");
+  double seconds = 0.0;
+  for(auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if(!open.run(into, *into.getStore("Main"), file))
+      state.SkipWithError("open failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().bytes()));
+  if(plainReadSeconds > 0)
+    state.counters["x_plain"] = seconds / double(state.iterations()) / plainReadSeconds;
+}
+BENCHMARK(BM_VltsOpen)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }

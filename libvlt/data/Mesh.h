@@ -303,8 +303,10 @@ public:
 
   // The mesh file of the current version (defined in io/MeshFile.cpp). read() takes a whole file
   // from the start of the device and replaces the mesh only when all of it is sound; write()
-  // never leaves a half-written attribute unreported. On false, lastError() says why. With
-  // transform, positions go through the stack's active frame (written in world coordinates).
+  // never leaves a half-written attribute unreported, and on a device that can seek it writes
+  // each part as it is made (a failed write may leave some of them there). On false, lastError()
+  // says why. With transform, positions go through the stack's active frame (written in world
+  // coordinates).
   bool read(QIODevice& device, bool transform);
   bool write(QIODevice& device, bool transform);
   // Reads a block of complexes (the layout of a file's complex chunk) at the device's position

@@ -210,6 +210,68 @@ bool writeChunk(QIODevice& device, quint32 t, const std::vector<QByteArray>& par
   return true;
 }
 
+// A chunk whose length is known only once its parts are made. On a device that can seek, each
+// part goes out as it comes and the length is filled in at the end, so that no more than one
+// part is held at a time; on any other device the parts are kept and written at the end.
+class ChunkStream {
+public:
+  ChunkStream(QIODevice& device, quint32 tag) : _device(device), _tag(tag), _direct(!device.isSequential())
+  {
+    if(_direct) {
+      _start = device.pos();
+      Out head;
+      head.pod(tag);
+      head.pod(quint64(0));
+      _ok = writeAll(device, head.bytes.constData(), head.bytes.size());
+    }
+  }
+  ChunkStream(const ChunkStream&) = delete;
+  ChunkStream& operator=(const ChunkStream&) = delete;
+
+  // Adds a part; returns its number for patch().
+  std::size_t add(const QByteArray& part)
+  {
+    _offsets.push_back(_length);
+    _length += quint64(part.size());
+    if(_direct)
+      _ok = _ok && writeAll(_device, part.constData(), part.size());
+    else
+      _parts.push_back(part);
+    return _offsets.size() - 1;
+  }
+  // Replaces the bytes of a part by as many others once the chunk is finished.
+  void patch(std::size_t part, const QByteArray& bytes) { _patches.emplace_back(part, bytes); }
+  bool finish()
+  {
+    if(!_direct) {
+      for(const auto& p : _patches)
+        _parts[p.first] = p.second;
+      return writeChunk(_device, _tag, _parts);
+    }
+    if(!_ok)
+      return false;
+    const qint64 end = _device.pos();
+    Out length;
+    length.pod(_length);
+    bool ok = _device.seek(_start + 4) && writeAll(_device, length.bytes.constData(), length.bytes.size());
+    for(const auto& p : _patches)
+      ok = ok && _device.seek(_start + 12 + qint64(_offsets[p.first]))
+           && writeAll(_device, p.second.constData(), p.second.size());
+    return ok && _device.seek(end);
+  }
+
+private:
+  QIODevice& _device;
+  quint32 _tag;
+  bool _direct;
+  bool _ok = true;
+  qint64 _start = 0;
+  quint64 _length = 0;
+  std::vector<quint64> _offsets;
+  std::vector<QByteArray> _parts;
+  std::vector<std::pair<std::size_t, QByteArray>> _patches;
+};
+
 // ---- complexes ----------------------------------------------------------------------------
 
 // What a complex block holds before it is installed in a mesh.
@@ -555,10 +617,27 @@ bool Mesh::write(QIODevice& device, bool transform)
       mesh.text(u.second);
     }
 
-    Out complexes;
-    complexes.pod(quint32(_ccs.size()));
-    for(const auto& entry : _ccs)
-      writeComplex(complexes, entry.first, *entry.second, *this);
+    auto failedWrite = [&] {
+      _lastError = QString("Mesh::write Error writing the mesh file: %1").arg(device.errorString());
+      return false;
+    };
+    if(!writeAll(device, FileHead, qint64(sizeof(FileHead) - 1)) || !writeChunk(device, MeshTag, {mesh.bytes}))
+      return failedWrite();
+
+    // Each complex, and then each attribute payload, is made and written in turn.
+    ChunkStream complexes(device, ComplexTag);
+    {
+      Out count;
+      count.pod(quint32(_ccs.size()));
+      complexes.add(count.bytes);
+    }
+    for(const auto& entry : _ccs) {
+      Out one;
+      writeComplex(one, entry.first, *entry.second, *this);
+      complexes.add(one.bytes);
+    }
+    if(!complexes.finish())
+      return failedWrite();
 
     // Attribute payloads: pending ones as read, decoded ones freshly written.
     QStringList names;
@@ -567,9 +646,8 @@ bool Mesh::write(QIODevice& device, bool transform)
         names << entry.first;
     names.sort();
     const QString indexName = QStringLiteral("CCIndexData");
-    std::vector<QByteArray> parts;
-    Out count;
-    parts.push_back(QByteArray());
+    ChunkStream attrs(device, AttrTag);
+    const std::size_t countPart = attrs.add(QByteArray(8, '\0'));
     quint64 written = 0;
     for(const QString& name : names) {
       QByteArray payload;
@@ -598,20 +676,15 @@ bool Mesh::write(QIODevice& device, bool transform)
       Out head;
       head.text(name);
       head.pod(quint64(payload.size()));
-      parts.push_back(head.bytes);
-      parts.push_back(payload);
+      attrs.add(head.bytes);
+      attrs.add(payload);
       ++written;
     }
+    Out count;
     count.pod(written);
-    parts[0] = count.bytes;
-
-    const bool ok = writeAll(device, FileHead, qint64(sizeof(FileHead) - 1))
-                    && writeChunk(device, MeshTag, {mesh.bytes}) && writeChunk(device, ComplexTag, {complexes.bytes})
-                    && writeChunk(device, AttrTag, parts) && writeChunk(device, EndTag, {});
-    if(!ok) {
-      _lastError = QString("Mesh::write Error writing the mesh file: %1").arg(device.errorString());
-      return false;
-    }
+    attrs.patch(countPart, count.bytes);
+    if(!attrs.finish() || !writeChunk(device, EndTag, {}))
+      return failedWrite();
     return true;
   } catch(const QString& message) {
     _lastError = message;

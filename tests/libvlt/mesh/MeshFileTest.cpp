@@ -108,6 +108,26 @@ TEST(MeshFile, SaveOpenSaveIsByteIdenticalAndKeepsEveryMap)
   expectSameAttributes(original, reread);
   const QByteArray second = saved(reread);
   EXPECT_TRUE(second == first);
+  // A device that cannot seek (a pipe) gets the same bytes, the parts kept until their lengths are
+  // known.
+  {
+    class Pipe : public QIODevice {
+    public:
+      QByteArray bytes;
+      bool isSequential() const override { return true; }
+
+    protected:
+      qint64 readData(char*, qint64) override { return -1; }
+      qint64 writeData(const char* data, qint64 n) override
+      {
+        bytes.append(data, int(n));
+        return n;
+      }
+    } pipe;
+    pipe.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(reread.write(pipe, false)) << reread.lastError().toStdString();
+    EXPECT_TRUE(pipe.bytes == first);
+  }
 
   EXPECT_EQ(reread.labelCounter, 7);
   EXPECT_TRUE(reread.scaled);
