@@ -147,12 +147,14 @@ void BM_PlainCopy(benchmark::State& state)
   double seconds = 0.0;
   for(auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    QFile in(d.path("mesh.vltm"));
-    in.open(QIODevice::ReadOnly);
-    const QByteArray bytes = in.readAll();
-    QFile out(d.path("copy.vltm"));
-    out.open(QIODevice::WriteOnly);
-    out.write(bytes);
+    {
+      QFile in(d.path("mesh.vltm"));
+      in.open(QIODevice::ReadOnly);
+      const QByteArray bytes = in.readAll();
+      QFile out(d.path("copy.vltm"));
+      out.open(QIODevice::WriteOnly);
+      out.write(bytes);
+    }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   copySeconds = seconds / double(state.iterations());

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -31,40 +32,60 @@ bool Attributes::Attribute<K, V>::write(QByteArray& bytes) const
   const V& def = _map.defaultVal();
   // One walk over the map, cut into consecutive pieces that encode their entries side by side
   // (fixed-size encodings only: they hold the per-cell data, and their writers touch nothing
-  // shared); the pieces are then joined in the map's order into a payload allocated once.
+  // shared); the pieces are then joined in the map's order into a payload allocated once. A walk
+  // waits on memory at every entry, so each thread steps through a group of pieces at once, their
+  // next entries fetched together.
   constexpr bool fixedSize = PayloadFixedSize<K>::value && PayloadFixedSize<V>::value;
-  const bool parallel = fixedSize && vltOmpNumThreads > 1 && _map.size() >= 4096;
-  const auto pieces = _map.pieces(parallel ? 8u : 0u);
-  const int n = int(pieces.size());
+  constexpr std::size_t Group = 16;
+  const bool parallel = fixedSize && _map.size() >= 4096;
+  const auto pieces = _map.pieces(parallel ? 10u : 0u);
+  const std::size_t groups = (pieces.size() + Group - 1) / Group;
   std::vector<QByteArray> encoded(pieces.size());
   std::vector<quint64> counts(pieces.size(), 0);
   std::atomic<bool> refused{false}, stop{false};
   std::exception_ptr error;  // set only by the thread that raised stop first
   const std::size_t perPiece = _map.size() / pieces.size() + 1;
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1) if(n > 1)
-  for(int i = 0; i < n; ++i) {
-    QByteArray& out = encoded[std::size_t(i)];
-    quint64 c = 0;
-    const auto& piece = pieces[std::size_t(i)];
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1) if(groups > 1)
+  for(std::int64_t g = 0; g < std::int64_t(groups); ++g) {
+    using Range = typename AttrMap<K, V>::const_range_type;
+    const std::size_t first = std::size_t(g) * Group, last = std::min(pieces.size(), first + Group);
+    std::vector<decltype(std::declval<const Range&>().begin())> at, end;
+    for(std::size_t i = first; i < last; ++i) {
+      at.push_back(pieces[i].begin());
+      end.push_back(pieces[i].end());
+    }
+    const typename AttrMap<K, V>::value_type* next[Group];
     try {
-      for(auto it = piece.begin(); it != piece.end() && !stop.load(std::memory_order_relaxed); ++it)
-        if(!payloadEqual(it->second, def)) {
-          if(!fitsPayloadKey(it->first)) {
+      for(bool more = true; more && !stop.load(std::memory_order_relaxed);) {
+        more = false;
+        for(std::size_t k = 0; k < at.size(); ++k) {
+          next[k] = nullptr;
+          if(at[k] != end[k]) {
+            next[k] = &*at[k];
+            ++at[k];
+            more = true;
+          }
+        }
+        for(std::size_t k = 0; k < at.size(); ++k) {
+          if(!next[k] || payloadEqual(next[k]->second, def))
+            continue;
+          if(!fitsPayloadKey(next[k]->first)) {
             refused = true;
             stop = true;
             break;
           }
-          writeAttr(it->first, out);
-          writeAttr(it->second, out);
+          QByteArray& out = encoded[first + k];
+          writeAttr(next[k]->first, out);
+          writeAttr(next[k]->second, out);
           // Every entry has the size of the first: room for the piece's share of the map at once.
-          if(++c == 1 && fixedSize && perPiece < std::size_t(INT_MAX) / std::size_t(out.size()))
+          if(++counts[first + k] == 1 && fixedSize && perPiece < std::size_t(INT_MAX) / std::size_t(out.size()))
             out.reserve(int(perPiece * std::size_t(out.size())));
         }
+      }
     } catch(...) {
       if(!stop.exchange(true))
         error = std::current_exception();
     }
-    counts[std::size_t(i)] = c;
   }
   if(error)
     std::rethrow_exception(error);
@@ -85,6 +106,7 @@ bool Attributes::Attribute<K, V>::write(QByteArray& bytes) const
   bytes = QByteArray(int(total), Qt::Uninitialized);
   char* dst = bytes.data();
   std::memcpy(dst, &count, sizeof count);
+  const int n = int(pieces.size());
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1) if(n > 1)
   for(int i = 0; i < n; ++i) {
     QByteArray& piece = encoded[std::size_t(i)];
