@@ -2,6 +2,8 @@
 
 #include "io/Image3D.h"
 
+#include "base/Environment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +13,10 @@
 #include <QTemporaryFile>
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +238,45 @@ bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
   return true;
 }
 
+// Where the bytes of one strip lie in the file and where they go.
+struct StripCopy {
+  uint64_t offset;
+  size_t bytes;
+  ushort* out;
+  size_t page;
+};
+
+// A page of uncompressed 16-bit grey strips in the machine's byte order needs no decoding: its
+// strips are copied straight from the file (all pages at once, side by side, once every page is
+// known). False for any other page, which the library reads.
+bool plainStrips(TIFF* tif, const PageLayout& page, ushort* out, size_t z, std::vector<StripCopy>& strips)
+{
+  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 16 || TIFFIsByteSwapped(tif)
+     || page.photometric != PHOTOMETRIC_MINISBLACK)
+    return false;
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
+  const size_t width = page.width, rowBytes = width * 2;
+  const size_t count = (size_t(page.height) + rowsPerStrip - 1) / rowsPerStrip;
+  if(count > TIFFNumberOfStrips(tif))
+    return false;
+  const size_t first = strips.size();
+  for(size_t row = 0, s = 0; row < page.height; row += rowsPerStrip, ++s) {
+    const size_t rows = std::min<size_t>(rowsPerStrip, page.height - row);
+    int missing = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, uint32_t(s), &missing);
+    const uint64_t stored = missing ? 0 : TIFFGetStrileByteCountWithErr(tif, uint32_t(s), &missing);
+    // A strip shorter than its rows, or unknown, is left to the library and its messages.
+    if(missing || offset == 0 || stored < rows * rowBytes) {
+      strips.resize(first);
+      return false;
+    }
+    strips.push_back({offset, rows * rowBytes, out + row * width, z});
+  }
+  return true;
+}
+
 // Step from the resolution tags and the description of the first page.
 void readVoxelSize(TIFF* tif, Vector<3, float>& step, bool& labels)
 {
@@ -321,17 +364,18 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
     return fail(fileName, "the file is shorter than its image size (truncated)");
 
   HostVector<ushort> voxels;
+  std::vector<StripCopy> strips;
   try {
     voxels.resizeForOverwrite(total);
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
+  PageLayout page = first;
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
       // The next page in the chain (setting the directory by number walks from the first).
       if(!TIFFReadDirectory(tif.get()))
         return fail(fileName, QString("cannot read page %1").arg(z + 1));
-      PageLayout page;
       if(!readLayout(tif.get(), page, error))
         return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
       if(page.width != first.width || page.height != first.height || page.bits != first.bits)
@@ -341,9 +385,33 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
       return fail(fileName, QString("page %1: the strip byte counts are damaged").arg(z + 1));
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
-    if(!readPage(tif.get(), first, voxels.data() + z * pageVoxels, error))
+    ushort* out = voxels.data() + z * pageVoxels;
+    if(plainStrips(tif.get(), page, out, z, strips))
+      continue;
+    if(!readPage(tif.get(), first, out, error))
       return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
   }
+  const int fd = TIFFFileno(tif.get());
+  std::atomic<size_t> shortPage{pages};
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
+  for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
+    const StripCopy& c = strips[size_t(i)];
+    char* dst = reinterpret_cast<char*>(c.out);
+    size_t done = 0;
+    while(done < c.bytes) {
+      const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
+      if(n <= 0)
+        break;
+      done += size_t(n);
+    }
+    if(done < c.bytes) {
+      size_t seen = shortPage.load();
+      while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
+      }
+    }
+  }
+  if(shortPage.load() < pages)
+    return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
 
   image.data->swap(voxels);
   image.size[0] = first.width;
