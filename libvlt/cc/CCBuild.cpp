@@ -1,15 +1,12 @@
 #include "cc/CCBuild.h"
 
-#include "base/Environment.h"
 #include "cc/CCStructure.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iostream>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,62 +51,9 @@ public:
   void reserve(std::size_t n) { quads.reserve(n); }
   void add(std::uint32_t j, std::uint32_t f0, std::uint32_t f1, std::uint32_t i) { quads.push_back({j, f0, f1, i}); }
 
-  // Writes the flips to the table. Positions are grouped by cell first. Then three sequential
-  // parts run side by side: the cells get their arrays in the table's index (inserts into that map
-  // from several threads only contend), the flip list is written, and `alongside` runs. Last,
-  // every array is filled in one piece, on all threads.
   void commit(FlipTable& table, const std::function<void()>& alongside) const
   {
-    const std::size_t nc = cells.size(), nq = quads.size();
-    std::vector<std::size_t> start(nc + 1, 0);
-    for(const auto& q : quads)
-      for(std::uint32_t n : q)
-        ++start[n + 1];
-    for(std::size_t n = 0; n < nc; ++n)
-      start[n + 1] += start[n];
-    std::vector<Flip>& list = table.rawList();
-    const std::size_t base = list.size();
-    std::vector<FlipTable::Position> pos(4 * nq);
-    {
-      std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
-      for(std::size_t p = 0; p < nq; ++p) {
-        const auto& q = quads[p];
-        // The order of FlipTable::insert: interior, joint, first facet, second facet.
-        for(std::uint32_t n : {q[3], q[0], q[1], q[2]})
-          pos[cursor[n]++] = FlipTable::Position(base + p);
-      }
-    }
-
-    std::vector<FlipTable::FlipArray*> arrays(nc, nullptr);
-    runSideBySide({[&] {
-                     table.reserveCells(nc);
-                     for(std::size_t n = 0; n < nc; ++n)
-                       if(start[n + 1] > start[n])
-                         arrays[n] = &table.arrayOf(cells[n]);
-                   },
-                   [&] {
-                     list.reserve(base + nq);
-                     for(const auto& q : quads)
-                       list.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
-                   },
-                   alongside});
-
-    std::atomic<bool> failed{false};
-#pragma omp parallel for num_threads(vltOmpNumThreads) schedule(dynamic, 4096)
-    for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
-      FlipTable::FlipArray* a = arrays[std::size_t(n)];
-      if(!a || failed.load(std::memory_order_relaxed))
-        continue;
-      const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
-      try {
-        a->positions.reserve(a->positions.size() + (e - b));
-        a->positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
-      } catch(...) {
-        failed = true;
-      }
-    }
-    if(failed)
-      throw std::bad_alloc();
+    table.appendNumbered(cells, quads, alongside);
   }
 
   std::size_t size() const { return quads.size(); }

@@ -1,7 +1,11 @@
 #include "cc/FlipTable.h"
 
+#include "base/Environment.h"
+
 #include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <new>
 
 namespace vlt {
 namespace ccf {
@@ -232,6 +236,66 @@ void FlipTable::set(Position p, const Flip& f)
   for(CCIndex c : {f.joint, f.facet[0], f.facet[1], f.interior})
     if(!old.names(c))
       cellFlips[c].insert(flips, p);
+}
+
+void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vector<std::array<std::uint32_t, 4>>& quads,
+                               const std::function<void()>& alongside)
+{
+  // Positions are grouped by cell first. Then three sequential parts run side by side: the cells
+  // get their arrays in the index (inserts into that map from several threads only contend), the
+  // flip list is written, and `alongside` runs. Last, every array is filled in one piece, on all
+  // threads.
+  const std::size_t nc = cells.size(), nq = quads.size();
+  std::vector<std::size_t> start(nc + 1, 0);
+  for(const auto& q : quads)
+    for(std::uint32_t n : q)
+      ++start[n + 1];
+  for(std::size_t n = 0; n < nc; ++n)
+    start[n + 1] += start[n];
+  const std::size_t base = flips.size();
+  std::vector<Position> pos(4 * nq);
+  {
+    std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+    for(std::size_t p = 0; p < nq; ++p) {
+      const auto& q = quads[p];
+      // The order of append(): interior, joint, first facet, second facet.
+      for(std::uint32_t n : {q[3], q[0], q[1], q[2]})
+        pos[cursor[n]++] = Position(base + p);
+    }
+  }
+
+  std::vector<FlipArray*> arrays(nc, nullptr);
+  std::vector<std::function<void()>> jobs{[&] {
+                                            cellFlips.rehash(cellFlips.size() + nc);
+                                            for(std::size_t n = 0; n < nc; ++n)
+                                              if(start[n + 1] > start[n])
+                                                arrays[n] = &cellFlips[cells[n]];
+                                          },
+                                          [&] {
+                                            flips.reserve(base + nq);
+                                            for(const auto& q : quads)
+                                              flips.emplace_back(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]);
+                                          }};
+  if(alongside)
+    jobs.push_back(alongside);
+  runSideBySide(jobs);
+
+  std::atomic<bool> failed{false};
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 4096)
+  for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
+    FlipArray* a = arrays[std::size_t(n)];
+    if(!a || failed.load(std::memory_order_relaxed))
+      continue;
+    const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
+    try {
+      a->positions.reserve(a->positions.size() + (e - b));
+      a->positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
+    } catch(...) {
+      failed = true;
+    }
+  }
+  if(failed)
+    throw std::bad_alloc();
 }
 
 void FlipTable::reserveFor(CCIndex c, std::size_t n)

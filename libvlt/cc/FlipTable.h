@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,12 +82,12 @@ public:
   void reserve(std::size_t n) { flips.reserve(n); }
   void clear();
 
-  // Bulk building (one thread): the array of c, made when missing, and the raw list. A builder that
-  // appends to the list records each new position in the arrays of the flip's four cells itself.
-  // Safe from several threads at once.
-  FlipArray& arrayOf(CCIndex c) { return cellFlips[c]; }
-  void reserveCells(std::size_t n) { cellFlips.rehash(n); }
-  std::vector<Flip>& rawList() noexcept { return flips; }
+  // Bulk building (one thread calls it, no readers; no checks): appends flips given by cell
+  // numbers, each quad the numbers of joint, first facet, second facet and interior in `cells`,
+  // with the positions and orders append() would give; `alongside` runs meanwhile on a thread of
+  // its own.
+  void appendNumbered(const std::vector<CCIndex>& cells, const std::vector<std::array<std::uint32_t, 4>>& quads,
+                      const std::function<void()>& alongside = {});
 
 private:
   // Index of the shortest array among the fields of the pattern that are not Q; null when some such

@@ -32,7 +32,6 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -325,24 +324,6 @@ void writeComplex(Out& out, const QString& name, const CCStructure& cs, Mesh& me
   }
 }
 
-// Dimension of a cell as a flip field: BOTTOM below the vertices, TOP above the top cells,
-// INFTY a top cell; -2 for anything else.
-struct CellDims {
-  std::unordered_map<CCIndex, int> dim;
-  int maxDim = 0;
-  int of(CCIndex c) const
-  {
-    if(c == CCIndex::BOTTOM)
-      return -1;
-    if(c == CCIndex::TOP)
-      return maxDim + 1;
-    if(c == CCIndex::INFTY)
-      return maxDim;
-    const auto it = dim.find(c);
-    return it == dim.end() ? -2 : it->second;
-  }
-};
-
 // The writer stores no index beyond 32 bits; a larger one is damage, and would raise the counter
 // of new cells past what any later save can store.
 void refuseWideIndex(CCIndex c, const QString& name)
@@ -351,23 +332,21 @@ void refuseWideIndex(CCIndex c, const QString& name)
     throw QString("Mesh::read Error, index %1 of %2 is too large for a mesh file").arg(c.value).arg(name);
 }
 
-// The cells of each dimension with the reserved-index and listed-twice checks of a complex, up to
-// dimension `upTo`; throws the first complaint.
-CellDims cellDims(const std::vector<std::vector<CCIndex>>& lists, std::size_t upTo, int maxDim, const QString& name)
+// The reserved-index and listed-twice checks of a complex's cell lists, up to dimension `upTo`;
+// throws the first complaint.
+void checkCells(const std::vector<std::vector<CCIndex>>& lists, std::size_t upTo, const QString& name)
 {
-  CellDims dims;
-  dims.maxDim = maxDim;
+  std::unordered_set<CCIndex> seen;
   for(std::size_t d = 0; d < upTo && d < lists.size(); ++d) {
-    dims.dim.reserve(dims.dim.size() + lists[d].size());
+    seen.reserve(seen.size() + lists[d].size());
     for(CCIndex c : lists[d]) {
       if(!c.isCell())
         throw QString("Mesh::read Error, reserved index %1 listed as a cell of %2").arg(c.value).arg(name);
       refuseWideIndex(c, name);
-      if(!dims.dim.emplace(c, int(d)).second)
+      if(!seen.insert(c).second)
         throw QString("Mesh::read Error, cell %1 listed twice in %2").arg(c.value).arg(name);
     }
   }
-  return dims;
 }
 
 // The checks of a triangle mesh's edge table, and the edge of each vertex pair.
@@ -462,28 +441,64 @@ ComplexRecord readComplex(In& in)
       lists[d].resize(std::size_t(n));
       in.array(lists[d].data(), std::size_t(n), "a cell list");
     } catch(const QString&) {
-      cellDims(lists, d, maxDim, r.name);
+      checkCells(lists, d, r.name);
       throw;
     }
   }
 
   if(isCCF) {
-    const CellDims dims = cellDims(lists, lists.size(), maxDim, r.name);
+    // The dimension map is the index of the cells; a reserved, too wide or repeated cell is named
+    // by the full checks.
     ccf::CellStructure ccfs(maxDim);
     ccfs.dimensionMap().load(lists);
+    std::size_t listed = 0;
+    bool reserved = false;
+    for(const auto& list : lists) {
+      listed += list.size();
+      for(CCIndex c : list)
+        reserved = reserved || !c.isCell() || c.value > 0xffffffffULL;
+    }
+    if(reserved || ccfs.cellCount() != listed)
+      checkCells(lists, lists.size(), r.name);
     const quint64 nFlips = in.count64(sizeof(ccf::Flip), "the flips");
     std::vector<ccf::Flip> flips(static_cast<std::size_t>(nFlips));
     in.array(flips.data(), flips.size(), "the flips");
-    ccfs.flipTable().reserve(flips.size());
-    for(const ccf::Flip& f : flips) {
-      const int d = dims.of(f.facet[0]);
-      const bool ok = d >= 0 && d <= maxDim && dims.of(f.facet[1]) == d && f.facet[0] != f.facet[1]
-                      && dims.of(f.joint) == d - 1 && dims.of(f.interior) == d + 1;
+    // Cells by number: the lists one after the other, then BOTTOM, TOP and INFTY.
+    std::vector<CCIndex> cells;
+    cells.reserve(listed + 3);
+    std::vector<std::uint32_t> first;
+    for(const auto& list : lists) {
+      first.push_back(std::uint32_t(cells.size()));
+      cells.insert(cells.end(), list.begin(), list.end());
+    }
+    const std::uint32_t bottom = std::uint32_t(cells.size());
+    cells.insert(cells.end(), {CCIndex::BOTTOM, CCIndex::TOP, CCIndex::INFTY});
+    // Dimension of a flip field (BOTTOM below the vertices, TOP above the top cells, INFTY a top
+    // cell, -2 for a cell not listed) and its number.
+    auto field = [&](CCIndex c, std::uint32_t& number) {
+      if(c == CCIndex::BOTTOM || c == CCIndex::TOP || c == CCIndex::INFTY) {
+        number = bottom + (c == CCIndex::BOTTOM ? 0 : c == CCIndex::TOP ? 1 : 2);
+        return c == CCIndex::BOTTOM ? -1 : c == CCIndex::TOP ? maxDim + 1 : int(maxDim);
+      }
+      const auto& at = ccfs.cellDimensionIndex(c);
+      if(at.first > maxDim)
+        return -2;
+      number = first[at.first] + at.second;
+      return int(at.first);
+    };
+    std::vector<std::array<std::uint32_t, 4>> quads(flips.size());
+    for(std::size_t i = 0; i < flips.size(); ++i) {
+      const ccf::Flip& f = flips[i];
+      auto& q = quads[i];
+      const int d = field(f.facet[0], q[1]);
+      const bool ok = d >= 0 && d <= maxDim && field(f.facet[1], q[2]) == d && f.facet[0] != f.facet[1]
+                      && field(f.joint, q[0]) == d - 1 && field(f.interior, q[3]) == d + 1;
       if(!ok)
         throw QString("Mesh::read Error, flip %1 does not fit the cells of %2")
           .arg(QString::fromStdString(to_string(f)), r.name);
-      ccfs.flipTable().append(f);
     }
+    flips = std::vector<ccf::Flip>();
+    ccfs.flipTable().appendNumbered(cells, quads);
     r.cs = std::make_unique<CCStructure>(std::move(ccfs));
   } else {
     std::vector<std::array<std::uint32_t, 2>> ends(lists[1].size());
@@ -491,13 +506,13 @@ ComplexRecord readComplex(In& in)
     try {
       in.array(ends.data(), ends.size(), "the edges");
     } catch(const QString&) {
-      cellDims(lists, lists.size(), maxDim, r.name);
+      checkCells(lists, lists.size(), r.name);
       throw;
     }
     try {
       in.array(tris.data(), tris.size(), "the faces");
     } catch(const QString&) {
-      cellDims(lists, lists.size(), maxDim, r.name);
+      checkCells(lists, lists.size(), r.name);
       edgeHints(ends, lists, r.name);
       throw;
     }
@@ -505,7 +520,7 @@ ComplexRecord readComplex(In& in)
     TriMeshStructure tri;
     std::string why;
     if(!tri.assign(lists[0], lists[1], ends, lists[2], tris, why)) {
-      cellDims(lists, lists.size(), maxDim, r.name);
+      checkCells(lists, lists.size(), r.name);
       tri = readTriMesh(ends, tris, lists, r.name);
     } else {
       for(const std::vector<CCIndex>& list : lists)
