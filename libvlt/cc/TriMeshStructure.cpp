@@ -32,6 +32,21 @@ const std::vector<CCIndex>& emptyVector()
 
 inline ccf::RO sign(bool negative) { return negative ? NEG : POS; }
 
+// Enters a cell in a dimension index; false with a reason for a reserved or repeated index.
+bool addIndex(std::unordered_map<CCIndex, CCStructureInterface::DimIndex>& index, CCIndex c,
+              const CCStructureInterface::DimIndex& entry, std::string& why)
+{
+  if(!c.isCell()) {
+    why = "cell index " + to_string(c) + " is reserved";
+    return false;
+  }
+  if(!index.emplace(c, entry).second) {
+    why = "cell index " + to_string(c) + " is given twice";
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void TriMeshStructure::swapContent(TriMeshStructure& o) noexcept
@@ -834,17 +849,9 @@ bool TriMeshStructure::assign(const std::vector<CCIndex>& vertices, const std::v
   tm.dimIndex.reserve(vertices.size() + edges.size() + faces.size());
   const std::vector<CCIndex>* lists[3] = {&vertices, &edges, &faces};
   for(unsigned short d = 0; d < 3; ++d)
-    for(std::uint32_t i = 0; i < lists[d]->size(); ++i) {
-      const CCIndex c = (*lists[d])[i];
-      if(!c.isCell()) {
-        why = "cell index " + to_string(c) + " is reserved";
+    for(std::uint32_t i = 0; i < lists[d]->size(); ++i)
+      if(!addIndex(tm.dimIndex, (*lists[d])[i], DimIndex(d, i), why))
         return false;
-      }
-      if(!tm.dimIndex.emplace(c, DimIndex(d, i)).second) {
-        why = "cell index " + to_string(c) + " is given twice";
-        return false;
-      }
-    }
   const std::size_t nv = vertices.size();
   for(std::size_t e = 0; e < edgeEnds.size(); ++e)
     if(edgeEnds[e][0] >= nv || edgeEnds[e][1] >= nv || edgeEnds[e][0] == edgeEnds[e][1]) {
@@ -890,19 +897,8 @@ bool TriMeshStructure::build(const std::vector<CCIndex>& vertices, const std::ve
   }
   TriMeshStructure tm;
   tm.dimIndex.reserve(vertices.size() * 4 + faces.size());
-  auto addIndex = [&](CCIndex c, unsigned short d, std::uint32_t n) {
-    if(!c.isCell()) {
-      why = "cell index " + to_string(c) + " is reserved";
-      return false;
-    }
-    if(!tm.dimIndex.emplace(c, DimIndex(d, n)).second) {
-      why = "cell index " + to_string(c) + " is given twice";
-      return false;
-    }
-    return true;
-  };
   for(std::uint32_t i = 0; i < vertices.size(); ++i)
-    if(!addIndex(vertices[i], 0, i))
+    if(!addIndex(tm.dimIndex, vertices[i], DimIndex(0, i), why))
       return false;
   tm.cells[0] = vertices;
   tm.vertexEdges.assign(vertices.size(), {});
@@ -918,7 +914,7 @@ bool TriMeshStructure::build(const std::vector<CCIndex>& vertices, const std::ve
       why = "triangle " + std::to_string(t) + " repeats a vertex";
       return false;
     }
-    if(!addIndex(faces[t], 2, t))
+    if(!addIndex(tm.dimIndex, faces[t], DimIndex(2, t), why))
       return false;
   }
   tm.cells[2] = faces;
@@ -947,7 +943,7 @@ bool TriMeshStructure::build(const std::vector<CCIndex>& vertices, const std::ve
           ends = {b, a};
       } else
         idx = CCIndexFactory.getIndex();
-      if(!addIndex(idx, 1, e))
+      if(!addIndex(tm.dimIndex, idx, DimIndex(1, e), why))
         return false;
       edgeOfPair.emplace(key, e);
       tm.cells[1].push_back(idx);
