@@ -1,14 +1,18 @@
 // Decoding the index attribute of a large mesh (10 million cell records) against a plain copy of
-// the same bytes. The figure is the ratio "x_memcpy": decode time over copy time, same run.
+// the same bytes. The figure is the ratio "x_memcpy": decode time over copy time, same run. The
+// map's own floor beside it: the same records, decoded already, put into an empty map on all
+// threads ("x_insert" is the decode over that).
 
 #include "base/Environment.h"
 #include "data/Attributes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace vlt;
@@ -40,7 +44,7 @@ const QByteArray& payload()
   return bytes;
 }
 
-double copySeconds = 0.0;
+double copySeconds = 0.0, insertSeconds = 0.0;
 
 void BM_Memcpy(benchmark::State& state)
 {
@@ -57,6 +61,43 @@ void BM_Memcpy(benchmark::State& state)
   }
   copySeconds = total / double(state.iterations());
   state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
+}
+
+// The container alone: the records emplaced into an empty map reserved for them, as the decode
+// does, with nothing read from bytes. Arg: thread count (0: all processors).
+void BM_InsertIndexData(benchmark::State& state)
+{
+  const std::int64_t n = std::int64_t(recordCount);
+  std::vector<std::pair<CCIndex, CCIndexData>> records(recordCount);
+  for(std::int64_t i = 0; i < n; ++i) {
+    records[std::size_t(i)].first = CCIndex(5 + i);
+    records[std::size_t(i)].second.pos = Vector<3, double>(double(i), 0.5 * double(i), 1.0);
+    records[std::size_t(i)].second.label = int(i % 1000) + 1;
+  }
+  const int saved = vltOmpNumThreads;
+  vltSetOmpNumThreads(int(state.range(0)));
+  double total = 0.0;
+  for(auto _ : state) {
+    auto map = std::make_unique<AttrMap<CCIndex, CCIndexData>>();
+    const auto start = std::chrono::steady_clock::now();
+    map->reserve(recordCount);
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+    for(std::int64_t i = 0; i < n; ++i)
+      map->emplace(records[std::size_t(i)].first, records[std::size_t(i)].second);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s;
+    if(map->size() != recordCount)
+      state.SkipWithError("insert lost records");
+    map.reset();
+  }
+  const double mean = total / double(state.iterations());
+  if(state.range(0) == 0)
+    insertSeconds = mean;
+  state.counters["threads"] = vltOmpNumThreads;
+  vltSetOmpNumThreads(saved);
+  if(copySeconds > 0.0)
+    state.counters["x_memcpy"] = mean / copySeconds;
 }
 
 // Arg: thread count (0: all processors).
@@ -82,9 +123,12 @@ void BM_DecodeIndexData(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
   if(copySeconds > 0.0)
     state.counters["x_memcpy"] = total / double(state.iterations()) / copySeconds;
+  if(insertSeconds > 0.0 && state.range(0) == 0)
+    state.counters["x_insert"] = total / double(state.iterations()) / insertSeconds;
 }
 
 } // namespace
 
 BENCHMARK(BM_Memcpy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertIndexData)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeIndexData)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -184,6 +184,8 @@ bool Attributes::Attribute<K, V>::readParallel(const QByteArray& bytes, quint64 
   const std::size_t whole = std::size_t(std::min<quint64>(rest, payload::left(bytes, base) / entrySize));
 
   if(whole > 0) {
+    // The map is empty but for the first entry: its buckets are made for all of them at once.
+    _map.reserve(whole + 1);
     std::atomic<bool> stop{false};
     QString message;  // written only by the thread that raised stop
     const std::int64_t n = std::int64_t(whole);
