@@ -1,10 +1,11 @@
 // Decoding the index attribute of a large mesh (10 million cell records) against a plain copy of
 // the same bytes. The figure is the ratio "x_memcpy": decode time over copy time, same run. The
 // map's own floor beside it: the same records, decoded already, put into an empty map on all
-// threads ("x_insert" is the decode over that).
+// threads ("x_insert" is the decode over that, on all threads).
 
 #include "base/Environment.h"
 #include "data/Attributes.h"
+#include "io/AttrPayload.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,16 +64,19 @@ void BM_Memcpy(benchmark::State& state)
   state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
 }
 
-// The container alone: the records emplaced into an empty map reserved for them, as the decode
-// does, with nothing read from bytes. Arg: thread count (0: all processors).
+// The container alone: the payload's records, decoded already and in the payload's order, emplaced
+// into an empty map reserved for them as the decode does. Arg: thread count (0: all processors).
 void BM_InsertIndexData(benchmark::State& state)
 {
+  const QByteArray& bytes = payload();
   const std::int64_t n = std::int64_t(recordCount);
   std::vector<std::pair<CCIndex, CCIndexData>> records(recordCount);
-  for(std::int64_t i = 0; i < n; ++i) {
-    records[std::size_t(i)].first = CCIndex(5 + i);
-    records[std::size_t(i)].second.pos = Vector<3, double>(double(i), 0.5 * double(i), 1.0);
-    records[std::size_t(i)].second.label = int(i % 1000) + 1;
+  {
+    std::size_t pos = sizeof(quint64);
+    for(auto& r : records) {
+      readAttr(r.first, bytes, pos);
+      readAttr(r.second, bytes, pos);
+    }
   }
   const int saved = vltOmpNumThreads;
   vltSetOmpNumThreads(int(state.range(0)));
