@@ -46,6 +46,10 @@ void zlibHeader(char* at, int level)
   at[1] = char(header & 0xff);
 }
 
+// The Adler-32 sum of one run (libdeflate's is the same sum, computed several times faster than
+// zlib's); zlib joins the runs' sums.
+uLong runAdler(const void* data, std::size_t n) { return uLong(libdeflate_adler32(1, data, n)); }
+
 struct DecompressorFree
 {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -80,7 +84,7 @@ bool inflateRun(libdeflate_decompressor* d, RunTask& t, std::vector<unsigned cha
   if(libdeflate_deflate_decompress_ex(d, in, inSize, t.out, t.outSize, &used, &made) != LIBDEFLATE_SUCCESS
      || used != inSize || made != t.outSize)
     return false;
-  t.adler = adler32_z(adler32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(t.out), t.outSize);
+  t.adler = runAdler(t.out, t.outSize);
   return true;
 }
 
@@ -108,7 +112,7 @@ QByteArray compressBlock(const char* data, std::size_t n, int level)
       continue;
     const std::size_t begin = std::size_t(k) * BlockRunBytes, length = std::min(BlockRunBytes, n - begin);
     const Bytef* in = reinterpret_cast<const Bytef*>(data + begin);
-    adler[std::size_t(k)] = adler32_z(adler32_z(0, nullptr, 0), in, length);
+    adler[std::size_t(k)] = runAdler(data + begin, length);
     z_stream z{};
     if(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       failed = true;
