@@ -1,14 +1,21 @@
 #include "cc/CCCheck.h"
 
+#include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "data/AttrMap.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -170,6 +177,195 @@ QString complexFault(const CCStructure& cs)
     checkAll(flips->cellsOfDimension(0), fault,
              [flips, withBorder](CCIndex c) { return cellFault(*flips, c, 0, withBorder); });
   return fault.text();
+}
+
+namespace {
+
+// The findings of one kind of check, gathered from many threads; the first few are kept in full.
+class Findings {
+public:
+  explicit Findings(const char* kind) : _kind(kind) {}
+  void add(std::string what)
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_count;
+    if(_lines.size() < shown)
+      _lines.push_back(std::move(what));
+  }
+  std::size_t count() const { return _count; }
+  void write(std::ostream& os)
+  {
+    std::sort(_lines.begin(), _lines.end());
+    for(const std::string& line : _lines)
+      os << "verifyCCStructure " << _kind << ": " << line << std::endl;
+    if(_count > _lines.size())
+      os << "verifyCCStructure " << _kind << ": " << _count - _lines.size() << " more" << std::endl;
+  }
+
+private:
+  static constexpr std::size_t shown = 20;
+  const char* _kind;
+  std::mutex _mutex;
+  std::vector<std::string> _lines;
+  std::size_t _count = 0;
+};
+
+// Runs check on every cell; a query that throws is a finding too.
+template <typename Check> void eachCell(const std::vector<CCIndex>& cells, Findings& found, Check&& check)
+{
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, cells.size(), 512), [&](const tbb::blocked_range<std::size_t>& r) {
+    for(std::size_t k = r.begin(); k != r.end(); ++k) {
+      try {
+        check(cells[k]);
+      } catch(const std::exception& e) {
+        found.add(to_string(cells[k]) + ": " + e.what());
+      }
+    }
+  });
+}
+
+// The real top cells that hold b (cobounds also name the outside).
+std::vector<CCIndex> realCobounds(const CCStructure& cs, CCIndex b)
+{
+  std::vector<CCIndex> up;
+  for(CCIndex u : cs.cobounds(b))
+    if(u.isCell())
+      up.push_back(u);
+  return up;
+}
+
+void checkClosure(const CCStructure& cs, Findings& found)
+{
+  for(unsigned short d = 0; d <= cs.maxDimension(); ++d)
+    eachCell(cs.cellsOfDimension(d), found, [&cs, &found, d](CCIndex c) {
+      const std::set<CCIndex> below = cs.bounds(c);
+      if(d == 1 && below.size() != 2)
+        found.add("edge " + to_string(c) + " has " + std::to_string(below.size()) + " ends");
+      else if(d > 1 && below.empty())
+        found.add("cell " + to_string(c) + " has no boundary");
+      for(CCIndex b : below)
+        if(!b.isCell() || !cs.hasCell(b) || cs.dimensionOf(b) + 1 != d || !cs.cobounds(b).count(c))
+          found.add("cell " + to_string(c) + " names " + to_string(b) + " in its boundary, which does not name it back");
+      for(CCIndex u : cs.cobounds(c))
+        if(u.isCell() && (!cs.hasCell(u) || cs.dimensionOf(u) != d + 1 || !cs.bounds(u).count(c)))
+          found.add("cell " + to_string(c) + " lies in " + to_string(u) + ", whose boundary does not name it");
+    });
+}
+
+void checkOrientation(const CCStructure& cs, Findings& found)
+{
+  const unsigned short n = cs.maxDimension();
+  if(n == 0)
+    return;
+  eachCell(cs.cellsOfDimension(n - 1), found, [&cs, &found](CCIndex b) {
+    const std::vector<CCIndex> up = realCobounds(cs, b);
+    if(up.size() == 2 && cs.ro(b, up[0]) == cs.ro(b, up[1]))
+      found.add("cells " + to_string(up[0]) + " and " + to_string(up[1]) + " meet at " + to_string(b)
+                + " with the same orientation");
+  });
+}
+
+void checkFlips(const CCStructure& cs, Findings& found)
+{
+  const ccf::CellStructure* flips = cs.cellStructure();
+  const unsigned short n = cs.maxDimension();
+  if(!flips || n == 0)
+    return;
+  const bool withBorder = flips->hasBorder();
+  const FlipTable& table = flips->flipTable();
+  eachCell(cs.cellsOfDimension(n - 1), found, [&](CCIndex b) {
+    const std::vector<CCIndex> up = realCobounds(cs, b);
+    std::size_t tops = 0, outside = 0;
+    bool namesBoth = false;
+    forFlipsOf(table, b, [&](const Flip& f) {
+      if(f.joint == b && f.interior == CCIndex::TOP) {
+        ++tops;
+        namesBoth = up.size() == 2 && std::is_permutation(std::begin(f.facet), std::end(f.facet), up.begin());
+      } else if(f.interior == CCIndex::INFTY && (f.facet[0] == b || f.facet[1] == b))
+        ++outside;
+    });
+    if(up.size() == 1 && !withBorder) {
+      found.add("cell " + to_string(b) + " lies in one top cell but the complex has no border flips");
+      return;
+    }
+    const std::size_t expected = up.empty() ? 0 : 1;
+    if(tops != expected || (up.size() == 2 && !namesBoth))
+      found.add("cell " + to_string(b) + " lies in " + std::to_string(up.size()) + " top cells and has "
+                + std::to_string(tops) + " flips with TOP");
+    if(up.size() == 1 && n >= 2 && outside != cs.bounds(b).size())
+      found.add("border cell " + to_string(b) + " has " + std::to_string(outside) + " flips with the outside");
+  });
+}
+
+void checkRecords(const CCStructure& cs, const CCIndexDataAttr& ia, Findings& found)
+{
+  eachCell(cs.cellsOfDimension(0), found, [&ia, &found](CCIndex v) {
+    const auto it = ia.find(v);
+    if(it == ia.end())
+      found.add("vertex " + to_string(v) + " has no index record");
+    else if(!std::isfinite(it->second.pos[0]) || !std::isfinite(it->second.pos[1]) || !std::isfinite(it->second.pos[2]))
+      found.add("vertex " + to_string(v) + " has no finite position");
+  });
+}
+
+} // namespace
+
+bool verifyCCStructure(const CCStructure& cs, const CCIndexDataAttr& indexAttr, bool report)
+{
+  Findings structure("structure"), closure("closure"), orientation("orientation"), flips("flips"),
+    records("index records");
+  const QString fault = complexFault(cs);
+  if(!fault.isEmpty())
+    structure.add(fault.toStdString());
+  checkClosure(cs, closure);
+  checkOrientation(cs, orientation);
+  checkFlips(cs, flips);
+  checkRecords(cs, indexAttr, records);
+  bool sound = true;
+  for(Findings* f : {&structure, &closure, &orientation, &flips, &records}) {
+    sound = sound && f->count() == 0;
+    if(report)
+      f->write(std::cerr);
+  }
+  return sound;
+}
+
+ccf::OrientedSet topCellOrientations(const CCStructure& cs)
+{
+  const unsigned short n = cs.maxDimension();
+  const std::vector<CCIndex>& tops = cs.cellsOfDimension(n);
+  ccf::OrientedSet result;
+  std::unordered_map<CCIndex, int> side; // 0: turned like the component's first cell, 1: against it
+  side.reserve(tops.size());
+  for(CCIndex seed : tops) {
+    if(side.count(seed))
+      continue;
+    std::vector<CCIndex> part{seed};
+    std::size_t against = 0;
+    side[seed] = 0;
+    for(std::size_t k = 0; k < part.size(); ++k) {
+      const CCIndex t = part[k];
+      if(n == 0)
+        break;
+      for(CCIndex b : cs.bounds(t)) {
+        const std::vector<CCIndex> up = realCobounds(cs, b);
+        if(up.size() != 2)
+          continue;
+        const CCIndex u = up[0] == t ? up[1] : up[0];
+        if(side.count(u))
+          continue;
+        // Coherent neighbours hold b with opposite orientations.
+        const int s = side[t] ^ int(cs.ro(b, t) == cs.ro(b, u));
+        side[u] = s;
+        against += std::size_t(s);
+        part.push_back(u);
+      }
+    }
+    const int positive = 2 * against > part.size() ? 1 : 0;
+    for(CCIndex c : part)
+      result.insert(ccf::OrientedObject<CCIndex>(c, side[c] == positive ? ccf::POS : ccf::NEG));
+  }
+  return result;
 }
 
 }
