@@ -1,5 +1,6 @@
 #include "MiscTestUtil.h"
 
+#include "CancelAt.h"
 #include "Threads.h"
 #include "ThrownText.h"
 
@@ -7,6 +8,7 @@
 #include "MeshProcessSystemExport.hpp"
 
 #include "base/Information.h"
+#include "base/UserCancel.h"
 #include "cc/CCCheck.h"
 #include "cc/CellStructure.h"
 #include "cc/TriMeshStructure.h"
@@ -102,24 +104,7 @@ TEST_F(Conversion, TriMeshToFlipTableAndBackKeepsCountsAndIndices)
 TEST_F(Conversion, ReduceDimensionKeepsTheFacesOnAnyThreadCount)
 {
   // 200 separate unit cubes as the volumes of the 3D complex "Mesh".
-  cctest::Soup cubes;
-  for(unsigned k = 0; k < 200; ++k) {
-    const cctest::Soup one = misctest::cubeVolume();
-    const unsigned first = unsigned(cubes.vertices.size()), firstFace = unsigned(cubes.faces.size());
-    cubes.vertices.insert(cubes.vertices.end(), one.vertices.begin(), one.vertices.end());
-    cubes.faces.insert(cubes.faces.end(), one.faces.begin(), one.faces.end());
-    for(std::vector<unsigned> f : one.faceVertices) {
-      for(unsigned& v : f)
-        v += first;
-      cubes.faceVertices.push_back(f);
-    }
-    cubes.volumes.push_back(one.volumes[0]);
-    std::vector<int> refs;
-    for(int r : one.volumeFaces[0])
-      refs.push_back(r + int(firstFace));
-    cubes.volumeFaces.push_back(refs);
-  }
-  make(cubes, {}, "Mesh");
+  make(misctest::separateCubes(200), {}, "Mesh");
   std::vector<CCStructure> reduced;
   for(const int threads : {1, omp_get_max_threads()})
     test::withThreads(threads, [&] {
@@ -249,4 +234,15 @@ TEST_F(Conversion, FailedRewriteKeepsTheComplex)
             "Mesh/Misc/Rewrite Cell Complex 3D::run Could not rebuild the cell complex, it is left as it was");
   EXPECT_EQ(cs().matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)), before);
   EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(Conversion, CancelledRewriteKeepsTheComplex)
+{
+  make(misctest::separateCubes(10));
+  const std::vector<ccf::Flip> before = cs().matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q));
+  test::CancelAt cancel(3);
+  RewriteCellComplex3D rewrite(setup);
+  EXPECT_THROW(rewrite.run(), UserCancelException);
+  EXPECT_EQ(cancel.maximum, 10);
+  EXPECT_EQ(cs().matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)), before);
 }

@@ -1,8 +1,11 @@
 #include "MiscTestUtil.h"
 
+#include "CancelAt.h"
+
 #include "MeshProcessMisc.hpp"
 
 #include "base/Information.h"
+#include "base/UserCancel.h"
 
 #include <QStringList>
 
@@ -96,4 +99,18 @@ TEST_F(Hanging, CellsInNoHigherCellAreRemovedAndCounted)
     EXPECT_EQ(statuses, QStringList() << QString("Deleted %1 hanging cells").arg(c.removed));
     EXPECT_FALSE(anySelected());
   }
+}
+
+TEST_F(Hanging, CancelledCheckDeletesNothing)
+{
+  const cctest::Soup s = make(cctest::sheet(1, 1));
+  const CCIndex loose = CCIndexFactory.getIndex();
+  ASSERT_TRUE(cs().addCell(loose, {}));
+  mesh->indexAttr()[s.faces[0]].selected = true;
+  const unsigned cells = cs().cellCount();
+  test::CancelAt cancel(2);
+  EXPECT_THROW(CellComplexDeleteHanging(setup).run(), UserCancelException);
+  EXPECT_EQ(cs().cellCount(), cells);
+  EXPECT_FALSE(mesh->indexAttr()[s.faces[0]].selected);
+  EXPECT_TRUE(statuses.isEmpty());
 }

@@ -43,6 +43,29 @@ inline cctest::Soup cubeVolume()
   return s;
 }
 
+// n unit cubes as volumes that share no cell.
+inline cctest::Soup separateCubes(unsigned n)
+{
+  cctest::Soup cubes;
+  for(unsigned k = 0; k < n; ++k) {
+    const cctest::Soup one = cubeVolume();
+    const unsigned first = unsigned(cubes.vertices.size()), firstFace = unsigned(cubes.faces.size());
+    cubes.vertices.insert(cubes.vertices.end(), one.vertices.begin(), one.vertices.end());
+    cubes.faces.insert(cubes.faces.end(), one.faces.begin(), one.faces.end());
+    for(std::vector<unsigned> f : one.faceVertices) {
+      for(unsigned& v : f)
+        v += first;
+      cubes.faceVertices.push_back(f);
+    }
+    cubes.volumes.push_back(one.volumes[0]);
+    std::vector<int> refs;
+    for(int r : one.volumeFaces[0])
+      refs.push_back(r + int(firstFace));
+    cubes.volumeFaces.push_back(refs);
+  }
+  return cubes;
+}
+
 inline std::vector<P3> cubeCorners()
 {
   // The order of cctest::cube(): bottom 0..3 counter-clockwise seen from above, top 4..7 above them.

@@ -12,6 +12,7 @@
 #include "cc/TriMeshStructure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -219,4 +220,16 @@ TEST_F(Verify, MissingMeshOrComplexIsRefusedWithEachProcesssText)
   for(const auto& c : cases)
     EXPECT_EQ(thrownText(c.first), c.second);
   EXPECT_FALSE(mesh->exists("gone"));
+}
+
+TEST_F(Verify, UpdateGeometryRecomputesNormalsAndMeasures)
+{
+  const cctest::Soup s = make(misctest::cubeVolume(), misctest::cubeCorners());
+  EXPECT_TRUE(UpdateGeometry(setup).run());
+  const auto& ia = mesh->indexAttr();
+  // Face 0 is the bottom, turned outwards.
+  EXPECT_NEAR(norm(ia[s.faces[0]].nrml - P3(0, 0, -1)), 0, 1e-12);
+  EXPECT_NEAR(ia[s.faces[0]].measure, 1, 1e-12);
+  EXPECT_NEAR(norm(ia[s.faces[0]].pos - P3(0.5, 0.5, 0)), 0, 1e-12);
+  EXPECT_NEAR(std::abs(ia[s.volumes[0]].measure), 1, 1e-12);
 }
