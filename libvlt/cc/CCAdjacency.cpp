@@ -16,4 +16,13 @@ ccf::OrientedObject<CCIndex> orientedMembrane(const CCStructureInterface& cs, CC
   return cs.orientedFacet(a, b);
 }
 
+std::vector<CCIndex> realCobounds(const CCStructureInterface& cs, CCIndex c)
+{
+  std::vector<CCIndex> up;
+  for(CCIndex u : cs.cobounds(c))
+    if(u.isCell())
+      up.push_back(u);
+  return up;
+}
+
 } // namespace vlt

@@ -21,4 +21,8 @@ std::vector<ccf::Flip> neighborVertexFlips(const CCStructureInterface& cs, CCInd
 // index is UNDEF when they share none (or a is b). With several shared walls one of them.
 ccf::OrientedObject<CCIndex> orientedMembrane(const CCStructureInterface& cs, CCIndex a, CCIndex b);
 
+// The cells of the next dimension that hold c, by ascending index, without the outside cell that
+// the cobounds of a border cell also name.
+std::vector<CCIndex> realCobounds(const CCStructureInterface& cs, CCIndex c);
+
 } // namespace vlt

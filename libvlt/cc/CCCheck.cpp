@@ -1,5 +1,6 @@
 #include "cc/CCCheck.h"
 
+#include "cc/CCAdjacency.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
@@ -222,16 +223,6 @@ template <typename Check> void eachCell(const std::vector<CCIndex>& cells, Findi
       }
     }
   });
-}
-
-// The real top cells that hold b (cobounds also name the outside).
-std::vector<CCIndex> realCobounds(const CCStructure& cs, CCIndex b)
-{
-  std::vector<CCIndex> up;
-  for(CCIndex u : cs.cobounds(b))
-    if(u.isCell())
-      up.push_back(u);
-  return up;
 }
 
 void checkClosure(const CCStructure& cs, Findings& found)

@@ -2,6 +2,7 @@
 
 #include "algo/CellSets.h"
 #include "base/StringParsers.h"
+#include "cc/CCAdjacency.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
 
@@ -27,16 +28,6 @@ std::int64_t cantorPair(int x, int y)
 }
 
 namespace {
-
-// The volumes a face bounds, by ascending index.
-std::vector<CCIndex> volumesOf(const CCStructure& cs, CCIndex face)
-{
-  std::vector<CCIndex> volumes;
-  for(CCIndex c : cs.cobounds(face))
-    if(c.isCell())
-      volumes.push_back(c);
-  return volumes;
-}
 
 bool fitsLabel(std::int64_t label) { return label <= std::numeric_limits<int>::max(); }
 
@@ -97,7 +88,7 @@ bool MeshLabelVolumeInterfaces::run(const CCStructure& cs, AttrMap<CCIndex, CCIn
       w.skip = true;
       return;
     }
-    const std::vector<CCIndex> volumes = volumesOf(cs, faces[i]);
+    const std::vector<CCIndex> volumes = realCobounds(cs, faces[i]);
     w.volumes = volumes.size();
     if(w.volumes == 1)
       w.label = records[volumes.front()].label;
@@ -187,7 +178,7 @@ bool MeshLabel3DCellFaces::run(Mesh& mesh, const CCStructure& cs, AttrMap<CCInde
   const AttrMap<CCIndex, CCIndexData>& records = indexAttr;
   std::map<std::pair<int, int>, int> pairLabels;
   for(CCIndex f : cs.cellsOfDimension(2)) {
-    const std::vector<CCIndex> volumes = volumesOf(cs, f);
+    const std::vector<CCIndex> volumes = realCobounds(cs, f);
     int label = 0;
     if(volumes.size() == 2) {
       const auto key = std::minmax(records[volumes.front()].label, records[volumes.back()].label);

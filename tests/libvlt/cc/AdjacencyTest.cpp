@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace vlt;
@@ -104,4 +105,17 @@ TEST(Adjacency, FlipTowerOrientation)
             "FlipTower: trying to fill below unset cell of dimension 1");
   EXPECT_EQ(thrown<std::runtime_error>([&] { ccf::FlipTowerG(cs, s.faces[0], s.faces[1]).ro(2); }),
             "Call to ro in invalid cell tower");
+}
+
+TEST(Adjacency, RealCoboundsLeaveTheOutsideOut)
+{
+  const Soup s = twoCubes();
+  CCStructure cs(3);
+  ASSERT_TRUE(build(cs, s));
+  // Face 10 is the shared wall, face 0 a border face of the first cube.
+  ASSERT_TRUE(cs.cobounds(s.faces[0]).count(CCIndex::INFTY));
+  EXPECT_EQ(realCobounds(cs, s.faces[0]), std::vector<CCIndex>{s.volumes[0]});
+  EXPECT_EQ(realCobounds(cs, s.faces[10]), (std::vector<CCIndex>{std::min(s.volumes[0], s.volumes[1]),
+                                                                 std::max(s.volumes[0], s.volumes[1])}));
+  EXPECT_TRUE(realCobounds(cs, s.volumes[0]).empty());
 }
