@@ -32,6 +32,10 @@ const QString Parents = QStringLiteral("Parents");
 
 using Point = Vector<3, double>;
 
+// A "Labeling" parameter: the name, or the mesh's current labeling when it is empty. A name
+// without a labeling yet stays as it is (the processes that write make it).
+QString labelingOf(const Mesh& mesh, const QString& name) { return name.isEmpty() ? mesh.labeling() : name; }
+
 const std::vector<CCIndex>& cellsOf(const CCStructure& cs, int d) { return cs.cellsOfDimension((unsigned short)d); }
 
 // A complex's cells of dimension d when it has that dimension.
@@ -68,7 +72,7 @@ std::vector<std::pair<int, QString>> readLines(QFile& file)
 // "Labeling" as the files read it: empty is current, "Labels" (or no current one) is "Parents".
 QString fileLabeling(const Mesh& mesh, const QString& name)
 {
-  const QString labeling = name.isEmpty() ? mesh.labeling() : name;
+  const QString labeling = labelingOf(mesh, name);
   return labeling.isEmpty() || labeling == Labels ? Parents : labeling;
 }
 
@@ -354,7 +358,7 @@ bool LabelingCountCells::run()
 {
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
+  const QString labeling = labelingOf(mesh, parm("Labeling"));
   const QString heatName = parm("Heat Name");
   if(heatName.isEmpty())
     throw errorText("Heat map output name is empty", ":run");
@@ -491,10 +495,8 @@ bool CopyParents::run()
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
   mesh.updateProperties();
-  const QString to = mesh.getLabeling(parm("Other Labeling"), false);
-  const QString from = mesh.getLabeling(parm("Labeling"), false);
-  if(to == from)
-    throw errorText("Labelings are the same");
+  const QString to = labelingOf(mesh, parm("Other Labeling"));
+  const QString from = labelingOf(mesh, parm("Labeling"));
   return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.labelMap(from), mesh.labelMap(to));
 }
 
@@ -546,10 +548,10 @@ static GrabPair resolvePair(LineageProcess& process, Mesh& mesh, Mesh& other, co
   GrabPair pair;
   pair.mesh = &mesh;
   pair.cc = cc;
-  pair.labeling = mesh.getLabeling(process.parm("Labeling"), false);
+  pair.labeling = labelingOf(mesh, process.parm("Labeling"));
   pair.other = &other;
   pair.otherCc = otherCc;
-  pair.otherLabeling = other.getLabeling(process.parm("Other Labeling"), false);
+  pair.otherLabeling = labelingOf(other, process.parm("Other Labeling"));
   return pair;
 }
 
@@ -679,13 +681,13 @@ bool GrabLabelsByCenter::run()
 {
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
+  const QString labeling = labelingOf(mesh, parm("Labeling"));
   AttrMap<int, int>* target = labeling.isEmpty() ? nullptr : mesh.labelMap(labeling);
   if(!target)
     throw errorText("Stack must have a valid labeling");
   Mesh& other = stackMesh("Other Stack", OtherStack);
   const QString otherCc = requireCC(other, parm("Other CC Name"));
-  const QString otherLabeling = other.getLabeling(parm("Other Labeling"), false);
+  const QString otherLabeling = labelingOf(other, parm("Other Labeling"));
   mesh.updateProperties();
   const AttrMap<int, int>* otherMap = otherLabeling == Labels ? nullptr : other.labelMap(otherLabeling);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), *target, other.ccStructure(otherCc), other.indexAttr(), otherMap);
@@ -884,7 +886,7 @@ bool ClearParentsByHeat::run()
   const QString heatName = parm("Heat Name").isEmpty() ? mesh.heat() : parm("Heat Name");
   if(heatName.isEmpty())
     throw errorText("Heat name empty");
-  const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
+  const QString labeling = labelingOf(mesh, parm("Labeling"));
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   if(!mesh.heatExists(heatName, labeling))
     throw errorText("Heat for this labeling does not exist");

@@ -299,7 +299,8 @@ bool CheckCorrespondence::run()
     if(!sides[s].mesh)
       throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm(stacks[s]));
     sides[s].cc = sides[s].mesh->getCCName(parm(prefix[s] + "CC Name"), false);
-    sides[s].labeling = sides[s].mesh->getLabeling(parm(prefix[s] + "Labeling"), false);
+    const QString labeling = parm(prefix[s] + "Labeling");
+    sides[s].labeling = labeling.isEmpty() ? sides[s].mesh->labeling() : labeling;
     sides[s].heat = parm(prefix[s] + "Heat Name");
   }
   run(*sides[0].mesh, sides[0].cc, sides[0].labeling, sides[0].heat, *sides[1].mesh, sides[1].cc, sides[1].labeling,

@@ -1,0 +1,165 @@
+// Parents files (CSV written and read, TXT read) and cell-label files.
+
+#include "LineageTestUtil.h"
+
+#include "PythonOracle.h"
+
+#include "MeshProcessLineage.hpp"
+
+#include "cc/CCStructure.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace vlt;
+using namespace lineagetest;
+
+namespace {
+
+class Files : public TwoMeshes {
+protected:
+  void SetUp() override
+  {
+    TwoMeshes::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    cells = labelledGrid(*mesh, "Grid", 3, 1, 1.0, [](const P3& c) { return 1 + int(c[0]); });
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+  void write(const QString& name, const QByteArray& text)
+  {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QByteArray read(const QString& name) const
+  {
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+  }
+  std::string loadParents(const QString& name, const QString& type, const QString& keep = "No")
+  {
+    LoadParents p(setup);
+    p.setParm("File Name", path(name));
+    p.setParm("File Type", type);
+    p.setParm("Keep", keep);
+    p.setParm("Labeling", "Parents");
+    StderrCapture status;
+    return thrownText([&] { p.run(); });
+  }
+  AttrMap<int, int>& parents() { return *mesh->labelMap("Parents"); }
+
+  QTemporaryDir dir;
+  Cells cells;
+};
+
+} // namespace
+
+TEST_F(Files, SavedParentsLoadBackAndPandasReadsThem)
+{
+  setEntries(parents(), {{1, 10}, {2, 10}, {3, 11}, {4, 12}});
+  SaveParents save(setup);
+  save.setParm("File Name", path("parents.csv"));
+  save.setParm("Existing Only", "No");
+  ASSERT_EQ(thrownText([&] { save.run(); }), "");
+  const std::string all = entries(&parents());
+
+  setEntries(parents(), {{7, 7}});
+  EXPECT_EQ(loadParents("parents.csv", "CSV"), "");
+  EXPECT_EQ(entries(&parents()), all);
+  EXPECT_EQ(mesh->labeling(), "Parents");
+
+  const test::OracleResult r = test::runPython("tests/base/lineage/lineage_oracle.py", {"csv"},
+                                               QJsonDocument(QJsonObject{{"file", path("parents.csv")}}).toJson());
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonObject frame = r.json();
+  EXPECT_EQ(frame.value("columns").toArray(), QJsonArray({"Label", "Parent Label"}));
+  std::map<int, int> rows;
+  for(const QJsonValue& row : frame.value("rows").toArray())
+    rows[row.toArray()[0].toInt()] = row.toArray()[1].toInt();
+  EXPECT_EQ(rows, (std::map<int, int>{{1, 10}, {2, 10}, {3, 11}, {4, 12}}));
+
+  // Existing only: label 4 carries no face.
+  save.setParm("Existing Only", "Yes");
+  ASSERT_EQ(thrownText([&] { save.run(); }), "");
+  EXPECT_EQ(loadParents("parents.csv", "CSV"), "");
+  EXPECT_EQ(entries(&parents()), "1>10 2>10 3>11");
+}
+
+TEST_F(Files, SavingAnEmptyLabelingThrowsAndKeepsTheOldFile)
+{
+  write("parents.csv", "old");
+  SaveParents save(setup);
+  save.setParm("File Name", path("parents.csv"));
+  EXPECT_EQ(thrownText([&] { save.run(); }),
+            "Mesh/Lineage Tracking/Save Parents::run There are no entries in labeling: Parents");
+  EXPECT_EQ(read("parents.csv"), "old");
+}
+
+TEST_F(Files, LoadReadsTxtListsSkipsBlankLinesAndRefusesBadLines)
+{
+  const struct {
+    const char* what;
+    const char* type;
+    QByteArray text;
+    std::string thrown, entries;
+  } cases[] = {
+    {"txt keeps non-zero labels of non-zero parents", "TXT", "5: 0, 3\n0: 4\n 6 : 7 ,8\n", "", "3>5 7>6 8>6"},
+    {"csv blank line in the middle", "CSV", "Label, Parent Label\n1,10\n\n2,11\n", "", "1>10 2>11"},
+    {"txt blank line in the middle", "TXT", "5: 3\n\n6: 4\n", "", "3>5 4>6"},
+    {"csv line of one field", "CSV", "Label, Parent Label\n1,10\n2\n3,11\n",
+     "File '%1', line 3: should be in the format 'label, parent'", "9>9"},
+    {"csv line that is no number", "CSV", "Label, Parent Label\n1,x\n",
+     "Error line 2: the second column is not an integer number but 'x'", "9>9"},
+    {"txt line without a colon", "TXT", "5: 3\n6 4\n",
+     "File %1, line 2: should be in the format 'parent: label, label ...'", "9>9"},
+    {"txt list ending in a comma", "TXT", "5: 3,\n",
+     "File %1, line 1, label 1: should be in the format 'parent: label, label ...'", "9>9"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("in", c.text);
+    setEntries(parents(), {{9, 9}});
+    EXPECT_EQ(loadParents("in", c.type), QString::fromStdString(c.thrown).arg(path("in")).toStdString());
+    EXPECT_EQ(entries(&parents()), c.entries);
+  }
+  write("in", "5: 3\n");
+  EXPECT_EQ(loadParents("in", "TXT", "Yes"), "");
+  EXPECT_EQ(entries(&parents()), "3>5 9>9");
+}
+
+TEST_F(Files, CellLabelsGoOutAndBackByCellIndex)
+{
+  SaveCellLabels save(setup);
+  save.setParm("File Name", path("cells.csv"));
+  save.setParm("Dimension", "All");
+  ASSERT_EQ(thrownText([&] { save.run(); }), "");
+  // Vertices, then faces, no edges.
+  const QList<QByteArray> lines = read("cells.csv").trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 1 + int(cells.vertices.size() + cells.faces.size()));
+  EXPECT_EQ(lines[0], "CCIndex, Label");
+  const CCStructure& cs = mesh->ccStructure("Grid");
+  for(int k = 1; k < lines.size(); ++k) {
+    const CCIndex c(lines[k].split(',')[0].toULongLong());
+    EXPECT_EQ(int(cs.dimensionOf(c)), k <= int(cells.vertices.size()) ? 0 : 2) << k;
+    EXPECT_EQ(lines[k].split(',')[1].toInt(), mesh->indexAttr()[c].label);
+  }
+
+  // Back after a change of labels; a blank line does not stop the load, a bad line loads nothing.
+  QByteArray text = "CCIndex, Label\n";
+  text += QByteArray::number(qulonglong(cells.faces[0].value)) + ",40\n\n";
+  text += QByteArray::number(qulonglong(cells.faces[5].value)) + ",41\n";
+  write("in.csv", text);
+  LoadCellLabels load(setup);
+  load.setParm("File Name", path("in.csv"));
+  ASSERT_EQ(thrownText([&] { load.run(); }), "");
+  EXPECT_EQ(mesh->indexAttr()[cells.faces[0]].label, 40);
+  EXPECT_EQ(mesh->indexAttr()[cells.faces[5]].label, 41);
+
+  write("in.csv", "CCIndex, Label\n" + QByteArray::number(qulonglong(cells.faces[1].value)) + ",50\nbad\n");
+  EXPECT_EQ(thrownText([&] { load.run(); }),
+            QString("File '%1', line 3: should be in the format 'CCIndex, Label'").arg(path("in.csv")).toStdString());
+  EXPECT_EQ(mesh->indexAttr()[cells.faces[1]].label, 1);
+}
