@@ -2,6 +2,7 @@
 
 #include "LineageTestUtil.h"
 
+#include "DialogDriver.h"
 #include "PythonOracle.h"
 
 #include "MeshProcessLineage.hpp"
@@ -9,6 +10,7 @@
 #include "cc/CCStructure.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,4 +164,63 @@ TEST_F(Files, CellLabelsGoOutAndBackByCellIndex)
   EXPECT_EQ(thrownText([&] { load.run(); }),
             QString("File '%1', line 3: should be in the format 'CCIndex, Label'").arg(path("in.csv")).toStdString());
   EXPECT_EQ(mesh->indexAttr()[cells.faces[1]].label, 1);
+}
+
+TEST_F(Files, TheDialogsStoreTheChosenFile)
+{
+  QWidget window;
+  QStringList filters;
+  // Picks `name` in the file dialog (noting its filters), or cancels it for an empty name.
+  auto answer = [&filters](const QString& name) {
+    test::whenDialogShows([name, &filters](QDialog& d) {
+      auto* dialog = qobject_cast<QFileDialog*>(&d);
+      ASSERT_NE(dialog, nullptr);
+      filters = dialog->nameFilters();
+      if(name.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(name);
+      d.accept();
+    });
+  };
+  write("in.txt", "");
+  write("in.dat", "");
+  const struct {
+    const char* what;
+    int process;  // 0 save parents, 1 load parents, 2 save cell labels
+    QString chosen;
+    bool ok;
+    QString stored;  // "File Name", or the failure
+    QString type;
+  } cases[] = {
+    {"save gets .csv", 0, path("out"), true, path("out.csv"), ""},
+    {"the extension is matched exactly", 0, path("OUT.CSV"), true, path("OUT.CSV.csv"), ""},
+    {"cancelled save", 0, "", false, "File name is empty", ""},
+    {"open of a parent list", 1, path("in.txt"), true, path("in.txt"), "TXT"},
+    {"open of another type", 1, path("in.dat"), false,
+     "Invalid file type 'DAT', must be .csv(label, parent) or .txt(parent: label, label ...)", ""},
+    {"cancelled cell-label save", 2, "", false, "Mesh/Lineage Tracking/Save Cell Labels::initialize File name empty", ""},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveParents save(setup);
+    LoadParents load(setup);
+    SaveCellLabels cellLabels(setup);
+    Process* p = c.process == 0 ? static_cast<Process*>(&save) : c.process == 1 ? static_cast<Process*>(&load)
+                                                                                : static_cast<Process*>(&cellLabels);
+    answer(c.chosen);
+    bool ok = false;
+    const std::string thrown = thrownText([&] { ok = p->initialize(&window); });
+    EXPECT_EQ(ok, c.ok);
+    if(c.ok)
+      EXPECT_EQ(p->parm("File Name"), c.stored);
+    else
+      EXPECT_EQ(thrown.empty() ? p->errorMessage() : QString::fromStdString(thrown), c.stored);
+    if(c.process == 1) {
+      EXPECT_TRUE(filters.contains("Parent list files (*.txt)")) << filters.join(" | ").toStdString();
+      if(c.ok)
+        EXPECT_EQ(p->parm("File Type"), c.type);
+    }
+  }
 }
