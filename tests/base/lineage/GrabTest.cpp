@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <thread>
+
 using namespace vlt;
 using namespace lineagetest;
 
@@ -72,7 +75,7 @@ TEST_F(Grab, OneThreadAndAllThreadsGiveTheSameLabeling)
     SCOPED_TRACE(which);
     std::string results[2];
     for(int k = 0; k < 2; ++k)
-      test::withThreads(k == 0 ? 1 : 4, [&] {
+      test::withThreads(k == 0 ? 1 : std::max(2, int(std::thread::hardware_concurrency())), [&] {
         parents().clear();
         const std::string thrown = std::string(which) == "by faces" ? grab<GrabLabels>({{"Search Radius", "5"}})
                                                                        : grab<GrabLabelsByCenter>({});
