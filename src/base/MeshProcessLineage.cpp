@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -90,7 +91,8 @@ QString askCsvName(Process& process, QWidget* parent, const char* title)
   return name;
 }
 
-// Writes the lines atomically; "what" is the message when the file cannot be written.
+// Writes the lines, each ended by a line feed, through a temporary file: on failure (false) the
+// old file stays as it was.
 bool writeLines(const QString& fileName, const QStringList& lines)
 {
   SaveFile file(fileName);
@@ -531,30 +533,6 @@ struct CellLabelData {
   std::vector<Point> points;
 };
 
-namespace {
-
-// The two meshes, complexes and labelings of the grab processes.
-struct GrabPair {
-  Mesh* mesh = nullptr;
-  QString cc, labeling;
-  Mesh* other = nullptr;
-  QString otherCc, otherLabeling;
-};
-
-} // namespace
-
-static GrabPair resolvePair(LineageProcess& process, Mesh& mesh, Mesh& other, const QString& cc, const QString& otherCc)
-{
-  GrabPair pair;
-  pair.mesh = &mesh;
-  pair.cc = cc;
-  pair.labeling = labelingOf(mesh, process.parm("Labeling"));
-  pair.other = &other;
-  pair.otherCc = otherCc;
-  pair.otherLabeling = labelingOf(other, process.parm("Other Labeling"));
-  return pair;
-}
-
 GrabLabels::GrabLabels(const Process& parent) : LineageProcess(parent)
 {
   setName("Mesh/Lineage Tracking/Grab Labels");
@@ -577,11 +555,12 @@ bool GrabLabels::run()
   const QString cc = requireCC(mesh, parm("CC Name"));
   Mesh& other = stackMesh("Other Stack", OtherStack);
   const QString otherCc = requireCC(other, parm("Other CC Name"));
-  const GrabPair p = resolvePair(*this, mesh, other, cc, otherCc);
+  const QString labeling = labelingOf(mesh, parm("Labeling"));
+  const QString otherLabeling = labelingOf(other, parm("Other Labeling"));
   mesh.updateProperties();
   const double radius = parm("Search Radius").toDouble();
-  const AttrMap<int, int>* otherMap = p.otherLabeling == Labels ? nullptr : other.labelMap(p.otherLabeling);
-  AttrMap<int, int>* target = p.labeling == Labels || p.labeling.isEmpty() ? nullptr : mesh.labelMap(p.labeling);
+  const AttrMap<int, int>* otherMap = other.labelMap(otherLabeling);
+  AttrMap<int, int>* target = mesh.labelMap(labeling);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), target, other.ccStructure(otherCc), other.indexAttr(), otherMap,
              radius);
 }
@@ -894,8 +873,9 @@ bool ClearParentsByHeat::run()
   const double minimum = parm("Min Heat").isEmpty() ? -most : parm("Min Heat").toDouble();
   const double maximum = parm("Max Heat").isEmpty() ? most : parm("Max Heat").toDouble();
   mesh.updateProperties();
+  // The complex takes no part in the work.
   const QString cc = mesh.getCCName(parm("CC Name"), false);
-  static const CCStructure none;
+  const CCStructure none;
   return run(cc.isEmpty() ? none : mesh.ccStructure(cc), mesh.indexAttr(), mesh.heatAttr<double>(heatName, labeling),
              &map, minimum, maximum);
 }
