@@ -115,6 +115,13 @@ Mesh& LineageProcess::stackMesh(const QString& parameter, int flags)
   throw errorText(QString("Invalid stack name or no current stack: %1").arg(parm(parameter)));
 }
 
+Mesh& LineageProcess::currentMeshOr(const QString& failure) const
+{
+  if(Mesh* mesh = currentMesh())
+    return *mesh;
+  throw failure;
+}
+
 AttrMap<int, int>& LineageProcess::requireLabelMap(Mesh& mesh, const QString& labeling) const
 {
   AttrMap<int, int>* map = labeling.isEmpty() ? nullptr : mesh.labelMap(labeling);
@@ -149,9 +156,7 @@ bool SaveParents::initialize(QWidget* parent)
 
 bool SaveParents::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw QString("SaveParents - No current mesh");
+  Mesh* mesh = &currentMeshOr(QString("SaveParents - No current mesh"));
   return run(*mesh, parm("File Name"), stringToBool(parm("Existing Only")));
 }
 
@@ -204,9 +209,7 @@ bool LoadParents::initialize(QWidget* parent)
 
 bool LoadParents::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No current mesh");
+  Mesh* mesh = &currentMeshOr(errorText("No current mesh"));
   return run(*mesh, parm("File Name"), parm("File Type"), parm("Labeling"), stringToBool(parm("Keep")));
 }
 
@@ -281,9 +284,7 @@ ResetParents::~ResetParents() = default;
 
 bool ResetParents::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw QString("ResetParents:run No current mesh");
+  Mesh* mesh = &currentMeshOr(QString("ResetParents:run No current mesh"));
   return run(*mesh, parm("Labeling"));
 }
 
@@ -310,9 +311,7 @@ CleanParents::~CleanParents() = default;
 
 bool CleanParents::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No current mesh");
+  Mesh* mesh = &currentMeshOr(errorText("No current mesh"));
   return run(*mesh, parm("Labeling"));
 }
 
@@ -422,9 +421,7 @@ SetParent::~SetParent() = default;
 
 bool SetParent::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No current mesh");
+  Mesh* mesh = &currentMeshOr(errorText("No current mesh"));
   if(mesh->ccName().isEmpty())
     throw errorText("No CC Name");
   if(parm("Labeling").isEmpty())
@@ -911,9 +908,7 @@ MeshCreateLabeling::~MeshCreateLabeling() = default;
 
 bool MeshCreateLabeling::run()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No mesh selected");
+  Mesh* mesh = &currentMeshOr(errorText("No mesh selected"));
   const QString labeling = parm("Labeling");
   if(labeling.isEmpty())
     throw errorText("No labeling provided");

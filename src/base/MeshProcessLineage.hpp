@@ -32,6 +32,8 @@ public:
   ~LineageProcess() override;
 
 protected:
+  // The current stack's mesh; throws `failure` without one.
+  Mesh& currentMeshOr(const QString& failure) const;
   // The mesh of "Stack" ("Invalid stack name or no current stack: %2") and its complex of "CC Name".
   Mesh& stackMesh(const QString& parameter = QStringLiteral("Stack"), int flags = CurrentStack);
   // The map of a labeling that must have one: "Labeling cannot be Labels" for "Labels".
