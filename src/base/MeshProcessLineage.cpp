@@ -530,17 +530,27 @@ struct CellLabelData {
   std::vector<Point> points;
 };
 
+namespace {
+
+// The six parameters both grab processes begin with.
+void addGrabParms(Process& process)
+{
+  process.addParm("Stack", "Stack name, empty for current", "");
+  process.addParm("CC Name", "Cell complex name, empty for current", "");
+  process.addParm("Labeling", "Labeling for parents, empty is current", "Parents");
+  process.addParm("Other Stack", "Other Stack name, empty for current", "");
+  process.addParm("Other CC Name", "Other Cell complex name, empty for current", "");
+  process.addParm("Other Labeling", "Other Labeling, empty for current", "");
+}
+
+} // namespace
+
 GrabLabels::GrabLabels(const Process& parent) : LineageProcess(parent)
 {
   setName("Mesh/Lineage Tracking/Grab Labels");
   setDesc("Grab the closest labels from other mesh");
   setIcon(QIcon(":/images/Parents.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Cell complex name, empty for current", "");
-  addParm("Labeling", "Labeling for parents, empty is current", "Parents");
-  addParm("Other Stack", "Other Stack name, empty for current", "");
-  addParm("Other CC Name", "Other Cell complex name, empty for current", "");
-  addParm("Other Labeling", "Other Labeling, empty for current", "");
+  addGrabParms(*this);
   addParm("Search Radius", "Radius from cell centers to search for closest triangle", "50.0");
 }
 
@@ -643,12 +653,7 @@ GrabLabelsByCenter::GrabLabelsByCenter(const Process& parent) : LineageProcess(p
   setName("Mesh/Lineage Tracking/Grab Labels by Centers");
   setDesc("Grab the closest labels from other mesh");
   setIcon(QIcon(":/images/Parents.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Cell complex name, empty for current", "");
-  addParm("Labeling", "Labeling for parents, empty is current", "Parents");
-  addParm("Other Stack", "Other Stack name, empty for current", "");
-  addParm("Other CC Name", "Other Cell complex name, empty for current", "");
-  addParm("Other Labeling", "Other Labeling, empty for current", "");
+  addGrabParms(*this);
 }
 
 GrabLabelsByCenter::~GrabLabelsByCenter() = default;
