@@ -4,6 +4,7 @@
 #include "MeshProcessSegmentationLabels.hpp"
 #include "MeshProcessSegmentationProject.hpp"
 #include "MeshProcessSegmentationStructure.hpp"
+#include "MeshProcessSegmentationWatershed.hpp"
 
 #include "core/Registration.h"
 
@@ -22,6 +23,10 @@ VLT_REGISTER_PROCESS(MeshVertexLabelsFromFaces);
 VLT_REGISTER_PROCESS(MeshVertexLabelsFromVolumes);
 VLT_REGISTER_PROCESS(MeshFaceLabelsFromVolumes);
 VLT_REGISTER_PROCESS(MeshLabelVolumeInterfaces);
+VLT_REGISTER_PROCESS(SegmentMesh);
+VLT_REGISTER_PROCESS(SegmentMeshFaces);
+VLT_REGISTER_PROCESS(MeshCombineRegions);
+VLT_REGISTER_PROCESS(MeshAutoSegment);
 VLT_REGISTER_PROCESS(MeshProjectLabels);
 
 } // namespace vlt

@@ -6,11 +6,14 @@
 #include "MeshProcessSignalSeeding.hpp"
 #include "VoxelSampler.hpp"
 
+#include "algo/BorderDistance.h"
 #include "algo/CellSets.h"
 #include "algo/FaceAttr.h"
+#include "algo/UpdateGeometry.h"
 #include "base/StringParsers.h"
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
+#include "data/CCDrawParms.h"
 #include "data/CalcBounds.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -194,11 +197,56 @@ bool MeshSetSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexDat
 
 bool MeshSetSignal::finalize(QWidget* parent) { return _shown.show(parent); }
 
+// ---- MeshBorderDistance ---------------------------------------------------------------------
+
+MeshBorderDistance::MeshBorderDistance(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Signal/Border Distance");
+  setDesc("Show the distance from the borders of cells.");
+  setIcon(QIcon(":/images/Ruler.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Border Signal", "Name of the signal for border distance, empty for current", "Border Distance");
+}
+
+MeshBorderDistance::~MeshBorderDistance() = default;
+
+bool MeshBorderDistance::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  const QString cc = requireCC(mesh, parm("CC Name"));
+  const QString name = requireSignal(mesh, parm("Border Signal"), QStringLiteral("No border signal name"));
+  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(name);
+  if(!run(mesh.ccStructure(cc), mesh.indexAttr(), signal))
+    return false;
+  mesh.updateProperties(cc);
+  mesh.setSignal(name);
+  mesh.setSignalBounds(calcBounds(signal), name);
+  mesh.drawParms(cc).setGroupVisible("Faces", true);
+  mesh.drawParms(cc).setRenderChoice("Faces", name);
+  return true;
+}
+
+bool MeshBorderDistance::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                             AttrMap<CCIndex, double>& signal)
+{
+  const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+  if(faces.empty())
+    return true;
+  updateFaceGeometry(cs, indexAttr, faces);
+  BorderDistance border;
+  border.init(cs, indexAttr, faces, true);
+  for(CCIndex f : faces)
+    signal[f] = border.distance[f];
+  return true;
+}
+
 // ---- Registration, in the order of the process menus ----------------------------------------
 
 VLT_REGISTER_PROCESS(MeshProjectSignal);
 VLT_REGISTER_PROCESS(MeshSmoothSignal);
 VLT_REGISTER_PROCESS(MeshBrightness);
+VLT_REGISTER_PROCESS(MeshBorderDistance);
 VLT_REGISTER_PROCESS(MeshSetSignal);
 VLT_REGISTER_PROCESS(MeshProjectCurvature);
 VLT_REGISTER_PROCESS(MeshSignalGrad);

@@ -58,6 +58,20 @@ public:
            unsigned passes);
 };
 
+// "Mesh/Signal/Border Distance": each active face's distance from the nearest border between
+// labels, written into a signal that is then shown on the faces.
+class MeshBorderDistance : public SignalProcess {
+  Q_OBJECT
+public:
+  MeshBorderDistance(const Process& parent);
+  ~MeshBorderDistance() override;
+
+  bool run() override;
+  // Brings the active faces' geometry up to date and writes their distances (BorderDistance, 0
+  // for a face whose region has no border); other entries of the signal stay.
+  bool run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<CCIndex, double>& signal);
+};
+
 // "Mesh/Signal/Set Mesh Signal": one value into the signal of every selected vertex, face and
 // volume.
 class MeshSetSignal : public SignalProcess {

@@ -6,6 +6,7 @@
 #include "MeshProcessSegmentationLabels.hpp"
 #include "MeshProcessSegmentationProject.hpp"
 #include "MeshProcessSegmentationStructure.hpp"
+#include "MeshProcessSegmentationWatershed.hpp"
 
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
@@ -89,6 +90,10 @@ TEST(SegmentationRegistration, LabelProcessesRegisterInOrderWithTheLayerVersion)
     {typeid(MeshVertexLabelsFromVolumes).name(), "Mesh/Segmentation/Vertex Labels From Volumes"},
     {typeid(MeshFaceLabelsFromVolumes).name(), "Mesh/Segmentation/Face Labels From Volumes"},
     {typeid(MeshLabelVolumeInterfaces).name(), "Mesh/Segmentation/Label Volume Interfaces"},
+    {typeid(SegmentMesh).name(), "Mesh/Segmentation/Watershed Segmentation"},
+    {typeid(SegmentMeshFaces).name(), "Mesh/Segmentation/Watershed Segmentation Faces"},
+    {typeid(MeshCombineRegions).name(), "Mesh/Segmentation/Combine Labels"},
+    {typeid(MeshAutoSegment).name(), "Mesh/Segmentation/Auto Segmentation"},
     {typeid(MeshProjectLabels).name(), "Mesh/Segmentation/Project Labels"},
   };
   const std::vector<const Registration*> regs = Registration::registrations();

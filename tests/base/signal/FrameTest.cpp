@@ -142,6 +142,7 @@ TEST(SignalRegistration, ProcessesRegisterInOrderWithTheLayerVersion)
     {typeid(MeshProjectSignal).name(), "Mesh/Signal/Project Signal"},
     {typeid(MeshSmoothSignal).name(), "Mesh/Signal/Smooth Mesh Signal"},
     {typeid(MeshBrightness).name(), "Mesh/Signal/Mesh Brighness"},
+    {typeid(MeshBorderDistance).name(), "Mesh/Signal/Border Distance"},
     {typeid(MeshSetSignal).name(), "Mesh/Signal/Set Mesh Signal"},
     {typeid(MeshProjectCurvature).name(), "Mesh/Signal/Project Mesh Curvature"},
     {typeid(MeshSignalGrad).name(), "Mesh/Signal/Signal Gradient"},

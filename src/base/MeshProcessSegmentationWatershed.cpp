@@ -1,0 +1,583 @@
+#include "MeshProcessSegmentationWatershed.hpp"
+
+#include "MeshProcessSegmentationLabels.hpp"
+#include "MeshProcessSignalFilters.hpp"
+#include "MeshProcessSignalSeeding.hpp"
+
+#include "algo/CellSets.h"
+#include "algo/LabelPropagation.h"
+#include "algo/UpdateGeometry.h"
+#include "base/StringParsers.h"
+#include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
+#include "data/AttrMap.h"
+#include "data/CCDrawParms.h"
+#include "data/Mesh.h"
+
+#include <tbb/concurrent_unordered_set.h>
+
+#include <iostream>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace vlt {
+
+namespace {
+
+// Queues every neighbour of c that is unlabelled and not queued yet, in ascending index order.
+template <typename Key>
+void queueUnlabelled(const CellNeighbors& neighbors, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                     const AttrMap<CCIndex, double>& signal, CCIndex c, WatershedQueue<Key>& queue)
+{
+  for(CCIndex n : neighbors[c])
+    if(indexAttr[n].label == 0 && !queue.queued(n))
+      queue.push(Key(signal[n]), n);
+}
+
+void faceLabelsFromActiveVertices(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  faceLabelsFromVertices(cs, indexAttr, activeFaces(cs, indexAttr));
+}
+
+} // namespace
+
+// ---- SegmentMesh ----------------------------------------------------------------------------
+
+SegmentMesh::SegmentMesh(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Segmentation/Watershed Segmentation");
+  setDesc("Segment the mesh signal into cells (labels) using the watershed algorithm.");
+  setIcon(QIcon(":/images/SegmentMesh.png"));
+  addParm("Steps", "Steps between visualization, increase to run faster", "200000");
+  addParm("Fill Corners",
+          "Fill corners by performing one step of face based segmentation after running the vertex based segmentation",
+          "Yes", booleanChoice());
+  addParm("Signal", "Signal to use, empty for current signal", "");
+}
+
+SegmentMesh::~SegmentMesh() = default;
+
+bool SegmentMesh::initialize(QWidget*)
+{
+  _restart = true;
+  return true;
+}
+
+bool SegmentMesh::step()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No mesh selected", ":step");
+  const QString cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw errorText("No mesh selected", "::step");
+  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
+  if(signal.isEmpty())
+    throw errorText("No signal name", ":step");
+  const CCStructure& cs = mesh->ccStructure(cc);
+  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
+  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
+  mesh->updateProperties(cc);
+  return step(cs, indexAttr, values, parm("Steps").toUInt(nullptr, 10));
+}
+
+bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                       const AttrMap<CCIndex, double>& signal, unsigned int steps)
+{
+  if(_restart) {
+    _restart = false;
+    _queue.clear();
+    const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+    _neighbors.init(cs, vertices, true);
+    for(CCIndex v : vertices)
+      indexAttr[v].label = 0;
+    vertexLabelsFromFaces(cs, indexAttr, vertices);
+    for(CCIndex v : vertices) {
+      if(!progressAdvance(0, 1000))
+        userCancel();
+      if(indexAttr[v].label > 0)
+        queueUnlabelled(_neighbors, indexAttr, signal, v, _queue);
+    }
+  }
+
+  std::size_t labelled = 0, handled = 0;
+  while(!_queue.empty()) {
+    if(!progressAdvance(0, 1000)) {
+      if(labelled > 0)
+        faceLabelsFromActiveVertices(cs, indexAttr);
+      return true;
+    }
+    const auto entry = _queue.front();
+    const CCIndex v = entry->second;
+    int candidate = 0;
+    bool conflict = false;
+    for(CCIndex n : _neighbors[v]) {
+      const int label = indexAttr[n].label;
+      if(label <= 0)
+        continue;
+      if(candidate == 0)
+        candidate = label;
+      else if(label != candidate)
+        conflict = true;
+    }
+    if(candidate > 0) {
+      indexAttr[v].label = conflict ? -1 : candidate;
+      ++labelled;
+      queueUnlabelled(_neighbors, indexAttr, signal, v, _queue);
+    }
+    _queue.pop(entry);
+    if(_queue.empty())
+      break;
+    if(steps > 0 && ++handled >= steps) {
+      if(labelled > 0)
+        faceLabelsFromActiveVertices(cs, indexAttr);
+      return true;
+    }
+  }
+
+  if(stringToBool(parm("Fill Corners"))) {
+    SegmentMeshFaces faces(*this);
+    faces.step(cs, indexAttr, signal, 0);
+  }
+  if(labelled > 0)
+    faceLabelsFromActiveVertices(cs, indexAttr);
+  return false;
+}
+
+// ---- SegmentMeshFaces -----------------------------------------------------------------------
+
+SegmentMeshFaces::SegmentMeshFaces(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Segmentation/Watershed Segmentation Faces");
+  setDesc("Segment the mesh signal into cells (labels) using the watershed algorithm.\nThis version operates "
+          "directly on the faces");
+  setIcon(QIcon(":/images/SegmentMesh.png"));
+  addParm("Steps", "Steps between visualization, increase to run faster", "50000");
+  addParm("Signal", "Signal to use, empty for current signal", "");
+}
+
+SegmentMeshFaces::~SegmentMeshFaces() = default;
+
+bool SegmentMeshFaces::initialize(QWidget*)
+{
+  _restart = true;
+  return true;
+}
+
+bool SegmentMeshFaces::step()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No mesh selected", ":run");
+  const QString cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw errorText("No cell complex", ":run");
+  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
+  if(signal.isEmpty())
+    throw errorText("No signal name", ":run");
+  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
+  const CCStructure& cs = mesh->ccStructure(cc);
+  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
+  mesh->updateProperties(cc);
+  return step(cs, indexAttr, values, parm("Steps").toUInt(nullptr, 10));
+}
+
+bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            const AttrMap<CCIndex, double>& signal, unsigned int steps)
+{
+  if(_restart) {
+    _restart = false;
+    const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+    // Unlabelled faces, then the labelled faces beside one of them: the second pass reads the
+    // first pass's faces only, so it works on a copy.
+    tbb::concurrent_unordered_set<CCIndex> open;
+    parallelCells(faces.size(), [&](std::size_t i) {
+      if(indexAttr[faces[i]].label < 1)
+        open.insert(faces[i]);
+    });
+    const tbb::concurrent_unordered_set<CCIndex> unlabelled = open;
+    parallelCells(faces.size(), [&](std::size_t i) {
+      if(indexAttr[faces[i]].label < 1)
+        return;
+      for(CCIndex n : cs.neighbors(faces[i]))
+        if(unlabelled.count(n)) {
+          open.insert(faces[i]);
+          return;
+        }
+    });
+    const std::vector<CCIndex> candidates(open.begin(), open.end());
+    _neighbors.init(cs, candidates, true);
+    for(CCIndex f : candidates)
+      if(indexAttr[f].label > 0)
+        queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
+  }
+
+  std::size_t handled = 0;
+  while(!_queue.empty() && progressAdvance(0, 1000)) {
+    const auto entry = _queue.front();
+    const CCIndex f = entry->second;
+    double best = std::numeric_limits<double>::max();
+    int chosen = 0;
+    for(CCIndex n : _neighbors[f]) {
+      const int label = indexAttr[n].label;
+      if(label <= 0)
+        continue;
+      const double value = signal[n];
+      if(value < best) {
+        best = value;
+        chosen = label;
+      }
+    }
+    if(chosen > 0)
+      indexAttr[f].label = chosen;
+    queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
+    _queue.pop(entry);
+    if(steps > 0 && ++handled >= steps)
+      break;
+  }
+  setStatus(QString("Segmenting mesh, %1 vertices left in queue").arg(_queue.size()), true);
+  return !_queue.empty();
+}
+
+// ---- MeshCombineRegions ---------------------------------------------------------------------
+
+namespace {
+
+using LabelPair = std::pair<int, int>;
+
+// Sums of signal x area and of area.
+struct Sums {
+  double signal = 0, area = 0;
+  void add(double s, double a)
+  {
+    signal += s;
+    area += a;
+  }
+  void add(const Sums& o) { add(o.signal, o.area); }
+};
+
+// The measurements of one fusion step, per label and per touching pair.
+struct CombineTables {
+  std::map<int, Sums> interior, labelBorder;
+  std::map<LabelPair, Sums> pairBorder;
+
+  void merge(const CombineTables& o)
+  {
+    for(const auto& e : o.interior)
+      interior[e.first].add(e.second);
+    for(const auto& e : o.labelBorder)
+      labelBorder[e.first].add(e.second);
+    for(const auto& e : o.pairBorder)
+      pairBorder[e.first].add(e.second);
+  }
+};
+
+} // namespace
+
+MeshCombineRegions::MeshCombineRegions(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Segmentation/Combine Labels");
+  setDesc("Combine over-segmented regions, based on mesh signal.");
+  setIcon(QIcon(":/images/Merge.png"));
+  addParm("Border Distance", "Half of the cell border width on the mesh.", "1.5");
+  addParm("Threshold", "Signal threshold to merge cells, higher means more merging.", "1.2");
+  addParm("Signal", "Signal to use, empty for current signal", "");
+  addParm("Max Steps", "Maximum steps to run", "10");
+}
+
+MeshCombineRegions::~MeshCombineRegions() = default;
+
+void MeshCombineRegions::restart(int maxSteps)
+{
+  _stepLimit = maxSteps;
+  _stepCount = 0;
+}
+
+bool MeshCombineRegions::initialize(QWidget*)
+{
+  restart(parm("Max Steps").toInt(nullptr, 10));
+  return true;
+}
+
+bool MeshCombineRegions::step()
+{
+  if(_stepCount >= _stepLimit)
+    return false;
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No mesh selected", ":run");
+  const QString cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw errorText("No cell complex", ":run");
+  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
+  if(signal.isEmpty())
+    throw errorText("No signal name", ":run");
+  CCStructure& cs = mesh->ccStructure(cc);
+  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
+  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
+  mesh->updateProperties(cc);
+  return step(cs, indexAttr, values, parm("Border Distance").toDouble(), parm("Threshold").toDouble());
+}
+
+bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              const AttrMap<CCIndex, double>& signal, double borderDistance, double threshold)
+{
+  progressStart("Combine Regions", 0, true);
+  const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+  if(_stepCount++ == 0) {
+    if(!progressAdvance(0, 1000))
+      userCancel();
+    std::cerr << "Combine started on " << faces.size() << " faces" << std::endl;
+    updateFaceGeometry(cs, indexAttr, faces);
+    _border.init(cs, indexAttr, faces, true);
+  }
+
+  // Each thread sums into its own tables over its block of faces; the tables are merged in
+  // thread order, so every sum is exact and the same for any thread count where the values allow.
+  const int threads = vltOmpNumThreads > 0 ? vltOmpNumThreads : 1;
+  std::vector<CombineTables> partial(std::size_t(threads) + 1);
+  std::vector<std::vector<int>> duplicates(partial.size());
+  detail::forEachBlock(faces.size(), [&](std::size_t begin, std::size_t end) {
+    const std::size_t t = std::size_t(omp_get_thread_num());
+    CombineTables& tables = partial[t];
+    for(std::size_t i = begin; i < end; ++i) {
+      const CCIndex f = faces[i];
+      const CCIndexData& data = indexAttr[f];
+      const int l = data.label;
+      if(l <= 0)
+        continue;
+      const double dist = _border.distance[f], value = signal[f] * data.measure;
+      if(dist >= borderDistance)
+        tables.interior[l].add(value, data.measure);
+      if(dist <= borderDistance) {
+        const int a = _border.acrossLabel[f];
+        if(a == l) {
+          duplicates[t].push_back(l);
+          continue;
+        }
+        const LabelPair pair = std::minmax(l, a);
+        tables.pairBorder[pair].add(value, data.measure);
+        tables.labelBorder[pair.first].add(value, data.measure);
+        tables.labelBorder[pair.second].add(value, data.measure);
+      }
+    }
+  });
+  CombineTables tables;
+  for(std::size_t t = 0; t < partial.size(); ++t) {
+    tables.merge(partial[t]);
+    for(int l : duplicates[t])
+      std::cerr << errorText(QString("Wall found with duplicate label: %1").arg(l)) << std::endl;
+  }
+
+  auto interiorMean = [&](int l) {
+    const auto it = tables.interior.find(l);
+    return it == tables.interior.end() || it->second.area == 0 ? 0.0 : it->second.signal / it->second.area;
+  };
+  std::map<int, int> merge;
+  for(const auto& e : tables.pairBorder) {
+    const int p = e.first.first, q = e.first.second;
+    if(e.second.area == 0)
+      continue;
+    const double m = (interiorMean(p) + interiorMean(q)) * 0.5;
+    if(m == 0)
+      continue;
+    const double pairMean = e.second.signal / e.second.area;
+    const Sums& border = tables.labelBorder[p];
+    const double labelMean = border.signal / border.area;
+    if(threshold > pairMean * pairMean / (m * labelMean))
+      merge[p] = q;
+  }
+  if(merge.empty())
+    return false;
+
+  setStatus(QString("Found %1 regions to combine").arg(merge.size()), true);
+  parallelCells(faces.size(), [&](std::size_t i) {
+    CCIndexData& data = indexAttr[faces[i]];
+    const auto it = merge.find(data.label);
+    if(it != merge.end())
+      data.label = it->second;
+  });
+  if(!progressAdvance(0, 1000))
+    userCancel();
+
+  // The grown regions, and the faces that saw a fused label across their border, are measured
+  // again after every fusing step, so a later step never reads a border or a label that has gone.
+  std::set<int> grown;
+  for(const auto& e : merge)
+    grown.insert(e.second);
+  std::vector<CCIndex> changed;
+  for(CCIndex f : faces)
+    if(grown.count(indexAttr[f].label) || merge.count(_border.acrossLabel[f]))
+      changed.push_back(f);
+  std::cerr << "Updating " << changed.size() << " faces to check" << std::endl;
+  _border.init(cs, indexAttr, changed, false);
+  return true;
+}
+
+// ---- MeshAutoSegment ------------------------------------------------------------------------
+
+namespace {
+
+// The signal entries of the vertices (0 for one without, which then gets an entry) and of the
+// faces, saved when made and given back by restore() and, at the latest, by the destructor.
+class SavedSignal {
+public:
+  SavedSignal(const CCStructure& cs, AttrMap<CCIndex, double>& signal)
+      : _signal(signal), _vertices(cs.cellsOfDimension(0)), _faces(cs.cellsOfDimension(2)),
+        _vertexValues(_vertices.size(), 0.0), _faceValues(_faces.size(), 0.0), _faceHad(_faces.size(), 0)
+  {
+    parallelCells(_vertices.size(), [&](std::size_t i) { _vertexValues[i] = _signal[_vertices[i]]; });
+    for(std::size_t i = 0; i < _faces.size(); ++i) {
+      const auto it = _signal.find(_faces[i]);
+      if(it != _signal.end()) {
+        _faceHad[i] = 1;
+        _faceValues[i] = it->second;
+      }
+    }
+  }
+  SavedSignal(const SavedSignal&) = delete;
+  SavedSignal& operator=(const SavedSignal&) = delete;
+  ~SavedSignal() { restore(); }
+
+  // The vertices only, as the seeding needs them back unblurred.
+  void restoreVertices()
+  {
+    parallelCells(_vertices.size(), [&](std::size_t i) { _signal[_vertices[i]] = _vertexValues[i]; });
+  }
+  void restore()
+  {
+    restoreVertices();
+    for(std::size_t i = 0; i < _faces.size(); ++i)
+      if(_faceHad[i])
+        _signal[_faces[i]] = _faceValues[i];
+      else
+        _signal.erase(_faces[i]);
+  }
+
+private:
+  AttrMap<CCIndex, double>& _signal;
+  const std::vector<CCIndex> _vertices, _faces;
+  std::vector<double> _vertexValues, _faceValues;
+  std::vector<char> _faceHad;
+};
+
+} // namespace
+
+MeshAutoSegment::MeshAutoSegment(const Process& parent) : SignalProcess(parent)
+{
+  setName("Mesh/Segmentation/Auto Segmentation");
+  setDesc("Auto-Segmentation of the mesh surface based on signal. Combines blurring, auto-seeding, label "
+          "propagation by watershed and fusion of over-segmented cells.");
+  setIcon(QIcon(":/images/SegmentMesh.png"));
+  addParm("Update", "Option to update mesh drawing while running processes.", "Yes", booleanChoice());
+  addParm("Normalize",
+          "Option to normalize mesh signal before merging the cells. Most useful in case of low contrast mesh signal.",
+          "No", booleanChoice());
+  addParm("Blur Cell Radius",
+          "Radius used for gaussian blur of mesh signal. In normal cases, should be equal to auto-seed radius.", "2.0");
+  addParm("Auto-Seed Radius",
+          "Radius used for auto-seeding the mesh in microns, based on local minima of signal.  Should be equal to "
+          "radius of smallest cells.",
+          "2.0");
+  addParm("Blur Borders Radius",
+          "Radius in microns used for Gaussian blur of signal on cell borders before watershed segmentation. Use "
+          "small values (roughly, half the border width) to avoid border signal distortion.",
+          "1.0");
+  addParm("Normalization Radius",
+          "Radius in microns used for local normalization of signal. The approximate radius of largest cells usually "
+          "works well.",
+          "5.0");
+  addParm("Border Distance",
+          "Half of the cell border width in microns after blurring. Used for fusion of over-segmented cells.", "1.0");
+  addParm("Combine Threshold",
+          "Ratio of border signal over internal signal. If the borders between 2 cells have a ratio below the "
+          "threshold, the cells are fused.",
+          "1.1");
+  addParm("Signal", "Signal to use, empty for current signal", "");
+}
+
+MeshAutoSegment::~MeshAutoSegment() = default;
+
+bool MeshAutoSegment::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh || mesh->ccName().isEmpty())
+    throw errorText("No mesh selected", ":run");
+  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
+  if(signal.isEmpty())
+    throw errorText("No signal name", ":run");
+  const double combineThreshold = parm("Combine Threshold").toDouble();
+  const double borderDistance = parm("Border Distance").toDouble();
+  const double normalizationRadius = parm("Normalization Radius").toDouble();
+  const double blurBordersRadius = parm("Blur Borders Radius").toDouble();
+  const double autoSeedRadius = parm("Auto-Seed Radius").toDouble();
+  const double blurCellRadius = parm("Blur Cell Radius").toDouble();
+  return run(*mesh, mesh->ccName(), signal, stringToBool(parm("Update")), stringToBool(parm("Normalize")),
+             blurCellRadius, autoSeedRadius, blurBordersRadius, normalizationRadius, borderDistance, combineThreshold);
+}
+
+bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& signalName, bool update, bool normalize,
+                          double blurCellRadius, double autoSeedRadius, double blurBordersRadius,
+                          double normalizationRadius, double borderDistance, double combineThreshold)
+{
+  CCStructure& cs = mesh.ccStructure(ccName);
+  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh.indexAttr();
+  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
+  auto refresh = [&] {
+    if(!update)
+      return;
+    mesh.updateProperties(ccName);
+    updateState();
+    updateViewer();
+  };
+  if(update) {
+    CCDrawParms& draw = mesh.drawParms(ccName);
+    draw.setRenderChoice("Faces", "Labels");
+    draw.setGroupVisible("Faces", true);
+    updateState();
+    updateViewer();
+  }
+
+  MeshSegmentClear(*this).run(cs, indexAttr);
+  refresh();
+  {
+    SavedSignal saved(cs, signal);
+    MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurCellRadius);
+    refresh();
+    MeshLocalMinima(*this).run(mesh, cs, indexAttr, signal, autoSeedRadius);
+    refresh();
+    saved.restoreVertices();
+    MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurBordersRadius);
+    refresh();
+    if(normalize) {
+      MeshNormalize(*this).run(cs, indexAttr, signal, normalizationRadius);
+      refresh();
+    }
+
+    // Between steps: the labels are marked for re-colouring even without update.
+    auto betweenSteps = [&] {
+      mesh.updateProperties(ccName);
+      if(!progressAdvance(0, 1000))
+        userCancel();
+      if(update) {
+        updateState();
+        updateViewer();
+      }
+    };
+    SegmentMesh watershed(*this);
+    while(watershed.step(cs, indexAttr, signal, watershed.parm("Steps").toUInt(nullptr, 10)))
+      betweenSteps();
+    MeshCombineRegions fusion(*this);
+    fusion.restart(fusion.parm("Max Steps").toInt(nullptr, 10));
+    while(fusion.step(cs, indexAttr, signal, borderDistance, combineThreshold))
+      betweenSteps();
+    saved.restore();
+  }
+  mesh.updateProperties(ccName);
+  return true;
+}
+
+} // namespace vlt
