@@ -103,6 +103,8 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
     }
   }
 
+  // Reads through the map's non-inserting access.
+  const AttrMap<CCIndex, CCIndexData>& labels = indexAttr;
   std::size_t labelled = 0, handled = 0;
   while(!_queue.empty()) {
     if(!progressAdvance(0, 1000)) {
@@ -115,7 +117,7 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
     int candidate = 0;
     bool conflict = false;
     for(CCIndex n : _neighbors[v]) {
-      const int label = indexAttr[n].label;
+      const int label = labels[n].label;
       if(label <= 0)
         continue;
       if(candidate == 0)
@@ -215,6 +217,7 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
         queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
   }
 
+  const AttrMap<CCIndex, CCIndexData>& labels = indexAttr;
   std::size_t handled = 0;
   while(!_queue.empty() && progressAdvance(0, 1000)) {
     const auto entry = _queue.front();
@@ -222,7 +225,7 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
     double best = std::numeric_limits<double>::max();
     int chosen = 0;
     for(CCIndex n : _neighbors[f]) {
-      const int label = indexAttr[n].label;
+      const int label = labels[n].label;
       if(label <= 0)
         continue;
       const double value = signal[n];
