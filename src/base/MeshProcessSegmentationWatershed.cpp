@@ -42,6 +42,25 @@ void faceLabelsFromActiveVertices(const CCStructure& cs, AttrMap<CCIndex, CCInde
   faceLabelsFromVertices(cs, indexAttr, activeFaces(cs, indexAttr));
 }
 
+// What a stepping process works on: the current mesh, its current complex and the "Signal"
+// parameter or the current signal. The texts: "No mesh selected" and "No signal name" after
+// `where`, noCC (after ccWhere) for a mesh without a complex.
+SignalTarget stepTarget(const SignalProcess& p, const char* where, const char* ccWhere, const QString& noCC)
+{
+  SignalTarget t;
+  t.mesh = p.currentMesh();
+  if(!t.mesh)
+    throw p.errorText("No mesh selected", where);
+  t.cc = t.mesh->ccName();
+  if(t.cc.isEmpty())
+    throw p.errorText(noCC, ccWhere);
+  t.signal = p.parm("Signal").isEmpty() ? t.mesh->signal() : p.parm("Signal");
+  if(t.signal.isEmpty())
+    throw p.errorText("No signal name", where);
+  t.mesh->updateProperties(t.cc);
+  return t;
+}
+
 } // namespace
 
 // ---- SegmentMesh ----------------------------------------------------------------------------
@@ -68,20 +87,8 @@ bool SegmentMesh::initialize(QWidget*)
 
 bool SegmentMesh::step()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No mesh selected", ":step");
-  const QString cc = mesh->ccName();
-  if(cc.isEmpty())
-    throw errorText("No mesh selected", "::step");
-  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
-  if(signal.isEmpty())
-    throw errorText("No signal name", ":step");
-  const CCStructure& cs = mesh->ccStructure(cc);
-  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
-  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
-  mesh->updateProperties(cc);
-  return step(cs, indexAttr, values, parm("Steps").toUInt(nullptr, 10));
+  const SignalTarget t = stepTarget(*this, ":step", "::step", "No mesh selected");
+  return step(t.cs(), t.indexAttr(), t.values(), parm("Steps").toUInt(nullptr, 10));
 }
 
 bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -171,20 +178,8 @@ bool SegmentMeshFaces::initialize(QWidget*)
 
 bool SegmentMeshFaces::step()
 {
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No mesh selected", ":run");
-  const QString cc = mesh->ccName();
-  if(cc.isEmpty())
-    throw errorText("No cell complex", ":run");
-  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
-  if(signal.isEmpty())
-    throw errorText("No signal name", ":run");
-  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
-  const CCStructure& cs = mesh->ccStructure(cc);
-  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
-  mesh->updateProperties(cc);
-  return step(cs, indexAttr, values, parm("Steps").toUInt(nullptr, 10));
+  const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
+  return step(t.cs(), t.indexAttr(), t.values(), parm("Steps").toUInt(nullptr, 10));
 }
 
 bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -309,20 +304,8 @@ bool MeshCombineRegions::step()
 {
   if(_stepCount >= _stepLimit)
     return false;
-  Mesh* mesh = currentMesh();
-  if(!mesh)
-    throw errorText("No mesh selected", ":run");
-  const QString cc = mesh->ccName();
-  if(cc.isEmpty())
-    throw errorText("No cell complex", ":run");
-  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
-  if(signal.isEmpty())
-    throw errorText("No signal name", ":run");
-  CCStructure& cs = mesh->ccStructure(cc);
-  AttrMap<CCIndex, CCIndexData>& indexAttr = mesh->indexAttr();
-  const AttrMap<CCIndex, double>& values = mesh->signalAttr<double>(signal);
-  mesh->updateProperties(cc);
-  return step(cs, indexAttr, values, parm("Border Distance").toDouble(), parm("Threshold").toDouble());
+  const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
+  return step(t.cs(), t.indexAttr(), t.values(), parm("Border Distance").toDouble(), parm("Threshold").toDouble());
 }
 
 bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -59,6 +59,83 @@ private:
   unsigned _nx = 0, _built = 0;
 };
 
+// ---- failures -------------------------------------------------------------------------------
+
+// The texts each entry point throws without a mesh, a complex or a signal name; nothing changes.
+TEST(SegmentationFailures, EntryPointsGiveTheirTexts)
+{
+  SetupProcess empty; // no stack, so no mesh
+  SetupProcess bare;  // a mesh without a complex
+  ASSERT_NE(bare.getStack("Stack1", Process::CreateStack), nullptr);
+  SetupProcess unnamed; // a complex, but no signal
+  ASSERT_NE(unnamed.getStack("Stack1", Process::CreateStack), nullptr);
+  Mesh* mesh = unnamed.getMesh("Stack1", Process::CurrentStack);
+  ASSERT_NE(mesh, nullptr);
+  addSurface(*mesh, "cc", plane(1, 1, 1, 0));
+  struct Case {
+    SetupProcess& setup;
+    std::function<void(SetupProcess&)> call;
+    const char* text;
+  };
+  const char* ws = "Mesh/Segmentation/Watershed Segmentation";
+  const char* wf = "Mesh/Segmentation/Watershed Segmentation Faces";
+  const char* cl = "Mesh/Segmentation/Combine Labels";
+  const char* as = "Mesh/Segmentation/Auto Segmentation";
+  auto step = [](auto tag) {
+    return [](SetupProcess& s) {
+      typename decltype(tag)::type p(s);
+      p.initialize(nullptr);
+      p.step();
+    };
+  };
+  auto run = [](auto tag) {
+    return [](SetupProcess& s) {
+      typename decltype(tag)::type p(s);
+      p.run();
+    };
+  };
+  struct Ws { using type = SegmentMesh; };
+  struct Wf { using type = SegmentMeshFaces; };
+  struct Cl { using type = MeshCombineRegions; };
+  struct As { using type = MeshAutoSegment; };
+  struct Bd { using type = MeshBorderDistance; };
+  auto unnamedBorder = [](SetupProcess& s) {
+    MeshBorderDistance p(s);
+    p.setParm("Border Signal", "");
+    p.run();
+  };
+  const std::vector<Case> cases = {
+    {empty, step(Ws{}), ":step No mesh selected"},
+    {bare, step(Ws{}), "::step No mesh selected"},
+    {unnamed, step(Ws{}), ":step No signal name"},
+    {empty, step(Wf{}), ":run No mesh selected"},
+    {bare, step(Wf{}), ":run No cell complex"},
+    {unnamed, step(Wf{}), ":run No signal name"},
+    {empty, step(Cl{}), ":run No mesh selected"},
+    {bare, step(Cl{}), ":run No cell complex"},
+    {unnamed, step(Cl{}), ":run No signal name"},
+    {empty, run(As{}), ":run No mesh selected"},
+    {bare, run(As{}), ":run No mesh selected"},
+    {unnamed, run(As{}), ":run No signal name"},
+    {empty, run(Bd{}), "::run No stack (mesh)"},
+    {bare, run(Bd{}), "::run No cell complex"},
+    {unnamed, unnamedBorder, "::run No border signal name"},
+  };
+  const char* paths[] = {ws, wf, cl, as, "Mesh/Signal/Border Distance"};
+  for(std::size_t k = 0; k < cases.size(); ++k) {
+    const std::string expected = std::string(paths[k / 3]) + cases[k].text;
+    SCOPED_TRACE(expected);
+    const auto before = segtest::LabelState(*mesh);
+    EXPECT_EQ(thrownText([&] { cases[k].call(cases[k].setup); }), expected);
+    EXPECT_TRUE(segtest::LabelState(*mesh) == before);
+  }
+  // "Max Steps" 0: the step does nothing, not even resolve its data.
+  MeshCombineRegions none(empty);
+  none.setParm("Max Steps", "0");
+  none.initialize(nullptr);
+  EXPECT_FALSE(none.step());
+}
+
 // ---- vertex watershed -----------------------------------------------------------------------
 
 class VertexWatershed : public Grid {};
@@ -492,10 +569,11 @@ TEST_F(BorderDistances, GrowAwayFromTheWallOfAStrip)
     for(unsigned k = 0; k < 2; ++k)
       for(unsigned i = 0; i + 1 < 20; ++i) {
         const CCIndex a = face(i, j, k), b = face(i + 1, j, k);
-        if(i + 1 < 10)
+        if(i + 1 < 10) {
           EXPECT_GT(d[a], d[b]) << i;
-        else if(i >= 10)
+        } else if(i >= 10) {
           EXPECT_LT(d[a], d[b]) << i;
+        }
       }
   ASSERT_TRUE(p->run());
   for(CCIndex f : cells.faces)
