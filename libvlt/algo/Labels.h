@@ -1,14 +1,31 @@
 #pragma once
 
-// Labels of cells through a labeling.
+// Labels of cells through a labeling, and the graph of neighbouring labels.
+
+#include "cc/CCIndex.h"
+
+#include <map>
+#include <utility>
 
 namespace vlt {
 
+class CCStructure;
+class Mesh;
+struct CCIndexData;
 template <typename K, typename V> class AttrMap;
+using CCIndexDataAttr = AttrMap<CCIndex, CCIndexData>;
 
 // The label a cell's own label has in a labeling's map: the map's entry, or the map's default for a
 // label it does not hold (the map is not changed); the label itself without a map (the labeling
 // "Labels").
 int getLabel(int label, const AttrMap<int, int>* map);
+
+// The pairs of labels whose faces share an edge, each pair in both orders, (a, b) and (b, a), with
+// the full length of their shared wall (the summed lengths of the edges between them). Labels are
+// the faces' own labels through the mesh's current labeling; only labels above 0 and pairs of two
+// different labels count. An edge on three or more faces counts once for every pair of distinct
+// labels on it. The map is emptied first; it stays empty unless the complex is two-dimensional.
+void neighborhood2D(Mesh& mesh, const CCStructure& cs, const CCIndexDataAttr& ia,
+                    std::map<std::pair<int, int>, double>& pairs);
 
 } // namespace vlt

@@ -609,6 +609,18 @@ void Mesh::updateSignal(const QString& cc)
     drawParms(cc).changed(CCDrawParms::Signal);
 }
 
+void Mesh::updateHeat()
+{
+  for(const auto& entry : _ccs)
+    updateHeat(entry.first);
+}
+
+void Mesh::updateHeat(const QString& cc)
+{
+  if(exists(cc))
+    drawParms(cc).changed(CCDrawParms::Heat);
+}
+
 void Mesh::updateDrawChoices()
 {
   for(const auto& entry : _ccs)

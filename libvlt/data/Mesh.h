@@ -255,6 +255,9 @@ public:
   void updateProperties(const QString& cc);
   // The values of a signal of the complex changed: its colours are rebuilt.
   void updateSignal(const QString& cc);
+  // The values of a heat map of every complex, or of one, changed: their colours are rebuilt.
+  void updateHeat();
+  void updateHeat(const QString& cc);
   void updateDrawChoices();
   // True when some complex has change bits set.
   bool updateCCRequired() const;

@@ -1,5 +1,6 @@
 // Selection and label edits of a mesh's complex: what changes, what is listed for the render
 // process (each changed cell once) and which change bits are set.
+#include "algo/Labels.h"
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -182,6 +184,7 @@ TEST_F(MeshEdits, SelectionNoticesSetTheirBitsOnExistingComplexes)
     {&Mesh::updateFaceSelect, CCDrawParms::FaceSelect},
     {&Mesh::updateVolumeSelect, CCDrawParms::VolumeSelect},
     {&Mesh::updateCellEdges, CCDrawParms::CellEdges},
+    {&Mesh::updateHeat, CCDrawParms::Heat},
   };
   for(const auto& c : cases) {
     (mesh.*c.notice)("Mesh");
@@ -191,4 +194,34 @@ TEST_F(MeshEdits, SelectionNoticesSetTheirBitsOnExistingComplexes)
   }
   mesh.updateSelectPositions();
   EXPECT_EQ(dp().takeChanges(), std::uint32_t(CCDrawParms::SelectPositions));
+}
+
+TEST_F(MeshEdits, NeighbouringLabelsListEachPairBothWaysWithTheWallLength)
+{
+  // The shared edge runs from (1, 0) to (1, 2).
+  const double xy[10][2] = {{0, 0}, {1, 0}, {3, 0}, {0, 2}, {1, 2}, {3, 2}, {5, 0}, {6, 0}, {6, 1}, {5, 1}};
+  for(int i = 0; i < 10; ++i)
+    rec(v[i]).pos = vlt::Vector<3, double>(xy[i][0], xy[i][1], 0.0);
+  using Pairs = std::map<std::pair<int, int>, double>;
+  const struct {
+    int left, right;
+    const char* labeling;
+    Pairs expected;
+  } cases[] = {
+    {2, 5, "Labels", {{{2, 5}, 2.0}, {{5, 2}, 2.0}}},
+    {2, 2, "Labels", {}},
+    {0, 5, "Labels", {}},
+    {2, 5, "Parents", {}},  // 5 is a daughter of 2 there
+  };
+  (*mesh.labelMap("Parents"))[5] = 2;
+  (*mesh.labelMap("Parents"))[2] = 2;
+  for(const auto& c : cases) {
+    rec(f[0]).label = c.left;
+    rec(f[1]).label = c.right;
+    rec(f[2]).label = 9;
+    mesh.setLabeling(c.labeling);
+    Pairs pairs{{{7, 8}, 1.0}};
+    vlt::neighborhood2D(mesh, mesh.ccStructure("Mesh"), mesh.indexAttr(), pairs);
+    EXPECT_EQ(pairs, c.expected) << c.left << " " << c.right << " " << c.labeling;
+  }
 }
