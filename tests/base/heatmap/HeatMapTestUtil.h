@@ -1,0 +1,40 @@
+#pragma once
+
+// Two meshes for the heat-map tests, "Stack1" (current) and "Stack2" (the other stack), each with a
+// one-triangle complex "Mesh", and a measure of the tests' own whose values per stack the test sets.
+
+#include "StackMesh.h"
+
+#include "core/Process.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+
+#include <QString>
+
+#include <map>
+
+namespace heattest {
+
+// The values "Mesh/Heat Map/Measures 2D/Test/Values" (and its copy under "Measures 3D") writes,
+// by stack name, to the heat map "Values" of the labeling it is given.
+std::map<QString, std::map<int, double>>& measureValues();
+
+class ValuesMeasure : public vlt::Process {
+public:
+  explicit ValuesMeasure(const vlt::Process& parent, const char* path = "Mesh/Heat Map/Measures 2D/Test/Values");
+  bool initialize(QWidget*) override;
+  bool run() override;
+};
+
+class ValuesMeasure3D : public ValuesMeasure {
+public:
+  explicit ValuesMeasure3D(const vlt::Process& parent) : ValuesMeasure(parent, "Mesh/Heat Map/Measures 3D/Test/Values") {}
+};
+
+struct TwoMeshes : vlt::test::StackMesh {
+  vlt::Stack stack2{"Stack2"};
+  vlt::Mesh mesh2;
+  TwoMeshes();
+};
+
+} // namespace heattest
