@@ -243,6 +243,8 @@ bool HeatMap::run(Mesh* mesh, const QString& ccName, const QString& labeling, Me
   const bool ratio = changeType == "Ratio";
   if(changeMap && !ratio && changeType != "Difference")
     throw errorText(QString("Unknown change type: %1").arg(changeType));
+  if(changeMap && !otherMesh)
+    throw errorText("Invalid other stack name or no other stack for change map: ");
   const QString process = heatMapFolder + measure;
   auto stackName = [](const Mesh* m) { return m && m->stack() ? m->stack()->name() : QString(); };
   QString first;

@@ -161,6 +161,11 @@ TEST_F(HeatMapRun, FailuresNameTheProcessAndTheCause)
               process.run(&mesh, "Mesh", "Labels", nullptr, "", "", "", false, "Increasing", "Ratio", 0.0, out);
             }),
             (p + "::run No measure selected").toStdString());
+  EXPECT_EQ(thrownText([&] {
+              process.run(&mesh, "Mesh", "Labels", nullptr, "", "", "Measures 2D/Test/Values", true, "Increasing",
+                          "Ratio", 0.0, out);
+            }),
+            (p + "::run Invalid other stack name or no other stack for change map: ").toStdString());
   EXPECT_EQ(out, "kept");
 }
 
