@@ -142,9 +142,11 @@ TEST(FaceAttrTest, VerticesAndFacesTakeLabelsFromTheCellsAboveThem)
       wall = f;
   ia[wall].label = 9;
   ASSERT_TRUE(faceLabelsFromVolumes(cs, ia, cubes.faces));
-  for(CCIndex f : cubes.faces)
-    if(f != wall)
+  for(CCIndex f : cubes.faces) {
+    if(f != wall) {
       EXPECT_EQ(ia[f].label, cs.incident(f, cubes.volumes[0]) ? 9 : 4);
+    }
+  }
   EXPECT_EQ(ia[wall].label, 9); // one of its volumes carries it
   ia[wall].label = 0;
   ASSERT_TRUE(faceLabelsFromVolumes(cs, ia, {wall}));
