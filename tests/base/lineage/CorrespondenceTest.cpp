@@ -76,8 +76,9 @@ TEST_F(Swapped, HeatIsOneExactlyOnTheCellsInvolvedAndTheirVerticesAreSelected)
     EXPECT_EQ(heat.size(), first ? 37u : 36u);
     for(int label = 1; label <= 36; ++label)
       EXPECT_EQ(heat[label], involved.count(label) ? 1.0 : 0.0) << "label " << label;
-    if(first)
+    if(first) {
       EXPECT_EQ(heat[50], 0.1);
+    }
     EXPECT_EQ(m->heatBounds("Correspondence", "Labels"), (Vector<2, double>(0, 1)));
     EXPECT_EQ(m->heat(), "Correspondence");
 

@@ -219,8 +219,9 @@ TEST_F(Files, TheDialogsStoreTheChosenFile)
       EXPECT_EQ(thrown.empty() ? p->errorMessage() : QString::fromStdString(thrown), c.stored);
     if(c.process == 1) {
       EXPECT_TRUE(filters.contains("Parent list files (*.txt)")) << filters.join(" | ").toStdString();
-      if(c.ok)
+      if(c.ok) {
         EXPECT_EQ(p->parm("File Type"), c.type);
+      }
     }
   }
 }

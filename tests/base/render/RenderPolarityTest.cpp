@@ -156,9 +156,11 @@ TEST(Polarity, ReflexStraightAndNarrowCorners)
   EXPECT_FALSE(reflex.inward);
   EXPECT_NEAR(reflex.point[0], 2.0f, 1e-6f);
   EXPECT_LT(reflex.point[1], 1.8f) << "the reversed bisector leads into the face";
-  for(const auto& entry : corners)
-    if(entry.first != w.cells.vertices[4])
+  for(const auto& entry : corners) {
+    if(entry.first != w.cells.vertices[4]) {
       EXPECT_TRUE(entry.second.inward);
+    }
+  }
   // 3 triangles an edge and one rounding triangle at each end of an edge, but at the reflex corner.
   w.draw();
   EXPECT_EQ(w.points().size(), 3u * (3 * 7 + 2 * 6));

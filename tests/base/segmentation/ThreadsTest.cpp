@@ -58,7 +58,7 @@ TEST_F(LabelThreads, LabelProcessesAgreeOnOneThreadAndAll)
   };
   auto& ia = mesh->indexAttr();
   // Every cell its record, so that the runs below start from the same ones.
-  for(const QString& cc : {"Sheet", "Cubes", "Sphere"})
+  for(const char* cc : {"Sheet", "Cubes", "Sphere"})
     for(unsigned short dim = 0; dim <= 3; ++dim)
       for(CCIndex c : mesh->ccStructure(cc).cellsOfDimension(dim))
         (void)ia[c];

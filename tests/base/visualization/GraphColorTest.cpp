@@ -132,8 +132,9 @@ TEST(GraphColor, DelaunayGraphsHaveNoConflictAndFewColours)
     EXPECT_EQ(o["conflicts"].toInt(), 0) << what;
     EXPECT_LE(o["maxcolor"].toInt(), o["maxdegree"].toInt() + 1) << what;
     EXPECT_GE(o["maxcolor"].toInt(), 3) << what;
-    if(stages[std::size_t(i)] == std::string("improved"))
+    if(stages[std::size_t(i)] == std::string("improved")) {
       EXPECT_FALSE(o["movefits"].toBool()) << what;
+    }
   }
 }
 

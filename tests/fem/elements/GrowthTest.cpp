@@ -177,10 +177,12 @@ TEST(Growth, TetraModesFollowTheStoredAxes)
     fem::ElasticTetra4 t;
     ASSERT_TRUE(t.setVertices(m.cs, m.indexAttr, m.volumes[0]));
     ASSERT_TRUE(t.setRefCfgToCurrent(m.indexAttr, true));
-    if(c.kPar)
+    if(c.kPar) {
       ASSERT_TRUE(t.setKParDir(m.indexAttr, Point3d(1, 0, 0), 0, 1e-6));
-    if(c.kPer)
+    }
+    if(c.kPer) {
       ASSERT_TRUE(t.setKPerDir(m.indexAttr, Point3d(0, 1, 0), 0, 1e-6));
+    }
     m.place(scaled(unitTetra, c.stretch));
     int f1 = 0, f2 = 0;
     ASSERT_TRUE(fem::growElement(t, c.g, m.indexAttr, 1, f1, f2, 1e-6));

@@ -65,10 +65,12 @@ TEST(PolygonizeTriangles, OnePolygonPerLabelledRegionWithItsJunctions)
     for(CCIndex f : out.cellsOfDimension(2)) {
       const std::vector<CCIndex> w = out.faceVertices(f);
       sizes[q.ia[f].label] = w.size();
-      if(c.maxLength < 0 && !c.map)
+      if(c.maxLength < 0 && !c.map) {
         EXPECT_NE(std::find(w.begin(), w.end(), q.at(2, 2)), w.end()) << "the centre is a junction of all four";
-      if(!c.map)  // the merged lower half's three junctions lie on one line
+      }
+      if(!c.map) {  // the merged lower half's three junctions lie on one line
         EXPECT_GT(q.ia[f].measure, 0.0);
+      }
     }
     EXPECT_EQ(sizes, c.sizes);
     // Neighbouring polygons share their edges.
