@@ -68,9 +68,11 @@ bool MergeCCs::run()
   if(out.isEmpty())
     throw QString("%1::run No output cell complex").arg(name());
 
-  CCStructure& outCC = mesh->ccStructure(out);
-  if(!run(mesh->ccStructure(cc1), mesh->ccStructure(cc2), outCC, mesh->indexAttr()))
+  // Built aside, so a refused merge into a new name leaves no empty complex behind.
+  CCStructure merged;
+  if(!run(mesh->ccStructure(cc1), mesh->ccStructure(cc2), merged, mesh->indexAttr()))
     return false;
+  const CCStructure& outCC = mesh->ccStructure(out) = std::move(merged);
 
   hideAll(mesh->drawParms(cc1), mesh->ccStructure(cc1));
   hideAll(mesh->drawParms(cc2), mesh->ccStructure(cc2));
@@ -114,9 +116,13 @@ bool CopyCC::run()
   const QString ccName = source->getCCName(parm("CC Name"), false);
   if(ccName.isEmpty())
     throw QString("%1::run No cell complex").arg(name());
+  // Built aside: a refused copy adds no complex to the destination, and a new one is marked too.
+  CCStructure copy;
+  if(!run(source->ccStructure(ccName), copy, source->indexAttr(), destination->indexAttr()))
+    return false;
+  destination->ccStructure(ccName) = std::move(copy);
   destination->updateAll(ccName, true);
-  return run(source->ccStructure(ccName), destination->ccStructure(ccName), source->indexAttr(),
-             destination->indexAttr());
+  return true;
 }
 
 bool CopyCC::run(const CCStructure& src, CCStructure& dst, const AttrMap<CCIndex, CCIndexData>& srcIndexAttr,
@@ -151,8 +157,9 @@ bool RenameCC::run()
   // The current name again: nothing to move.
   if(current == newName && mesh->exists(current))
     return true;
-  CCStructure& cs = mesh->ccStructure(current);
-  mesh->ccStructure(newName) = cs;
+  // The old entry is erased next, so its cells move rather than copy.
+  CCStructure moved = std::move(mesh->ccStructure(current));
+  mesh->ccStructure(newName) = std::move(moved);
   mesh->setCCName(newName);
   mesh->erase(current);
   return true;

@@ -1,6 +1,8 @@
 #include "MeshProcessPosition.hpp"
 
+#include "algo/Smoothing.h"
 #include "base/Environment.h"
+#include "base/UserCancel.h"
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "core/RunOnGuiThread.h"

@@ -5,10 +5,8 @@
 // the mesh's index attribute only; no normal, length, area or volume is recomputed.
 
 #include "algo/CellSets.h"
-#include "algo/Smoothing.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
-#include "base/UserCancel.h"
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
 #include "core/Process.h"

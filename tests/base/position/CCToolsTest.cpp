@@ -107,6 +107,10 @@ TEST_F(CCToolsTest, MergeRefusalsKeepTheOutput)
     merge.setParm("CC 2 Name", c.cc2);
     EXPECT_EQ(thrownText([&] { merge.run(); }), c.error);
     EXPECT_EQ(mesh->ccStructure("Merged").cellCount(), outCells);
+    merge.setParm("CC Out Name", "Fresh");  // a new output name is not left behind empty
+    EXPECT_EQ(thrownText([&] { merge.run(); }), c.error);
+    EXPECT_FALSE(mesh->exists("Fresh"));
+    merge.setParm("CC Out Name", "Merged");
   }
 
   // Two volumes of distinct labels join along their shared face.
@@ -147,11 +151,17 @@ TEST_F(CCToolsTest, CopyRebuildsTheComplexInTheOtherMesh)
   }
   EXPECT_EQ(sorted(positions(other->indexAttr(), dst.cellsOfDimension(0))), sorted(leftSquare));
 
+  // A complex new to the destination is marked for drawing as well.
+  other->erase("Cells");
+  ASSERT_TRUE(copy.run());
+  EXPECT_TRUE(other->drawParms("Cells").isChanged(CCDrawParms::DrawChoices));
+
   // A complex of dimension 1 has no builder.
   CCStructure& line = mesh->ccStructure("Line") = CCStructure(1);
   line.addCell(CCIndexFactory.getIndex(), ccf::OrientedSet());
   copy.setParm("CC Name", "Line");
   EXPECT_EQ(thrownText([&] { copy.run(); }), "MeshBuilder::MeshBuilder Invalid dimension: 1");
+  EXPECT_FALSE(other->exists("Line"));
 }
 
 TEST_F(CCToolsTest, RenameMovesTheCurrentComplex)

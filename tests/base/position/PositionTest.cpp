@@ -8,6 +8,7 @@
 
 #include "MeshProcessPosition.hpp"
 
+#include "base/UserCancel.h"
 #include "data/CCDrawParms.h"
 
 #include <QGLViewer/manipulatedFrame.h>
