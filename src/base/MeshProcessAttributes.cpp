@@ -9,6 +9,7 @@
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/Mesh.h"
+#include "io/Csv.h"
 #include "io/SaveFile.h"
 
 #include <QDialog>
@@ -176,17 +177,6 @@ void ManageAttributes::on_savePushButton_clicked()
 // ---- SaveAttributesCSV ----------------------------------------------------------------------
 
 namespace {
-
-// A field as a CSV reader gets it back: quoted, with doubled quotes, when it holds a separator,
-// a quote or a line break.
-QString csvField(const QString& text)
-{
-  if(!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
-    return text;
-  QString quoted = text;
-  quoted.replace('"', "\"\"");
-  return '"' + quoted + '"';
-}
 
 QString number(double v) { return QString::number(v, 'g', 6); }
 

@@ -1,7 +1,10 @@
 #include "MeshProcessHeatMap.hpp"
 
 #include "ui_HeatMapDialog.h"
+#include "ui_LoadHeatMap.h"
 
+#include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "base/StringParsers.h"
 #include "cc/CCStructure.h"
 #include "core/ProcessDefinition.h"
@@ -11,11 +14,27 @@
 #include "data/CalcBounds.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
+#include "io/Csv.h"
+#include "io/SaveFile.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTextStream>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <set>
+#include <vector>
 
 namespace vlt {
 
@@ -301,8 +320,687 @@ bool HeatMap::finalize(QWidget* parent)
   return true;
 }
 
+// ---- Tools --------------------------------------------------------------------------------------
+
+namespace {
+
+const QString tools = QStringLiteral("Mesh/Heat Map/Tools/");
+
+// The named heat map, or the current one; "Invalid heat or no current heat" when both are empty.
+QString heatOrCurrent(const SignalProcess& process, const Mesh& mesh, const QString& name)
+{
+  const QString heat = name.isEmpty() ? mesh.heat() : name;
+  if(heat.isEmpty())
+    throw process.errorText("Invalid heat or no current heat");
+  return heat;
+}
+
+// The named labeling, else the current one, else "Labels".
+QString labelingOrLabels(const Mesh& mesh, const QString& name)
+{
+  if(!name.isEmpty())
+    return name;
+  return mesh.labeling().isEmpty() ? QStringLiteral("Labels") : mesh.labeling();
+}
+
+void addStackHeatLabeling(ProcessParms& p)
+{
+  p.addParm("Stack", "Stack name, empty for current", "");
+  p.addParm("Heat Name", "Heat Name, empty for current", "");
+  p.addParm("Labeling", "Labeling, empty for current", "");
+}
+
+// The map's entries replaced by those of `values`.
+void replaceEntries(AttrMap<int, double>& map, const AttrMap<int, double>& values)
+{
+  map.clear();
+  for(const auto& entry : values)
+    map[entry.first] = entry.second;
+}
+
+} // namespace
+
+HeatMapScale::HeatMapScale(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Heat Map Scale");
+  setDesc("Scales the current heat map values according to the chosen type.\n"
+          "The types log and pow work with the base of 10. inverse of 0 is 0");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("Type", "Type of scaling", "Inverse", QStringList{"Inverse", "Square", "Sqrt", "Log", "Pow", "Ordinal"});
+  addParm("Heat Name", "Name of heat map to scale, empty for current", "");
+}
+
+bool HeatMapScale::run()
+{
+  _mesh = currentMesh();
+  if(!_mesh)
+    throw QString("HeatMapScale:run No current mesh");
+  _ccName = _mesh->ccName();
+  _outputHeat.clear();
+  const QString heat = parm("Heat Name").isEmpty() ? _mesh->heat() : parm("Heat Name");
+  return run(_mesh, heat, parm("Type"));
+}
+
+bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
+{
+  const QString labeling = mesh->labeling();
+  const AttrMap<int, double>& source = mesh->heatAttr<double>(heatName, labeling);
+  if(source.empty())
+    return false;
+  _outputHeat = QString("%1-%2").arg(heatName, type);
+  AttrMap<int, double> scaled;
+  if(type == "Ordinal") {
+    std::vector<std::pair<int, double>> entries(source.begin(), source.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for(std::size_t rank = 0; rank < entries.size(); ++rank)
+      scaled[entries[rank].first] = double(rank + 1);
+  } else {
+    std::function<double(double)> f;
+    if(type == "Log")
+      f = [](double v) { return std::log(v) / 2.302585092994046; };
+    else if(type == "Square")
+      f = [](double v) { return v * v; };
+    else if(type == "Sqrt")
+      f = [](double v) { return std::sqrt(v); };
+    else if(type == "Inverse")
+      f = [](double v) { return v == 0.0 ? 0.0 : 1.0 / v; };
+    else if(type == "Pow")
+      f = [](double v) { return std::pow(10.0, v); };
+    else
+      throw errorText(QString("Unknown type: %1").arg(type));
+    for(const auto& entry : source)
+      scaled[entry.first] = f(entry.second);
+  }
+  // The output holds the scaled values only: labels gone from the source lose their old values.
+  AttrMap<int, double>& out = mesh->heatAttr<double>(_outputHeat, labeling);
+  replaceEntries(out, scaled);
+  mesh->setHeatBounds(calcBounds(out), _outputHeat, labeling);
+  mesh->setHeatUnit(type + " " + mesh->heatUnit(heatName, labeling), _outputHeat, labeling);
+  mesh->updateProperties();
+  return true;
+}
+
+bool HeatMapScale::finalize(QWidget* parent)
+{
+  if(!parent || !_mesh || _outputHeat.isEmpty())
+    return true;
+  CCDrawParms& draw = _mesh->drawParms(_ccName);
+  draw.setGroupVisible("Faces", true);
+  draw.setRenderChoice("Faces", _outputHeat);
+  _mesh->setHeat(_outputHeat);
+  return true;
+}
+
+HeatMapSetRange::HeatMapSetRange(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Set Range");
+  setDesc("Change the range of the current heat map for display.");
+  setIcon(QIcon(":/images/Scale.png"));
+  addParm("Min", "Lower bound (empty for current)", "");
+  addParm("Max", "Upper bound (empty for current)", "");
+}
+
+bool HeatMapSetRange::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh || mesh->ccName().isEmpty())
+    throw QString("No mesh selected");
+  Vector<2, double> bounds = mesh->heatBounds(mesh->heat(), mesh->labeling());
+  if(!parm("Min").isEmpty())
+    bounds[0] = parm("Min").toDouble();
+  if(!parm("Max").isEmpty())
+    bounds[1] = parm("Max").toDouble();
+  if(!(bounds[0] < bounds[1]))
+    throw QString("Min must be less than max");
+  mesh->setHeatBounds(bounds, mesh->heat(), mesh->labeling());
+  mesh->updateProperties(mesh->ccName());
+  return true;
+}
+
+HeatMapSetUnit::HeatMapSetUnit(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Set Unit");
+  setDesc("Set the heat map unit");
+  setIcon(QIcon(":/images/Scale.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Heat Name", "Heat Name, empty for current", "");
+  addParm("Heat Unit", "Heat unit to set", "");
+  addParm("Labeling", "Labeling, empty for current", "");
+}
+
+bool HeatMapSetUnit::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
+  const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
+  if(labeling.isEmpty())
+    throw errorText("Invalid labeling or no current labeling");
+  return mesh.setHeatUnit(parm("Heat Unit"), heat, labeling);
+}
+
+HeatMapSetHeat::HeatMapSetHeat(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Set Heat");
+  setDesc("Set heat for selected cells.");
+  setIcon(QIcon(":/images/Scale.png"));
+  addStackHeatLabeling(*this);
+  addParm("Heat", "Heat amount to set", "0");
+}
+
+bool HeatMapSetHeat::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
+  const QString labeling = labelingOrLabels(mesh, parm("Labeling"));
+  const double value = parm("Heat").toDouble();
+  const AttrMap<int, int>* map = mesh.labelMap(labeling, false);
+  AttrMap<int, double>& values = mesh.heatAttr<double>(heat, labeling);
+  for(const auto& cell : mesh.indexAttr()) {
+    const CCIndexData& data = cell.second;
+    if(!data.selected || data.label <= 0)
+      continue;
+    if(!map)
+      values[data.label] = value;
+    else if(const auto mapped = map->find(data.label); mapped != map->end())
+      values[mapped->second] = value;
+  }
+  return true;
+}
+
+HeatMapCopy::HeatMapCopy(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Copy");
+  setDesc("Copy heat map to a new name.");
+  setIcon(QIcon(":/images/Scale.png"));
+  addStackHeatLabeling(*this);
+  addParm("Copy Name", "Name of heat to copy to", "Copy");
+}
+
+bool HeatMapCopy::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
+  const QString labeling = labelingOrLabels(mesh, parm("Labeling"));
+  const QString copy = parm("Copy Name");
+  if(copy.isEmpty())
+    throw errorText("Invalid heat name to copy to");
+  const AttrMap<int, double>& source = mesh.heatAttr<double>(heat, labeling);
+  AttrMap<int, double>& target = mesh.heatAttr<double>(copy, labeling);
+  if(&source != &target) {
+    target = source;
+    mesh.heatColorMap(copy, labeling) = mesh.heatColorMap(heat, labeling);
+  }
+  mesh.setHeatUnit(mesh.heatUnit(heat, labeling), copy, labeling);
+  mesh.updateProperties();
+  return true;
+}
+
+HeatMapErase::HeatMapErase(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Erase");
+  setDesc("Erase a heat map");
+  setIcon(QIcon(":/images/Scale.png"));
+  addStackHeatLabeling(*this);
+}
+
+bool HeatMapErase::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
+  mesh.heatErase(heat, labelingOrLabels(mesh, parm("Labeling")));
+  mesh.updateProperties();
+  return true;
+}
+
+HeatMapSave::HeatMapSave(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Heat Map Save");
+  setDesc("Save heat map to a file");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("Heat Name", "Name of heat map to save, empty for current, or All", "");
+  addParm("Labeling", "Labeling to use, empty for current", "");
+  addParm("File Name", "Name of file to save heat map to", "");
+  addParm("Use Selection",
+          "Export selected cells only?\n'No' exports the whole attribute, whether the cells exist or not", "No",
+          booleanChoice());
+  addParm("Export Labelings", "If Labeling is 'Labels', export the other labelings as well?\n", "No", booleanChoice());
+}
+
+void HeatMapSave::processParms()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No current mesh", "::processParms");
+  const QString heat = parm("Heat Name").isEmpty() ? mesh->heat() : parm("Heat Name");
+  if(heat.isEmpty())
+    throw errorText("No heat map specified", "::processParms");
+  const QString labeling = parm("Labeling").isEmpty() ? mesh->labeling() : parm("Labeling");
+  if(labeling.isEmpty())
+    throw errorText("No labeling specified", "::processParms");
+  if(!mesh->labelingExists(labeling))
+    throw errorText(QString("No labeling named (%1) exists").arg(labeling), "::processParms");
+  // Looked up in the labeling whose heat maps are written.
+  if(heat != "All" && !mesh->heatExists(heat, labeling))
+    throw errorText(QString("No heat map named (%1) exists").arg(heat));
+  setParm("Heat Name", heat);
+  setParm("Labeling", labeling);
+  if(labeling != "Labels" && stringToBool(parm("Export Labelings")))
+    throw errorText("Labeling must be 'Labels' to export labelings", "::processParms");
+}
+
+bool HeatMapSave::initialize(QWidget* parent)
+{
+  processParms();
+  if(!parm("File Name").isEmpty())
+    return true;
+  const QString proposed = parm("Heat Name") + "-" + parm("Labeling") + ".csv";
+  if(!parent) {
+    setParm("File Name", proposed);
+    return true;
+  }
+  QString fileName = QFileDialog::getSaveFileName(parent, "Choose spreadsheet file to save",
+                                                  QDir::currentPath() + "/" + proposed, "CSV files (*.csv)");
+  if(fileName.isEmpty())
+    return false;
+  if(!fileName.endsWith(".csv", Qt::CaseInsensitive))
+    fileName += ".csv";
+  setParm("File Name", fileName);
+  return true;
+}
+
+bool HeatMapSave::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No current mesh");
+  processParms();
+  return run(*mesh, parm("Heat Name"), parm("Labeling"), parm("File Name"), stringToBool(parm("Use Selection")),
+             stringToBool(parm("Export Labelings")));
+}
+
+bool HeatMapSave::run(Mesh& mesh, const QString& heatName, const QString& labeling, const QString& fileName,
+                      bool useSelection, bool exportLabelings)
+{
+  // Everything is checked before the file is touched.
+  if(useSelection && mesh.ccName().isEmpty())
+    throw errorText("No cell complex");
+  const QStringList candidates = heatName == "All" ? mesh.heatAttrList(labeling) : QStringList{heatName};
+  QStringList heats;
+  std::vector<const AttrMap<int, double>*> columns;
+  std::set<int> labels;
+  for(const QString& heat : candidates) {
+    if(mesh.heatType(heat, labeling) != "Double")
+      continue;
+    heats << heat;
+    columns.push_back(&mesh.heatAttr<double>(heat, labeling));
+    if(!useSelection)
+      for(const auto& entry : *columns.back())
+        labels.insert(entry.first);
+  }
+  if(columns.empty())
+    throw errorText("No double heat maps available");
+  if(useSelection) {
+    const CCStructure& cs = mesh.ccStructure(mesh.ccName());
+    const auto& ia = mesh.indexAttr();
+    // The heat maps of another labeling are keyed by the labels the cells' labels map to.
+    const AttrMap<int, int>* map = labeling == "Labels" ? nullptr : mesh.labelMap(labeling, false);
+    for(const CCIndex c : selectedCells(cs, ia)) {
+      const int label = ia[c].label;
+      if(labeling == "Labels")
+        labels.insert(label);
+      else if(const int mapped = getLabel(label, map); mapped > 0)
+        labels.insert(mapped);
+    }
+  }
+
+  struct Exported {
+    QString name;
+    const AttrMap<int, int>* map;
+    const AttrMap<int, QString>* names;
+  };
+  std::vector<Exported> exported;
+  if(exportLabelings)
+    for(const QString& other : mesh.labelingAttrList()) {
+      const AttrMap<int, int>* map = mesh.labelMap(other, false);
+      if(other != "Labels" && map && !map->empty())
+        exported.push_back({other, map, mesh.labelName(other, false)});
+    }
+  auto nameOf = [](const AttrMap<int, QString>* names, int label) {
+    if(!names)
+      return QString();
+    const auto it = names->find(label);
+    return it == names->end() ? QString() : csvField(it->second);
+  };
+
+  QByteArray bytes;
+  {
+    QTextStream out(&bytes, QIODevice::WriteOnly);
+    out << csvField(labeling) << ",Description";
+    for(const Exported& e : exported)
+      out << ',' << csvField(e.name) << ',' << csvField(e.name + "-Label");
+    for(const QString& heat : heats)
+      out << ',' << csvField(heat);
+    out << '\n';
+    const AttrMap<int, QString>* names = mesh.labelName(labeling, false);
+    for(const int label : labels) {
+      out << label << ',' << nameOf(names, label);
+      for(const Exported& e : exported) {
+        const auto parent = e.map->find(label);
+        if(parent == e.map->end())
+          out << ",,";
+        else
+          out << ',' << nameOf(e.names, parent->second) << ',' << parent->second;
+      }
+      for(const AttrMap<int, double>* column : columns) {
+        out << ',';
+        const auto value = column->find(label);
+        if(value != column->end())
+          out << value->second;
+      }
+      out << '\n';
+    }
+  }
+  SaveFile file(fileName);
+  if(!file.open())
+    throw errorText(QString("Cannot opened file (%1) for writing").arg(fileName));
+  if(!file.write(bytes) || !file.commit())
+    throw errorText(QString("Cannot write file (%1): %2").arg(fileName, file.errorString()));
+  setStatus(QString("Heat map CSV file written with %1 rows").arg(labels.size()));
+  return true;
+}
+
+namespace {
+
+// The unit in a column title "Name (unit)": the text in its last parentheses, or empty.
+QString unitOfTitle(const QString& title)
+{
+  static const QRegularExpression unit("^.*\\((.*)\\)\\s*");
+  const QRegularExpressionMatch match = unit.match(title.trimmed());
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+HeatMapLoad::HeatMapLoad(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Heat Map Load");
+  setDesc("Load a heat map file and set the corresponding heat for each label");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("File Name", "Path to spreadsheet file.", "");
+  addParm("Heat Name", "Name of heat map, empty for column name", "");
+  addParm("Labeling", "Labeling for the heat, empty for current", "");
+  addParm("Column", "Column of the csv file to load for display.\n", "2");
+}
+
+bool HeatMapLoad::initialize(QWidget* parent)
+{
+  if(!parent)
+    return true;
+  QDialog dialog(parent);
+  Ui_LoadHeatMap ui;
+  ui.setupUi(&dialog);
+  dialog.setModal(true);
+  _dialog = &dialog;
+  _ui = &ui;
+  connect(ui.SelectHeatMapFile, &QPushButton::clicked, this, qOverload<>(&HeatMapLoad::selectFile));
+  connect(ui.HeatMapColumn, qOverload<int>(&QComboBox::currentIndexChanged), this, &HeatMapLoad::selectColumn);
+  if(!parm("File Name").isEmpty())
+    selectFile(parm("File Name"));
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if(accepted) {
+    setParm("File Name", ui.HeatMapFile->text());
+    setParm("Column", QString::number(ui.HeatMapColumn->currentIndex()));
+    if(parm("Heat Name").isEmpty())
+      setParm("Heat Name", ui.HeatMapColumn->currentText());
+  }
+  disconnect(ui.SelectHeatMapFile, nullptr, this, nullptr);
+  disconnect(ui.HeatMapColumn, nullptr, this, nullptr);
+  _dialog = nullptr;
+  _ui = nullptr;
+  return accepted;
+}
+
+void HeatMapLoad::selectFile()
+{
+  if(!_ui)
+    return;
+  const QString fileName = QFileDialog::getOpenFileName(_dialog, "Choose spreadsheet to load", _ui->HeatMapFile->text(),
+                                                        "CSV files (*.csv);;All files (*.*)");
+  if(!fileName.isEmpty())
+    selectFile(fileName);
+}
+
+void HeatMapLoad::selectFile(const QString& fileName)
+{
+  if(!_ui)
+    return;
+  QFile file(fileName);
+  if(!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QMessageBox::critical(_dialog, "Error opening file", QString("File '%1' cannot be opened for reading").arg(fileName));
+    return;
+  }
+  QTextStream in(&file);
+  QStringList titles;
+  readCsvRecord(in, titles);
+  if(titles.size() < 2) {
+    QMessageBox::critical(_dialog, "Error reading file",
+                          QString("File '%1' should be a CSV file with at least 2 columns").arg(fileName));
+    return;
+  }
+  _ui->HeatMapColumn->clear();
+  _units.clear();
+  for(QString title : titles) {
+    title = title.trimmed();
+    if(title.startsWith('"') && title.endsWith('"'))
+      title = title.mid(1, title.size() - 2).trimmed();
+    _units << unitOfTitle(title);
+    _ui->HeatMapColumn->addItem(title);
+  }
+  _ui->HeatMapColumn->setCurrentIndex(std::clamp(parm("Column").toInt(), 1, int(titles.size()) - 1));
+  selectColumn(_ui->HeatMapColumn->currentIndex());
+  _ui->HeatMapFile->setText(fileName);
+}
+
+void HeatMapLoad::selectColumn(int c)
+{
+  if(_ui && c >= 0 && c < _units.size())
+    _ui->unitLabel->setText(_units[c]);
+}
+
+bool HeatMapLoad::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw QString("No current mesh");
+  const QString heat = parm("Heat Name");
+  const QString labeling = mesh->getLabeling(parm("Labeling"), false);
+  if(!run(*mesh, parm("File Name"), heat, labeling, parm("Column").toInt()))
+    return false;
+  mesh->setHeat(heat);
+  mesh->updateProperties();
+  mesh->updateDrawChoices();
+  const QString cc = mesh->ccName();
+  if(labeling == mesh->labeling() && !cc.isEmpty()) {
+    CCDrawParms& draw = mesh->drawParms(cc);
+    for(const char* group : {"Faces", "Volumes"})
+      if(draw.isGroupVisible(group))
+        draw.setRenderChoice(group, heat);
+  }
+  return true;
+}
+
+bool HeatMapLoad::run(Mesh& mesh, const QString& fileName, const QString& heatName, const QString& labeling, int column)
+{
+  if(column < 0)
+    throw errorText(QString("Invalid column: %1").arg(column));
+  if(heatName.isEmpty())
+    throw errorText("Invalid heat name");
+  QFile file(fileName);
+  if(!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw errorText(QString("File '%1' cannot be opened for reading").arg(fileName));
+  QTextStream in(&file);
+  QStringList fields;
+  readCsvRecord(in, fields);
+  const int width = fields.size();
+  if(column >= width)
+    throw errorText(QString("File '%1' should be a CSV file with at least %2 columns").arg(fileName).arg(column + 1));
+  const QString unit = unitOfTitle(fields[column]);
+
+  AttrMap<int, double>& heat = mesh.heatAttr<double>(heatName, labeling);
+  double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+  int rows = 0;
+  for(int line = 2; in.status() == QTextStream::Ok && readCsvRecord(in, fields); ++line) {
+    if(fields.size() != width || fields[0].isEmpty())
+      break;
+    bool ok = false;
+    const int label = fields[0].toInt(&ok, 10);
+    if(!ok) {
+      std::cerr << qPrintable(errorText(QString("Error line %1: the first column is not an integer:%2")
+                                          .arg(line)
+                                          .arg(fields[0].trimmed())))
+                << std::endl;
+      continue;
+    }
+    const double value = fields[column].toDouble(&ok);
+    if(!ok) {
+      std::cerr << qPrintable(errorText(QString("Error line %1: the column %2 is not a floating point number:%3")
+                                          .arg(line)
+                                          .arg(column)
+                                          .arg(fields[column].trimmed())))
+                << std::endl;
+      continue;
+    }
+    heat[label] = value;
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+    ++rows;
+  }
+  mesh.setHeatUnit(unit, heatName, labeling);
+  // Without a value the display range stays as it was.
+  if(rows > 0)
+    mesh.setHeatBounds(Vector<2, double>(lowest, highest), heatName, labeling);
+  mesh.updateProperties();
+  mesh.updateDrawChoices();
+  if(rows > 0)
+    setStatus(QString("Loaded heat map with values ranging from %1%3 to %2%3")
+                .arg(QString::number(lowest, 'g', 6), QString::number(highest, 'g', 6), unit));
+  else
+    setStatus(QString("Loaded heat map without values from %1").arg(fileName));
+  return true;
+}
+
+// ---- Heat and selection -------------------------------------------------------------------------
+
+SelectByHeat::SelectByHeat(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Select By Heat");
+  setDesc("Select Cells according to their heat value.");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("Lower Threshold", "Lower threshold of hear for cells to select", "0.0");
+  addParm("Upper Threshold", "Upper threshold of hear for cells to select", "1.0");
+  addParm("Reset Selection", "Reset existing selection first", "Yes", booleanChoice());
+}
+
+bool SelectByHeat::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw errorText("No current mesh");
+  return run(mesh, parm("Lower Threshold").toDouble(), parm("Upper Threshold").toDouble(),
+             stringToBool(parm("Reset Selection")));
+}
+
+bool SelectByHeat::run(Mesh* mesh, double lower, double upper, bool reset)
+{
+  const QString cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw errorText("No cell complex", ":run");
+  const CCStructure& cs = mesh->ccStructure(cc);
+  auto& ia = mesh->indexAttr();
+  const AttrMap<int, double>& heat = mesh->heatAttr<double>(mesh->heat(), mesh->labeling());
+  const AttrMap<int, int>* map = mesh->labelMap(mesh->labeling(), false);
+  const std::vector<CCIndex>& cells = cs.cellsOfDimension(cs.maxDimension());
+  for(const CCIndex c : cells) {
+    CCIndexData& data = ia[c];
+    if(reset)
+      data.selected = false;
+    const int label = getLabel(data.label, map);
+    if(label < 1)
+      continue;
+    const auto it = heat.find(label);
+    const double v = it == heat.end() ? 0.0 : it->second;
+    if(lower <= v && v <= upper)
+      data.selected = true;
+  }
+  mesh->updateProperties();
+  return true;
+}
+
+EraseSelectedHeat::EraseSelectedHeat(const Process& parent) : SignalProcess(parent)
+{
+  setName(tools + "Erase Selected Heat");
+  setDesc("Delete selected (or unselected) heat values from the heat map");
+  setIcon(QIcon(":/images/MakeHeatMap.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Labeling", "Labeling, empty for current", "");
+  addParm("Heat", "Name of heat map to erase labels, empty for current", "");
+  addParm("Dimension", "Dimension of heat map to erase labels", "Faces", QStringList{"Faces", "Volumes"});
+  addParm("Selected", "Deleted selected (Yes), or unselected (No)", "Yes", booleanChoice());
+}
+
+bool EraseSelectedHeat::run()
+{
+  Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
+  const QString cc = mesh.getCCName(parm("CC Name"), false);
+  if(cc.isEmpty())
+    throw errorText("No cell complex");
+  const QString labeling = labelingOrLabels(mesh, parm("Labeling"));
+  const QString heatName = parm("Heat").isEmpty() ? mesh.heat() : parm("Heat");
+  if(heatName.isEmpty())
+    throw errorText("No current heat");
+  AttrMap<int, int>* map = mesh.labelMap(labeling, false);
+  AttrMap<int, double>& heat = mesh.heatAttr<double>(heatName, labeling);
+  const QString dimension = parm("Dimension").toLower();
+  if(dimension != "faces" && dimension != "volumes")
+    throw errorText(QString("Invalid dimension: %1").arg(parm("Dimension")));
+  mesh.updateProperties();
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), map, heat, dimension == "faces" ? 2 : 3,
+             stringToBool(parm("Selected")));
+}
+
+bool EraseSelectedHeat::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            AttrMap<int, int>* labelMap, AttrMap<int, double>& heat, int dimension, bool selected)
+{
+  std::set<int> labels;
+  for(const CCIndex c : cs.cellsOfDimension(dimension)) {
+    const CCIndexData& data = indexAttr[c];
+    if(data.selected != selected)
+      continue;
+    if(!labelMap)
+      labels.insert(data.label);
+    else {
+      const auto it = labelMap->find(data.label);
+      labels.insert(it == labelMap->end() ? 0 : it->second);
+    }
+  }
+  for(const int label : labels)
+    heat.erase(label);
+  return true;
+}
+
 // ---- Registration, in the order of the process menus -------------------------------------------
 
+VLT_REGISTER_PROCESS(HeatMapScale);
+VLT_REGISTER_PROCESS(HeatMapSetRange);
+VLT_REGISTER_PROCESS(HeatMapSetUnit);
+VLT_REGISTER_PROCESS(HeatMapSetHeat);
+VLT_REGISTER_PROCESS(HeatMapCopy);
+VLT_REGISTER_PROCESS(HeatMapErase);
+VLT_REGISTER_PROCESS(HeatMapSave);
+VLT_REGISTER_PROCESS(HeatMapLoad);
+VLT_REGISTER_PROCESS(SelectByHeat);
+VLT_REGISTER_PROCESS(EraseSelectedHeat);
 VLT_REGISTER_PROCESS(HeatMap);
 
 } // namespace vlt

@@ -6,15 +6,21 @@
 
 #include "SignalProcess.hpp"
 
+#include "cc/CCIndex.h"
+
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QTreeWidget;
 class QWidget;
+class Ui_LoadHeatMap;
 
 namespace vlt {
 
+class CCStructure;
 class Mesh;
+struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
 // The measure paths below "Mesh/Heat Map/" of the registered measure processes ("Measures 2D/
@@ -78,6 +84,114 @@ private:
   Mesh* _otherMesh = nullptr;
   QString _ccName, _labeling, _otherCCName, _otherLabeling;
   QString _outputHeat, _renderGroup;
+};
+
+// ---- Tools --------------------------------------------------------------------------------------
+
+// "Mesh/Heat Map/Tools/Heat Map Scale": a transformed copy "<heat>-<type>" of a heat map of the
+// current labeling.
+class HeatMapScale : public SignalProcess {
+public:
+  HeatMapScale(const Process& parent);
+  bool run() override;
+  // False, changing nothing, when the source heat map holds no values.
+  bool run(Mesh* mesh, const QString& heatName, const QString& type);
+  bool finalize(QWidget* parent) override;
+
+private:
+  Mesh* _mesh = nullptr;
+  QString _ccName;
+  QString _outputHeat;
+};
+
+// "Mesh/Heat Map/Tools/Set Range": the display bounds of the current heat map.
+class HeatMapSetRange : public SignalProcess {
+public:
+  HeatMapSetRange(const Process& parent);
+  bool run() override;
+};
+
+// "Mesh/Heat Map/Tools/Set Unit".
+class HeatMapSetUnit : public SignalProcess {
+public:
+  HeatMapSetUnit(const Process& parent);
+  bool run() override;
+};
+
+// "Mesh/Heat Map/Tools/Set Heat": one value for the labels of the selected cells.
+class HeatMapSetHeat : public SignalProcess {
+public:
+  HeatMapSetHeat(const Process& parent);
+  bool run() override;
+};
+
+// "Mesh/Heat Map/Tools/Copy": values, colour map and unit under a new name.
+class HeatMapCopy : public SignalProcess {
+public:
+  HeatMapCopy(const Process& parent);
+  bool run() override;
+};
+
+// "Mesh/Heat Map/Tools/Erase".
+class HeatMapErase : public SignalProcess {
+public:
+  HeatMapErase(const Process& parent);
+  bool run() override;
+};
+
+// "Mesh/Heat Map/Tools/Heat Map Save": the double heat maps of a labeling as a CSV table, one row
+// per label.
+class HeatMapSave : public SignalProcess {
+  Q_OBJECT
+public:
+  HeatMapSave(const Process& parent);
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  // Resolves "Heat Name" and "Labeling" and writes them back.
+  void processParms();
+  // Written through a temporary file: after a failure an earlier file is as it was.
+  bool run(Mesh& mesh, const QString& heatName, const QString& labeling, const QString& fileName, bool useSelection,
+           bool exportLabelings);
+};
+
+// "Mesh/Heat Map/Tools/Heat Map Load": one column of a CSV table whose first column holds labels.
+class HeatMapLoad : public SignalProcess {
+  Q_OBJECT
+public:
+  HeatMapLoad(const Process& parent);
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  bool run(Mesh& mesh, const QString& fileName, const QString& heatName, const QString& labeling, int column);
+
+public Q_SLOTS:
+  void selectFile(const QString& fileName);
+  void selectFile();
+  void selectColumn(int c);
+
+private:
+  // Valid while the dialog of initialize runs.
+  QDialog* _dialog = nullptr;
+  Ui_LoadHeatMap* _ui = nullptr;
+  QStringList _units;
+};
+
+// "Mesh/Heat Map/Tools/Select By Heat": selects the cells of the highest dimension whose label's
+// value in the current heat map lies in [lower, upper] (no value counts as 0).
+class SelectByHeat : public SignalProcess {
+public:
+  SelectByHeat(const Process& parent);
+  bool run() override;
+  bool run(Mesh* mesh, double lower, double upper, bool reset);
+};
+
+// "Mesh/Heat Map/Tools/Erase Selected Heat": drops the values of the labels of the selected (or
+// unselected) faces or volumes.
+class EraseSelectedHeat : public SignalProcess {
+public:
+  EraseSelectedHeat(const Process& parent);
+  bool run() override;
+  bool run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, int>* labelMap,
+           AttrMap<int, double>& heat, int dimension, bool selected);
 };
 
 } // namespace vlt
