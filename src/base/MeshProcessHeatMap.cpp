@@ -577,7 +577,7 @@ void HeatMapSave::processParms()
   const QString labeling = parm("Labeling").isEmpty() ? mesh->labeling() : parm("Labeling");
   if(labeling.isEmpty())
     throw errorText("No labeling specified", "::processParms");
-  if(!mesh->labelingExists(labeling))
+  if(labeling != "Labels" && !mesh->labelingExists(labeling))
     throw errorText(QString("No labeling named (%1) exists").arg(labeling), "::processParms");
   // Looked up in the labeling whose heat maps are written.
   if(heat != "All" && !mesh->heatExists(heat, labeling))

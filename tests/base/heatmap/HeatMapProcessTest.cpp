@@ -29,19 +29,12 @@
 
 using namespace vlt;
 using heattest::measureValues;
+using heattest::valuesOf;
 using vlt::test::thrownText;
 
 namespace {
 
 using Values = std::map<int, double>;
-
-Values valuesOf(Mesh& mesh, const QString& heat, const QString& labeling = "Labels")
-{
-  Values out;
-  for(const auto& entry : mesh.heatAttr<double>(heat, labeling))
-    out[entry.first] = entry.second;
-  return out;
-}
 
 class HeatMapRun : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "HeatMapTestUtil.h"
 
+#include "CCTestMeshes.h"
+
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
 #include "core/ProcessData.h"
@@ -64,6 +66,40 @@ TwoMeshes::TwoMeshes()
   mesh2.setStack(&stack2);
   addTriangle(mesh);
   addTriangle(mesh2);
+}
+
+std::vector<vlt::CCIndex> addStrip(vlt::Mesh& mesh, const QString& name, const std::vector<int>& labels)
+{
+  const cctest::Soup s = cctest::sheet(unsigned(labels.size() / 2), 1);
+  cctest::build(mesh.ccStructure(name), s);
+  // The second triangle of each square touches the previous square, the first the next one.
+  std::vector<vlt::CCIndex> chain;
+  for(std::size_t k = 0; k < labels.size(); k += 2)
+    chain.insert(chain.end(), {s.faces[k + 1], s.faces[k]});
+  for(std::size_t k = 0; k < labels.size(); ++k)
+    mesh.indexAttr()[chain[k]].label = labels[k];
+  mesh.setCCName(name);
+  return chain;
+}
+
+std::vector<vlt::CCIndex> addTwoCubes(vlt::Mesh& mesh, const QString& name, int a, int b)
+{
+  const cctest::Soup s = cctest::twoCubes();
+  vlt::CCStructure& cs = mesh.ccStructure(name);
+  cs = vlt::CCStructure(3);
+  cctest::build(cs, s);
+  mesh.indexAttr()[s.volumes[0]].label = a;
+  mesh.indexAttr()[s.volumes[1]].label = b;
+  mesh.setCCName(name);
+  return s.volumes;
+}
+
+std::map<int, double> valuesOf(vlt::Mesh& mesh, const QString& heat, const QString& labeling)
+{
+  std::map<int, double> out;
+  for(const auto& entry : mesh.heatAttr<double>(heat, labeling))
+    out[entry.first] = entry.second;
+  return out;
 }
 
 } // namespace heattest

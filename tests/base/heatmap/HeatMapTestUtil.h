@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 namespace heattest {
 
@@ -36,5 +37,15 @@ struct TwoMeshes : vlt::test::StackMesh {
   vlt::Mesh mesh2;
   TwoMeshes();
 };
+
+// A complex `name` of the mesh, made current: a strip of labels.size() triangles (an even count),
+// each sharing an edge with the next, the k-th labelled labels[k]. Returns the faces in order.
+std::vector<vlt::CCIndex> addStrip(vlt::Mesh& mesh, const QString& name, const std::vector<int>& labels);
+
+// Two unit cubes sharing a face, as the complex `name` made current, labelled a and b.
+std::vector<vlt::CCIndex> addTwoCubes(vlt::Mesh& mesh, const QString& name, int a, int b);
+
+// The entries of a heat map, ordered.
+std::map<int, double> valuesOf(vlt::Mesh& mesh, const QString& heat, const QString& labeling = "Labels");
 
 } // namespace heattest
