@@ -350,15 +350,22 @@ void addStackHeatLabeling(ProcessParms& p)
   p.addParm("Labeling", "Labeling, empty for current", "");
 }
 
-// The map's entries replaced by those of `values`.
-void replaceEntries(AttrMap<int, double>& map, const AttrMap<int, double>& values)
+} // namespace
+
+void replaceHeatValues(AttrMap<int, double>& heat, const std::map<int, double>& values)
 {
-  map.clear();
+  heat.clear();
   for(const auto& entry : values)
-    map[entry.first] = entry.second;
+    heat[entry.first] = entry.second;
 }
 
-} // namespace
+void showHeatOnFaces(Mesh& mesh, const QString& cc, const QString& heat)
+{
+  CCDrawParms& draw = mesh.drawParms(cc);
+  draw.setGroupVisible("Faces", true);
+  draw.setRenderChoice("Faces", heat);
+  mesh.setHeat(heat);
+}
 
 HeatMapScale::HeatMapScale(const Process& parent) : SignalProcess(parent)
 {
@@ -388,7 +395,7 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
   if(source.empty())
     return false;
   _outputHeat = QString("%1-%2").arg(heatName, type);
-  AttrMap<int, double> scaled;
+  std::map<int, double> scaled;
   if(type == "Ordinal") {
     std::vector<std::pair<int, double>> entries(source.begin(), source.end());
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -413,7 +420,7 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
   }
   // The output holds the scaled values only: labels gone from the source lose their old values.
   AttrMap<int, double>& out = mesh->heatAttr<double>(_outputHeat, labeling);
-  replaceEntries(out, scaled);
+  replaceHeatValues(out, scaled);
   mesh->setHeatBounds(calcBounds(out), _outputHeat, labeling);
   mesh->setHeatUnit(type + " " + mesh->heatUnit(heatName, labeling), _outputHeat, labeling);
   mesh->updateProperties();
@@ -422,12 +429,8 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
 
 bool HeatMapScale::finalize(QWidget* parent)
 {
-  if(!parent || !_mesh || _outputHeat.isEmpty())
-    return true;
-  CCDrawParms& draw = _mesh->drawParms(_ccName);
-  draw.setGroupVisible("Faces", true);
-  draw.setRenderChoice("Faces", _outputHeat);
-  _mesh->setHeat(_outputHeat);
+  if(parent && _mesh && !_outputHeat.isEmpty())
+    showHeatOnFaces(*_mesh, _ccName, _outputHeat);
   return true;
 }
 

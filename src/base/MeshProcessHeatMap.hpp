@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 class QDialog;
 class QTreeWidget;
 class QWidget;
@@ -37,6 +39,11 @@ void fillTreeWidgetWithMeasureProcesses(Mesh* mesh, QTreeWidget* tree);
 // decreasing). A ratio whose denominator is 0 gives no value. `out` is emptied first.
 void changeMap(const AttrMap<int, double>& first, const AttrMap<int, double>& second, bool ratio, bool decreasing,
                AttrMap<int, double>& out);
+
+// The heat map's entries replaced by `values`.
+void replaceHeatValues(AttrMap<int, double>& heat, const std::map<int, double>& values);
+// Shows the heat map on the faces of the complex and makes it the current heat.
+void showHeatOnFaces(Mesh& mesh, const QString& cc, const QString& heat);
 
 // "Mesh/Heat Map/Heat Map".
 class HeatMap : public SignalProcess {

@@ -1,5 +1,7 @@
 #include "MeshProcessHeatMapOperators.hpp"
 
+#include "MeshProcessHeatMap.hpp"
+
 #include "ui_HeatMapCombineDialog.h"
 
 #include "algo/Labels.h"
@@ -125,14 +127,6 @@ QString outputName(const QString& name, const QString& heatMap1, const QString& 
   return combination ? heatMap1 + " " + combinationType + " " + heatMap2 : heatMap1 + " Trans " + transformationType;
 }
 
-// The map's entries replaced by those of `values`.
-void replaceEntries(AttrMap<int, double>& map, const std::map<int, double>& values)
-{
-  map.clear();
-  for(const auto& entry : values)
-    map[entry.first] = entry.second;
-}
-
 // The checked input of Average and Percentile: a heat map of doubles on "Labels" and a labeling
 // whose map groups those labels.
 struct Groups {
@@ -193,7 +187,7 @@ void showGroups(Groups& g, const QString& outName, const std::map<int, double>& 
 {
   Mesh& mesh = *g.mesh;
   AttrMap<int, double>& out = mesh.heatAttr<double>(outName, g.labeling);
-  replaceEntries(out, result);
+  replaceHeatValues(out, result);
   mesh.setHeatBounds(calcBounds(out), outName, g.labeling);
   mesh.updateProperties(g.cc);
   mesh.setLabeling(g.labeling);
@@ -355,7 +349,7 @@ bool HeatMapCombine::run(Mesh& mesh, const CCStructure& cs, const AttrMap<CCInde
     }
   }
   AttrMap<int, double>& out = mesh.heatAttr<double>(name, labeling);
-  replaceEntries(out, result);
+  replaceHeatValues(out, result);
   mesh.setHeatBounds(calcBounds(out), name, labeling);
   mesh.setHeat(name);
   mesh.updateProperties();
@@ -364,13 +358,10 @@ bool HeatMapCombine::run(Mesh& mesh, const CCStructure& cs, const AttrMap<CCInde
 
 bool HeatMapCombine::finalize(QWidget* parent)
 {
-  if(!parent || !_mesh || _outputHeat.isEmpty())
-    return true;
-  CCDrawParms& draw = _mesh->drawParms(_ccName);
-  draw.setGroupVisible("Faces", true);
-  draw.setRenderChoice("Faces", _outputHeat);
-  _mesh->setHeat(_outputHeat);
-  _mesh->updateProperties(_ccName);
+  if(parent && _mesh && !_outputHeat.isEmpty()) {
+    showHeatOnFaces(*_mesh, _ccName, _outputHeat);
+    _mesh->updateProperties(_ccName);
+  }
   return true;
 }
 
@@ -483,7 +474,7 @@ bool HeatMapInstantaneousRescale::run()
     }
   }
   // The output holds the rates of the source's labels only, also when it is the source itself.
-  replaceEntries(mesh->heatAttr<double>(outName, labeling), rates);
+  replaceHeatValues(mesh->heatAttr<double>(outName, labeling), rates);
   mesh->setHeatBounds(Vector<2, double>(lowest, highest), outName, labeling);
   const QString units = parm("Growth Units");
   mesh->setHeatUnit(units.isEmpty() ? QString("%") : QString::fromUtf8("% · %1⁻¹").arg(units), outName, labeling);

@@ -94,6 +94,14 @@ std::vector<vlt::CCIndex> addTwoCubes(vlt::Mesh& mesh, const QString& name, int 
   return s.volumes;
 }
 
+void setValues(vlt::Mesh& mesh, const QString& heat, const std::map<int, double>& values, const QString& labeling)
+{
+  vlt::AttrMap<int, double>& map = mesh.heatAttr<double>(heat, labeling);
+  map.clear();
+  for(const auto& entry : values)
+    map[entry.first] = entry.second;
+}
+
 std::map<int, double> valuesOf(vlt::Mesh& mesh, const QString& heat, const QString& labeling)
 {
   std::map<int, double> out;

@@ -45,6 +45,10 @@ std::vector<vlt::CCIndex> addStrip(vlt::Mesh& mesh, const QString& name, const s
 // Two unit cubes sharing a face, as the complex `name` made current, labelled a and b.
 std::vector<vlt::CCIndex> addTwoCubes(vlt::Mesh& mesh, const QString& name, int a, int b);
 
+// The heat map holds exactly these values.
+void setValues(vlt::Mesh& mesh, const QString& heat, const std::map<int, double>& values,
+               const QString& labeling = "Labels");
+
 // The entries of a heat map, ordered.
 std::map<int, double> valuesOf(vlt::Mesh& mesh, const QString& heat, const QString& labeling = "Labels");
 

@@ -24,20 +24,13 @@
 #include <limits>
 
 using namespace vlt;
+using heattest::setValues;
 using heattest::valuesOf;
 using vlt::test::thrownText;
 
 namespace {
 
 using Values = std::map<int, double>;
-
-void setValues(Mesh& mesh, const QString& heat, const Values& values, const QString& labeling = "Labels")
-{
-  AttrMap<int, double>& map = mesh.heatAttr<double>(heat, labeling);
-  map.clear();
-  for(const auto& entry : values)
-    map[entry.first] = entry.second;
-}
 
 class HeatTools : public ::testing::Test {
 protected:
