@@ -222,6 +222,9 @@ HeatMapCombine::HeatMapCombine(const Process& parent) : SignalProcess(parent)
 
 bool HeatMapCombine::initialize(QWidget* parent)
 {
+  // A scripted run takes the parameters as they are.
+  if(!parent)
+    return true;
   QDialog dialog(parent);
   Ui_HeatMapCombineDialog ui;
   ui.setupUi(&dialog);
