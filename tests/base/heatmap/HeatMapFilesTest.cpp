@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,4 +256,29 @@ TEST_F(HeatFiles, LoadDialogListsTheColumnsAndWritesTheChoice)
   ASSERT_TRUE(load.run());
   EXPECT_EQ(valuesOf(mesh, "Area (um2)"), (Values{{1, 2}}));
   EXPECT_EQ(mesh.heatUnit("Area (um2)", "Labels"), "um2");
+}
+
+TEST_F(HeatFiles, SaveDialogAddsTheCsvEndingUnlessItIsThere)
+{
+  QWidget parent;
+  const struct {
+    const char *typed, *stored;
+  } cases[] = {{"table", "table.csv"}, {"table.CSV", "table.CSV"}, {"table.txt", "table.txt.csv"}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    save.setParm("File Name", "");
+    const QString typed = dir.filePath(c.typed);
+    vlt::test::whenDialogShows([typed](QDialog& d) {
+      auto* files = qobject_cast<QFileDialog*>(&d);
+      ASSERT_NE(files, nullptr);
+      files->selectFile(typed);
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    ASSERT_TRUE(save.initialize(&parent));
+    EXPECT_EQ(save.parm("File Name"), dir.filePath(c.stored));
+  }
+  save.setParm("File Name", "");
+  vlt::test::whenDialogShows([](QDialog& d) { d.reject(); });
+  EXPECT_FALSE(save.initialize(&parent));
+  EXPECT_EQ(save.parm("File Name"), "");
 }
