@@ -105,6 +105,15 @@ TEST_F(HeatFiles, NamesWithSeparatorsAreQuotedAndReadBack)
 
   ASSERT_TRUE(load.run(mesh, dir.filePath("out.csv"), "Back", "Cells", 2));
   EXPECT_EQ(valuesOf(mesh, "Back", "Cells"), (Values{{5, 0.25}, {6, -3}}));
+
+  // The load dialog names the heat map by the title as it was saved.
+  load.setParm("File Name", dir.filePath("out.csv"));
+  QWidget parent;
+  vlt::test::whenDialogShows([](QDialog& d) {
+    d.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+  });
+  ASSERT_TRUE(load.initialize(&parent));
+  EXPECT_EQ(load.parm("Heat Name"), name);
 }
 
 TEST_F(HeatFiles, SaveOfSelectedLabelsAndExportedLabelings)
