@@ -2,6 +2,7 @@
 
 #include "algo/Labels.h"
 #include "cc/CCStructure.h"
+#include "data/ColorMapLookup.h"
 #include "data/Stack.h"
 
 #include <cmath>
@@ -439,6 +440,17 @@ double Mesh::axisLineWidth(const QString& cc, const QString& name) { return draw
 bool Mesh::axisSetLineWidth(const QString& cc, const QString& name, double width)
 {
   return setDrawSize(axisColorMapName(cc, name), width);
+}
+
+Vector<2, double>& Mesh::axisBounds(const QString& cc, const QString& name, unsigned component)
+{
+  return channelMap(axisColorMap(cc, name), component).bounds;
+}
+
+void Mesh::cellAxisSetBounds(const QString& cc, const QString& name, const QString& labeling, unsigned component,
+                             const Vector<2, double>& bounds)
+{
+  channelMap(cellAxisColorMap(cc, name, labeling), component).bounds = bounds;
 }
 
 QString Mesh::cellAxisColorMapName(const QString& cc, const QString& name, const QString& labeling) const

@@ -206,10 +206,14 @@ public:
   ColorMap& axisColorMap(const QString& cc, const QString& name);
   double axisLineWidth(const QString& cc, const QString& name);
   bool axisSetLineWidth(const QString& cc, const QString& name, double width);
+  // Scale and limit of direction `component` (0 to 2) of an axis, made with the defaults when new.
+  Vector<2, double>& axisBounds(const QString& cc, const QString& name, unsigned component);
   QString cellAxisColorMapName(const QString& cc, const QString& name, const QString& labeling) const;
   ColorMap& cellAxisColorMap(const QString& cc, const QString& name, const QString& labeling);
   double cellAxisLineWidth(const QString& cc, const QString& name, const QString& labeling);
   bool cellAxisSetLineWidth(const QString& cc, const QString& name, const QString& labeling, double width);
+  void cellAxisSetBounds(const QString& cc, const QString& name, const QString& labeling, unsigned component,
+                         const Vector<2, double>& bounds);
   // The axes of one complex, or of all, are to be drawn anew; the same for cell axes.
   void updateAxis();
   void updateAxis(const QString& cc);

@@ -1,5 +1,8 @@
 #include "MeshProcessPDG.hpp"
 
+#include "MeshProcessAxis.hpp"
+
+#include "algo/Axes.h"
 #include "algo/Labels.h"
 #include "algo/PolygonizeTriangles.h"
 #include "base/StringParsers.h"
@@ -7,6 +10,7 @@
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
+#include "data/CalcBounds.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
@@ -398,6 +402,144 @@ bool CheckCorrespondence::run(const CCStructure& cs1, CCIndexDataAttr& indexAttr
   return result;
 }
 
+// ---- Compute PDGs ------------------------------------------------------------------------------
+
+ComputePDGs::ComputePDGs(const Process& parent) : Process(parent)
+{
+  setName("Mesh/Cell Axis/PDG/Compute PDGs");
+  setDesc("Compute the PDGs, principal directions of growth");
+  setIcon(QIcon(":/images/PDG.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Cell complex name, empty for current", "");
+  addParm("Labeling", "Labeling, empty for current", "");
+  addParm("Cell Axis Name", "Name for the PDG axis", "PDG");
+  addParm("Display Axis", "Display the other axis, it is still generated", "Yes", booleanChoice());
+  addParm("Other Stack", "Other Stack name, empty for current", "");
+  addParm("Other CC Name", "Other Cell complex name, empty for current", "");
+  addParm("Other Labeling", "Other Labeling, empty for current", "");
+  addParm("Other Cell Axis Name", "Name for the other PDG axis", "PDG");
+  addParm("Display Other Axis", "Display the other axis, it is still generated", "No", booleanChoice());
+  addParm("Compute Heat", "Also compute heat map", "Ratio_Stretch",
+          QStringList{"Ratio_Stretch", "Max", "Min", "P1xP2", "P1xP2xP3", "None"});
+}
+
+ComputePDGs::~ComputePDGs() = default;
+
+bool ComputePDGs::run()
+{
+  Mesh* meshes[2] = {nullptr, nullptr};
+  QString cc[2], labeling[2], axis[2];
+  bool show[2] = {false, false};
+  const QString prefix[2] = {QString(), QStringLiteral("Other ")};
+  for(int s = 0; s < 2; ++s) {
+    const QString stack = parm(prefix[s] + "Stack");
+    meshes[s] = getMesh(stack, s == 0 ? CurrentStack : OtherStack);
+    if(!meshes[s])
+      throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), stack);
+    cc[s] = meshes[s]->getCCName(parm(prefix[s] + "CC Name"), false);
+    labeling[s] = meshes[s]->getLabeling(parm(prefix[s] + "Labeling"), false);
+    axis[s] = parm(prefix[s] + "Cell Axis Name");
+    show[s] = stringToBool(parm(s == 0 ? "Display Axis" : "Display Other Axis"));
+  }
+  return run(*meshes[0], cc[0], labeling[0], axis[0], show[0], *meshes[1], cc[1], labeling[1], axis[1], show[1]);
+}
+
+bool ComputePDGs::run(Mesh& mesh1, const QString& cc1, const QString& labeling1, const QString& axis1, bool show1,
+                      Mesh& mesh2, const QString& cc2, const QString& labeling2, const QString& axis2, bool show2)
+{
+  Mesh* meshes[2] = {&mesh1, &mesh2};
+  const QString ccs[2] = {cc1, cc2}, labelings[2] = {labeling1, labeling2}, axes[2] = {axis1, axis2};
+  const bool shows[2] = {show1, show2};
+  for(int s = 0; s < 2; ++s) {
+    if(ccs[s].isEmpty())
+      throw QString("%1::run Invalid CC name for mesh %2").arg(name()).arg(s + 1);
+    if(labelings[s].isEmpty())
+      throw QString("%1::run Labeling empty for mesh %2").arg(name()).arg(s + 1);
+    if(axes[s].isEmpty())
+      throw QString("%1::run Invalid axis name for mesh %2").arg(name()).arg(s + 1);
+  }
+  const QString heatType = parm("Compute Heat");
+
+  CCStructure polygons[2] = {CCStructure(2), CCStructure(2)};
+  for(int s = 0; s < 2; ++s) {
+    const CCStructure& cs = meshes[s]->ccStructure(ccs[s]);
+    polygonizeTriangles(cs, polygons[s], meshes[s]->indexAttr(), cs.cellsOfDimension(2), -1.0,
+                        meshes[s]->labelMap(labelings[s]));
+  }
+  JunctionPositions positions[2];
+  NeighborLabels neighbors[2];
+  {
+    CheckCorrespondence check(*this);
+    check.run(polygons[0], mesh1.indexAttr(), nullptr, positions[0], neighbors[0], polygons[1], mesh2.indexAttr(),
+              nullptr, positions[1], neighbors[1], nullptr);
+  }
+  // The polygon faces are temporary: their records go with them.
+  for(int s = 0; s < 2; ++s)
+    for(CCIndex f : polygons[s].cellsOfDimension(2))
+      meshes[s]->indexAttr().erase(f);
+
+  CellAxisAttr* cellAxes[2];
+  bool wasEmpty[2];
+  for(int s = 0; s < 2; ++s) {
+    cellAxes[s] = &meshes[s]->cellAxisAttr(ccs[s], axes[s], labelings[s]);
+    wasEmpty[s] = cellAxes[s]->empty();
+    cellAxes[s]->clear();
+  }
+
+  const auto printPoints = [](const char* title, const std::vector<Point>& points) {
+    std::cerr << title;
+    for(const Point& p : points)
+      std::cerr << p[0] << " " << p[1] << " " << p[2] << " ";
+    std::cerr << std::endl;
+  };
+  for(const auto& entry : positions[0]) {
+    const int label = entry.first;
+    const std::vector<int>& list1 = neighbors[0][label];
+    const std::vector<int>& list2 = neighbors[1][label];
+    if(neighbors[0].size() > 2 && list1 == list2) {
+      std::cerr << "Computing PDGs for cell " << label << std::endl;
+      printPoints(" Vec1:", entry.second);
+      printPoints(" Vec2:", positions[1][label]);
+      computePDGs(entry.second, positions[1][label], (*cellAxes[0])[label], (*cellAxes[1])[label]);
+    } else {
+      printVecs(QString("Skipping PDGs for cell %1").arg(label), list1, list2, true);
+    }
+  }
+
+  for(int s = 0; s < 2; ++s) {
+    Mesh& mesh = *meshes[s];
+    const QString current = mesh.labeling();
+    centersNormalsFaces(mesh.ccStructure(ccs[s]), mesh.indexAttr(), mesh.labelMap(labelings[s]),
+                        mesh.cellAxisCentersNormals(ccs[s], current));
+    if(wasEmpty[s]) {
+      const double scale = axisScale(10.0, axisBounds(*cellAxes[s]));
+      for(unsigned c = 0; c < 3; ++c)
+        mesh.cellAxisSetBounds(ccs[s], axes[s], current, c, Vector<2, double>(scale, 0.0));
+    }
+    if(wasEmpty[s] || s == 1)
+      mesh.cellAxisSetLineWidth(ccs[s], axes[s], current, 2.0);
+    mesh.updateCellAxis();
+    mesh.updateProperties();
+    mesh.updateDrawChoices();
+    if(shows[s]) {
+      CCDrawParms& draw = mesh.drawParms(ccs[s]);
+      draw.setGroupVisible("Cell Axis", true);
+      draw.setRenderChoice("Cell Axis", axes[s]);
+    }
+  }
+
+  if(heatType != QLatin1String("None")) {
+    const QString heatName = "PDG_" + heatType;
+    for(int s = 0; s < 2; ++s) {
+      AttrMap<int, double>& heat = meshes[s]->heatAttr<double>(heatName, labelings[s]);
+      heatFromCellAxis(heatType, *cellAxes[s], heat);
+      meshes[s]->setHeatBounds(calcBounds(heat), heatName, meshes[s]->labeling());
+    }
+  }
+  return true;
+}
+
 VLT_REGISTER_PROCESS(CheckCorrespondence);
+VLT_REGISTER_PROCESS(ComputePDGs);
 
 } // namespace vlt

@@ -64,4 +64,19 @@ public:
            NeighborLabels& neighbors2, std::set<int>* bad);
 };
 
+// "Mesh/Cell Axis/PDG/Compute PDGs": for every cell whose neighbours follow each other alike in
+// both meshes, the principal directions of growth from its junctions in the first mesh to those in
+// the second, as the cell axis of each mesh.
+class ComputePDGs : public Process {
+  Q_OBJECT
+public:
+  ComputePDGs(const Process& parent);
+  ~ComputePDGs() override;
+
+  bool run() override;
+  // Replaces both cell axes; the heat type is this process's "Compute Heat" parameter.
+  bool run(Mesh& mesh1, const QString& cc1, const QString& labeling1, const QString& axis1, bool show1, Mesh& mesh2,
+           const QString& cc2, const QString& labeling2, const QString& axis2, bool show2);
+};
+
 } // namespace vlt
