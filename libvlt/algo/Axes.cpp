@@ -29,12 +29,13 @@ QString currentOf(Mesh& mesh, const QString& cc, const QString& group, const QSt
 
 void setDisplay(ColorMap& cm, double scale, bool reset, const Vector<3, bool>& shown)
 {
-  if(!std::isfinite(scale))
-    scale = 1.0;
   for(unsigned j = 0; j < 3; ++j) {
     ColorMap::ChannelMap& channel = channelMap(cm, j);
     channel.visible = shown[j];
-    channel.bounds[0] = scale;
+    if(scale > 0 && std::isfinite(scale))
+      channel.bounds[0] = scale;
+    else if(!(channel.bounds[0] > 0))
+      channel.bounds[0] = 1.0;
     if(reset)
       channel.bounds[1] = 0.0;
   }
@@ -114,7 +115,7 @@ void setAxis(Mesh& mesh, const QString& cc, const QString& axis, double scale, b
 void setCellAxis(Mesh& mesh, const QString& cc, const QString& axis, const QString& labeling, double scale, bool reset,
                  const Vector<3, bool>& shown)
 {
-  setDisplay(mesh.cellAxisColorMap(cc, axis, labeling), scale, reset, shown);
+  setDisplay(mesh.cellAxisColorMap(cc, axis, labeling.isEmpty() ? mesh.labeling() : labeling), scale, reset, shown);
 }
 
 void centersNormalsFaces(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

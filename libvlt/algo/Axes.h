@@ -27,8 +27,9 @@ QString getAxis(Mesh& mesh, const QString& cc, const QString& name);
 QString getCellAxis(Mesh& mesh, const QString& cc, const QString& name);
 
 // Display settings, kept in the axis's colour map (see Mesh): direction j is drawn when shown[j],
-// with length scale `scale` (a scale that is not a finite number is stored as 1). With reset the
-// length limit of every direction is cleared too (0: no limit); without it the limits stay.
+// with length scale `scale`; a scale that is not a positive number keeps the scale in place, or
+// sets 1 where there is none. With reset the length limit of every direction is cleared too (0:
+// no limit); without it the limits stay. An empty labeling is the mesh's current one.
 void setAxis(Mesh& mesh, const QString& cc, const QString& axis, double scale, bool reset,
              const Vector<3, bool>& shown);
 void setCellAxis(Mesh& mesh, const QString& cc, const QString& axis, const QString& labeling, double scale, bool reset,
