@@ -21,10 +21,8 @@ using Point = Vector<3, double>;
 
 QString currentOf(Mesh& mesh, const QString& cc, const QString& group, const QStringList& names)
 {
-  if(names.isEmpty())
-    return QString();
   const QString choice = mesh.drawParms(cc).currentRenderChoice(group);
-  return names.contains(choice) ? choice : names.front();
+  return names.contains(choice) ? choice : QString();
 }
 
 void setDisplay(ColorMap& cm, double scale, bool reset, const Vector<3, bool>& shown)

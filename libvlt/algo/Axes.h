@@ -19,9 +19,9 @@ class SymmetricTensor;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
-// The axis to use: name itself, or for an empty name the complex's current axis (the render
-// choice of its "Axis" group when that is an axis of the complex, else its first axis); "" when
-// the complex has none.
+// The axis to use: name itself, or for an empty name the complex's current axis, the one shown
+// (the current render choice of its "Axis" group, when that is an axis of the complex); "" when
+// none is shown.
 QString getAxis(Mesh& mesh, const QString& cc, const QString& name);
 // The same for the cell axes of the mesh's current labeling ("Cell Axis" group).
 QString getCellAxis(Mesh& mesh, const QString& cc, const QString& name);

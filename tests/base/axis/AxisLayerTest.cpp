@@ -8,6 +8,7 @@
 #include "algo/Axes.h"
 #include "algo/PCA.h"
 #include "cc/CCStructure.h"
+#include "data/CCDrawParms.h"
 
 #include <cfloat>
 #include <limits>
@@ -212,4 +213,28 @@ TEST_F(CentersNormals, AreaWeightedCentresAndUnitNormalsPerLabel)
   centersNormalsFaces(cs, mesh->indexAttr(), &labeling, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_NEAR(out[5](0, 0), 1.5, 1e-12);
+}
+
+class CurrentAxis : public Axes {};
+
+TEST_F(CurrentAxis, EmptyNameIsTheShownAxis)
+{
+  grid("Grid", 1, 1, 1.0, [](const P3&) { return 1; });
+  mesh->setLabeling("Labels");
+  mesh->axisAttr("Grid", "A");
+  mesh->axisAttr("Grid", "B");
+  mesh->cellAxisAttr("Grid", "C", "Labels");
+  EXPECT_EQ(getAxis(*mesh, "Grid", "Z"), "Z");
+  EXPECT_EQ(getAxis(*mesh, "Grid", ""), "");
+  EXPECT_EQ(getCellAxis(*mesh, "Grid", ""), "");
+  CCDrawParms& dp = mesh->drawParms("Grid");
+  dp.renderChoice("Axis", "B");
+  ASSERT_TRUE(dp.setRenderChoice("Axis", "B"));
+  dp.renderChoice("Cell Axis", "C");
+  ASSERT_TRUE(dp.setRenderChoice("Cell Axis", "C"));
+  EXPECT_EQ(getAxis(*mesh, "Grid", ""), "B");
+  EXPECT_EQ(getCellAxis(*mesh, "Grid", ""), "C");
+  // A cell axis of another labeling is not current.
+  mesh->setLabeling("Parents");
+  EXPECT_EQ(getCellAxis(*mesh, "Grid", ""), "");
 }
