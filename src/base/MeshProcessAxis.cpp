@@ -11,6 +11,7 @@
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
+#include "base/Environment.h"
 #include "io/SaveFile.h"
 
 #include <QDir>
@@ -26,22 +27,6 @@ namespace vlt {
 
 using Point = Vector<3, double>;
 
-QString csvFileName(QWidget* parent, const QString& current, const QString& caption, bool open, const QString& filter)
-{
-  QString name = current;
-  if(name.isEmpty()) {
-    if(!parent)
-      return QString();
-    name = open ? QFileDialog::getOpenFileName(parent, caption, QDir::currentPath(), filter)
-                : QFileDialog::getSaveFileName(parent, caption, QDir::currentPath(), filter);
-    if(name.isEmpty())
-      return QString();
-  }
-  if(!name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-    name += ".csv";
-  return name;
-}
-
 AxisProcess::AxisProcess(const Process& parent, const QString& ccDescription) : SignalProcess(parent)
 {
   addParm("Stack", "Stack name, empty for current", "");
@@ -53,6 +38,24 @@ AxisProcess::~AxisProcess() = default;
 Mesh& AxisProcess::axisMesh(bool invalidStackText)
 {
   return requireStackMesh(parm("Stack"), invalidStackText ? MissingStack::InvalidStack : MissingStack::NoStackMesh);
+}
+
+bool AxisProcess::askCsvFile(QWidget* parent, const QString& parameter, const QString& caption, bool open,
+                             const QString& filter, bool relative)
+{
+  QString name = parm(parameter);
+  if(name.isEmpty()) {
+    if(!parent)
+      return false;
+    name = open ? QFileDialog::getOpenFileName(parent, caption, QDir::currentPath(), filter)
+                : QFileDialog::getSaveFileName(parent, caption, QDir::currentPath(), filter);
+    if(name.isEmpty())
+      return false;
+  }
+  if(!name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+    name += ".csv";
+  setParm(parameter, relative ? stripCurrentDir(name) : name);
+  return true;
 }
 
 Point AxisProcess::inStackFrame(Mesh& mesh, const Point& direction)
@@ -67,18 +70,6 @@ Point AxisProcess::inStackFrame(Mesh& mesh, const Point& direction)
 namespace {
 
 const Vector<3, bool> AllDirections(true, true, true);
-
-// x^T T y, with T rebuilt from the stored directions and values.
-double project(const SymmetricTensor& t, const Point& x)
-{
-  const Point e[3] = {t.ev1(), t.ev2(), t.ev3()};
-  double s = 0;
-  for(std::size_t i = 0; i < 3; ++i) {
-    const double d = x * e[i];
-    s += t.evals()[i] * d * d;
-  }
-  return s;
-}
 
 } // namespace
 
@@ -97,11 +88,7 @@ SaveAxisAttr::~SaveAxisAttr() = default;
 
 bool SaveAxisAttr::initialize(QWidget* parent)
 {
-  const QString name = csvFileName(parent, parm("Output File"), "Choose spreadsheet file to save", false);
-  if(name.isEmpty())
-    return false;
-  setParm("Output File", name);
-  return true;
+  return askCsvFile(parent, "Output File", "Choose spreadsheet file to save", false);
 }
 
 bool SaveAxisAttr::run()
@@ -159,11 +146,7 @@ LoadAxisAttr::~LoadAxisAttr() = default;
 
 bool LoadAxisAttr::initialize(QWidget* parent)
 {
-  const QString name = csvFileName(parent, parm("Input File"), "Choose spreadsheet file to load", true);
-  if(name.isEmpty())
-    return false;
-  setParm("Input File", name);
-  return true;
+  return askCsvFile(parent, "Input File", "Choose spreadsheet file to load", true);
 }
 
 bool LoadAxisAttr::run()
@@ -364,17 +347,7 @@ bool ProjectAxis::run()
 
 bool ProjectAxis::run(const AxisAttr& axis, AxisAttr& out, Point first, Point second)
 {
-  if(norm(first) < 1e-8)
-    throw errorText("Invalid first direction");
-  if(norm(second) < 1e-8)
-    throw errorText("Invalid second direction");
-  const Point x = first / norm(first), y = second / norm(second);
-  if(std::fabs(x * y) > 1e-8)
-    throw errorText(QString("First and second direction are not orthogonal %1").arg(x * y));
-  const Point z = x ^ y;
-  for(const auto& entry : axis)
-    out[entry.first] = SymmetricTensor(x, y, Point(project(entry.second, x), project(entry.second, y),
-                                                   project(entry.second, z)));
+  projectAxis(*this, axis, out, first, second);
   return true;
 }
 

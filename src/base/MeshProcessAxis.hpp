@@ -70,14 +70,40 @@ template <typename K> double axisBounds(const AttrMap<K, SymmetricTensor>& axis)
   return std::max(std::fabs(lo), std::fabs(hi));
 }
 
+// d^T T d, with T rebuilt from the stored directions and values (not normalised first).
+inline double tensorAlong(const SymmetricTensor& t, const Vector<3, double>& d)
+{
+  const Vector<3, double> e[3] = {t.ev1(), t.ev2(), t.ev3()};
+  double s = 0;
+  for(std::size_t i = 0; i < 3; ++i) {
+    const double c = d * e[i];
+    s += t.evals()[i] * c * c;
+  }
+  return s;
+}
+
+// Every tensor of `axis` seen along x = first / |first|, y = second / |second| and x ^ y: the
+// entry (x, y, (x^T T x, y^T T y, z^T T z)) of `out`, other entries of `out` kept. A direction
+// shorter than 1e-8 or directions not orthogonal throw the process's error text, nothing written.
+template <typename K>
+void projectAxis(const SignalProcess& process, const AttrMap<K, SymmetricTensor>& axis,
+                 AttrMap<K, SymmetricTensor>& out, const Vector<3, double>& first, const Vector<3, double>& second)
+{
+  if(norm(first) < 1e-8)
+    throw process.errorText("Invalid first direction");
+  if(norm(second) < 1e-8)
+    throw process.errorText("Invalid second direction");
+  const Vector<3, double> x = first / norm(first), y = second / norm(second);
+  if(std::fabs(x * y) > 1e-8)
+    throw process.errorText(QString("First and second direction are not orthogonal %1").arg(x * y));
+  const Vector<3, double> z = x ^ y;
+  for(const auto& entry : axis)
+    out[entry.first] = SymmetricTensor(
+      x, y, Vector<3, double>(tensorAlong(entry.second, x), tensorAlong(entry.second, y), tensorAlong(entry.second, z)));
+}
+
 // The display scale factor / bound; 1 when the bound is 0 (an empty or all-zero axis).
 inline double axisScale(double factor, double bound) { return bound > 0 ? factor / bound : 1.0; }
-
-// The file name a CSV file process works with: the parameter's value, or the one chosen in a file
-// dialog when it is empty (open: an open dialog, else a save dialog), ".csv" appended unless it
-// ends so (any case). Empty when no name was chosen or there is no parent to show a dialog on.
-QString csvFileName(QWidget* parent, const QString& current, const QString& caption, bool open,
-                    const QString& filter = QStringLiteral("CSV files (*.csv)"));
 
 // Frame of the axis processes: "Stack" and "CC Name" first, then their own parameters.
 class AxisProcess : public SignalProcess {
@@ -89,6 +115,12 @@ public:
 protected:
   // The mesh of "Stack": "Invalid stack name or no current stack: %2", or "No stack (mesh)".
   Mesh& axisMesh(bool invalidStackText = true);
+  // The CSV file a file process works with, kept in the parameter: its value, or the one chosen
+  // in a file dialog when it is empty (open: an open dialog, else a save dialog), ".csv" appended
+  // unless it ends so (any case), made relative to the current folder with relative. False when
+  // no name was chosen or there is no parent to show a dialog on.
+  bool askCsvFile(QWidget* parent, const QString& parameter, const QString& caption, bool open,
+                  const QString& filter = QStringLiteral("CSV files (*.csv)"), bool relative = false);
   // "Use Frame": the direction in the coordinates of the stack that carries the mesh.
   Vector<3, double> inStackFrame(Mesh& mesh, const Vector<3, double>& direction);
 };

@@ -32,18 +32,6 @@ namespace {
 
 const Vector<3, bool> AllDirections(true, true, true);
 
-// dir^T T dir with T rebuilt from the stored directions and values.
-double project(const SymmetricTensor& t, const Point& dir)
-{
-  const Point e[3] = {t.ev1(), t.ev2(), t.ev3()};
-  double s = 0;
-  for(std::size_t i = 0; i < 3; ++i) {
-    const double d = dir * e[i];
-    s += t.evals()[i] * d * d;
-  }
-  return s;
-}
-
 // a x b / |a x b|, or false when the two are parallel.
 bool unitCross(const Point& a, const Point& b, Point& out)
 {
@@ -57,9 +45,30 @@ bool unitCross(const Point& a, const Point& b, Point& out)
 
 } // namespace
 
+CellAxisProcess::~CellAxisProcess() = default;
+
+CellAxisProcess::Target CellAxisProcess::cellAxisTarget(bool requireLabeling)
+{
+  Target t;
+  t.mesh = &axisMesh();
+  t.cc = requireCC(*t.mesh, parm("CC Name"), ":run");
+  t.labeling = t.mesh->getLabeling(parm("Labeling"), false);
+  if(requireLabeling && t.labeling.isEmpty())
+    throw errorText("No current labeling", ":run");
+  return t;
+}
+
+QString CellAxisProcess::requireCellAxis(const Target& target, const QString& parameter, const QString& missing)
+{
+  const QString axis = getCellAxis(*target.mesh, target.cc, parm(parameter));
+  if(axis.isEmpty())
+    throw errorText(missing, ":run");
+  return axis;
+}
+
 // ---- Save ------------------------------------------------------------------------------------
 
-CellAxisSave::CellAxisSave(const Process& parent) : AxisProcess(parent)
+CellAxisSave::CellAxisSave(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Save");
   setDesc("Save Cell axis tensor as to a file.");
@@ -73,25 +82,17 @@ CellAxisSave::~CellAxisSave() = default;
 
 bool CellAxisSave::initialize(QWidget* parent)
 {
-  const QString name = csvFileName(parent, parm("Output File"), "Choose spreadsheet file to save", false);
-  if(name.isEmpty())
-    return false;
-  setParm("Output File", name);
-  return true;
+  return askCsvFile(parent, "Output File", "Choose spreadsheet file to save", false);
 }
 
 bool CellAxisSave::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  const QString axis = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis", ":run");
+  const Target t = cellAxisTarget();
+  const QString axis = requireCellAxis(t, "Cell Axis Name");
   const QString file = parm("Output File");
   if(file.isEmpty())
     throw errorText("Invalid file name");
-  return run(file, mesh.cellAxisAttr(cc, axis, labeling));
+  return run(file, t.mesh->cellAxisAttr(t.cc, axis, t.labeling));
 }
 
 bool CellAxisSave::run(const QString& fileName, CellAxis& axis)
@@ -114,7 +115,7 @@ bool CellAxisSave::run(const QString& fileName, CellAxis& axis)
 
 // ---- Load ------------------------------------------------------------------------------------
 
-CellAxisLoad::CellAxisLoad(const Process& parent) : AxisProcess(parent)
+CellAxisLoad::CellAxisLoad(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Load");
   setDesc("Load cell axis from a spreadsheet file.");
@@ -128,26 +129,17 @@ CellAxisLoad::~CellAxisLoad() = default;
 
 bool CellAxisLoad::initialize(QWidget* parent)
 {
-  const QString name = csvFileName(parent, parm("File Name"), "Choose spreadsheet to load", true,
-                                   "CSV files (*.csv);;All files (*.*)");
-  if(name.isEmpty())
-    return false;
-  setParm("File Name", stripCurrentDir(name));
-  return true;
+  return askCsvFile(parent, "File Name", "Choose spreadsheet to load", true, "CSV files (*.csv);;All files (*.*)", true);
 }
 
 bool CellAxisLoad::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  const QString axis = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis", ":run");
-  const bool result = run(mesh, parm("File Name"), cc, axis, labeling);
+  const Target t = cellAxisTarget();
+  const QString axis = requireCellAxis(t, "Cell Axis Name");
+  const bool result = run(*t.mesh, parm("File Name"), t.cc, axis, t.labeling);
   if(result)
-    setCellAxis(mesh, cc, axis, labeling, axisScale(10.0, axisBounds(mesh.cellAxisAttr(cc, axis, labeling))), true,
-                AllDirections);
+    setCellAxis(*t.mesh, t.cc, axis, t.labeling,
+                axisScale(10.0, axisBounds(t.mesh->cellAxisAttr(t.cc, axis, t.labeling))), true, AllDirections);
   return result;
 }
 
@@ -207,7 +199,7 @@ bool CellAxisLoad::run(Mesh& mesh, const QString& fileName, const QString& ccNam
 
 // ---- Shape PCA -------------------------------------------------------------------------------
 
-MeshShapePCA::MeshShapePCA(const Process& parent) : AxisProcess(parent)
+MeshShapePCA::MeshShapePCA(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Shape Analysis/PCA");
   setDesc("Compute the principle components of a labeled mesh");
@@ -223,12 +215,10 @@ MeshShapePCA::~MeshShapePCA() = default;
 
 bool MeshShapePCA::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  const QString axisName = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axisName.isEmpty())
-    throw errorText("No cell axis", ":run");
+  const Target t = cellAxisTarget();
+  Mesh& mesh = *t.mesh;
+  const QString cc = t.cc, labeling = t.labeling;
+  const QString axisName = requireCellAxis(t, "Cell Axis Name");
   const QString display = parm("Display");
   if(display.isEmpty())
     throw errorText("Heat display type is empty", ":run");
@@ -324,7 +314,7 @@ bool MeshShapePCA::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
 
 // ---- Project Dirs ----------------------------------------------------------------------------
 
-CellAxisProjectDirs::CellAxisProjectDirs(const Process& parent) : AxisProcess(parent)
+CellAxisProjectDirs::CellAxisProjectDirs(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Project Dirs");
   setDesc("Project the cell axis onto fixed directions");
@@ -340,12 +330,10 @@ CellAxisProjectDirs::~CellAxisProjectDirs() = default;
 
 bool CellAxisProjectDirs::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  const QString axis = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis", ":run");
+  const Target t = cellAxisTarget();
+  Mesh& mesh = *t.mesh;
+  const QString cc = t.cc, labeling = t.labeling;
+  const QString axis = requireCellAxis(t, "Cell Axis Name");
   Point first = stringTo<Point>(parm("First Direction")), second = stringTo<Point>(parm("Second Direction"));
   if(stringToBool(parm("Use Frame"))) {
     first = inStackFrame(mesh, first);
@@ -361,23 +349,13 @@ bool CellAxisProjectDirs::run()
 
 bool CellAxisProjectDirs::run(const CellAxis& axis, CellAxis& out, Point first, Point second)
 {
-  if(norm(first) < 1e-8)
-    throw errorText("Invalid first direction");
-  if(norm(second) < 1e-8)
-    throw errorText("Invalid second direction");
-  const Point u = first / norm(first), v = second / norm(second);
-  if(std::fabs(u * v) > 1e-8)
-    throw errorText(QString("First and second direction are not orthogonal %1").arg(QString::number(u * v, 'g', 6)));
-  const Point n = u ^ v;
-  for(const auto& entry : axis)
-    out[entry.first] =
-      SymmetricTensor(u, v, Point(project(entry.second, u), project(entry.second, v), project(entry.second, n)));
+  projectAxis(*this, axis, out, first, second);
   return true;
 }
 
 // ---- Project Axis ----------------------------------------------------------------------------
 
-CellAxisProjectAxis::CellAxisProjectAxis(const Process& parent) : AxisProcess(parent)
+CellAxisProjectAxis::CellAxisProjectAxis(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Project Axis");
   setDesc("Project the cell axis onto another cell axis");
@@ -393,15 +371,11 @@ CellAxisProjectAxis::~CellAxisProjectAxis() = default;
 
 bool CellAxisProjectAxis::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  const QString axis = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis to project", ":run");
-  const QString onto = getCellAxis(mesh, cc, parm("Cell Axis Project"));
-  if(onto.isEmpty())
-    throw errorText("No cell axis to project on", ":run");
+  const Target t = cellAxisTarget();
+  Mesh& mesh = *t.mesh;
+  const QString cc = t.cc, labeling = t.labeling;
+  const QString axis = requireCellAxis(t, "Cell Axis Name", "No cell axis to project");
+  const QString onto = requireCellAxis(t, "Cell Axis Project", "No cell axis to project on");
   const QString outName = parm("Cell Axis Out").isEmpty() ? axis + " on " + onto : parm("Cell Axis Out");
   const bool result = run(mesh.cellAxisAttr(cc, axis, labeling), mesh.cellAxisAttr(cc, onto, labeling),
                           mesh.cellAxisAttr(cc, outName, labeling));
@@ -418,14 +392,14 @@ bool CellAxisProjectAxis::run(const CellAxis& axis, const CellAxis& onto, CellAx
       continue;
     const Point a1 = it->second.ev1(), a2 = it->second.ev2(), a3 = a1 ^ a2;
     out[entry.first] =
-      SymmetricTensor(a1, a2, Point(project(entry.second, a1), project(entry.second, a2), project(entry.second, a3)));
+      SymmetricTensor(a1, a2, Point(tensorAlong(entry.second, a1), tensorAlong(entry.second, a2), tensorAlong(entry.second, a3)));
   }
   return true;
 }
 
 // ---- Average ---------------------------------------------------------------------------------
 
-CellAxisAverage::CellAxisAverage(const Process& parent) : AxisProcess(parent)
+CellAxisAverage::CellAxisAverage(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Average");
   setDesc("Average the cell axis by labeled cell");
@@ -438,14 +412,10 @@ CellAxisAverage::~CellAxisAverage() = default;
 
 bool CellAxisAverage::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  if(labeling.isEmpty())
-    throw errorText("No current labeling", ":run");
-  const QString axis = getCellAxis(mesh, cc, parm("Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis", ":run");
+  const Target t = cellAxisTarget(true);
+  Mesh& mesh = *t.mesh;
+  const QString cc = t.cc, labeling = t.labeling;
+  const QString axis = requireCellAxis(t, "Axis Name");
   const QString outName = axis + "-Averaged";
   const bool result = run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.labelMap(labeling), mesh.axisAttr(cc, axis),
                           mesh.cellAxisAttr(cc, outName, labeling));
@@ -487,7 +457,7 @@ bool CellAxisAverage::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexD
 
 // ---- Line Width ------------------------------------------------------------------------------
 
-CellAxisLineWidth::CellAxisLineWidth(const Process& parent) : AxisProcess(parent)
+CellAxisLineWidth::CellAxisLineWidth(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Cell Axis Line Width");
   setDesc("Set cell axis line width");
@@ -501,24 +471,18 @@ CellAxisLineWidth::~CellAxisLineWidth() = default;
 
 bool CellAxisLineWidth::run()
 {
-  Mesh& mesh = axisMesh();
-  const QString cc = requireCC(mesh, parm("CC Name"), ":run");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
-  if(labeling.isEmpty())
-    throw errorText("No current labeling", ":run");
-  const QString axis = getCellAxis(mesh, cc, parm("Cell Axis Name"));
-  if(axis.isEmpty())
-    throw errorText("No cell axis", ":run");
+  const Target t = cellAxisTarget(true);
+  const QString axis = requireCellAxis(t, "Cell Axis Name");
   const double width = parm("Line Width").toDouble();
   if(!(width >= 1.0))
     throw errorText("Line width cannot be less than 1.0");
-  mesh.updateDrawChoices();
-  return mesh.cellAxisSetLineWidth(cc, axis, labeling, width);
+  t.mesh->updateDrawChoices();
+  return t.mesh->cellAxisSetLineWidth(t.cc, axis, t.labeling, width);
 }
 
 // ---- Signal Gradient -------------------------------------------------------------------------
 
-CellAxisFromSignalGradient::CellAxisFromSignalGradient(const Process& parent) : AxisProcess(parent)
+CellAxisFromSignalGradient::CellAxisFromSignalGradient(const Process& parent) : CellAxisProcess(parent)
 {
   setName("Mesh/Cell Axis/Signal Gradient");
   setDesc("Create a cell axis from a signal gradient");
@@ -599,7 +563,7 @@ bool CellAxisFromSignalGradient::run(const CCStructure& cs, AttrMap<CCIndex, CCI
 // ---- Arrows ----------------------------------------------------------------------------------
 
 CellAxisArrows::CellAxisArrows(const Process& parent)
-  : AxisProcess(parent, "Cell complex name for source cell axis, empty for current")
+  : CellAxisProcess(parent, "Cell complex name for source cell axis, empty for current")
 {
   setName("Mesh/Cell Axis/Arrows");
   setDesc("Create arrows from a cell axis. Note that many cell axes have no specific direction.\n"

@@ -9,8 +9,29 @@
 
 namespace vlt {
 
+// Frame of the cell-axis processes: "Stack", "CC Name", then mostly "Labeling".
+class CellAxisProcess : public AxisProcess {
+public:
+  using AxisProcess::AxisProcess;
+  ~CellAxisProcess() override;
+
+protected:
+  // What a run works on: the mesh, complex and labeling its parameters name.
+  struct Target {
+    Mesh* mesh = nullptr;
+    QString cc, labeling;
+  };
+  // "Stack" (else "::run Invalid stack name or no current stack: %2"), "CC Name" (else ":run No
+  // cell complex") and "Labeling", which may resolve to nothing unless required (else ":run No
+  // current labeling").
+  Target cellAxisTarget(bool requireLabeling = false);
+  // The cell axis the parameter names (empty: the shown one); ":run <missing>" when there is none.
+  QString requireCellAxis(const Target& target, const QString& parameter,
+                          const QString& missing = QStringLiteral("No cell axis"));
+};
+
 // "Mesh/Cell Axis/Save": label, e1, e2, e3 = e1 x e2 and the three values per line.
-class CellAxisSave : public AxisProcess {
+class CellAxisSave : public CellAxisProcess {
 public:
   explicit CellAxisSave(const Process& parent);
   ~CellAxisSave() override;
@@ -20,7 +41,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Load": reads a saved cell axis (13 columns) or the ten-column layout.
-class CellAxisLoad : public AxisProcess {
+class CellAxisLoad : public CellAxisProcess {
 public:
   explicit CellAxisLoad(const Process& parent);
   ~CellAxisLoad() override;
@@ -32,7 +53,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Shape Analysis/PCA": principal components of each cell's area distribution.
-class MeshShapePCA : public AxisProcess {
+class MeshShapePCA : public CellAxisProcess {
 public:
   explicit MeshShapePCA(const Process& parent);
   ~MeshShapePCA() override;
@@ -41,7 +62,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Project Dirs": the tensors' values along two orthogonal directions.
-class CellAxisProjectDirs : public AxisProcess {
+class CellAxisProjectDirs : public CellAxisProcess {
 public:
   explicit CellAxisProjectDirs(const Process& parent);
   ~CellAxisProjectDirs() override;
@@ -51,7 +72,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Project Axis": the tensors' values along the directions of another cell axis.
-class CellAxisProjectAxis : public AxisProcess {
+class CellAxisProjectAxis : public CellAxisProcess {
 public:
   explicit CellAxisProjectAxis(const Process& parent);
   ~CellAxisProjectAxis() override;
@@ -61,7 +82,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Average": the mean first direction of each cell's faces of a per-cell axis.
-class CellAxisAverage : public AxisProcess {
+class CellAxisAverage : public CellAxisProcess {
 public:
   explicit CellAxisAverage(const Process& parent);
   ~CellAxisAverage() override;
@@ -71,7 +92,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Cell Axis Line Width".
-class CellAxisLineWidth : public AxisProcess {
+class CellAxisLineWidth : public CellAxisProcess {
 public:
   explicit CellAxisLineWidth(const Process& parent);
   ~CellAxisLineWidth() override;
@@ -79,7 +100,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Signal Gradient": the area-weighted mean gradient direction of each cell.
-class CellAxisFromSignalGradient : public AxisProcess {
+class CellAxisFromSignalGradient : public CellAxisProcess {
 public:
   explicit CellAxisFromSignalGradient(const Process& parent);
   ~CellAxisFromSignalGradient() override;
@@ -90,7 +111,7 @@ public:
 };
 
 // "Mesh/Cell Axis/Arrows": one arrow (shaft and two barbs) per label in another complex.
-class CellAxisArrows : public AxisProcess {
+class CellAxisArrows : public CellAxisProcess {
 public:
   explicit CellAxisArrows(const Process& parent);
   ~CellAxisArrows() override;

@@ -116,4 +116,14 @@ inline Cells addSurface(Mesh& mesh, const QString& cc, const Surface& s)
   return c;
 }
 
+// The surface built as complex cc of the mesh, its faces labelled by label(centre).
+inline Cells labelledSurface(Mesh& mesh, const QString& cc, const Surface& surface,
+                             const std::function<int(const Vector<3, double>&)>& label)
+{
+  const Cells cells = addSurface(mesh, cc, surface);
+  for(CCIndex f : cells.faces)
+    mesh.indexAttr()[f].label = label(mesh.indexAttr()[f].pos);
+  return cells;
+}
+
 }

@@ -21,4 +21,11 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
   return path;
 }
 
+// The bytes of the file at path; "missing" when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
 }

@@ -48,15 +48,7 @@ inline vlt::test::OracleResult oracle(const char* mode, const QJsonObject& input
 // |a . b| = |a| |b|: the same direction up to sign.
 inline double parallelError(const P3& a, const P3& b) { return std::fabs(std::fabs(a * b) - norm(a) * norm(b)); }
 
-// The surface as complex cc of the mesh, its faces labelled by label(centre).
-inline Cells labelledSurface(Mesh& mesh, const QString& cc, const vlt::test::Surface& surface,
-                             const std::function<int(const P3&)>& label)
-{
-  const Cells cells = vlt::test::addSurface(mesh, cc, surface);
-  for(CCIndex f : cells.faces)
-    mesh.indexAttr()[f].label = label(mesh.indexAttr()[f].pos);
-  return cells;
-}
+using vlt::test::labelledSurface;
 
 class Axes : public vlt::test::WithMesh {
 protected:

@@ -3,12 +3,13 @@
 
 #include "AxisTestUtil.h"
 
+#include "TextFile.h"
+
 #include "MeshProcessAxis.hpp"
 #include "MeshProcessCellAxis.hpp"
 
 #include "cc/CCStructure.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
@@ -30,17 +31,8 @@ protected:
     mesh->setLabeling("Labels");
   }
   QString path(const QString& name) const { return dir.filePath(name); }
-  void write(const QString& name, const QByteArray& text)
-  {
-    QFile f(path(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-  }
-  QByteArray read(const QString& name) const
-  {
-    QFile f(path(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
-  }
+  void write(const QString& name, const QByteArray& text) { test::writeFile(dir, name, text); }
+  QByteArray read(const QString& name) const { return test::readFile(path(name)); }
   std::map<int, SymmetricTensor> cellEntries(const QString& name)
   {
     const CellAxisAttr& a = mesh->cellAxisAttr("Grid", name, "Labels");

@@ -42,15 +42,7 @@ protected:
   Mesh* other = nullptr;
 };
 
-// The surface built as complex cc of the mesh, its faces labelled by label(centre).
-inline Cells labelledSurface(Mesh& mesh, const QString& cc, const vlt::test::Surface& surface,
-                             const std::function<int(const P3&)>& label)
-{
-  const Cells cells = vlt::test::addSurface(mesh, cc, surface);
-  for(CCIndex f : cells.faces)
-    mesh.indexAttr()[f].label = label(mesh.indexAttr()[f].pos);
-  return cells;
-}
+using vlt::test::labelledSurface;
 
 // A grid of nx by ny squares of side h, its faces labelled by label(centre).
 inline Cells labelledGrid(Mesh& mesh, const QString& cc, unsigned nx, unsigned ny, double h,
