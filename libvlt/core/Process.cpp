@@ -9,9 +9,11 @@
 #include "core/Registration.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
+#include "geom/Quaternion.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSize>
 #include <QThread>
 
 #include <mutex>
@@ -146,6 +148,66 @@ bool Process::systemCommand(int code, const QStringList& args)
     _data->workerWaiting = false;
   return delivered;
 }
+
+namespace {
+
+// Numbers travel to the window as text: 17 digits keep every double exact.
+QString exactText(double v) { return QString::number(v, 'g', 17); }
+
+QString exactText(const Vector<3, double>& v)
+{
+  return QString("%1 %2 %3").arg(exactText(v[0]), exactText(v[1]), exactText(v[2]));
+}
+
+QString exactText(const Quaternion& q)
+{
+  return QString("%1 %2 %3 %4").arg(exactText(q[0]), exactText(q[1]), exactText(q[2]), exactText(q[3]));
+}
+
+}
+
+bool Process::windowRequest(int code, const QStringList& args)
+{
+  // The window reports a failure by setting the error message; an earlier message must not count.
+  const QString before = _errorMessage;
+  _errorMessage.clear();
+  const bool delivered = systemCommand(code, args);
+  const bool ok = delivered && _errorMessage.isEmpty();
+  if(ok)
+    _errorMessage = before;
+  else if(_errorMessage.isEmpty())
+    _errorMessage = QString("%1: the window did not carry out request %2").arg(name()).arg(code);
+  return ok;
+}
+
+bool Process::loadView(const QString& fileName) { return windowRequest(8, {fileName}); }
+
+bool Process::saveView(const QString& fileName) { return windowRequest(9, {fileName}); }
+
+bool Process::takeSnapshot(const QString& fileName, const QSize& size, int quality, double oversampling)
+{
+  if(_data)
+    _data->snapshotDone = false;
+  const bool ok = windowRequest(11, {fileName, QString::number(size.width()), QString::number(size.height()),
+                                     QString::number(quality), exactText(oversampling)});
+  if(ok && _data && !_data->snapshotDone)
+    return setErrorMessage(QString("Snapshot of the view to '%1' failed").arg(fileName));
+  return ok;
+}
+
+bool Process::setFrameVis(const QString& frameName, quint64 word, const Vector<3, double>& position,
+                          const Quaternion& orientation)
+{
+  return windowRequest(13, {frameName, QString::number(word), exactText(position), exactText(orientation)});
+}
+
+bool Process::setCameraVis(const Vector<3, double>& position, const Quaternion& orientation,
+                           const Vector<3, double>& center, double zoom)
+{
+  return windowRequest(14, {exactText(position), exactText(orientation), exactText(center), exactText(zoom)});
+}
+
+qglviewer::Camera* Process::camera() const { return _data ? _data->camera : nullptr; }
 
 const QMap<QString, Stack*>& Process::stacks() const
 {

@@ -7,9 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
+class QSize;
 class QWidget;
+namespace qglviewer {
+class Camera;
+}
 
 namespace vlt {
+
+template <std::size_t N, typename T> class Vector;
+class Quaternion;
 
 struct ProcessData;
 class Clip;
@@ -66,6 +75,23 @@ public:
   bool updateViewer();
   // Delivers a command to the window (on the GUI thread) and returns its result.
   bool systemCommand(int code, const QStringList& args = QStringList());
+
+  // Window requests of the tools, carried out on the GUI thread. Each is false when there is no
+  // window or the window could not do it; the error message then says why.
+  // Makes the file the current view file and reads it (an empty name included).
+  bool loadView(const QString& fileName);
+  // Makes the file the current view file and writes it.
+  bool saveView(const QString& fileName);
+  // Writes an image of the view; a width or height below 1 means the viewer's own.
+  bool takeSnapshot(const QString& fileName, const QSize& size, int quality, double oversampling);
+  // Places a scene frame ("Stack1", "Stack2", "Clip1".."Clip3", "CutSurf") with its visibility word.
+  bool setFrameVis(const QString& name, quint64 word, const Vector<3, double>& position,
+                   const Quaternion& orientation);
+  // Sets the camera's scene centre, zoom, position and orientation.
+  bool setCameraVis(const Vector<3, double>& position, const Quaternion& orientation,
+                    const Vector<3, double>& center, double zoom);
+  // The viewer's camera; null without a window.
+  qglviewer::Camera* camera() const;
 
   ProcessData* processData() const { return _data; }
 
@@ -146,6 +172,9 @@ protected:
   void setProcessData(ProcessData* data) { _data = data; }
 
 private:
+  // A system command whose failure the window reports through the error message.
+  bool windowRequest(int code, const QStringList& args);
+
   ProcessData* _data = nullptr;
   QString _errorMessage;
 };

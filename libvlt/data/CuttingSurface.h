@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Bezier.h"
 #include "geom/Vector.h"
 
 #include <QGLViewer/manipulatedFrame.h>
@@ -24,10 +25,9 @@ public:
   std::array<double, 3> size{{250.0, 250.0, 250.0}};
   qglviewer::ManipulatedFrame frame;
   std::array<double, 3> sceneBoundingBox{{500.0, 500.0, 500.0}};
-  // The control points of the Bezier surface, nu x nv of them row after row, in the frame's
-  // coordinates; the viewer's tools select and drag them while the grid is shown.
-  int nu = 0, nv = 0;
-  std::vector<qglviewer::Vec> ctrlPoints;
+  // The Bezier surface, in the frame's coordinates; the viewer's tools select and drag its
+  // control points while the grid is shown.
+  Bezier bezier;
 
   // Steps along the longer side of a sampled plane.
   int gridIntervals = 100;

@@ -4,7 +4,10 @@
 #include <QGLViewer/manipulatedCameraFrame.h>
 
 // The camera's frame: the wheel scales the orthographic view volume instead of moving the camera.
+// The zoom is also a property, so code that knows only the viewer library's camera can read it.
 class VLTCameraFrame : public qglviewer::ManipulatedCameraFrame {
+  Q_OBJECT
+  Q_PROPERTY(double zoom MEMBER zoom)
 public:
   VLTCameraFrame();
   ~VLTCameraFrame() override;

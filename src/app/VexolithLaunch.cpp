@@ -664,8 +664,9 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
     case 14:
       if(!process || args.size() < 4)
         return bad("Bad parameters passed to Set Camera Vis");
-      setCameraVis(vlt::stringTo<vlt::Vector<3, double>>(args[0]), toQuaternion(args[1]),
-                   vlt::stringTo<vlt::Vector<3, double>>(args[2]), args[3].toDouble());
+      if(!setCameraVis(vlt::stringTo<vlt::Vector<3, double>>(args[0]), toQuaternion(args[1]),
+                       vlt::stringTo<vlt::Vector<3, double>>(args[2]), args[3].toDouble()))
+        process->setErrorMessage("Bad values passed to Set Camera Vis");
       break;
     case 15:
       if(!process || args.size() < 2)

@@ -557,10 +557,10 @@ bool VexolithViewer::meshSelect(QMouseEvent* e, GuiAction action)
   if(leftButton && controlPoints) {
     const vlt::ScreenProjection proj =
       vlt::ScreenProjection::of(*QGLViewer::camera(), cut->frame, vlt::Vector<3, double>(1.0, 1.0, 1.0));
-    const std::size_t n = std::min(std::size_t(std::max(cut->nu, 0)) * std::size_t(std::max(cut->nv, 0)),
-                                   cut->ctrlPoints.size());
+    const vlt::Bezier& bez = cut->bezier;
+    const std::size_t n = std::min(std::size_t(bez.ctrlX) * std::size_t(bez.ctrlY), bez.ctrlPoints.size());
     for(std::size_t i = 0; i < n; ++i) {
-      const qglviewer::Vec& p = cut->ctrlPoints[i];
+      const qglviewer::Vec& p = bez.ctrlPoints[i];
       if(shape.contains(proj.project(vlt::Vector<3, double>(p.x, p.y, p.z))))
         cutSurf->selectedCtrlPoints.insert(unsigned(i));
     }
@@ -1022,8 +1022,8 @@ bool VexolithViewer::meshMovePoints(QMouseEvent* e)
   const qglviewer::Vec d = p - selectPoint;
   if(controlPoints) {
     for(const unsigned i : cutSurf->selectedCtrlPoints)
-      if(i < cut->ctrlPoints.size())
-        cut->ctrlPoints[i] += d;
+      if(i < cut->bezier.ctrlPoints.size())
+        cut->bezier.ctrlPoints[i] += d;
     cut->changed = true;
   } else {
     const std::vector<CCIndex>& vertices = mesh->ccStructure(mesh->ccName()).cellsOfDimension(0);

@@ -560,14 +560,14 @@ TEST_F(MeshTools, MiddleDragMovesSelectedPointsAndPaintingWritesSignal)
   // With the cutting surface's grid shown only its selected control points move.
   CuttingSurface& cut = *viewer->cutSurf->cut;
   cut.grid = true;
-  cut.nu = cut.nv = 2;
-  cut.ctrlPoints = {qglviewer::Vec(0, 0, 0), qglviewer::Vec(1, 0, 0), qglviewer::Vec(0, 1, 0), qglviewer::Vec(1, 1, 0)};
+  cut.bezier.ctrlX = cut.bezier.ctrlY = 2;
+  cut.bezier.ctrlPoints = {qglviewer::Vec(0, 0, 0), qglviewer::Vec(1, 0, 0), qglviewer::Vec(0, 1, 0), qglviewer::Vec(1, 1, 0)};
   viewer->cutSurf->selectedCtrlPoints = {1};
   cut.changed = false;
   const qglviewer::Vec dc = nearPlane(p1, &cut.frame) - nearPlane(p0, &cut.frame);
   drag({p0, p1}, Qt::NoModifier, Qt::MiddleButton);
-  EXPECT_NEAR((cut.ctrlPoints[1] - qglviewer::Vec(1, 0, 0) - dc).norm(), 0.0, 1e-9);
-  EXPECT_EQ(cut.ctrlPoints[0], qglviewer::Vec(0, 0, 0));
+  EXPECT_NEAR((cut.bezier.ctrlPoints[1] - qglviewer::Vec(1, 0, 0) - dc).norm(), 0.0, 1e-9);
+  EXPECT_EQ(cut.bezier.ctrlPoints[0], qglviewer::Vec(0, 0, 0));
   EXPECT_TRUE(cut.changed);
   EXPECT_EQ(positions(), start) << "no mesh vertex moves";
   cut.grid = false;

@@ -1,0 +1,302 @@
+#include "ToolsProcessSystem.hpp"
+
+#include "MeshProcessSystem.hpp"
+#include "MeshProcessSystemImport.hpp"
+#include "StackProcessSystem.hpp"
+
+#include "base/UserCancel.h"
+#include "core/Registration.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "geom/Vector.h"
+
+#include <QFileDialog>
+
+#include <iostream>
+
+namespace vlt {
+
+namespace {
+
+// A failure of one object, for the list a run reports: each line behind "\n  *".
+QString failureList(const QString& title, const QStringList& failures)
+{
+  return QString("%1\n  *%2").arg(title, failures.join("\n  *"));
+}
+
+}
+
+// ---- SaveViewFile -----------------------------------------------------------------------------
+
+SaveViewFile::SaveViewFile(const Process& parent) : Process(parent)
+{
+  setName("Tools/System/Save View");
+  setDesc("Save the view file for the current configuration.");
+  setIcon(QIcon(":/images/save.png"));
+  addParm("File Name", "Name of view file to save", "");
+}
+
+bool SaveViewFile::initialize(QWidget* parent)
+{
+  QString fileName = parm("File Name");
+  if(parent)
+    fileName = QFileDialog::getSaveFileName(parent, "Select view file", fileName,
+                                            "Vexolith View files (*.vltv);;All files (*.*)");
+  if(fileName.isEmpty())
+    return false;
+  if(fileName.endsWith(".zrtv", Qt::CaseInsensitive))
+    fileName = fileName.left(fileName.size() - 5) + ".vltv";
+  else if(!fileName.endsWith(".vltv", Qt::CaseInsensitive))
+    fileName += ".vltv";
+  setParm("File Name", fileName);
+  return true;
+}
+
+bool SaveViewFile::run() { return run(parm("File Name")); }
+
+bool SaveViewFile::run(const QString& fileName)
+{
+  if(fileName.isEmpty())
+    return setErrorMessage("Filename is empty. Cannot save view file.");
+  actingFile(fileName, true);
+  const bool ok = saveView(fileName);
+  setStatus(QString("Saving view to file %1").arg(fileName), true);
+  if(!ok)
+    return setErrorMessage("Error while saving view file.");
+  return true;
+}
+
+// ---- LoadViewFile -----------------------------------------------------------------------------
+
+LoadViewFile::LoadViewFile(const Process& parent) : Process(parent)
+{
+  setName("Tools/System/Load View");
+  setDesc("Load a view file and set all the fields and interface.");
+  setIcon(QIcon(":/images/open.png"));
+  addParm("File Name", "File name for view file", "");
+}
+
+bool LoadViewFile::initialize(QWidget* parent)
+{
+  if(!parent)
+    return true;
+  const QString fileName =
+    QFileDialog::getOpenFileName(parent, "Select view file", parm("File Name"),
+                                 "Vexolith View files (*.vltv);;Zarentis View files (*.zrtv);;All files (*.*)");
+  if(fileName.isEmpty())
+    return false;
+  setParm("File Name", fileName);
+  return true;
+}
+
+bool LoadViewFile::run() { return run(parm("File Name")); }
+
+bool LoadViewFile::run(QString fileName)
+{
+  actingFile(fileName, true);
+  if(!loadView(fileName))
+    return setErrorMessage("Error while loading view file.");
+  LoadAllData loadAll(*this);
+  if(!loadAll.run())
+    return setErrorMessage(loadAll.errorMessage());
+  if(!fileName.isEmpty())
+    setStatus(QString("Loaded view file: %1.").arg(fileName), true);
+  return true;
+}
+
+// ---- QuickSaveFile ----------------------------------------------------------------------------
+
+QuickSaveFile::QuickSaveFile(const Process& parent) : Process(parent)
+{
+  setName("Tools/System/Quick Save");
+  setDesc("Save all active mesh, stack and view files.");
+  setIcon(QIcon(":/images/save.png"));
+}
+
+bool QuickSaveFile::run()
+{
+  std::cout << "Quick Save!" << std::endl;
+  _failures.clear();
+
+  // The helpers take the values the user last gave those processes, not their defaults.
+  SaveViewFile saveViewFile(*this);
+  saveViewFile.setCurrentParms();
+  const QString viewFile = saveViewFile.parm("File Name");
+  if(!saveView(viewFile))
+    _failures << QString("view file '%1': %2").arg(viewFile, errorMessage());
+
+  for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it)
+    if(Mesh* mesh = getMesh(it.key(), CurrentStack))
+      saveMesh(*mesh);
+
+  StackSave stackSave(*this);
+  stackSave.setCurrentParms();
+  const int compression = stackSave.parm("Compression").toInt(nullptr, 10);
+  for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
+    if(!it.value())
+      continue;
+    const QMap<QString, Store*> stores = it.value()->stores();
+    for(auto s = stores.constBegin(); s != stores.constEnd(); ++s)
+      if(s.value())
+        saveStore(*s.value(), compression);
+  }
+
+  if(_failures.isEmpty())
+    return true;
+  return setErrorMessage(failureList("Not saved:", _failures));
+}
+
+void QuickSaveFile::saveMesh(Mesh& mesh)
+{
+  const QString fileName = mesh.file();
+  if(fileName.isEmpty())
+    return;
+  // A writer that throws fails its object only; the others are still saved.
+  MeshSave writer(*this);
+  try {
+    if(!writer.run(mesh, fileName, false))
+      _failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, writer.errorMessage());
+  } catch(const QString& text) {
+    _failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, text);
+  }
+}
+
+void QuickSaveFile::saveStore(Store& store, int compression)
+{
+  const QString fileName = store.file();
+  if(fileName.isEmpty() || !store.stack())
+    return;
+  StackSave writer(*this);
+  const QString what = QString("store '%1/%2' to '%3'").arg(store.stack()->name(), store.name(), fileName);
+  try {
+    if(!writer.run(*store.stack(), store, fileName, compression))
+      _failures << QString("%1: %2").arg(what, writer.errorMessage());
+  } catch(const QString& text) {
+    _failures << QString("%1: %2").arg(what, text);
+  }
+}
+
+// ---- TakeSnapshot -----------------------------------------------------------------------------
+
+TakeSnapshot::TakeSnapshot(const Process& parent) : Process(parent)
+{
+  setName("Tools/System/Snapshot");
+  setDesc("Take a snapshot of the current view");
+  setIcon(QIcon(":/images/SaveScreenshot.png"));
+  addParm("File Name", "Name of file to save", "");
+  addParm("Width", "Width of screen buffer", "0");
+  addParm("Height", "Height of screen buffer", "0");
+  addParm("Quality", "Compression quality in percent", "95");
+  addParm("Oversampling", "Amount of oversampling", "1.0");
+}
+
+bool TakeSnapshot::run()
+{
+  const QString fileName = parm("File Name");
+  if(fileName.isEmpty())
+    return setErrorMessage("Error, no file name specified.");
+  const QSize size(parm("Width").toInt(nullptr, 10), parm("Height").toInt(nullptr, 10));
+  return run(fileName, size, parm("Quality").toInt(nullptr, 10), parm("Oversampling").toDouble());
+}
+
+bool TakeSnapshot::run(const QString& fileName, const QSize& size, int quality, double oversampling)
+{
+  return takeSnapshot(fileName, size, quality, oversampling);
+}
+
+// ---- LoadAllData ------------------------------------------------------------------------------
+
+LoadAllData::LoadAllData(const Process& parent) : Process(parent)
+{
+  setName("Tools/System/Load All");
+  setDesc("Load the data for all existing objects, using the fileName and properties set in them.");
+  setIcon(QIcon(":/images/open.png"));
+}
+
+bool LoadAllData::run()
+{
+  QStringList errors;
+  for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
+    Stack* stack = it.value();
+    if(!stack)
+      continue;
+    const QMap<QString, Store*> stores = stack->stores();
+    for(auto s = stores.constBegin(); s != stores.constEnd(); ++s) {
+      Store& store = *s.value();
+      std::cerr << "Loading stack:" << it.key().toStdString() << " store:" << s.key().toStdString()
+                << " from file:" << store.file().toStdString() << std::endl;
+      try {
+        if(!loadStore(*stack, store, errors))
+          store.reset();
+      } catch(const UserCancelException&) {
+        store.reset();
+      }
+    }
+  }
+
+  MeshLoad meshOpen(*this);
+  MeshImport meshImport(*this);
+  const QMap<QString, Mesh*> all = meshes();
+  for(auto it = all.constBegin(); it != all.constEnd(); ++it) {
+    Mesh* mesh = it.value();
+    if(!mesh)
+      throw QString("%1::run Invalid Mesh: %2").arg(name(), it.key());
+    const QString fileName = mesh->file();
+    if(fileName.isEmpty())
+      continue;
+    const QString lower = fileName.toLower();
+    bool ok = false;
+    Process* reader = nullptr;
+    try {
+      if(lower.endsWith(".vltm") || lower.endsWith(".zrtm")) {
+        reader = &meshOpen;
+        ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
+      } else {
+        reader = &meshImport;
+        ok = meshImport.run(*mesh, meshImport.parm("Cell Complex"), fileName, mesh->transformed, false, false);
+      }
+    } catch(const UserCancelException&) {
+      return true;
+    }
+    if(!ok) {
+      resetMesh(mesh->name());
+      errors << reader->errorMessage();
+    }
+  }
+
+  if(errors.isEmpty())
+    return true;
+  return setErrorMessage(failureList("Errors:", errors));
+}
+
+bool LoadAllData::loadStore(Stack& stack, Store& store, QStringList& errors)
+{
+  const QString fileName = store.file();
+  if(fileName.isEmpty()) {
+    store.reset();
+    return true;
+  }
+  bool ok = false;
+  QString error;
+  if(fileName.endsWith(".txt", Qt::CaseInsensitive)) {
+    StackImportSeries reader(*this);
+    ok = reader.run(stack, store, Vector<3, double>(0.0, 0.0, 0.0), 1.0, fileName);
+    error = reader.errorMessage();
+  } else {
+    StackOpen reader(*this);
+    ok = reader.run(stack, store, fileName);
+    error = reader.errorMessage();
+  }
+  if(!ok)
+    errors << error;
+  return ok;
+}
+
+VLT_REGISTER_PROCESS(SaveViewFile);
+VLT_REGISTER_PROCESS(QuickSaveFile);
+VLT_REGISTER_PROCESS(TakeSnapshot);
+VLT_REGISTER_PROCESS(LoadAllData);
+VLT_REGISTER_PROCESS(LoadViewFile);
+
+}

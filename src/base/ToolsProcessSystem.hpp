@@ -1,0 +1,74 @@
+#pragma once
+
+// Saving and restoring a whole piece of work: the view file, every object's data, snapshots.
+
+#include "core/Process.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace vlt {
+
+class Mesh;
+class Stack;
+class Store;
+
+// "Tools/System/Save View": the window writes the view file.
+class SaveViewFile : public Process {
+  Q_OBJECT
+public:
+  SaveViewFile(const Process& parent);
+  // Asks for the file over a parent and gives it the ".vltv" suffix; false on an empty name.
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  bool run(const QString& fileName);
+};
+
+// "Tools/System/Load View": the window reads the view file, then every object reloads its data.
+class LoadViewFile : public Process {
+  Q_OBJECT
+public:
+  LoadViewFile(const Process& parent);
+  bool initialize(QWidget* parent) override;
+  bool run() override;
+  // An empty name (the start-up call) reads the window's default view.
+  bool run(QString fileName);
+};
+
+// "Tools/System/Quick Save": the view file, then every mesh and store that has a file name, each
+// written back to its file. A failed save does not stop the others; the run then fails naming them.
+class QuickSaveFile : public Process {
+  Q_OBJECT
+public:
+  QuickSaveFile(const Process& parent);
+  bool run() override;
+  // Write one object back to its file (nothing without a file name); a failure is remembered
+  // for the run's error message.
+  void saveMesh(Mesh& mesh);
+  void saveStore(Store& store, int compression);
+
+private:
+  QStringList _failures;
+};
+
+// "Tools/System/Snapshot": an image of the current view.
+class TakeSnapshot : public Process {
+  Q_OBJECT
+public:
+  TakeSnapshot(const Process& parent);
+  bool run() override;
+  bool run(const QString& fileName, const QSize& size, int quality, double oversampling);
+};
+
+// "Tools/System/Load All": reloads every store and mesh from the file it names. Objects whose
+// reader fails are emptied; the run then fails with "Errors:" and one line per failure.
+class LoadAllData : public Process {
+  Q_OBJECT
+public:
+  LoadAllData(const Process& parent);
+  bool run() override;
+  bool loadStore(Stack& stack, Store& store, QStringList& errors);
+};
+
+}

@@ -1,0 +1,67 @@
+// The start-up sequence of the program: Load View with an empty name, which reloads every object
+// through Load All, and only then the file named on the command line.
+
+#include "../window/WindowTestSupport.h"
+
+#include "StderrCapture.h"
+
+#include "data/Mesh.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace vlt;
+
+namespace {
+
+class Startup : public WindowTest {
+protected:
+  bool waitIdle(Vexolith& w, int ms = 30000)
+  {
+    QElapsedTimer t;
+    t.start();
+    while(VexolithTestAccess::thread(w) && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !VexolithTestAccess::thread(w);
+  }
+};
+
+}
+
+TEST_F(Startup, LoadViewRunsBeforeTheNamedMeshOpens)
+{
+  QTemporaryDir dir;
+  const QString ply = dir.filePath("start.ply");
+  QFile f(ply);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  f.close();
+
+  std::unique_ptr<Vexolith> w = makeWindow();
+  vlt::test::StderrText err;
+  // As the program's main does it.
+  w->setAutoOpenFile(ply);
+  QObject::connect(w.get(), &Vexolith::processFinished, w.get(), QOverload<>::of(&Vexolith::autoOpen));
+  w->fileOpen(QString());
+  const auto opened = [&w] {
+    Mesh* m = VexolithTestAccess::setup(*w)->getMesh("Stack1", 0);
+    return m && !m->ccStructures().empty();
+  };
+  QElapsedTimer t;
+  t.start();
+  while(!opened() && t.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitIdle(*w));
+  }
+  const QString log = err.text();
+
+  ASSERT_TRUE(opened()) << log.toStdString();
+  Mesh* mesh = VexolithTestAccess::setup(*w)->getMesh("Stack1", 0);
+  EXPECT_TRUE(mesh->exists("Imported Ply"));
+  // Load All went over the stacks before the mesh came in.
+  const int loading = log.indexOf("Loading stack:Stack1 store:Main from file:");
+  EXPECT_GE(loading, 0) << log.toStdString();
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+}

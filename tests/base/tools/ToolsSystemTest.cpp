@@ -1,0 +1,208 @@
+// Save View, Load View, Quick Save, Snapshot and Load All over a stand-in window and real files.
+
+#include "ToolsTestSupport.h"
+#include "ThrownText.h"
+
+#include "ToolsProcessSystem.hpp"
+
+#include "core/ProcessDefinition.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "io/Image3D.h"
+#include "io/TiffFile.h"
+
+#include <QImage>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+class SystemTools : public WithToolWindow {};
+
+void fill(Stack& stack, unsigned n)
+{
+  stack.setSize(Vector<3, unsigned>(n, n, 2));
+  for(Store* store : stack.stores())
+    for(std::size_t i = 0; i < store->data().size(); ++i)
+      store->data()[i] = ushort(i * 37);
+}
+
+}
+
+TEST_F(SystemTools, SaveViewSuffixesAndRefusals)
+{
+  SaveViewFile save(setup);
+  const struct {
+    const char* given;
+    const char* stored;
+  } cases[] = {{"a", "a.vltv"}, {"A.VLTV", "A.VLTV"}, {"x.zrtv", "x.vltv"}, {"old.ZRTV", "old.vltv"}};
+  for(const auto& c : cases) {
+    save.setParm("File Name", c.given);
+    ASSERT_TRUE(save.initialize(nullptr)) << c.given;
+    EXPECT_EQ(save.parm("File Name"), c.stored);
+  }
+  save.setParm("File Name", "");
+  EXPECT_FALSE(save.initialize(nullptr));
+
+  // The typed run refuses an empty name before asking the window; a refused save still shows its
+  // status first.
+  EXPECT_FALSE(save.run(QString()));
+  EXPECT_EQ(save.errorMessage(), "Filename is empty. Cannot save view file.");
+  EXPECT_TRUE(window.commands.empty());
+  window.refused = {9};
+  EXPECT_FALSE(save.run(path("v.vltv")));
+  EXPECT_EQ(save.errorMessage(), "Error while saving view file.");
+  ASSERT_EQ(window.commands.size(), 1u);
+  EXPECT_EQ(window.commands[0].code, 9);
+  EXPECT_EQ(window.commands[0].args, QStringList{path("v.vltv")});
+}
+
+TEST_F(SystemTools, LoadViewRunsLoadAllAndPassesItsErrors)
+{
+  LoadViewFile load(setup);
+  // The start-up call: an empty name, no status.
+  ASSERT_TRUE(load.run(QString())) << load.errorMessage().toStdString();
+  ASSERT_EQ(window.commands.size(), 1u);
+  EXPECT_EQ(window.commands[0].code, 8);
+  EXPECT_EQ(window.commands[0].args, QStringList{""});
+
+  // A refused read stops before anything reloads.
+  Stack* s = makeStack("Stack1");
+  fill(*s, 3);
+  setup.getMesh("Stack1", 0)->setFile(path("gone.vltm"));
+  window.refused = {8};
+  EXPECT_FALSE(load.run(path("v.vltv")));
+  EXPECT_EQ(load.errorMessage(), "Error while loading view file.");
+  EXPECT_FALSE(s->getStore("Main", 0)->data().empty());
+
+  // Load All's list becomes Load View's error.
+  window.refused.clear();
+  EXPECT_FALSE(load.run(path("v.vltv")));
+  EXPECT_TRUE(load.errorMessage().startsWith("Errors:\n  *")) << load.errorMessage().toStdString();
+}
+
+TEST_F(SystemTools, QuickSaveWritesEverythingNamedAndListsFailures)
+{
+  Stack* b = makeStack("B");
+  Stack* a = makeStack("A");
+  fill(*a, 4);
+  fill(*b, 4);
+  a->getStore("Main", 0)->setFile(path("a-main.tif"));
+  a->getStore("Work", 0)->setFile(QString());
+  b->getStore("Main", 0)->setFile(path("no-such-folder/b-main.tif"));
+  b->getStore("Work", 0)->setFile(path("b-work.tif"));
+  setup.getMesh("A", 0)->setFile(path("a.vltm"));
+  setup.getMesh("B", 0)->setFile(QString());
+
+  QuickSaveFile quick(setup);
+  EXPECT_FALSE(quick.run());
+  // The view comes first, under the name Save View holds.
+  ASSERT_FALSE(window.commands.empty());
+  EXPECT_EQ(window.commands[0].code, 9);
+  EXPECT_TRUE(QFile::exists(path("a-main.tif")));
+  EXPECT_TRUE(QFile::exists(path("b-work.tif")));
+  EXPECT_TRUE(QFile::exists(path("a.vltm")));
+  EXPECT_FALSE(QFile::exists(path("b-main.tif")));
+  const QString error = quick.errorMessage();
+  EXPECT_TRUE(error.startsWith("Not saved:\n  *store 'B/")) << error.toStdString();
+  EXPECT_EQ(error.count("\n  *"), 1) << error.toStdString();
+  EXPECT_TRUE(error.contains("no-such-folder/b-main.tif")) << error.toStdString();
+
+  // Nothing to fail: the view alone, and success.
+  b->getStore("Main", 0)->setFile(QString());
+  window.commands.clear();
+  EXPECT_TRUE(quick.run()) << quick.errorMessage().toStdString();
+  EXPECT_EQ(window.count(9), 1);
+}
+
+TEST_F(SystemTools, QuickSaveSavesTheViewUnderTheCurrentName)
+{
+  // The values the program holds for Save View (as the window keeps them), not its defaults.
+  const QString key = processKey("Tools/System/Save View");
+  ProcessDefinition& def = processes[key];
+  def.name = "Tools/System/Save View";
+  def.parmNames = QStringList{"File Name"};
+  def.parms = QStringList{path("current.vltv")};
+  QuickSaveFile quick(setup);
+  const bool ok = quick.run();
+  processes.remove(key);
+  EXPECT_TRUE(ok) << quick.errorMessage().toStdString();
+  ASSERT_EQ(window.count(9), 1);
+  EXPECT_EQ(window.commands[0].args.value(0), path("current.vltv"));
+}
+
+TEST_F(SystemTools, SnapshotParametersAndFailures)
+{
+  TakeSnapshot shot(setup);
+  EXPECT_FALSE(shot.run());
+  EXPECT_EQ(shot.errorMessage(), "Error, no file name specified.");
+  EXPECT_TRUE(window.commands.empty());
+
+  shot.setParm("File Name", path("s.png"));
+  shot.setParm("Oversampling", "2.5");
+  EXPECT_TRUE(shot.run()) << shot.errorMessage().toStdString();
+  ASSERT_EQ(window.count(11), 1);
+  EXPECT_EQ(window.commands.back().args, QStringList({path("s.png"), "0", "0", "95", "2.5"}));
+
+  // The window reports the frame it could not write through the snapshot flag.
+  window.snapshotsTaken = 0;
+  EXPECT_FALSE(shot.run());
+  EXPECT_FALSE(shot.errorMessage().isEmpty());
+}
+
+// Load All over real files: a TIFF store, a series profile, a PLY mesh, and a mesh whose file is
+// gone. Only that mesh fails; it is emptied and its reader's message is the one line of the error.
+TEST_F(SystemTools, LoadAllOverFixtures)
+{
+  setup.processData()->mainWindow = nullptr;  // the headless host empties meshes itself
+  Stack* s1 = makeStack("Stack1");
+  Stack* s2 = makeStack("Stack2");
+
+  HostVector<ushort> voxels(5 * 4 * 3);
+  for(std::size_t i = 0; i < voxels.size(); ++i)
+    voxels[i] = ushort(100 * i);
+  ASSERT_TRUE(saveTIFFImage(path("vol.tif"), Image3D(voxels, Vector<3, unsigned>(5, 4, 3), Vector<3, float>(1, 1, 1))));
+  s1->getStore("Main", 0)->setFile(path("vol.tif"));
+  s1->getStore("Work", 0)->setFile(QString());
+  s1->getStore("Work", 0)->data().resize(7);  // computed data with no file is emptied
+
+  QImage slice(4, 3, QImage::Format_Grayscale8);
+  slice.fill(200);
+  ASSERT_TRUE(slice.save(path("s0.png")));
+  ASSERT_TRUE(slice.save(path("s1.png")));
+  writeBytes(path("series.TXT"), QString("[Stack]\nSizeX: 4\nSizeY: 3\nStepX: 1\nStepY: 1\nStepZ: 1\nBrightness: 1\n"
+                                         "ImageFile: %1\nImageFile: %2\n")
+                                   .arg(path("s0.png"), path("s1.png"))
+                                   .toUtf8());
+  s2->getStore("Main", 0)->setFile(path("series.TXT"));
+  s2->getStore("Work", 0)->setFile(QString());
+
+  writeBytes(path("tri.ply"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                              "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                              "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  Mesh* m1 = setup.getMesh("Stack1", 0);
+  Mesh* m2 = setup.getMesh("Stack2", 0);
+  m1->setFile(path("tri.ply"));
+  m2->setFile(path("missing.vltm"));
+  m2->ccStructure("Old");
+
+  LoadAllData loadAll(setup);
+  bool ok = true;
+  EXPECT_EQ(thrownText([&] { ok = loadAll.run(); }), "");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(loadAll.errorMessage(),
+            QString("Errors:\n  *loadMesh::Error:Cannot open input file: %1").arg(path("missing.vltm")));
+  EXPECT_EQ(s1->getStore("Main", 0)->data().size(), 60u);
+  EXPECT_EQ(s1->getStore("Main", 0)->data()[7], 700);
+  EXPECT_TRUE(s1->getStore("Work", 0)->data().empty());
+  EXPECT_EQ(s2->getStore("Main", 0)->data().size(), 24u);
+  EXPECT_FALSE(m1->ccStructures().empty());
+  EXPECT_FALSE(m2->exists("Old"));
+
+  // Everything there: success. (An imported mesh keeps its file name without the suffix.)
+  m1->setFile(path("tri.ply"));
+  m2->setFile(QString());
+  EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
+}
