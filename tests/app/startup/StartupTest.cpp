@@ -1,10 +1,11 @@
-// The start-up sequence of the program: Load View with an empty name, which reloads every object
-// through Load All, and only then the file named on the command line.
+// The start-up sequence of the program: Load View with an empty name (which reloads every object
+// through Load All), and only then the file named on the command line.
 
 #include "../window/WindowTestSupport.h"
 
 #include "StderrCapture.h"
 
+#include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
 #include <QElapsedTimer>
@@ -60,8 +61,10 @@ TEST_F(Startup, LoadViewRunsBeforeTheNamedMeshOpens)
   ASSERT_TRUE(opened()) << log.toStdString();
   Mesh* mesh = VexolithTestAccess::setup(*w)->getMesh("Stack1", 0);
   EXPECT_TRUE(mesh->exists("Imported Ply"));
-  // Load All went over the stacks before the mesh came in.
-  const int loading = log.indexOf("Loading stack:Stack1 store:Main from file:");
-  EXPECT_GE(loading, 0) << log.toStdString();
+  // The start-up Load View finished before the mesh was read.
+  const int view = log.indexOf("Tools/System/Load_View Process running time");
+  const int read = log.indexOf("Loaded cell complex from file: " + ply);
+  EXPECT_GE(view, 0) << log.toStdString();
+  EXPECT_GT(read, view) << log.toStdString();
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
 }

@@ -60,6 +60,8 @@ TEST_F(GlobalTransform, EqualAndRandomRigidFrames)
   // Random placements; Stack2 shown with its transform uses that frame.
   std::mt19937 rng(43);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
+  QJsonArray pairs;
+  std::vector<std::vector<double>> written;
   for(int trial = 0; trial < 4; ++trial) {
     for(Stack* s : {s1, s2}) {
       s->setShowTrans(trial % 2 == 1 && s == s2);
@@ -67,15 +69,17 @@ TEST_F(GlobalTransform, EqualAndRandomRigidFrames)
       s->activeFrame().setOrientation(qglviewer::Quaternion(qglviewer::Vec(u(rng), u(rng), u(rng)), 3 * u(rng)));
     }
     ASSERT_TRUE(save.run(path("r.txt")));
-    const OracleResult r = toolsOracle({{"op", "transform"},
-                                        {"f1", json(frameMatrix(s1->activeFrame()))},
-                                        {"f2", json(frameMatrix(s2->activeFrame()))}});
-    VLT_PYTHON_OR_SKIP(r);
-    const QJsonArray want = r.json()["m"].toArray();
-    const std::vector<double> got = numbers(path("r.txt"));
-    ASSERT_EQ(got.size(), 16u);
+    written.push_back(numbers(path("r.txt")));
+    ASSERT_EQ(written.back().size(), 16u);
+    pairs.append(QJsonArray{json(frameMatrix(s1->activeFrame())), json(frameMatrix(s2->activeFrame()))});
+  }
+  const OracleResult r = toolsOracle({{"op", "transform"}, {"pairs", pairs}});
+  VLT_PYTHON_OR_SKIP(r);
+  for(int trial = 0; trial < 4; ++trial) {
+    const QJsonArray want = r.json()["m"].toArray()[trial].toArray();
     for(int k = 0; k < 16; ++k)
-      EXPECT_NEAR(got[size_t(k)], want[k].toDouble(), 1e-5 * (1.0 + std::abs(want[k].toDouble()))) << trial << ":" << k;
+      EXPECT_NEAR(written[size_t(trial)][size_t(k)], want[k].toDouble(), 1e-5 * (1.0 + std::abs(want[k].toDouble())))
+        << trial << ":" << k;
   }
 }
 

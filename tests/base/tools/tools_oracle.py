@@ -22,9 +22,12 @@ def slerp(job):
 
 
 def transform(job):
-    f1 = np.array(job["f1"], dtype=float).reshape(4, 4)
-    f2 = np.array(job["f2"], dtype=float).reshape(4, 4)
-    return {"m": (np.linalg.inv(f1) @ f2).reshape(-1).tolist()}
+    out = []
+    for f1, f2 in job["pairs"]:
+        f1 = np.array(f1, dtype=float).reshape(4, 4)
+        f2 = np.array(f2, dtype=float).reshape(4, 4)
+        out.append((np.linalg.inv(f1) @ f2).reshape(-1).tolist())
+    return {"m": out}
 
 
 def read_csv(job):
