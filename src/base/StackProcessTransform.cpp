@@ -47,6 +47,17 @@ Stack* requireStack(const Process& process, Stack* stack)
 
 }
 
+QByteArray transformLine(const Matrix<4, 4, double>& m)
+{
+  QByteArray line;
+  QTextStream out(&line);
+  for(size_t i = 0; i < 4; ++i)
+    for(size_t j = 0; j < 4; ++j)
+      out << m(i, j) << (i == 3 && j == 3 ? '\n' : ' ');
+  out.flush();
+  return line;
+}
+
 // ---- SaveTransform ----------------------------------------------------------------------------
 
 SaveTransform::SaveTransform(const Process& parent) : Process(parent)
@@ -67,13 +78,7 @@ bool SaveTransform::run(Stack* stack, const QString& fileName)
   SaveFile file(fileName);
   if(!file.open())
     return setErrorMessage(QString("File '%1' cannot be opened for writing").arg(fileName));
-  QByteArray line;
-  QTextStream out(&line);
-  for(size_t i = 0; i < 4; ++i)
-    for(size_t j = 0; j < 4; ++j)
-      out << m(i, j) << (i == 3 && j == 3 ? '\n' : ' ');
-  out.flush();
-  if(!file.write(line) || !file.commit())
+  if(!file.write(transformLine(m)) || !file.commit())
     return setErrorMessage(QString("File '%1' cannot be written: %2").arg(fileName, file.errorString()));
   setStatus(QString("Transform saved to file: %1").arg(fileName), true);
   return true;

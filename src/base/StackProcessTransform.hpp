@@ -4,12 +4,18 @@
 // matrix of the frame in use (the data-transform frame while "Trans" is checked), row after row.
 
 #include "core/Process.h"
+#include "geom/Matrix.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vlt {
 
 class Stack;
+
+// The line of a transform file: the 16 numbers row after row, one blank apart, six significant
+// digits each, ended by a line feed.
+QByteArray transformLine(const Matrix<4, 4, double>& m);
 
 // Writes the matrix of the stack's frame in use, on one line, six significant digits each.
 class SaveTransform : public Process {
