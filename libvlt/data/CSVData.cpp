@@ -4,6 +4,7 @@
 #include "data/CSVData.h"
 
 #include "data/AttributesImpl.h"
+#include "io/Csv.h"
 
 namespace vlt {
 
@@ -38,31 +39,12 @@ bool operator==(const CSVData& a, const CSVData& b) { return a._columns == b._co
 
 namespace {
 
-bool needsQuotes(const QString& field)
-{
-  for(const QChar c : field)
-    if(c == ',' || c == '"' || c == '\n' || c == '\r')
-      return true;
-  return false;
-}
-
-void appendField(QByteArray& out, const QString& field)
-{
-  if(!needsQuotes(field)) {
-    out += field.toUtf8();
-    return;
-  }
-  out += '"';
-  out += field.toUtf8().replace('"', "\"\"");
-  out += '"';
-}
-
 void appendLine(QByteArray& out, const QStringList& fields)
 {
   for(int i = 0; i < fields.size(); ++i) {
     if(i > 0)
       out += ',';
-    appendField(out, fields[i]);
+    out += csvField(fields[i]).toUtf8();
   }
   out += '\n';
 }
@@ -81,53 +63,17 @@ QByteArray CSVData::toCsv() const
 void CSVData::fromCsv(const QByteArray& utf8)
 {
   const QString text = QString::fromUtf8(utf8);
-  const QChar* c = text.constData();
-  const QChar* const end = c + text.size();
+  const QChar* at = text.constData();
+  const QChar* const end = at + text.size();
   CSVData table;
-  bool header = true;
   QStringList fields;
-  QString field;
-  // One record per turn: fields up to a line end that lies outside quotes. The text's last line
-  // end closes the last record, as a line reader would see it.
-  while(c < end) {
-    fields.clear();
-    for(;;) {
-      field.clear();
-      if(c < end && *c == '"') {
-        for(++c; c < end; ++c) {
-          if(*c == '"') {
-            if(c + 1 < end && c[1] == '"')
-              ++c;
-            else {
-              ++c;
-              break;
-            }
-          }
-          field += *c;
-        }
-      }
-      const QChar* start = c;
-      while(c < end && *c != ',' && *c != '\n')
-        ++c;
-      field.append(start, int(c - start));
-      if(c < end && *c == ',') {
-        fields << field;
-        ++c;
-        continue;
-      }
-      // A line end: "\r\n" ends the line like "\n".
-      if(field.endsWith('\r'))
-        field.chop(1);
-      fields << field;
-      if(c < end)
-        ++c;
-      break;
-    }
-    if(header) {
+  // The text's last line end closes the last record, as a line reader would see it.
+  for(bool header = true; at < end; header = false) {
+    parseCsvRecord(at, end, fields);
+    if(header)
       for(const QString& name : fields)
         table.addColumn(name, false);
-      header = false;
-    } else
+    else
       table.addRow(fields);
   }
   *this = std::move(table);

@@ -32,10 +32,10 @@ public:
   // feed. A field holding ",", a quote or a line break is quoted, its quotes doubled; others stand
   // as they are.
   QByteArray toCsv() const;
-  // Replaces the table by CSV text: the first line gives the columns, every later line a row (an
-  // empty line an empty field). A field that begins with a quote runs to the closing quote, ","
-  // and line breaks included, with doubled quotes read as one; elsewhere a quote is an ordinary
-  // character, so unquoted files read exactly as split at every ",".
+  // Replaces the table by CSV text (the reader of io/Csv.h): the first record gives the columns,
+  // every later one a row (an empty line an empty field). A field that begins with a quote runs to
+  // the closing quote, "," and line breaks included, with doubled quotes read as one; elsewhere a
+  // quote is an ordinary character, so unquoted files read exactly as split at every ",".
   void fromCsv(const QByteArray& utf8);
 
   friend bool operator==(const CSVData& a, const CSVData& b);

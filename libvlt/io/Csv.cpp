@@ -18,37 +18,56 @@ bool readCsvRecord(QTextStream& in, QStringList& fields)
   fields.clear();
   if(in.atEnd())
     return false;
-  QString line = in.readLine();
+  QString text = in.readLine();
+  for(;;) {
+    const QChar* at = text.constData();
+    if(parseCsvRecord(at, at + text.size(), fields) || in.atEnd())
+      return true;
+    // A line end inside quotes belongs to the field.
+    text += '\n' + in.readLine();
+  }
+}
+
+bool parseCsvRecord(const QChar*& at, const QChar* end, QStringList& fields)
+{
+  fields.clear();
   QString field;
-  bool quoted = false;
-  for(int i = 0;; ++i) {
-    if(i == line.size()) {
-      if(!quoted || in.atEnd())
-        break;
-      // A line end inside quotes belongs to the field.
-      field += '\n';
-      line = in.readLine();
-      i = -1;
+  for(;;) {
+    field.clear();
+    bool open = false;
+    if(at < end && *at == '"') {
+      open = true;
+      for(++at; at < end; ++at) {
+        if(*at == '"') {
+          if(at + 1 < end && at[1] == '"')
+            ++at;
+          else {
+            ++at;
+            open = false;
+            break;
+          }
+        }
+        field += *at;
+      }
+    }
+    // The rest of the field up to a comma or the line end, as it stands.
+    const QChar* start = at;
+    while(at < end && *at != ',' && *at != '\n')
+      ++at;
+    field.append(start, int(at - start));
+    if(at < end && *at == ',') {
+      fields << field;
+      ++at;
       continue;
     }
-    const QChar c = line[i];
-    if(quoted) {
-      if(c != '"')
-        field += c;
-      else if(i + 1 < line.size() && line[i + 1] == '"')
-        field += line[++i];
-      else
-        quoted = false;
-    } else if(c == '"' && field.isEmpty())
-      quoted = true;
-    else if(c == ',') {
-      fields << field;
-      field.clear();
-    } else
-      field += c;
+    // "\r\n" ends a line like "\n"; a carriage return inside quotes stays.
+    if(at > start && at[-1] == '\r')
+      field.chop(1);
+    fields << field;
+    if(at < end)
+      ++at;
+    return !open;
   }
-  fields << field;
-  return true;
 }
 
 } // namespace vlt

@@ -18,4 +18,10 @@ QString csvField(const QString& text);
 // dropped. An empty line gives one empty field. False, with no fields, at the end of the stream.
 bool readCsvRecord(QTextStream& in, QStringList& fields);
 
+// The same over text in memory: reads the record that starts at `at`, up to the line feed that
+// ends it outside quotes or to `end`, and moves `at` past that line feed. A field is quoted only
+// when it starts with a quote; a quote elsewhere is an ordinary character. False when the text
+// ended inside a quoted field (what was read is in fields).
+bool parseCsvRecord(const QChar*& at, const QChar* end, QStringList& fields);
+
 } // namespace vlt
