@@ -9,7 +9,6 @@
 #include "data/Mesh.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 using namespace vlt;
 
@@ -32,14 +31,7 @@ protected:
 
 TEST_F(Startup, LoadViewRunsBeforeTheNamedMeshOpens)
 {
-  QTemporaryDir dir;
-  const QString ply = dir.filePath("start.ply");
-  QFile f(ply);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
-          "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
-  f.close();
-
+  const QString ply = VLT_FIXTURE_DIR "/meshes/triangle.ply";
   std::unique_ptr<Vexolith> w = makeWindow();
   vlt::test::StderrText err;
   // As the program's main does it.

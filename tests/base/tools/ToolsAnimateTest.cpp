@@ -61,7 +61,7 @@ TEST_F(Animation, KeyFrameFileLayoutAndRoundTrip)
   // A new key frame: zeros, identity orientations, 1 + 24 lines.
   animVec.resize(1);
   ASSERT_TRUE(save.run(path("one.txt")));
-  const QList<QByteArray> lines = bytes(path("one.txt")).split('\n');
+  const QList<QByteArray> lines = readFile(path("one.txt")).split('\n');
   ASSERT_EQ(lines.size(), 26);  // the last line end leaves an empty piece
   EXPECT_EQ(lines[0], "1");
   EXPECT_EQ(lines[1], "0 0 0");
@@ -74,7 +74,7 @@ TEST_F(Animation, KeyFrameFileLayoutAndRoundTrip)
   animVec[1].word[3] = ~std::uint64_t(0);
   const std::vector<Animate> saved = animVec;
   ASSERT_TRUE(save.run(path("two.txt")));
-  writeBytes(path("flat.txt"), bytes(path("two.txt")).simplified());
+  writeFile(folder, "flat.txt", readFile(path("two.txt")).simplified());
   for(const char* file : {"two.txt", "flat.txt"}) {
     animVec.resize(5);
     ASSERT_TRUE(load.run(path(file)));
@@ -106,7 +106,7 @@ TEST_F(Animation, DamagedFilesAreRefusedAndKeepTheList)
 {
   animVec = {frame(0.2, 3, 1.0), frame(0.4, 3, 2.0)};
   AnimationSave(setup).run(path("good.txt"));
-  const QByteArray good = bytes(path("good.txt"));
+  const QByteArray good = readFile(path("good.txt"));
   const QByteArray body = good.mid(good.indexOf('\n'));
   const struct {
     const char* name;
@@ -123,7 +123,7 @@ TEST_F(Animation, DamagedFilesAreRefusedAndKeepTheList)
     {"word not a number", withLine(good, 16, "-1"), "no visibility word"},
   };
   for(const auto& c : cases) {
-    writeBytes(path("bad.txt"), c.text);
+    writeFile(folder, "bad.txt", c.text);
     const std::string thrown = thrownText([&] { AnimationLoad(setup).run(path("bad.txt")); });
     EXPECT_NE(thrown.find(c.message), std::string::npos) << c.name << ": " << thrown;
     ASSERT_EQ(animVec.size(), 2u) << c.name;

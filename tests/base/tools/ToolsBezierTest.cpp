@@ -70,7 +70,7 @@ TEST_F(BezierTools, SaveLoadRoundTripAndCorruptFilesChangeNothing)
   EXPECT_EQ(cut().mode, CuttingSurface::BezierSurface);
   EXPECT_TRUE(cut().grid);
 
-  const QByteArray good = bytes(path("s.bez"));
+  const QByteArray good = readFile(path("s.bez"));
   const struct {
     const char* name;
     QByteArray text;
@@ -85,7 +85,7 @@ TEST_F(BezierTools, SaveLoadRoundTripAndCorruptFilesChangeNothing)
     {"empty", ""},
   };
   for(const auto& c : cases) {
-    writeBytes(path("bad.bez"), c.text);
+    writeFile(folder, "bad.bez", c.text);
     EXPECT_FALSE(load.run(path("bad.bez"))) << c.name;
     EXPECT_TRUE(cut().bezier == saved) << c.name;
   }

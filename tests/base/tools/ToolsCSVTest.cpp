@@ -131,13 +131,13 @@ TEST_F(CSV, UnquotedFilesSplitAtEveryComma)
     {"no last line end, CR LF ends", "a,b\r\n1,2", {"a", "b"}, {{"1", "2"}}},
   };
   for(const auto& c : cases) {
-    writeBytes(path("in.csv"), c.text);
+    writeFile(folder, "in.csv", c.text);
     table() = make({"old"}, {{"row"}});
     ASSERT_EQ(runLoad(path("in.csv")), "") << c.name;
     EXPECT_TRUE(table() == make(c.columns, c.rows)) << c.name;
   }
   // A table without rows is not saved.
-  writeBytes(path("in.csv"), "a,b\n");
+  writeFile(folder, "in.csv", "a,b\n");
   runLoad(path("in.csv"));
   EXPECT_EQ(runSave(path("out.csv")), "SaveCSVFiles::run No CSV data in attribute: CSV");
 }
@@ -150,7 +150,7 @@ TEST_F(CSV, FileProcessRefusalsAndSuffixes)
   EXPECT_EQ(runSave(""), "SaveCSVFiles::run File name cannot be empty");
   for(const auto& [given, written] : {std::pair<const char*, const char*>{"s", "s.csv"}, {"s2.csv", "s2.csv"}, {"S.CSV", "S.CSV.csv"}}) {
     ASSERT_EQ(runSave(path(given)), "") << given;
-    EXPECT_EQ(bytes(path(written)), "a\n1\n") << given;
+    EXPECT_EQ(readFile(path(written)), "a\n1\n") << given;
   }
   EXPECT_EQ(runSave(path("no-folder/x.csv")), "SaveCSVFiles::run Cannot open file: " + path("no-folder/x.csv").toStdString());
   setup.deleteImgData("Stack1");

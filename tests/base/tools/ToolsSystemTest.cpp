@@ -172,19 +172,16 @@ TEST_F(SystemTools, LoadAllOverFixtures)
   slice.fill(200);
   ASSERT_TRUE(slice.save(path("s0.png")));
   ASSERT_TRUE(slice.save(path("s1.png")));
-  writeBytes(path("series.TXT"), QString("[Stack]\nSizeX: 4\nSizeY: 3\nStepX: 1\nStepY: 1\nStepZ: 1\nBrightness: 1\n"
+  writeFile(folder, "series.TXT", QString("[Stack]\nSizeX: 4\nSizeY: 3\nStepX: 1\nStepY: 1\nStepZ: 1\nBrightness: 1\n"
                                          "ImageFile: %1\nImageFile: %2\n")
                                    .arg(path("s0.png"), path("s1.png"))
                                    .toUtf8());
   s2->getStore("Main", 0)->setFile(path("series.TXT"));
   s2->getStore("Work", 0)->setFile(QString());
 
-  writeBytes(path("tri.ply"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                              "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
-                              "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
   Mesh* m1 = setup.getMesh("Stack1", 0);
   Mesh* m2 = setup.getMesh("Stack2", 0);
-  m1->setFile(path("tri.ply"));
+  m1->setFile(VLT_FIXTURE_DIR "/meshes/triangle.ply");
   m2->setFile(path("missing.vltm"));
   m2->ccStructure("Old");
 
@@ -202,7 +199,7 @@ TEST_F(SystemTools, LoadAllOverFixtures)
   EXPECT_FALSE(m2->exists("Old"));
 
   // Everything there: success. (An imported mesh keeps its file name without the suffix.)
-  m1->setFile(path("tri.ply"));
+  m1->setFile(VLT_FIXTURE_DIR "/meshes/triangle.ply");
   m2->setFile(QString());
   EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
 }

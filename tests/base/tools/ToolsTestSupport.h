@@ -6,13 +6,12 @@
 
 #include "CommandRecorder.h"
 #include "PythonOracle.h"
+#include "TextFile.h"
 
 #include "core/Process.h"
 #include "core/ProcessData.h"
 #include "core/SetupProcess.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -40,7 +39,7 @@ public Q_SLOTS:
   }
 };
 
-// A record whose window is the stand-in, and a folder for files.
+// A record whose window is the stand-in, and a folder for files (written and read with TextFile.h).
 class WithToolWindow : public ::testing::Test {
 protected:
   void SetUp() override
@@ -58,17 +57,6 @@ protected:
     return s;
   }
   QString path(const QString& name) const { return folder.filePath(name); }
-  QByteArray bytes(const QString& name) const
-  {
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
-  void writeBytes(const QString& name, const QByteArray& data) const
-  {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-  }
   std::vector<CommandRecorder::Command> commands(int code) const
   {
     std::vector<CommandRecorder::Command> out;

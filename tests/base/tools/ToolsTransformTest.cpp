@@ -23,7 +23,7 @@ protected:
   std::vector<double> numbers(const QString& file)
   {
     std::vector<double> out;
-    for(const QString& w : QString::fromUtf8(bytes(file)).split(' ', Qt::SkipEmptyParts))
+    for(const QString& w : QString::fromUtf8(readFile(file)).split(' ', Qt::SkipEmptyParts))
       out.push_back(w.toDouble());
     return out;
   }
@@ -55,7 +55,7 @@ TEST_F(GlobalTransform, EqualAndRandomRigidFrames)
   ASSERT_EQ(id.size(), 16u);
   for(size_t k = 0; k < 16; ++k)
     EXPECT_NEAR(id[k], k % 5 == 0 ? 1.0 : 0.0, 1e-5) << k;
-  EXPECT_TRUE(bytes(path("same.txt")).endsWith("\n"));
+  EXPECT_TRUE(readFile(path("same.txt")).endsWith("\n"));
 
   // Random placements; Stack2 shown with its transform uses that frame.
   std::mt19937 rng(43);
@@ -86,11 +86,11 @@ TEST_F(GlobalTransform, EqualAndRandomRigidFrames)
 TEST_F(GlobalTransform, MissingStackKeepsTheOldFileAndNamesGetTheSuffix)
 {
   makeStack("Stack1");
-  writeBytes(path("old.txt"), "old");
+  writeFile(folder, "old.txt", "old");
   SaveGlobalTransform save(setup);
   EXPECT_FALSE(save.run(path("old.txt")));
   EXPECT_TRUE(save.errorMessage().contains("Stack2")) << save.errorMessage().toStdString();
-  EXPECT_EQ(bytes(path("old.txt")), "old");
+  EXPECT_EQ(readFile(path("old.txt")), "old");
 
   for(const auto& [given, stored] : {std::pair<const char*, const char*>{"m", "m.txt"}, {"M.TXT", "M.TXT"}}) {
     save.setParm("File Name", given);
