@@ -182,7 +182,8 @@ bool ViewCSVData::initialize(QWidget* parent)
   window->model()->setCSVData(table);
   window->tableView()->reset();
   window->tableView()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(window, &CSVDataWindow::selectLabels, this, &ViewCSVData::selectLabels);
+  // Both live on the GUI thread: the window calls the process directly.
+  connect(window, &CSVDataWindow::selectLabels, this, &ViewCSVData::selectLabels, Qt::DirectConnection);
   window->setWindowTitle(QString("CSV Data - %1").arg(parm("CSV Attribute")));
   window->show();
   return true;
