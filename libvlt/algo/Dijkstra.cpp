@@ -145,4 +145,46 @@ AttrMap<CCIndex, double> dijkstra(const CCStructure& cs, const CCIndexDataAttr& 
   return result;
 }
 
+std::unordered_map<int, double> dijkstra(const std::set<int>& labels, const std::map<std::pair<int, int>, double>& neighbours,
+                                         const std::set<int>& sources, bool unitWeights, double maxDistance,
+                                         double minLength)
+{
+  std::map<int, std::vector<std::pair<int, double>>> graph;
+  for(const auto& entry : neighbours) {
+    const int a = entry.first.first, b = entry.first.second;
+    if(a == b || !labels.count(a) || !labels.count(b))
+      continue;
+    const double cost = unitWeights ? 1.0 : 1.0 / std::max(entry.second, minLength);
+    graph[a].emplace_back(b, cost);
+  }
+  std::unordered_map<int, double> dist;
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  for(int s : sources)
+    if(labels.count(s)) {
+      dist[s] = 0.0;
+      queue.emplace(0.0, s);
+    }
+  while(!queue.empty()) {
+    const Item top = queue.top();
+    queue.pop();
+    if(top.first > dist[top.second])
+      continue;
+    const auto it = graph.find(top.second);
+    if(it == graph.end())
+      continue;
+    for(const auto& edge : it->second) {
+      const double d = top.first + edge.second;
+      if(d > maxDistance)
+        continue;
+      const auto known = dist.find(edge.first);
+      if(known == dist.end() || d < known->second) {
+        dist[edge.first] = d;
+        queue.emplace(d, edge.first);
+      }
+    }
+  }
+  return dist;
+}
+
 } // namespace vlt

@@ -4,6 +4,10 @@
 
 #include "cc/CCIndex.h"
 
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -21,5 +25,14 @@ using CCIndexDataAttr = AttrMap<CCIndex, CCIndexData>;
 // reaches it. Throws std::invalid_argument when weights is neither empty nor of the sources' length.
 AttrMap<CCIndex, double> dijkstra(const CCStructure& cs, const CCIndexDataAttr& ia, const std::vector<CCIndex>& sources,
                                   const std::vector<double>& weights);
+
+// Distances over a graph of labels: from the nearest source label to every label that a path of
+// neighbour pairs reaches within maxDistance. A step between neighbours a and b costs 1 with
+// unitWeights (the distance is a number of walls), otherwise 1 / the wall length of the pair, a
+// length below minLength counting as minLength. Only the pairs' keys among `labels` (and the
+// sources among them) take part; labels not reached get no entry.
+std::unordered_map<int, double> dijkstra(const std::set<int>& labels, const std::map<std::pair<int, int>, double>& neighbours,
+                                         const std::set<int>& sources, bool unitWeights, double maxDistance,
+                                         double minLength);
 
 } // namespace vlt

@@ -5,7 +5,9 @@
 #include "cc/CCIndex.h"
 
 #include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace vlt {
 
@@ -27,5 +29,22 @@ int getLabel(int label, const AttrMap<int, int>* map);
 // labels on it. The map is emptied first; it stays empty unless the complex is two-dimensional.
 void neighborhood2D(Mesh& mesh, const CCStructure& cs, const CCIndexDataAttr& ia,
                     std::map<std::pair<int, int>, double>& pairs);
+
+// The same for a three-dimensional complex: the pairs of labels whose volumes share a face, with the
+// summed area (stored face measure) of the faces between them. Empty unless the complex is
+// three-dimensional.
+void neighborhood3D(Mesh& mesh, const CCStructure& cs, const CCIndexDataAttr& ia,
+                    std::map<std::pair<int, int>, double>& pairs);
+
+// The cells' own labels (not mapped through a labeling) of the faces (volumes) of the complex, of
+// the selected ones only with selectedOnly; with positiveOnly only the labels above 0.
+std::set<int> faceLabels(const CCStructure& cs, const CCIndexDataAttr& ia, bool selectedOnly, bool positiveOnly);
+std::set<int> volumeLabels(const CCStructure& cs, const CCIndexDataAttr& ia, bool selectedOnly, bool positiveOnly);
+
+// The border of the faces whose own label is `label`: their vertices in order along the border, a
+// closed loop (the last entry is followed by the first) that runs the way the faces turn and starts
+// at its lowest vertex index. Where the region's border has several loops, the one through the
+// lowest border vertex. Empty when no face carries the label.
+std::vector<CCIndex> cellBoundary(const CCStructure& cs, const CCIndexDataAttr& ia, int label);
 
 } // namespace vlt

@@ -17,6 +17,35 @@ namespace {
 // Grids beyond this are no surface anyone draws; the bound keeps a damaged count from allocating.
 constexpr unsigned long long maxControlPoints = 1ull << 24;
 
+using Point = Bezier::Point;
+
+// De Casteljau's evaluation of the Bezier curve with these control points at t.
+Point casteljau(std::vector<Point> p, double t)
+{
+  for(std::size_t k = p.size(); k > 1; --k)
+    for(std::size_t i = 0; i + 1 < k; ++i)
+      p[i] = (1.0 - t) * p[i] + t * p[i + 1];
+  return p.empty() ? Point() : p[0];
+}
+
+Point transformPoint(const Matrix<4, 4, double>& m, const Point& p)
+{
+  const Vector<4, double> q = m * Vector<4, double>(p[0], p[1], p[2], 1.0);
+  const double w = q[3] != 0.0 ? q[3] : 1.0;
+  return Point(q[0] / w, q[1] / w, q[2] / w);
+}
+
+// Unit directions along a sampled curve: central differences inside, one-sided at the ends.
+std::vector<Point> directionsOf(const std::vector<Point>& points)
+{
+  std::vector<Point> dirs(points.size());
+  for(std::size_t i = 0; i < points.size(); ++i) {
+    const std::size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, points.size() - 1);
+    dirs[i] = (points[b] - points[a]).normalized();
+  }
+  return dirs;
+}
+
 bool fail(QString* error, const QString& text)
 {
   if(error)
@@ -113,6 +142,111 @@ bool operator==(const Bezier& a, const Bezier& b)
                        [](const qglviewer::Vec& p, const qglviewer::Vec& q) {
                          return p.x == q.x && p.y == q.y && p.z == q.z;  // the library's == is approximate
                        });
+}
+
+Point Bezier::evalCoord(double u, double v) const
+{
+  if(ctrlX == 0 || ctrlY == 0 || ctrlPoints.size() < std::size_t(ctrlX) * ctrlY)
+    return Point();
+  std::vector<Point> row(ctrlX), column(ctrlY);
+  for(unsigned j = 0; j < ctrlY; ++j) {
+    for(unsigned i = 0; i < ctrlX; ++i) {
+      const qglviewer::Vec& c = ctrlPoints[std::size_t(j) * ctrlX + i];
+      row[i] = Point(c.x, c.y, c.z);
+    }
+    column[j] = casteljau(row, u);
+  }
+  return casteljau(column, v);
+}
+
+void Bezier::discretizeLine(int n, double v, const Matrix<4, 4, double>& m, std::vector<Point>& points,
+                            std::vector<Point>& dirs) const
+{
+  n = std::max(n, 1);
+  points.resize(std::size_t(n) + 1);
+  for(int i = 0; i <= n; ++i)
+    points[std::size_t(i)] = transformPoint(m, evalCoord(double(i) / n, v));
+  dirs = directionsOf(points);
+}
+
+void Bezier::discretizeLineEqualWeight(int n, double v, const Matrix<4, 4, double>& m, std::vector<Point>& points,
+                                       std::vector<Point>& dirs, double& length) const
+{
+  n = std::max(n, 1);
+  // A fine polyline, then points at equal steps of its running length.
+  std::vector<Point> fine, fineDirs;
+  discretizeLine(16 * n, v, m, fine, fineDirs);
+  std::vector<double> run(fine.size(), 0.0);
+  for(std::size_t i = 1; i < fine.size(); ++i)
+    run[i] = run[i - 1] + norm(fine[i] - fine[i - 1]);
+  length = run.back();
+  points.resize(std::size_t(n) + 1);
+  std::size_t seg = 1;
+  for(int i = 0; i <= n; ++i) {
+    const double target = length * double(i) / n;
+    while(seg + 1 < fine.size() && run[seg] < target)
+      ++seg;
+    const double span = run[seg] - run[seg - 1];
+    const double t = span > 0.0 ? std::clamp((target - run[seg - 1]) / span, 0.0, 1.0) : 0.0;
+    points[std::size_t(i)] = (1.0 - t) * fine[seg - 1] + t * fine[seg];
+  }
+  dirs = directionsOf(points);
+}
+
+void Bezier::discretizeGrid(int n, const Matrix<4, 4, double>& m, Grid& grid) const
+{
+  n = std::max(n, 1);
+  grid.assign(std::size_t(n) + 1, std::vector<Point>(std::size_t(n) + 1));
+  for(int j = 0; j <= n; ++j)
+    for(int i = 0; i <= n; ++i)
+      grid[std::size_t(j)][std::size_t(i)] = transformPoint(m, evalCoord(double(i) / n, double(j) / n));
+}
+
+Point calcNearestPointOnBezierLine(const Point& p, const std::vector<Point>& points, int& index)
+{
+  index = 0;
+  if(points.empty())
+    return p;
+  double best = std::numeric_limits<double>::infinity();
+  for(std::size_t i = 0; i < points.size(); ++i) {
+    const double d = norm(points[i] - p);
+    if(d < best) {
+      best = d;
+      index = int(i);
+    }
+  }
+  // The nearest point lies on one of the two segments at the nearest sample.
+  Point nearest = points[std::size_t(index)];
+  for(int k : {index - 1, index + 1}) {
+    if(k < 0 || std::size_t(k) >= points.size())
+      continue;
+    const Point a = points[std::size_t(index)], b = points[std::size_t(k)];
+    const double len2 = (b - a) * (b - a);
+    if(len2 <= 0.0)
+      continue;
+    const Point q = a + std::clamp(((p - a) * (b - a)) / len2, 0.0, 1.0) * (b - a);
+    if(norm(q - p) < best) {
+      best = norm(q - p);
+      nearest = q;
+    }
+  }
+  return nearest;
+}
+
+Point calcNearestPointOnBezierGrid(const Point& p, const Bezier::Grid& grid, Vector<2, int>& index)
+{
+  double best = std::numeric_limits<double>::infinity();
+  Point nearest = p;
+  for(std::size_t r = 0; r < grid.size(); ++r)
+    for(std::size_t c = 0; c < grid[r].size(); ++c) {
+      const double d = norm(grid[r][c] - p);
+      if(d < best) {
+        best = d;
+        nearest = grid[r][c];
+        index = Vector<2, int>(int(r), int(c));
+      }
+    }
+  return nearest;
 }
 
 }
