@@ -92,6 +92,12 @@ Measure2D::Measure2D(const Process& parent) : Process(parent)
   addParm("Heat Name", "Name of the output heat map", "");
 }
 
+void Measure2D::setHeatNameDefault(const QString& name)
+{
+  setParmDefault("Heat Name", name);
+  setParm("Heat Name", name);
+}
+
 void Measure2D::resolve()
 {
   _mesh = getMesh(parm("Stack"), CurrentStack);
@@ -152,7 +158,7 @@ MeasureArea::MeasureArea(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Area");
   setDesc("Generate heat map based on area by label");
-  setParmDefault("Heat Name", "Area");
+  setHeatNameDefault("Area");
   _unit = UM2;
 }
 
@@ -172,7 +178,7 @@ MeasurePerimeter::MeasurePerimeter(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Perimeter");
   setDesc("Generate heat map based on perimeter by label");
-  setParmDefault("Heat Name", "Perimeter");
+  setHeatNameDefault("Perimeter");
   _unit = UM;
 }
 
@@ -204,7 +210,7 @@ MeasureNeighbors::MeasureNeighbors(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Neighbors");
   setDesc("Generate heat map based on the number of neighbors by label");
-  setParmDefault("Heat Name", "Neighbors");
+  setHeatNameDefault("Neighbors");
 }
 
 bool MeasureNeighbors::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -233,7 +239,7 @@ MeasureJunctionDistance::MeasureJunctionDistance(const Process& parent) : Measur
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Junction Distance");
   setDesc("Calculates the distance between junctions of a cell.");
-  setParmDefault("Heat Name", "Junction Distance");
+  setHeatNameDefault("Junction Distance");
   addParm("Mode", "Mode", "Min", QStringList{"Min", "Max"});
   addParm("Only Direct Junctions",
           "Consider Only Direct Cell Junctions. If No then also neighboring cell junctions will be considered.", "No",
@@ -294,7 +300,7 @@ MeasureBending::MeasureBending(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Shape/Bending");
   setDesc("Generate heat map based on the bending by label (consecutive border segments nm, ml; add up norm(nm ^ ml))");
-  setParmDefault("Heat Name", "Bending");
+  setHeatNameDefault("Bending");
 }
 
 bool MeasureBending::run(Mesh&, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat)
@@ -440,21 +446,21 @@ MeasureSignalAverage::MeasureSignalAverage(const Process& parent) : MeasureSigna
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Average");
   setDesc("Average signal per label");
-  setParmDefault("Heat Name", "Average");
+  setHeatNameDefault("Average");
 }
 
 MeasureSignalMax::MeasureSignalMax(const Process& parent) : MeasureSignal2D(parent, "Max")
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Max");
   setDesc("Max signal per label");
-  setParmDefault("Heat Name", "Max");
+  setHeatNameDefault("Max");
 }
 
 MeasureSignalTotal::MeasureSignalTotal(const Process& parent) : MeasureSignal2D(parent, "Total")
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Total");
   setDesc("Total signal per label");
-  setParmDefault("Heat Name", "Total");
+  setHeatNameDefault("Total");
 }
 
 // ---- Location -------------------------------------------------------------------------------------
@@ -463,7 +469,7 @@ MeasureCellDistance::MeasureCellDistance(const Process& parent) : Measure2D(pare
 {
   setName("Mesh/Heat Map/Measures 2D/Location/Cell Distance");
   setDesc("Generate heat map based on the distace to selected cells");
-  setParmDefault("Heat Name", "Cell Distance");
+  setHeatNameDefault("Cell Distance");
   addParm("Wall Weights", "Wall Weights", "1", QStringList{"1 / Wall Length", "1", "Euclidean"});
   _unit = UM;
 }

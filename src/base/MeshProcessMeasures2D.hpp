@@ -37,6 +37,8 @@ public:
 
 protected:
   void resolve();
+  // A measure's own default heat name, also its value until a caller sets another.
+  void setHeatNameDefault(const QString& name);
   // Throws unless the complex is two-dimensional.
   void require2D(const CCStructure& cs) const;
 

@@ -195,6 +195,12 @@ Measure3D::Measure3D(const Process& parent) : Process(parent)
   addParm("Heat Name", "Name of the output heat map", "");
 }
 
+void Measure3D::setHeatNameDefault(const QString& name)
+{
+  setParmDefault("Heat Name", name);
+  setParm("Heat Name", name);
+}
+
 void Measure3D::resolve()
 {
   _mesh = getMesh(parm("Stack"), CurrentStack);
@@ -251,7 +257,7 @@ MeasureVolume::MeasureVolume(const Process& parent) : Measure3D(parent)
 {
   setName("Mesh/Heat Map/Measures 3D/Geometry/Volume");
   setDesc("Generate heat map based on volume by label");
-  setParmDefault("Heat Name", "Volume");
+  setHeatNameDefault("Volume");
   _unit = UM3;
 }
 
@@ -268,7 +274,7 @@ MeasureSurfaceArea::MeasureSurfaceArea(const Process& parent) : Measure3D(parent
 {
   setName("Mesh/Heat Map/Measures 3D/Geometry/Surface Area");
   setDesc("Generate heat map based on cell surface area");
-  setParmDefault("Heat Name", "Surface Area");
+  setHeatNameDefault("Surface Area");
   _unit = UM2;
 }
 
@@ -328,21 +334,21 @@ MeasureSignalAverage3D::MeasureSignalAverage3D(const Process& parent) : MeasureS
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Average");
   setDesc("Average signal per label per 3D volume");
-  setParmDefault("Heat Name", "Average");
+  setHeatNameDefault("Average");
 }
 
 MeasureSignalTotal3D::MeasureSignalTotal3D(const Process& parent) : MeasureSignal3D(parent, "Total")
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Total");
   setDesc("Total signal per label");
-  setParmDefault("Heat Name", "Total");
+  setHeatNameDefault("Total");
 }
 
 MeasureSignalPercentile3D::MeasureSignalPercentile3D(const Process& parent) : MeasureSignal3D(parent, "Percentile")
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Percentile");
   setDesc("Total signal per label");
-  setParmDefault("Heat Name", "Percentile");
+  setHeatNameDefault("Percentile");
   addParm("Percentile", "Percentile", "0.95");
 }
 
@@ -377,7 +383,7 @@ MeasureDistanceCentroidBezier::MeasureDistanceCentroidBezier(const Process& pare
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Distance To Bezier");
   setDesc("Generate heat map based distance cell centroids to bezier");
-  setParmDefault("Heat Name", "Distance To Bezier");
+  setHeatNameDefault("Distance To Bezier");
   addParm("Bezier Line", "Set to Yes if Bezier was collapsed into a line", "No", booleanChoice());
   _unit = UM;
 }
@@ -436,7 +442,7 @@ MeasureAssociatedBezierLineX::MeasureAssociatedBezierLineX(const Process& parent
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Associated Bezier X");
   setDesc("Generate heat map based distance cell centroids to bezier");
-  setParmDefault("Heat Name", "Associated Bezier X");
+  setHeatNameDefault("Associated Bezier X");
   _unit = UM;
 }
 
@@ -470,7 +476,7 @@ MeasureDistanceCentroidMesh::MeasureDistanceCentroidMesh(const Process& parent) 
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Distance To Mesh");
   setDesc("Generate heat map based distance cell centroids to mesh");
-  setParmDefault("Heat Name", "Distance To Mesh");
+  setHeatNameDefault("Distance To Mesh");
   _unit = UM;
 }
 
@@ -525,7 +531,7 @@ MeasureDistanceAttrMaps::MeasureDistanceAttrMaps(const Process& parent) : Measur
 {
   setName("Mesh/Heat Map/Measures 3D/Test/Distance Attr Maps");
   setDesc("Generate heat map based on distance of the values of two specified Attr Maps");
-  setParmDefault("Heat Name", "Distance To Mesh");
+  setHeatNameDefault("Distance To Mesh");
   addParm("Attr Map 1", "Name of the Attr Map 1", "");
   addParm("Attr Map 2", "Name of the Attr Map 2", "");
   _unit = UM;

@@ -108,6 +108,8 @@ public:
 
 protected:
   void resolve();
+  // A measure's own default heat name, also its value until a caller sets another.
+  void setHeatNameDefault(const QString& name);
 
   Mesh* _mesh = nullptr;
   QString _ccName;

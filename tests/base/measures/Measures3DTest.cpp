@@ -1,0 +1,168 @@
+// The 3D measures against VTK and numpy, the percentile and the labels on the sides of a face.
+
+#include "MeasuresTestUtil.h"
+
+#include "CCTestMeshes.h"
+#include "ThreadCount.h"
+#include "ThrownText.h"
+
+#include "MeshProcessMeasures3D.hpp"
+
+#include "base/Units.h"
+
+#include <QJsonArray>
+
+#include <random>
+
+using namespace measuretest;
+
+namespace {
+
+// Two cubes of side 2 and 3 (labels 1 and 2) apart, one box of 1 x 2 x 4 (label 3).
+std::vector<test::Surface> boxes()
+{
+  return {box(Point(0, 0, 0), Point(2, 2, 2)), box(Point(5, 0, 0), Point(8, 3, 3)), box(Point(0, 5, 0), Point(1, 7, 4))};
+}
+
+void addBoxes(MeasureMesh& m, const std::vector<test::Surface>& list)
+{
+  std::vector<Point> points;
+  std::vector<std::vector<unsigned>> triangles;
+  std::vector<std::vector<int>> volumes;
+  for(const test::Surface& s : list) {
+    const unsigned base = unsigned(points.size());
+    std::vector<int> refs;
+    for(const auto& t : s.triangles) {
+      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+      refs.push_back(int(triangles.size()));
+    }
+    points.insert(points.end(), s.points.begin(), s.points.end());
+    volumes.push_back(refs);
+  }
+  m.addVolumes(points, triangles, volumes, {1, 2, 3});
+}
+
+} // namespace
+
+TEST(Measures3D, VolumesAndSurfaceAreasEqualVtkMassProperties)
+{
+  MeasureMesh m;
+  const std::vector<test::Surface> list = boxes();
+  addBoxes(m, list);
+  MeasureVolume volume(m.setup);
+  ASSERT_TRUE(volume.run());
+  MeasureSurfaceArea surface(m.setup);
+  ASSERT_TRUE(surface.run());
+  const Values v = valuesOf(m.mesh, "Volume"), a = valuesOf(m.mesh, "Surface Area");
+  ASSERT_EQ(v.size(), 3u);
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(m.mesh.heatUnit("Volume", "Labels"), UM3);
+  for(int label = 1; label <= 3; ++label) {
+    QJsonArray points, polys;
+    for(const Point& p : list[std::size_t(label - 1)].points)
+      points.append(jsonPoint(p));
+    for(const auto& t : list[std::size_t(label - 1)].triangles)
+      polys.append(QJsonArray{int(t[0]), int(t[1]), int(t[2])});
+    const test::OracleResult ref = oracle("mass", QJsonObject{{"points", points}, {"polys", polys}});
+    VLT_PYTHON_OR_SKIP(ref);
+    EXPECT_NEAR(v.at(label), ref.json()["volume"].toDouble(), 1e-9) << label;
+    EXPECT_NEAR(a.at(label), ref.json()["area"].toDouble(), 1e-9) << label;
+  }
+  // A 2D complex is refused before any heat map is made.
+  MeasureMesh flat;
+  flat.addFaces({Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)}, {{0, 1, 2}}, {1});
+  MeasureVolume flatVolume(flat.setup);
+  EXPECT_EQ(test::thrownText([&] { flatVolume.run(); }),
+            "Mesh/Heat Map/Measures 3D/Geometry/Volume::run This measure is for 3D cell complexes");
+  EXPECT_TRUE(flat.mesh.heatAttrList("Labels").isEmpty());
+}
+
+TEST(Measures3D, SignalAverageAndTotalEqualBincountOnOneThreadAndOnAll)
+{
+  // Sixty boxes of random labels 1 to 6 and random face signals.
+  MeasureMesh m;
+  std::mt19937 random(11);
+  std::vector<test::Surface> list;
+  std::vector<int> labels;
+  for(int i = 0; i < 60; ++i) {
+    const Point lo(3 * (i % 8), 3 * (i / 8), 0);
+    list.push_back(box(lo, lo + Point(1 + random() % 3 * 0.5, 1, 2)));
+    labels.push_back(1 + int(random() % 6));
+  }
+  std::vector<Point> points;
+  std::vector<std::vector<unsigned>> triangles;
+  std::vector<std::vector<int>> volumes;
+  for(const test::Surface& s : list) {
+    const unsigned base = unsigned(points.size());
+    std::vector<int> refs;
+    for(const auto& t : s.triangles) {
+      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+      refs.push_back(int(triangles.size()));
+    }
+    points.insert(points.end(), s.points.begin(), s.points.end());
+    volumes.push_back(refs);
+  }
+  const std::vector<CCIndex> cells = m.addVolumes(points, triangles, volumes, labels);
+  AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("Signal");
+  QJsonArray jl, jw, jv;
+  for(std::size_t i = 0; i < cells.size(); ++i)
+    for(CCIndex f : m.cs().bounds(cells[i])) {
+      signal[f] = double(random() % 1000) / 3.0;
+      jl.append(labels[i]);
+      jw.append(m.ia()[f].measure);
+      jv.append(signal[f]);
+    }
+  const test::OracleResult ref = oracle("bincount", QJsonObject{{"labels", jl}, {"weights", jw}, {"values", jv}});
+  VLT_PYTHON_OR_SKIP(ref);
+  AttrMap<int, double> heat;
+  for(int threads : {1, 0})
+    testutil::withThreads(threads, [&] {
+      for(const char* type : {"Total", "Average"}) {
+        const QJsonArray expected = ref.json()[QString(type).toLower()].toArray();
+        ASSERT_TRUE(measureSignal3D(m.mesh, m.cs(), m.ia(), signal, heat, type, 0.0));
+        for(int label = 1; label <= 6; ++label)
+          EXPECT_NEAR(heat[label], expected[label].toDouble(), 1e-12 * std::abs(expected[label].toDouble()))
+            << type << " " << label << " threads " << threads;
+      }
+    });
+}
+
+TEST(Measures3D, PercentileAndTheLabelsOnTheSidesOfAFace)
+{
+  // Two unit cubes sharing a wall: A (label 9) and B (label 4); face signals of A 1 .. 6 in face
+  // order, the wall 2 for B as well (one value per face).
+  MeasureMesh m;
+  const cctest::Soup s = cctest::twoCubes();
+  ASSERT_TRUE(cctest::build(m.cs(), s));
+  const std::vector<Point> corners = {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0), Point(0, 1, 0),
+                                      Point(1, 1, 0), Point(2, 1, 0), Point(0, 0, 1), Point(1, 0, 1),
+                                      Point(2, 0, 1), Point(0, 1, 1), Point(1, 1, 1), Point(2, 1, 1)};
+  for(std::size_t i = 0; i < corners.size(); ++i)
+    m.ia()[s.vertices[i]].pos = corners[i];
+  m.ia()[s.volumes[0]].label = 9;
+  m.ia()[s.volumes[1]].label = 4;
+  ASSERT_TRUE(updateGeometry(m.cs(), m.ia()));
+  m.mesh.setCCName("Mesh");
+  m.mesh.setLabeling("Labels");
+  AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("S");
+  double k = 0;
+  for(CCIndex f : m.cs().bounds(s.volumes[0]))
+    signal[f] = ++k;
+  for(CCIndex f : m.cs().bounds(s.volumes[1]))
+    if(!signal.count(f))
+      signal[f] = 2.0;
+
+  CCIndex wall = s.faces.back(), border = s.faces.front();
+  EXPECT_EQ(getVolumeLabelsOfFace(m.cs(), m.ia(), wall), std::make_pair(4, 9));
+  const int borderOwner = m.cs().incidentCells(border, 3).count(s.volumes[0]) ? 9 : 4;
+  EXPECT_EQ(getVolumeLabelsOfFace(m.cs(), m.ia(), border), std::make_pair(0, borderOwner));
+
+  // A: six unit faces of signals 1 .. 6. B: faces of 2 and 2 + 1e-8 ... and its wall.
+  const std::vector<std::pair<double, double>> cases = {{0.0, 1.0}, {0.5, 4.0}, {0.95, 6.0}, {1.5, 6.0}, {-1.0, 0.0}};
+  AttrMap<int, double> heat;
+  for(const auto& c : cases) {
+    ASSERT_TRUE(measureSignal3D(m.mesh, m.cs(), m.ia(), signal, heat, "Percentile", c.first));
+    EXPECT_DOUBLE_EQ(heat[9], c.second) << c.first;
+    EXPECT_EQ(heat.size(), 2u);
+  }
+}
