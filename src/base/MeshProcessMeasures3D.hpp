@@ -117,22 +117,51 @@ protected:
   QString _unit;
 };
 
-#define VLT_MEASURE3D(Name)                                                                                 \
-  class Name : public Measure3D {                                                                         \
-  public:                                                                                                 \
-    Name(const Process& parent);                                                                          \
-    using Measure3D::run;                                                                                 \
-    bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,                       \
-             AttrMap<int, double>& heat) override;                                                        \
-  };
+class MeasureVolume : public Measure3D {
+public:
+  MeasureVolume(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
 
-VLT_MEASURE3D(MeasureVolume)
-VLT_MEASURE3D(MeasureSurfaceArea)
-VLT_MEASURE3D(MeasureDistanceCentroidBezier)
-VLT_MEASURE3D(MeasureAssociatedBezierLineX)
-VLT_MEASURE3D(MeasureDistanceCentroidMesh)
-VLT_MEASURE3D(MeasureDistanceAttrMaps)
-#undef VLT_MEASURE3D
+class MeasureSurfaceArea : public Measure3D {
+public:
+  MeasureSurfaceArea(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
+
+// Distance from each label's centroid to the cutting surface's Bezier surface or line.
+class MeasureDistanceCentroidBezier : public Measure3D {
+public:
+  MeasureDistanceCentroidBezier(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
+
+// Position along the Bezier line of the sample nearest to each label's centroid.
+class MeasureAssociatedBezierLineX : public Measure3D {
+public:
+  MeasureAssociatedBezierLineX(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
+
+// Distance from each label's centroid to the nearest vertex of the other stack's mesh.
+class MeasureDistanceCentroidMesh : public Measure3D {
+public:
+  MeasureDistanceCentroidMesh(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
+
+// Distance between the values of two vector heat maps, per label.
+class MeasureDistanceAttrMaps : public Measure3D {
+public:
+  MeasureDistanceAttrMaps(const Process& parent);
+  using Measure3D::run;
+  bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+};
 
 // The three face-signal measures over volumes; the type is the subclass's.
 class MeasureSignal3D : public Measure3D {
