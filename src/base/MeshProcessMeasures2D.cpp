@@ -86,27 +86,7 @@ Measure2D::Measure2D(const Process& parent) : Process(parent)
   setName("Label based 2D Measure");
   setDesc("2D heat map base process");
   setIcon(QIcon(":/images/MakeHeatMap.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Cell complex name, empty for current", "");
-  addParm("Labeling", "Labeling, empty for current", "");
-  addParm("Heat Name", "Name of the output heat map", "");
-}
-
-void Measure2D::setHeatNameDefault(const QString& name)
-{
-  setParmDefault("Heat Name", name);
-  setParm("Heat Name", name);
-}
-
-void Measure2D::resolve()
-{
-  _mesh = getMesh(parm("Stack"), CurrentStack);
-  if(!_mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
-  _ccName = _mesh->getCCName(parm("CC Name"), false);
-  if(_ccName.isEmpty())
-    throw QString("%1::run No cell complex").arg(name());
-  _labeling = _mesh->getLabeling(parm("Labeling"), false);
+  addMeasureParms(*this);
 }
 
 void Measure2D::require2D(const CCStructure& cs) const
@@ -134,8 +114,7 @@ bool Measure2D::run()
     throw QString("%1::run This measure is for 2D or 3D cell complexes").arg(name());
   AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
   const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  _mesh->setHeatBounds(calcBounds(heat), heatName, _labeling);
-  _mesh->setHeatUnit(_unit, heatName, _labeling);
+  finishHeatMap(*_mesh, heat, heatName, _labeling, _unit);
   _mesh->updateProperties(_ccName);
   return result;
 }
@@ -158,7 +137,7 @@ MeasureArea::MeasureArea(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Area");
   setDesc("Generate heat map based on area by label");
-  setHeatNameDefault("Area");
+  setHeatNameDefault(*this, "Area");
   _unit = UM2;
 }
 
@@ -178,7 +157,7 @@ MeasurePerimeter::MeasurePerimeter(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Perimeter");
   setDesc("Generate heat map based on perimeter by label");
-  setHeatNameDefault("Perimeter");
+  setHeatNameDefault(*this, "Perimeter");
   _unit = UM;
 }
 
@@ -210,7 +189,7 @@ MeasureNeighbors::MeasureNeighbors(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Neighbors");
   setDesc("Generate heat map based on the number of neighbors by label");
-  setHeatNameDefault("Neighbors");
+  setHeatNameDefault(*this, "Neighbors");
 }
 
 bool MeasureNeighbors::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -239,7 +218,7 @@ MeasureJunctionDistance::MeasureJunctionDistance(const Process& parent) : Measur
 {
   setName("Mesh/Heat Map/Measures 2D/Geometry/Junction Distance");
   setDesc("Calculates the distance between junctions of a cell.");
-  setHeatNameDefault("Junction Distance");
+  setHeatNameDefault(*this, "Junction Distance");
   addParm("Mode", "Mode", "Min", QStringList{"Min", "Max"});
   addParm("Only Direct Junctions",
           "Consider Only Direct Cell Junctions. If No then also neighboring cell junctions will be considered.", "No",
@@ -300,7 +279,7 @@ MeasureBending::MeasureBending(const Process& parent) : Measure2D(parent)
 {
   setName("Mesh/Heat Map/Measures 2D/Shape/Bending");
   setDesc("Generate heat map based on the bending by label (consecutive border segments nm, ml; add up norm(nm ^ ml))");
-  setHeatNameDefault("Bending");
+  setHeatNameDefault(*this, "Bending");
 }
 
 bool MeasureBending::run(Mesh&, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat)
@@ -413,15 +392,7 @@ MeasureSignal2D::MeasureSignal2D(const Process& parent, const char* operation)
 bool MeasureSignal2D::initialize(QWidget* parent)
 {
   Measure2D::initialize(parent);
-  _signalName = parm("Signal");
-  if(_signalName.isEmpty())
-    _signalName = _mesh->signal();
-  if(_signalName.isEmpty())
-    throw QString("%1::initialize No signal name").arg(name());
-  // The prefix goes on once, so repeated runs keep one name.
-  const QString prefix = _signalName + " ";
-  if(!parm("Heat Name").startsWith(prefix))
-    setParm("Heat Name", prefix + parm("Heat Name"));
+  _signalName = resolveMeasureSignal(*this, *_mesh);
   return true;
 }
 
@@ -446,21 +417,21 @@ MeasureSignalAverage::MeasureSignalAverage(const Process& parent) : MeasureSigna
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Average");
   setDesc("Average signal per label");
-  setHeatNameDefault("Average");
+  setHeatNameDefault(*this, "Average");
 }
 
 MeasureSignalMax::MeasureSignalMax(const Process& parent) : MeasureSignal2D(parent, "Max")
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Max");
   setDesc("Max signal per label");
-  setHeatNameDefault("Max");
+  setHeatNameDefault(*this, "Max");
 }
 
 MeasureSignalTotal::MeasureSignalTotal(const Process& parent) : MeasureSignal2D(parent, "Total")
 {
   setName("Mesh/Heat Map/Measures 2D/Signal/Total");
   setDesc("Total signal per label");
-  setHeatNameDefault("Total");
+  setHeatNameDefault(*this, "Total");
 }
 
 // ---- Location -------------------------------------------------------------------------------------
@@ -469,7 +440,7 @@ MeasureCellDistance::MeasureCellDistance(const Process& parent) : Measure2D(pare
 {
   setName("Mesh/Heat Map/Measures 2D/Location/Cell Distance");
   setDesc("Generate heat map based on the distace to selected cells");
-  setHeatNameDefault("Cell Distance");
+  setHeatNameDefault(*this, "Cell Distance");
   addParm("Wall Weights", "Wall Weights", "1", QStringList{"1 / Wall Length", "1", "Euclidean"});
   _unit = UM;
 }

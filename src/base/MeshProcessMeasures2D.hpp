@@ -4,6 +4,8 @@
 // distance, bending, cell axis, face signal, graph distance, position along the Bezier line),
 // written to a heat map of a labeling.
 
+#include "MeasureFrame.hpp"
+
 #include "cc/CCIndex.h"
 #include "core/Process.h"
 
@@ -36,9 +38,7 @@ public:
                    AttrMap<int, double>& heat) = 0;
 
 protected:
-  void resolve();
-  // A measure's own default heat name, also its value until a caller sets another.
-  void setHeatNameDefault(const QString& name);
+  void resolve() { resolveMeasure(*this, _mesh, _ccName, _labeling); }
   // Throws unless the complex is two-dimensional.
   void require2D(const CCStructure& cs) const;
 

@@ -32,56 +32,6 @@
 
 namespace vlt {
 
-Matrix<4, 4, double> frameToStack(const Stack& stack, const qglviewer::Frame& other, const QString& process)
-{
-  bool singular = false;
-  const Matrix<4, 4, double> s = inverse(frameMatrix(stack.activeFrame()), singular);
-  if(singular)
-    throw QString("%1::run The frame of stack %2 cannot be inverted").arg(process, stack.name());
-  return s * frameMatrix(other);
-}
-
-std::map<int, double> sumPerLabel(const std::vector<CCIndex>& cells,
-                                  const std::function<bool(CCIndex, int& label, double& value)>& valueOf)
-{
-  const int threads = std::max(1, vltOmpNumThreads);
-  std::vector<std::map<int, double>> partial(static_cast<std::size_t>(threads));
-  const std::int64_t n = std::int64_t(cells.size());
-#pragma omp parallel for num_threads(threads) schedule(static)
-  for(std::int64_t i = 0; i < n; ++i) {
-    int label = 0;
-    double value = 0.0;
-    if(valueOf(cells[std::size_t(i)], label, value))
-      partial[std::size_t(omp_get_thread_num())][label] += value;
-  }
-  std::map<int, double> total;
-  for(const auto& part : partial)
-    for(const auto& entry : part)
-      total[entry.first] += entry.second;
-  return total;
-}
-
-std::vector<std::pair<int, CCIndex>> firstCellPerLabel(const std::vector<CCIndex>& cells,
-                                                       const AttrMap<CCIndex, CCIndexData>& indexAttr)
-{
-  std::map<int, CCIndex> first;
-  for(CCIndex c : cells)
-    first.emplace(indexAttr[c].label, c);
-  return {first.begin(), first.end()};
-}
-
-std::vector<int> nearestSamples(const std::vector<std::pair<int, CCIndex>>& cells,
-                                const std::vector<Vector<3, double>>& samples,
-                                const std::function<Vector<3, double>(CCIndex)>& pointOf)
-{
-  std::vector<int> nearest(cells.size(), 0);
-  const std::int64_t n = std::int64_t(cells.size());
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
-  for(std::int64_t k = 0; k < n; ++k)
-    calcNearestPointOnBezierLine(pointOf(cells[std::size_t(k)].second), samples, nearest[std::size_t(k)]);
-  return nearest;
-}
-
 namespace {
 
 // The weighted signal at which the running area of a volume's faces passes the fraction p of its
@@ -189,27 +139,7 @@ Measure3D::Measure3D(const Process& parent) : Process(parent)
   setName("Label based 3D Measure");
   setDesc("3D heat map base process");
   setIcon(QIcon(":/images/MakeHeatMap.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Cell complex name, empty for current", "");
-  addParm("Labeling", "Labeling, empty for current", "");
-  addParm("Heat Name", "Name of the output heat map", "");
-}
-
-void Measure3D::setHeatNameDefault(const QString& name)
-{
-  setParmDefault("Heat Name", name);
-  setParm("Heat Name", name);
-}
-
-void Measure3D::resolve()
-{
-  _mesh = getMesh(parm("Stack"), CurrentStack);
-  if(!_mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
-  _ccName = _mesh->getCCName(parm("CC Name"), false);
-  if(_ccName.isEmpty())
-    throw QString("%1::run No cell complex").arg(name());
-  _labeling = _mesh->getLabeling(parm("Labeling"), false);
+  addMeasureParms(*this);
 }
 
 bool Measure3D::initialize(QWidget*)
@@ -231,8 +161,7 @@ bool Measure3D::run()
     throw QString("%1::run Heat map output name is empty").arg(name());
   AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
   const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  _mesh->setHeatBounds(calcBounds(heat), heatName, _labeling);
-  _mesh->setHeatUnit(_unit, heatName, _labeling);
+  finishHeatMap(*_mesh, heat, heatName, _labeling, _unit);
   _mesh->updateProperties();
   return result;
 }
@@ -257,7 +186,7 @@ MeasureVolume::MeasureVolume(const Process& parent) : Measure3D(parent)
 {
   setName("Mesh/Heat Map/Measures 3D/Geometry/Volume");
   setDesc("Generate heat map based on volume by label");
-  setHeatNameDefault("Volume");
+  setHeatNameDefault(*this, "Volume");
   _unit = UM3;
 }
 
@@ -274,7 +203,7 @@ MeasureSurfaceArea::MeasureSurfaceArea(const Process& parent) : Measure3D(parent
 {
   setName("Mesh/Heat Map/Measures 3D/Geometry/Surface Area");
   setDesc("Generate heat map based on cell surface area");
-  setHeatNameDefault("Surface Area");
+  setHeatNameDefault(*this, "Surface Area");
   _unit = UM2;
 }
 
@@ -300,15 +229,7 @@ MeasureSignal3D::MeasureSignal3D(const Process& parent, const char* type) : Meas
 bool MeasureSignal3D::initialize(QWidget* parent)
 {
   Measure3D::initialize(parent);
-  _signalName = parm("Signal");
-  if(_signalName.isEmpty())
-    _signalName = _mesh->signal();
-  if(_signalName.isEmpty())
-    throw QString("%1::initialize No signal name").arg(name());
-  // The prefix goes on once, so repeated runs keep one name.
-  const QString prefix = _signalName + " ";
-  if(!parm("Heat Name").startsWith(prefix))
-    setParm("Heat Name", prefix + parm("Heat Name"));
+  _signalName = resolveMeasureSignal(*this, *_mesh);
   return true;
 }
 
@@ -334,21 +255,21 @@ MeasureSignalAverage3D::MeasureSignalAverage3D(const Process& parent) : MeasureS
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Average");
   setDesc("Average signal per label per 3D volume");
-  setHeatNameDefault("Average");
+  setHeatNameDefault(*this, "Average");
 }
 
 MeasureSignalTotal3D::MeasureSignalTotal3D(const Process& parent) : MeasureSignal3D(parent, "Total")
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Total");
   setDesc("Total signal per label");
-  setHeatNameDefault("Total");
+  setHeatNameDefault(*this, "Total");
 }
 
 MeasureSignalPercentile3D::MeasureSignalPercentile3D(const Process& parent) : MeasureSignal3D(parent, "Percentile")
 {
   setName("Mesh/Heat Map/Measures 3D/Signal/Percentile");
   setDesc("Total signal per label");
-  setHeatNameDefault("Percentile");
+  setHeatNameDefault(*this, "Percentile");
   addParm("Percentile", "Percentile", "0.95");
 }
 
@@ -383,7 +304,7 @@ MeasureDistanceCentroidBezier::MeasureDistanceCentroidBezier(const Process& pare
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Distance To Bezier");
   setDesc("Generate heat map based distance cell centroids to bezier");
-  setHeatNameDefault("Distance To Bezier");
+  setHeatNameDefault(*this, "Distance To Bezier");
   addParm("Bezier Line", "Set to Yes if Bezier was collapsed into a line", "No", booleanChoice());
   _unit = UM;
 }
@@ -442,7 +363,7 @@ MeasureAssociatedBezierLineX::MeasureAssociatedBezierLineX(const Process& parent
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Associated Bezier X");
   setDesc("Generate heat map based distance cell centroids to bezier");
-  setHeatNameDefault("Associated Bezier X");
+  setHeatNameDefault(*this, "Associated Bezier X");
   _unit = UM;
 }
 
@@ -476,7 +397,7 @@ MeasureDistanceCentroidMesh::MeasureDistanceCentroidMesh(const Process& parent) 
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Distance To Mesh");
   setDesc("Generate heat map based distance cell centroids to mesh");
-  setHeatNameDefault("Distance To Mesh");
+  setHeatNameDefault(*this, "Distance To Mesh");
   _unit = UM;
 }
 
@@ -531,7 +452,7 @@ MeasureDistanceAttrMaps::MeasureDistanceAttrMaps(const Process& parent) : Measur
 {
   setName("Mesh/Heat Map/Measures 3D/Test/Distance Attr Maps");
   setDesc("Generate heat map based on distance of the values of two specified Attr Maps");
-  setHeatNameDefault("Distance To Mesh");
+  setHeatNameDefault(*this, "Distance To Mesh");
   addParm("Attr Map 1", "Name of the Attr Map 1", "");
   addParm("Attr Map 2", "Name of the Attr Map 2", "");
   _unit = UM;
@@ -556,8 +477,7 @@ bool MeasureDistanceAttrMaps::run(Mesh& mesh, CCStructure&, AttrMap<CCIndex, CCI
 
 namespace {
 
-// The checks both face-signal processes make before they run: a current mesh with a complex and a
-// heat name.
+// The current mesh of a face-signal process; throws without one or without its complex.
 Mesh& faceSignalMesh(Process& process, const char* operation)
 {
   Mesh* mesh = process.currentMesh();
@@ -568,30 +488,42 @@ Mesh& faceSignalMesh(Process& process, const char* operation)
   return *mesh;
 }
 
-// Shows the output signal on the faces and makes it the current signal.
-void showFaceSignal(Mesh& mesh, const QString& name)
+bool initializeFaceSignal(Process& process)
 {
-  mesh.setSignalBounds(calcBounds(mesh.signalAttr<double>(name)), name);
-  CCDrawParms& draw = mesh.drawParms(mesh.ccName());
-  draw.setGroupVisible("Faces", true);
-  draw.setRenderChoice("Faces", name);
-  draw.setGroupVisible("Volumes", false);
-  mesh.setSignal(name);
+  faceSignalMesh(process, "initialize");
+  if(process.parm("Heat Name").isEmpty())
+    throw QString("%1:initialize Heat map output name is empty").arg(process.name());
+  return true;
 }
 
-// The complex of the current mesh and the names of the input and output signals, checked.
-CCStructure& faceSignalInputs(Process& process, Mesh& mesh, QString& heatName, QString& signalName)
+// What both face-signal processes do around their typed run: the checks, the input signal and
+// the output signal named by "Heat Name" (both made when new), and afterwards the output's bounds,
+// shown on the faces as the current signal.
+using FaceSignalRun = std::function<bool(Mesh&, CCStructure&, AttrMap<CCIndex, double>& input,
+                                         AttrMap<CCIndex, double>& output)>;
+bool runFaceSignal(Process& process, const FaceSignalRun& typedRun)
 {
+  Mesh& mesh = faceSignalMesh(process, "run");
   CCStructure& cs = mesh.ccStructure(mesh.ccName());
   if(cs.maxDimension() < 3)
     throw QString("%1::run This measure is for 3D cell complexes").arg(process.name());
-  heatName = process.parm("Heat Name");
+  const QString heatName = process.parm("Heat Name");
   if(heatName.isEmpty())
     throw QString("%1::run Heat map output name is empty").arg(process.name());
-  signalName = process.parm("Signal");
+  const QString signalName = process.parm("Signal");
   if(signalName.isEmpty())
     throw QString("%1::run No signal name").arg(process.name());
-  return cs;
+  AttrMap<CCIndex, double>& input = mesh.signalAttr<double>(signalName);
+  AttrMap<CCIndex, double>& output = mesh.signalAttr<double>(heatName);
+  mesh.updateProperties();
+  const bool result = typedRun(mesh, cs, input, output);
+  mesh.setSignalBounds(calcBounds(output), heatName);
+  CCDrawParms& draw = mesh.drawParms(mesh.ccName());
+  draw.setGroupVisible("Faces", true);
+  draw.setRenderChoice("Faces", heatName);
+  draw.setGroupVisible("Volumes", false);
+  mesh.setSignal(heatName);
+  return result;
 }
 
 } // namespace
@@ -605,26 +537,15 @@ MeasureCellWallSignal::MeasureCellWallSignal(const Process& parent) : Process(pa
   addParm("Signal", "Name of the input signal map", "");
 }
 
-bool MeasureCellWallSignal::initialize(QWidget*)
-{
-  faceSignalMesh(*this, "initialize");
-  if(parm("Heat Name").isEmpty())
-    throw QString("%1:initialize Heat map output name is empty").arg(name());
-  return true;
-}
+bool MeasureCellWallSignal::initialize(QWidget*) { return initializeFaceSignal(*this); }
 
 bool MeasureCellWallSignal::run()
 {
-  Mesh& mesh = faceSignalMesh(*this, "run");
-  QString heatName, signalName;
-  CCStructure& cs = faceSignalInputs(*this, mesh, heatName, signalName);
-  AttrMap<CCIndex, double>& input = mesh.signalAttr<double>(signalName);
-  AttrMap<CCIndex, double>& output = mesh.signalAttr<double>(heatName);
   QString mode = parm("Mode");
-  mesh.updateProperties();
-  const bool result = run(mesh, cs, mesh.indexAttr(), mode, input, output);
-  showFaceSignal(mesh, heatName);
-  return result;
+  return runFaceSignal(*this, [&](Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, double>& input,
+                                  AttrMap<CCIndex, double>& output) {
+    return run(mesh, cs, mesh.indexAttr(), mode, input, output);
+  });
 }
 
 bool MeasureCellWallSignal::run(Mesh&, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, QString& mode,
@@ -659,27 +580,16 @@ MeasureDistanceToNucleus::MeasureDistanceToNucleus(const Process& parent) : Proc
   addParm("Filter", "Filter threshold", "0.1");
 }
 
-bool MeasureDistanceToNucleus::initialize(QWidget*)
-{
-  faceSignalMesh(*this, "initialize");
-  if(parm("Heat Name").isEmpty())
-    throw QString("%1:initialize Heat map output name is empty").arg(name());
-  return true;
-}
+bool MeasureDistanceToNucleus::initialize(QWidget*) { return initializeFaceSignal(*this); }
 
 bool MeasureDistanceToNucleus::run()
 {
-  Mesh& mesh = faceSignalMesh(*this, "run");
-  QString heatName, signalName;
-  CCStructure& cs = faceSignalInputs(*this, mesh, heatName, signalName);
-  AttrMap<CCIndex, double>& input = mesh.signalAttr<double>(signalName);
-  AttrMap<CCIndex, double>& output = mesh.signalAttr<double>(heatName);
-  mesh.updateProperties();
   const double filter = parm("Filter").toDouble();
   const double size = parm("Nucleus size threshold").toDouble();
-  const bool result = run(mesh, cs, mesh.indexAttr(), input, output, size, filter);
-  showFaceSignal(mesh, heatName);
-  return result;
+  return runFaceSignal(*this, [&](Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, double>& input,
+                                  AttrMap<CCIndex, double>& output) {
+    return run(mesh, cs, mesh.indexAttr(), input, output, size, filter);
+  });
 }
 
 bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

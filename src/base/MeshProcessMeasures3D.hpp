@@ -4,16 +4,15 @@
 // volume, distances to the Bezier and to the other stack's mesh, distance of two vector maps),
 // written to a heat map of a labeling; the cell-wall and nucleus processes write face signals.
 
+#include "MeasureFrame.hpp"
+
 #include "cc/CCIndex.h"
 #include "core/Process.h"
 #include "geom/Matrix.h"
 
 #include <QString>
 
-#include <functional>
-#include <map>
 #include <utility>
-#include <vector>
 
 namespace qglviewer {
 class Frame;
@@ -62,24 +61,6 @@ template <typename T> Matrix<4, 4, T> inverse(const Matrix<4, 4, T>& a)
   return inverse(a, singular);
 }
 
-// The transform from the coordinates of `other` to those of the stack's active frame (S^-1 O in
-// column-vector form). Throws "<process>::run ..." when the stack's frame cannot be inverted.
-Matrix<4, 4, double> frameToStack(const Stack& stack, const qglviewer::Frame& other, const QString& process);
-
-// Per label, the sum of the values valueOf gives the cells (false: the cell adds nothing), added on
-// several threads: each thread sums into a map of its own and the maps are added afterwards.
-std::map<int, double> sumPerLabel(const std::vector<CCIndex>& cells,
-                                  const std::function<bool(CCIndex, int& label, double& value)>& valueOf);
-
-// For each own label of the cells, the first cell of the list that carries it: the cell whose
-// values the label keeps where several carry it. In ascending label order.
-std::vector<std::pair<int, CCIndex>> firstCellPerLabel(const std::vector<CCIndex>& cells,
-                                                       const AttrMap<CCIndex, CCIndexData>& indexAttr);
-// For each listed cell, in parallel, the index of the sample nearest to the point pointOf gives.
-std::vector<int> nearestSamples(const std::vector<std::pair<int, CCIndex>>& cells,
-                                const std::vector<Vector<3, double>>& samples,
-                                const std::function<Vector<3, double>(CCIndex)>& pointOf);
-
 // Per label (mapped through the current labeling, 1 and above), the face signal over the faces of
 // its volumes: the sum of signal x area (any type but "Average" and "Percentile"), that sum over the
 // area ("Average"), or per volume the signal at which the running area passes the fraction
@@ -107,9 +88,7 @@ public:
                    AttrMap<int, double>& heat) = 0;
 
 protected:
-  void resolve();
-  // A measure's own default heat name, also its value until a caller sets another.
-  void setHeatNameDefault(const QString& name);
+  void resolve() { resolveMeasure(*this, _mesh, _ccName, _labeling); }
 
   Mesh* _mesh = nullptr;
   QString _ccName;

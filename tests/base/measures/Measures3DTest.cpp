@@ -24,31 +24,13 @@ std::vector<test::Surface> boxes()
   return {box(Point(0, 0, 0), Point(2, 2, 2)), box(Point(5, 0, 0), Point(8, 3, 3)), box(Point(0, 5, 0), Point(1, 7, 4))};
 }
 
-void addBoxes(MeasureMesh& m, const std::vector<test::Surface>& list)
-{
-  std::vector<Point> points;
-  std::vector<std::vector<unsigned>> triangles;
-  std::vector<std::vector<int>> volumes;
-  for(const test::Surface& s : list) {
-    const unsigned base = unsigned(points.size());
-    std::vector<int> refs;
-    for(const auto& t : s.triangles) {
-      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-      refs.push_back(int(triangles.size()));
-    }
-    points.insert(points.end(), s.points.begin(), s.points.end());
-    volumes.push_back(refs);
-  }
-  m.addVolumes(points, triangles, volumes, {1, 2, 3});
-}
-
 } // namespace
 
 TEST(Measures3D, VolumesAndSurfaceAreasEqualVtkMassProperties)
 {
   MeasureMesh m;
   const std::vector<test::Surface> list = boxes();
-  addBoxes(m, list);
+  addBoxes(m, list, {1, 2, 3});
   MeasureVolume volume(m.setup);
   ASSERT_TRUE(volume.run());
   MeasureSurfaceArea surface(m.setup);
@@ -89,20 +71,7 @@ TEST(Measures3D, SignalAverageAndTotalEqualBincountOnOneThreadAndOnAll)
     list.push_back(box(lo, lo + Point(1 + random() % 3 * 0.5, 1, 2)));
     labels.push_back(1 + int(random() % 6));
   }
-  std::vector<Point> points;
-  std::vector<std::vector<unsigned>> triangles;
-  std::vector<std::vector<int>> volumes;
-  for(const test::Surface& s : list) {
-    const unsigned base = unsigned(points.size());
-    std::vector<int> refs;
-    for(const auto& t : s.triangles) {
-      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-      refs.push_back(int(triangles.size()));
-    }
-    points.insert(points.end(), s.points.begin(), s.points.end());
-    volumes.push_back(refs);
-  }
-  const std::vector<CCIndex> cells = m.addVolumes(points, triangles, volumes, labels);
+  const std::vector<CCIndex> cells = addBoxes(m, list, labels);
   AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("Signal");
   QJsonArray jl, jw, jv;
   for(std::size_t i = 0; i < cells.size(); ++i)

@@ -32,21 +32,9 @@ QJsonArray jsonMatrix(const M4& m)
 // Boxes of labels 1 to 3 with centroids (1, 1, 1), (6.5, 1.5, 1.5) and (0.5, 6, 2).
 void addBoxes(MeasureMesh& m)
 {
-  std::vector<Point> points;
-  std::vector<std::vector<unsigned>> triangles;
-  std::vector<std::vector<int>> volumes;
-  for(const test::Surface& s :
-      {box(Point(0, 0, 0), Point(2, 2, 2)), box(Point(5, 0, 0), Point(8, 3, 3)), box(Point(0, 5, 0), Point(1, 7, 4))}) {
-    const unsigned base = unsigned(points.size());
-    std::vector<int> refs;
-    for(const auto& t : s.triangles) {
-      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-      refs.push_back(int(triangles.size()));
-    }
-    points.insert(points.end(), s.points.begin(), s.points.end());
-    volumes.push_back(refs);
-  }
-  m.addVolumes(points, triangles, volumes, {1, 2, 3});
+  measuretest::addBoxes(m, {box(Point(0, 0, 0), Point(2, 2, 2)), box(Point(5, 0, 0), Point(8, 3, 3)),
+                            box(Point(0, 5, 0), Point(1, 7, 4))},
+                        {1, 2, 3});
 }
 
 const std::vector<Point> centroids = {Point(1, 1, 1), Point(6.5, 1.5, 1.5), Point(0.5, 6, 2)};

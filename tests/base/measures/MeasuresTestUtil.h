@@ -150,6 +150,25 @@ inline test::Surface box(const Point& lo, const Point& hi)
   return s;
 }
 
+// Closed surfaces as volumes of the given labels, each from its own points.
+inline std::vector<CCIndex> addBoxes(MeasureMesh& m, const std::vector<test::Surface>& list, const std::vector<int>& labels)
+{
+  std::vector<Point> points;
+  std::vector<std::vector<unsigned>> triangles;
+  std::vector<std::vector<int>> volumes;
+  for(const test::Surface& s : list) {
+    const unsigned base = unsigned(points.size());
+    std::vector<int> refs;
+    for(const auto& t : s.triangles) {
+      triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+      refs.push_back(int(triangles.size()));
+    }
+    points.insert(points.end(), s.points.begin(), s.points.end());
+    volumes.push_back(refs);
+  }
+  return m.addVolumes(points, triangles, volumes, labels);
+}
+
 // One volume bounded by the surface, all faces as given.
 inline CCIndex addSurfaceVolume(MeasureMesh& m, const test::Surface& s, int label, const QString& cc = "Mesh")
 {

@@ -1,0 +1,119 @@
+#include "MeasureFrame.hpp"
+
+#include "MeshProcessMeasures3D.hpp"
+
+#include "base/Environment.h"
+#include "cc/CCIndexData.h"
+#include "core/Process.h"
+#include "data/AttrMap.h"
+#include "data/Bezier.h"
+#include "data/CalcBounds.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "geom/FrameMatrix.h"
+
+#include <QGLViewer/manipulatedFrame.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vlt {
+
+void addMeasureParms(ProcessParms& parms)
+{
+  parms.addParm("Stack", "Stack name, empty for current", "");
+  parms.addParm("CC Name", "Cell complex name, empty for current", "");
+  parms.addParm("Labeling", "Labeling, empty for current", "");
+  parms.addParm("Heat Name", "Name of the output heat map", "");
+}
+
+void setHeatNameDefault(ProcessParms& parms, const QString& name)
+{
+  parms.setParmDefault("Heat Name", name);
+  parms.setParm("Heat Name", name);
+}
+
+void resolveMeasure(Process& process, Mesh*& mesh, QString& ccName, QString& labeling)
+{
+  mesh = process.getMesh(process.parm("Stack"), Process::CurrentStack);
+  if(!mesh)
+    throw QString("%1::run Invalid stack name or no current stack: %2").arg(process.name(), process.parm("Stack"));
+  ccName = mesh->getCCName(process.parm("CC Name"), false);
+  if(ccName.isEmpty())
+    throw QString("%1::run No cell complex").arg(process.name());
+  labeling = mesh->getLabeling(process.parm("Labeling"), false);
+}
+
+QString resolveMeasureSignal(Process& process, Mesh& mesh)
+{
+  QString signal = process.parm("Signal");
+  if(signal.isEmpty())
+    signal = mesh.signal();
+  if(signal.isEmpty())
+    throw QString("%1::initialize No signal name").arg(process.name());
+  const QString prefix = signal + " ";
+  if(!process.parm("Heat Name").startsWith(prefix))
+    process.setParm("Heat Name", prefix + process.parm("Heat Name"));
+  return signal;
+}
+
+void finishHeatMap(Mesh& mesh, const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
+                   const QString& unit)
+{
+  mesh.setHeatBounds(calcBounds(heat), heatName, labeling);
+  mesh.setHeatUnit(unit, heatName, labeling);
+}
+
+Matrix<4, 4, double> frameToStack(const Stack& stack, const qglviewer::Frame& other, const QString& process)
+{
+  bool singular = false;
+  const Matrix<4, 4, double> s = inverse(frameMatrix(stack.activeFrame()), singular);
+  if(singular)
+    throw QString("%1::run The frame of stack %2 cannot be inverted").arg(process, stack.name());
+  return s * frameMatrix(other);
+}
+
+std::map<int, double> sumPerLabel(const std::vector<CCIndex>& cells,
+                                  const std::function<bool(CCIndex, int& label, double& value)>& valueOf)
+{
+  const int threads = std::max(1, vltOmpNumThreads);
+  std::vector<std::map<int, double>> partial(static_cast<std::size_t>(threads));
+  const std::int64_t n = std::int64_t(cells.size());
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for(std::int64_t i = 0; i < n; ++i) {
+    int label = 0;
+    double value = 0.0;
+    if(valueOf(cells[std::size_t(i)], label, value))
+      partial[std::size_t(omp_get_thread_num())][label] += value;
+  }
+  std::map<int, double> total;
+  for(const auto& part : partial)
+    for(const auto& entry : part)
+      total[entry.first] += entry.second;
+  return total;
+}
+
+std::vector<std::pair<int, CCIndex>> firstCellPerLabel(const std::vector<CCIndex>& cells,
+                                                       const AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  std::map<int, CCIndex> first;
+  for(CCIndex c : cells)
+    first.emplace(indexAttr[c].label, c);
+  return {first.begin(), first.end()};
+}
+
+std::vector<int> nearestSamples(const std::vector<std::pair<int, CCIndex>>& cells,
+                                const std::vector<Vector<3, double>>& samples,
+                                const std::function<Vector<3, double>(CCIndex)>& pointOf)
+{
+  std::vector<int> nearest(cells.size(), 0);
+  const std::int64_t n = std::int64_t(cells.size());
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+  for(std::int64_t k = 0; k < n; ++k)
+    calcNearestPointOnBezierLine(pointOf(cells[std::size_t(k)].second), samples, nearest[std::size_t(k)]);
+  return nearest;
+}
+
+} // namespace vlt
