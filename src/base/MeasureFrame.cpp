@@ -8,6 +8,7 @@
 #include "data/AttrMap.h"
 #include "data/Bezier.h"
 #include "data/CalcBounds.h"
+#include "data/CuttingSurface.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "geom/FrameMatrix.h"
@@ -114,6 +115,39 @@ std::vector<int> nearestSamples(const std::vector<std::pair<int, CCIndex>>& cell
   for(std::int64_t k = 0; k < n; ++k)
     calcNearestPointOnBezierLine(pointOf(cells[std::size_t(k)].second), samples, nearest[std::size_t(k)]);
   return nearest;
+}
+
+Bezier cuttingBezier(const Process& process, Matrix<4, 4, double>& toStack)
+{
+  Stack* stack = process.currentStack();
+  CuttingSurface* surface = process.cuttingSurface();
+  if(!stack || !surface)
+    throw QString("%1::run No current stack or cutting surface").arg(process.name());
+  toStack = frameToStack(*stack, surface->frame, process.name());
+  return surface->bezier;
+}
+
+void associatedBezierX(const Process& process, Mesh& mesh, const std::vector<CCIndex>& cells,
+                       const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                       const std::function<Vector<3, double>(CCIndex)>& pointOf, AttrMap<int, double>& heat)
+{
+  Matrix<4, 4, double> m;
+  const Bezier bezier = cuttingBezier(process, m);
+  heat.clear();
+  std::vector<Vector<3, double>> samples, dirs;
+  double length = 0.0;
+  bezier.discretizeLineEqualWeight(1000, 0.0, m, samples, dirs, length);
+  auto& points = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Points", mesh.labeling());
+  auto& directions = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Direction", mesh.labeling());
+  const std::vector<std::pair<int, CCIndex>> first = firstCellPerLabel(cells, indexAttr);
+  const std::vector<int> nearest = nearestSamples(first, samples, pointOf);
+  for(std::size_t k = 0; k < first.size(); ++k) {
+    const int label = first[k].first;
+    const std::size_t i = std::size_t(nearest[k]);
+    points[label] = samples[i];
+    directions[label] = dirs[i];
+    heat[label] = double(i) / 1000.0 * length;
+  }
 }
 
 } // namespace vlt

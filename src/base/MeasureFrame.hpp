@@ -21,6 +21,7 @@ class Frame;
 
 namespace vlt {
 
+class Bezier;
 class Mesh;
 class Process;
 class ProcessParms;
@@ -59,5 +60,16 @@ std::vector<std::pair<int, CCIndex>> firstCellPerLabel(const std::vector<CCIndex
 std::vector<int> nearestSamples(const std::vector<std::pair<int, CCIndex>>& cells,
                                 const std::vector<Vector<3, double>>& samples,
                                 const std::function<Vector<3, double>(CCIndex)>& pointOf);
+
+// The cutting surface's Bezier; toStack receives the transform from its coordinates to those of the
+// current stack. Throws without a current stack.
+Bezier cuttingBezier(const Process& process, Matrix<4, 4, double>& toStack);
+// Empties heat, then for each label of the cells the position along the cutting surface's Bezier
+// line of the sample (of 1000 steps of equal length) nearest to the point of the label's first
+// cell: i / 1000 of the line's length at sample i. That sample and the line's direction there go to
+// "Nearest Bezier Points" and "Nearest Bezier Direction" of the current labeling.
+void associatedBezierX(const Process& process, Mesh& mesh, const std::vector<CCIndex>& cells,
+                       const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                       const std::function<Vector<3, double>(CCIndex)>& pointOf, AttrMap<int, double>& heat);
 
 } // namespace vlt

@@ -1,12 +1,10 @@
 #include "MeshProcessMeasures2D.hpp"
 
-#include "MeshProcessMeasures3D.hpp"
 
 #include "algo/Axes.h"
 #include "algo/Dijkstra.h"
 #include "algo/Labels.h"
 #include "algo/UpdateGeometry.h"
-#include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "base/Units.h"
 #include "cc/CCIndexData.h"
@@ -14,10 +12,7 @@
 #include "core/Registration.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
-#include "data/CalcBounds.h"
-#include "data/CuttingSurface.h"
 #include "data/Mesh.h"
-#include "data/Stack.h"
 #include "geom/SymmetricTensor.h"
 
 #include <algorithm>
@@ -507,30 +502,8 @@ bool MeasureFaceAssociatedBezierLineX::run()
 bool MeasureFaceAssociatedBezierLineX::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                                            AttrMap<int, double>& heat)
 {
-  Stack* stack = currentStack();
-  CuttingSurface* surface = cuttingSurface();
-  if(!stack || !surface)
-    throw QString("%1::run No current stack or cutting surface").arg(name());
-  heat.clear();
   updateVolumeGeometry(cs, indexAttr);
-  const Matrix<4, 4, double> m = frameToStack(*stack, surface->frame, name());
-  std::vector<Vector<3, double>> samples, dirs;
-  double length = 0.0;
-  const Bezier bezier = surface->bezier;
-  bezier.discretizeLineEqualWeight(1000, 0.0, m, samples, dirs, length);
-  auto& points = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Points", mesh.labeling());
-  auto& directions = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Direction", mesh.labeling());
-  if(samples.empty())
-    return true;
-  const std::vector<std::pair<int, CCIndex>> cells = firstCellPerLabel(cs.cellsOfDimension(2), indexAttr);
-  const std::vector<int> nearest = nearestSamples(cells, samples, [&](CCIndex f) { return indexAttr[f].pos; });
-  for(std::size_t k = 0; k < cells.size(); ++k) {
-    const int label = cells[k].first;
-    const std::size_t i = std::size_t(nearest[k]);
-    points[label] = samples[i];
-    directions[label] = dirs[i];
-    heat[label] = double(i) / 1000.0 * length;
-  }
+  associatedBezierX(*this, mesh, cs.cellsOfDimension(2), indexAttr, [&](CCIndex f) { return indexAttr[f].pos; }, heat);
   return true;
 }
 

@@ -2,9 +2,9 @@
 
 #include "StackProcessMeshInteraction.hpp"
 
+#include "algo/CellSets.h"
 #include "algo/InsideMesh.h"
 #include "algo/UpdateGeometry.h"
-#include "algo/CellSets.h"
 #include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "base/Units.h"
@@ -12,19 +12,17 @@
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
+#include "data/Bezier.h"
 #include "data/CCDrawParms.h"
 #include "data/CalcBounds.h"
-#include "data/CuttingSurface.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
-#include "geom/FrameMatrix.h"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -275,31 +273,6 @@ MeasureSignalPercentile3D::MeasureSignalPercentile3D(const Process& parent) : Me
 
 // ---- Location -------------------------------------------------------------------------------------
 
-namespace {
-
-struct BezierMaps {
-  AttrMap<int, Vector<3, double>>& points;
-  AttrMap<int, Vector<3, double>>& directions;
-  explicit BezierMaps(Mesh& mesh)
-    : points(mesh.heatAttr<Vector<3, double>>("Nearest Bezier Points", mesh.labeling())),
-      directions(mesh.heatAttr<Vector<3, double>>("Nearest Bezier Direction", mesh.labeling()))
-  {
-  }
-};
-
-// The cutting surface's Bezier in the coordinates of the current stack.
-Matrix<4, 4, double> bezierToStack(const Process& process, Bezier& bezier)
-{
-  Stack* stack = process.currentStack();
-  CuttingSurface* surface = process.cuttingSurface();
-  if(!stack || !surface)
-    throw QString("%1::run No current stack or cutting surface").arg(process.name());
-  bezier = surface->bezier;
-  return frameToStack(*stack, surface->frame, process.name());
-}
-
-} // namespace
-
 MeasureDistanceCentroidBezier::MeasureDistanceCentroidBezier(const Process& parent) : Measure3D(parent)
 {
   setName("Mesh/Heat Map/Measures 3D/Location/Distance To Bezier");
@@ -312,11 +285,12 @@ MeasureDistanceCentroidBezier::MeasureDistanceCentroidBezier(const Process& pare
 bool MeasureDistanceCentroidBezier::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                                         AttrMap<int, double>& heat)
 {
-  Bezier bezier;
-  const Matrix<4, 4, double> m = bezierToStack(*this, bezier);
+  Matrix<4, 4, double> m;
+  const Bezier bezier = cuttingBezier(*this, m);
   heat.clear();
   updateVolumeGeometry(cs, indexAttr);
-  BezierMaps maps(mesh);
+  auto& points = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Points", mesh.labeling());
+  auto& directions = mesh.heatAttr<Vector<3, double>>("Nearest Bezier Direction", mesh.labeling());
   const bool line = stringToBool(parm("Bezier Line"));
   std::vector<Vector<3, double>> samples, dirs;
   Bezier::Grid grid;
@@ -351,9 +325,9 @@ bool MeasureDistanceCentroidBezier::run(Mesh& mesh, CCStructure& cs, AttrMap<CCI
   }
   for(std::size_t k = 0; k < cells.size(); ++k) {
     const int label = cells[k].first;
-    maps.points[label] = found[k].sample;
+    points[label] = found[k].sample;
     if(line)
-      maps.directions[label] = found[k].direction;
+      directions[label] = found[k].direction;
     heat[label] = found[k].distance;
   }
   return true;
@@ -370,26 +344,9 @@ MeasureAssociatedBezierLineX::MeasureAssociatedBezierLineX(const Process& parent
 bool MeasureAssociatedBezierLineX::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                                        AttrMap<int, double>& heat)
 {
-  Bezier bezier;
-  const Matrix<4, 4, double> m = bezierToStack(*this, bezier);
-  heat.clear();
   updateVolumeGeometry(cs, indexAttr);
-  BezierMaps maps(mesh);
-  std::vector<Vector<3, double>> samples, dirs;
-  double length = 0.0;
-  bezier.discretizeLineEqualWeight(1000, 0.0, m, samples, dirs, length);
-  if(samples.empty())
-    return true;
-  const std::vector<std::pair<int, CCIndex>> cells = firstCellPerLabel(cs.cellsOfDimension(3), indexAttr);
-  const std::vector<int> nearest =
-    nearestSamples(cells, samples, [&](CCIndex v) { return cellCentroidData(v, cs, indexAttr).pos; });
-  for(std::size_t k = 0; k < cells.size(); ++k) {
-    const int label = cells[k].first;
-    const std::size_t i = std::size_t(nearest[k]);
-    maps.points[label] = samples[i];
-    maps.directions[label] = dirs[i];
-    heat[label] = double(i) / 1000.0 * length;
-  }
+  associatedBezierX(*this, mesh, cs.cellsOfDimension(3), indexAttr,
+                    [&](CCIndex v) { return cellCentroidData(v, cs, indexAttr).pos; }, heat);
   return true;
 }
 
