@@ -19,6 +19,8 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QGLViewer/manipulatedFrame.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
