@@ -170,16 +170,16 @@ TEST(MeasuresFrame, LabelGraphsOfVolumesBordersAndDistances)
 
 TEST(MeasuresFrame, BezierEvaluatesAndSamplesAtEqualArcLengths)
 {
+  // A parabola (three control points per row), the same in both rows.
   Bezier b;
-  b.countX = 3;
-  b.countY = 2;
+  b.ctrlX = 3;
+  b.ctrlY = 2;
   b.sizeX = 4;
   b.sizeY = 2;
-  b.initBez();
-  ASSERT_EQ(b.controlPoints.size(), 6u);
-  EXPECT_EQ(b.controlPoints.front(), Point(-2, -1, 0));
-  EXPECT_EQ(b.controlPoints.back(), Point(2, 1, 0));
-  b.controlPoints = {Point(0, 0, 0), Point(5, 10, 0), Point(10, 0, 0), Point(0, 0, 0), Point(5, 10, 0), Point(10, 0, 0)};
+  ASSERT_TRUE(b.initBez());
+  EXPECT_EQ(b.evalCoord(0, 0), Point(-2, -1, 0));
+  EXPECT_EQ(b.evalCoord(1, 1), Point(2, 1, 0));
+  b.ctrlPoints = {{0, 0, 0}, {5, 10, 0}, {10, 0, 0}, {0, 0, 0}, {5, 10, 0}, {10, 0, 0}};
   EXPECT_EQ(b.evalCoord(0.5, 0.3), Point(5, 5, 0));
 
   Matrix<4, 4, double> shift = Matrix<4, 4, double>::identity();

@@ -113,9 +113,9 @@ TEST(MeasuresLocation, BezierMeasuresOnAStraightLineGiveTheAnalyticDistanceAndPo
   MeasureMesh m;
   addBoxes(m);
   Bezier& bezier = m.setup.processData()->cuttingSurface.bezier;
-  bezier.countX = 2;
-  bezier.countY = 2;
-  bezier.controlPoints = {Point(0, 0, 0), Point(10, 0, 0), Point(0, 0, 0), Point(10, 0, 0)};
+  bezier.ctrlX = 2;
+  bezier.ctrlY = 2;
+  bezier.ctrlPoints = {{0, 0, 0}, {10, 0, 0}, {0, 0, 0}, {10, 0, 0}};
 
   MeasureDistanceCentroidBezier distance(m.setup);
   distance.setParm("Bezier Line", "Yes");
