@@ -1,0 +1,52 @@
+#include "CellMakerFrame.hpp"
+
+#include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
+#include "core/Process.h"
+#include "data/AttrMap.h"
+#include "data/CCDrawParms.h"
+#include "data/Mesh.h"
+
+namespace vlt {
+
+Mesh& cellMakerMesh(const Process& process, const QString& noMesh)
+{
+  Mesh* mesh = process.currentMesh();
+  if(!mesh)
+    throw noMesh;
+  return *mesh;
+}
+
+QString cellMakerCurrentCC(const Process& process, Mesh& mesh)
+{
+  const QString name = mesh.ccName();
+  if(name.isEmpty() || !mesh.exists(name))
+    throw QString("%1::run No current cell complex").arg(process.name());
+  return name;
+}
+
+CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p)
+{
+  const CCIndex v = CCIndexFactory.getIndex();
+  indexAttr[v].pos = p;
+  cs.addCell(v, {});
+  return v;
+}
+
+std::vector<Vector<3, double>> vertexPositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  std::vector<Vector<3, double>> points;
+  points.reserve(cs.cellsOfDimension(0).size());
+  for(CCIndex v : cs.cellsOfDimension(0))
+    points.push_back(indexAttr[v].pos);
+  return points;
+}
+
+void showPointCloud(Mesh& mesh, const QString& name)
+{
+  mesh.drawParms(name).setGroupVisible("Vertices", true);
+  mesh.updateAll(name, true);
+  mesh.setCCName(name);
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the cell-maker processes share around their typed runs: finding the mesh and the current
+// complex, adding the vertices of a point cloud, and showing a complex the process made.
+
+#include "cc/CCIndex.h"
+#include "geom/Vector.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vlt {
+
+class CCStructure;
+class Mesh;
+class Process;
+struct CCIndexData;
+template <typename K, typename V> class AttrMap;
+
+// The process's current mesh; throws `noMesh` when there is none.
+Mesh& cellMakerMesh(const Process& process, const QString& noMesh);
+// The name of the mesh's current complex; throws "<process>::run No current cell complex" when the
+// mesh has none (or it is gone), so that no run makes a complex without a name.
+QString cellMakerCurrentCC(const Process& process, Mesh& mesh);
+
+// Adds a vertex (a 0-cell without boundary) with a new index at p; returns the index.
+CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p);
+// The positions of the complex's vertices, in its order.
+std::vector<Vector<3, double>> vertexPositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr);
+
+// Shows the vertices of the complex, marks it wholly changed and makes it current.
+void showPointCloud(Mesh& mesh, const QString& name);
+
+}
