@@ -17,6 +17,18 @@ using Point2 = CGAL::Point_2<Kernel>;
 using Point3 = CGAL::Point_3<Kernel>;
 using Polyhedron = CGAL::Polyhedron_3<Kernel>;
 
+namespace {
+
+// A coordinate rounded to single precision. GCC 12 drops the rounding when it vectorises two such
+// conversions next to each other; the volatile store keeps every one.
+double singlePrecision(double v)
+{
+  volatile float f = float(v);
+  return f;
+}
+
+} // namespace
+
 // The bounded-side test of a polygon of 2-D points reduced to one answer: true only strictly
 // inside. Used by pointInPolygon; declared here, as only this file may see the library's types.
 bool check_inside(Point2 p, Point2* begin, Point2* end, Kernel traits);
@@ -56,7 +68,7 @@ bool calcConvexHull(std::vector<Vector<3, double>>& points, std::vector<Vector<3
       return found->second;
     const int n = int(numbers.size());
     numbers.emplace(q, n);
-    vertices.emplace_back(double(float(q.x())), double(float(q.y())), double(float(q.z())));
+    vertices.emplace_back(singlePrecision(q.x()), singlePrecision(q.y()), singlePrecision(q.z()));
     return n;
   };
   for(auto f = hull.facets_begin(); f != hull.facets_end(); ++f) {

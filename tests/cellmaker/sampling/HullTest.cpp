@@ -182,13 +182,15 @@ TEST(CellMakerHull, PlanarInputAndRounding)
   std::vector<P3> few = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 1)};
   EXPECT_FALSE(calcConvexHull(few, vertices, triangles));
 
-  std::vector<P3> tetra = {P3(0.1, 0, 0), P3(2, 0, 0), P3(0, 2, 0), P3(0, 0, 2), P3(0.5, 0.5, 0.5)};
+  std::vector<P3> tetra = {P3(0.1, 0, 0), P3(2, 0.1, 0), P3(0, 2, 0), P3(0, 0, 2), P3(0.5, 0.5, 0.5)};
   vertices.clear();
   triangles.clear();
   ASSERT_TRUE(calcConvexHull(tetra, vertices, triangles));
   EXPECT_EQ(vertices.size(), 4u);
   EXPECT_EQ(triangles.size(), 4u);
   // 0.1 comes out as the float nearest to it.
-  EXPECT_EQ(std::count(vertices.begin(), vertices.end(), P3(double(0.1f), 0, 0)), 1);
+  const float tenth = 0.1f;
+  EXPECT_EQ(std::count(vertices.begin(), vertices.end(), P3(tenth, 0, 0)), 1);
+  EXPECT_EQ(std::count(vertices.begin(), vertices.end(), P3(2, tenth, 0)), 1);
   EXPECT_EQ(std::count(vertices.begin(), vertices.end(), P3(0.5, 0.5, 0.5)), 0);
 }
