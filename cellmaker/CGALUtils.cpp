@@ -27,6 +27,54 @@ double singlePrecision(double v)
   return f;
 }
 
+// The points that can be corners of the hull. Points strictly inside the octahedron spanned by the
+// six extreme points (smallest and largest x, y, z) are not, and most points of a large cloud lie
+// there; the hull of the rest is the same. Decided by the kernel's exact orientation, so no corner
+// is lost to rounding. When the octahedron is flat or not convex every point is kept.
+std::vector<Point3> hullCandidates(const std::vector<Point3>& points)
+{
+  std::size_t extreme[6] = {0, 0, 0, 0, 0, 0};
+  for(std::size_t i = 1; i < points.size(); ++i)
+    for(int a = 0; a < 3; ++a) {
+      if(points[i][a] < points[extreme[2 * a]][a])
+        extreme[2 * a] = i;
+      if(points[i][a] > points[extreme[2 * a + 1]][a])
+        extreme[2 * a + 1] = i;
+    }
+  struct Face {
+    Point3 a, b, c;
+    CGAL::Orientation inner;
+  };
+  std::vector<Face> faces;
+  for(int side = 0; side < 8; ++side) {
+    Face f{points[extreme[side & 1]], points[extreme[2 + ((side >> 1) & 1)]], points[extreme[4 + ((side >> 2) & 1)]],
+           CGAL::COPLANAR};
+    for(std::size_t e : extreme) {
+      const CGAL::Orientation o = CGAL::orientation(f.a, f.b, f.c, points[e]);
+      if(o == CGAL::COPLANAR)
+        continue;
+      if(f.inner != CGAL::COPLANAR && o != f.inner)
+        return points;
+      f.inner = o;
+    }
+    if(f.inner == CGAL::COPLANAR)
+      return points;
+    faces.push_back(f);
+  }
+  std::vector<Point3> kept;
+  for(const Point3& p : points) {
+    bool inside = true;
+    for(const Face& f : faces)
+      if(CGAL::orientation(f.a, f.b, f.c, p) != f.inner) {
+        inside = false;
+        break;
+      }
+    if(!inside)
+      kept.push_back(p);
+  }
+  return kept;
+}
+
 } // namespace
 
 // The bounded-side test of a polygon of 2-D points reduced to one answer: true only strictly
@@ -58,8 +106,9 @@ bool calcConvexHull(std::vector<Vector<3, double>>& points, std::vector<Vector<3
   input.reserve(points.size());
   for(const Vector<3, double>& p : points)
     input.emplace_back(p.x(), p.y(), p.z());
+  const std::vector<Point3> candidates = hullCandidates(input);
   Polyhedron hull;
-  CGAL::convex_hull_3(input.begin(), input.end(), hull);
+  CGAL::convex_hull_3(candidates.begin(), candidates.end(), hull);
 
   std::map<Point3, int> numbers;
   auto number = [&](const Point3& q) {

@@ -171,6 +171,33 @@ TEST(CellMakerHull, RandomCloudsMatchScipy)
   }
 }
 
+TEST(CellMakerHull, PointsOnTheExtremeOctahedron)
+{
+  // Corners, points of its faces and edges, and inner points: only the six corners remain.
+  std::vector<P3> points;
+  for(int a = 0; a < 3; ++a)
+    for(double s : {-2.0, 2.0}) {
+      P3 p(0, 0, 0);
+      p[a] = s;
+      points.push_back(p);
+    }
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> q(0, 8);
+  for(int i = 0; i < 300; ++i) {
+    // |x| + |y| + |z| = 2 on the faces, in quarters, or below it inside.
+    const int x = q(rng), y = q(rng) % (9 - x), z = std::max(0, 8 - x - y - (i % 3 == 0 ? 1 : 0));
+    points.push_back(P3((i & 1 ? -x : x) / 4.0, (i & 2 ? -y : y) / 4.0, (i & 4 ? -z : z) / 4.0));
+  }
+  std::shuffle(points.begin(), points.end(), rng);
+  std::vector<P3> vertices;
+  std::vector<Vector<3, int>> triangles;
+  ASSERT_TRUE(calcConvexHull(points, vertices, triangles));
+  EXPECT_EQ(vertices.size(), 6u);
+  EXPECT_EQ(triangles.size(), 8u);
+  for(const P3& v : vertices)
+    EXPECT_EQ(std::abs(v.x()) + std::abs(v.y()) + std::abs(v.z()), 2);
+}
+
 TEST(CellMakerHull, PlanarInputAndRounding)
 {
   std::vector<P3> planar = {P3(0, 0, 1), P3(1, 0, 1), P3(0, 1, 1), P3(3, 4, 1), P3(0.1, 0.7, 1)};
