@@ -376,6 +376,8 @@ void dartThrowUnderMesh(const CCStructure& cs, const IndexAttr& indexAttr, int n
   Point min, max;
   Vector<3, int> size;
   findMinMaxInMesh(cs, indexAttr, min, max, size);
+  if(n <= 0)
+    return;
   if(cs.cellsOfDimension(0).empty()) {
     std::cerr << "dartThrowUnderMesh: the mesh has no vertices" << std::endl;
     return;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <typeinfo>
 #include <vector>
 
@@ -45,6 +48,26 @@ inline void expectRegisteredInOrder(const Process& parent, const std::vector<Reg
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(QString(typeid(*p).name()), QString(e.type));
   }
+}
+
+// The type name the compiler gives a class of namespace vlt, for programs that load a library at
+// run time instead of linking its classes.
+inline std::string vltTypeName(const char* name)
+{
+  return "N3vlt" + std::to_string(std::strlen(name)) + name + "E";
+}
+
+// expectRegisteredInOrder for classes of namespace vlt given by their names, with their menu paths.
+inline void expectNamedInOrder(const Process& parent, const std::vector<std::pair<const char*, const char*>>& order,
+                               bool adjacent = false)
+{
+  std::vector<std::string> types;
+  for(const auto& e : order)
+    types.push_back(vltTypeName(e.first));
+  std::vector<RegisteredProcess> expected;
+  for(std::size_t i = 0; i < types.size(); ++i)
+    expected.push_back({types[i].c_str(), order[i].second});
+  expectRegisteredInOrder(parent, expected, adjacent);
 }
 
 }

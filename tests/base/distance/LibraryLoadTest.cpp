@@ -21,9 +21,6 @@ using namespace vlt::test;
 
 namespace {
 
-// The type name the compiler gives a class of namespace vlt.
-std::string typeName(const char* name) { return "N3vlt" + std::to_string(std::strlen(name)) + name + "E"; }
-
 // Loaded once for the whole test program and never unloaded: the processes outlive the tests.
 void* library()
 {
@@ -52,14 +49,8 @@ TEST(DistanceLibrary, RegistersTheThirteenProcessesInMenuOrder)
     {"MeshVisSourceSink", "Mesh/Distance/Vis SourceSink"},
   };
   // This program does not link the classes, so their type names are spelled out.
-  std::vector<std::string> types;
-  for(const auto& e : order)
-    types.push_back(typeName(e.first));
-  std::vector<RegisteredProcess> expected;
-  for(std::size_t i = 0; i < types.size(); ++i)
-    expected.push_back({types[i].c_str(), order[i].second});
   StackMesh world;
-  expectRegisteredInOrder(world.setup, expected, true);
+  expectNamedInOrder(world.setup, {std::begin(order), std::end(order)}, true);
 }
 
 TEST(DistanceLibrary, DiffusionFindsItsProvidersByPath)

@@ -1,11 +1,14 @@
 #pragma once
 
-// Shared pieces of the cell-maker tests: points as JSON for the outside checks, and counting the
-// numbers a call draws from rand().
+// Shared pieces of the cell-maker tests: points as JSON for the outside checks, vertex positions,
+// thrown texts, small files, and counting the numbers a call draws from rand().
 
 #include "PythonOracle.h"
 #include "ThrownText.h"
 
+#include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
+#include "data/Mesh.h"
 #include "geom/Vector.h"
 
 #include <QFile>
@@ -34,6 +37,15 @@ inline OracleResult cellMakerOracle(const char* command, const QJsonObject& quer
 {
   return runPython("tests/cellmaker/sampling/cellmaker_oracle.py", {command},
                    QJsonDocument(query).toJson(QJsonDocument::Compact));
+}
+
+// The positions of the complex's vertices, in its order.
+inline std::vector<P3> positions(Mesh& mesh, const QString& cc)
+{
+  std::vector<P3> p;
+  for(CCIndex v : mesh.ccStructure(cc).cellsOfDimension(0))
+    p.push_back(mesh.indexAttr()[v].pos);
+  return p;
 }
 
 // The text a call throws, as a QString ("" when nothing is thrown).

@@ -13,16 +13,13 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
-#include <string>
+#include <utility>
 #include <vector>
 
 using namespace vlt;
 using namespace vlt::test;
 
 namespace {
-
-std::string typeName(const char* name) { return "N3vlt" + std::to_string(std::strlen(name)) + name + "E"; }
 
 void* library()
 {
@@ -32,14 +29,8 @@ void* library()
 
 void expectOrder(const std::vector<std::pair<const char*, const char*>>& order)
 {
-  std::vector<std::string> types;
-  for(const auto& e : order)
-    types.push_back(typeName(e.first));
-  std::vector<RegisteredProcess> expected;
-  for(std::size_t i = 0; i < types.size(); ++i)
-    expected.push_back({types[i].c_str(), order[i].second});
   StackMesh world;
-  expectRegisteredInOrder(world.setup, expected, true);
+  expectNamedInOrder(world.setup, order, true);
 }
 
 } // namespace

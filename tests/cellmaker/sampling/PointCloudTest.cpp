@@ -28,14 +28,6 @@ using namespace vlt::test;
 
 namespace {
 
-std::vector<P3> positions(Mesh& mesh, const QString& cc)
-{
-  std::vector<P3> p;
-  for(CCIndex v : mesh.ccStructure(cc).cellsOfDimension(0))
-    p.push_back(mesh.indexAttr()[v].pos);
-  return p;
-}
-
 std::vector<int> labels(Mesh& mesh, const QString& cc)
 {
   std::vector<int> l;

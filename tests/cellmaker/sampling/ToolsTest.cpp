@@ -41,14 +41,6 @@ std::vector<CCIndex> addBox(Mesh& mesh, const P3& size)
   return v;
 }
 
-std::vector<P3> positions(Mesh& mesh, const QString& cc)
-{
-  std::vector<P3> p;
-  for(CCIndex v : mesh.ccStructure(cc).cellsOfDimension(0))
-    p.push_back(mesh.indexAttr()[v].pos);
-  return p;
-}
-
 // A function file of the points (x, y).
 void writeFunction(const QString& name, const std::vector<std::pair<double, double>>& points)
 {
