@@ -81,8 +81,8 @@ std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr& indexAttr
 bool calcCumulativeGrowthStrain(IndexAttr& indexAttr, ElasticTetra4& element, Matrix3d& growthStrain,
                                 Matrix3d& strain);
 
-// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
-// equal the map default's is left out.
+// The stored form in a mesh file's attribute store (no pointers); every entry of an element map
+// is written, so payloadEqual is always false.
 bool readAttr(ElasticTetra4& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const ElasticTetra4& value, QByteArray& bytes);
 bool payloadEqual(const ElasticTetra4& a, const ElasticTetra4& b);

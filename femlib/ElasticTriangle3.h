@@ -115,8 +115,8 @@ bool calcCumulativeGrowthStrain(IndexAttr& indexAttr, ElasticTriangle3& element,
 std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr& indexAttr, ElasticTriangle3& element,
                                                             const TransIsoMaterial& material, double& tol);
 
-// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
-// equal the map default's is left out.
+// The stored form in a mesh file's attribute store (no pointers); every entry of an element map
+// is written, so payloadEqual is always false.
 bool readAttr(ElasticTriangle3& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const ElasticTriangle3& value, QByteArray& bytes);
 bool payloadEqual(const ElasticTriangle3& a, const ElasticTriangle3& b);

@@ -83,8 +83,8 @@ bool calcIsoNeoHookEnergy(IndexAttr& indexAttr, const ElasticWedge6& element, Po
 // The next node around the same triangle: 0 1 2 0 and 3 4 5 3.
 int nextR(int node);
 
-// The stored form in a mesh file's attribute store (no pointers); an entry whose doubles all
-// equal the map default's is left out.
+// The stored form in a mesh file's attribute store (no pointers); every entry of an element map
+// is written, so payloadEqual is always false.
 bool readAttr(ElasticWedge6& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const ElasticWedge6& value, QByteArray& bytes);
 bool payloadEqual(const ElasticWedge6& a, const ElasticWedge6& b);

@@ -2,17 +2,19 @@
 
 // The stored form of element records in a mesh file's attribute store: the persisted fields in
 // their fixed order, little-endian, vertices as unsigned 64-bit indices and no solver or index
-// pointers. Each record lists its fields once (storedFields), for writing, reading and the
-// comparison with the map's default value.
+// pointers. Each record lists its fields once (storedFields), for writing and reading.
 
 #include "cc/CCIndex.h"
+#include "geom/Matrix.h"
+#include "geom/SymmetricTensor.h"
+#include "geom/Vector.h"
 #include "io/AttrPayload.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <array>
 #include <cstddef>
-#include <vector>
 
 namespace vlt::fem::stored {
 
@@ -27,34 +29,39 @@ struct Writer
   }
 };
 
+// Runs of up to four doubles (matrix rows, directions, the membrane's edge lengths) are read as
+// runs and fail with the run reader's message; every other field and the vertex block are read
+// as one value.
 struct Reader
 {
   const QByteArray& bytes;
   std::size_t& pos;
   template <typename T> void operator()(T& value) { readPOD(value, bytes, pos); }
+  template <std::size_t N> void operator()(Vector<N, double>& value)
+  {
+    if(N <= 4)
+      readPODVector(value[0], N, bytes, pos);
+    else
+      readPOD(value, bytes, pos);
+  }
+  void operator()(Matrix<3, 3, double>& value)
+  {
+    for(std::size_t row = 0; row < 3; ++row)
+      readPODVector(value.data()[3 * row], 3, bytes, pos);
+  }
+  void operator()(SymmetricTensor& value)
+  {
+    readPODVector(value.ev1()[0], 3, bytes, pos);
+    readPODVector(value.ev2()[0], 3, bytes, pos);
+    readPODVector(value.evals()[0], 3, bytes, pos);
+  }
   template <std::size_t n> void operator()(CCIndex (&vertices)[n])
   {
-    for(CCIndex& v : vertices) {
-      quint64 x = 0;
-      readPOD(x, bytes, pos);
-      v = CCIndex(x);
-    }
+    std::array<quint64, n> block;
+    readPOD(block, bytes, pos);
+    for(std::size_t i = 0; i < n; ++i)
+      vertices[i] = CCIndex(block[i]);
   }
-};
-
-// The doubles of a record, vertices left out.
-struct Doubles
-{
-  std::vector<double> values;
-  template <typename T> void operator()(const T& value)
-  {
-    constexpr std::size_t bytes = sizeof(T), width = sizeof(double);
-    static_assert(bytes % width == 0, "stored fields are doubles");
-    const double* d = reinterpret_cast<const double*>(&value);
-    constexpr std::size_t count = bytes / width;
-    values.insert(values.end(), d, d + count);
-  }
-  template <std::size_t n> void operator()(const CCIndex (&)[n]) {}
 };
 
 template <typename Record, typename Fields> bool write(const Record& r, QByteArray& bytes, Fields fields)
@@ -64,6 +71,7 @@ template <typename Record, typename Fields> bool write(const Record& r, QByteArr
   return true;
 }
 
+// Read aside: a payload cut short leaves the target as it was.
 template <typename Record, typename Fields>
 bool read(Record& r, const QByteArray& bytes, std::size_t& pos, Fields fields)
 {
@@ -74,21 +82,14 @@ bool read(Record& r, const QByteArray& bytes, std::size_t& pos, Fields fields)
   return true;
 }
 
-template <typename Record, typename Fields> bool equal(const Record& a, const Record& b, Fields fields)
-{
-  Doubles da, db;
-  fields(a, da);
-  fields(b, db);
-  return da.values == db.values;
-}
-
 } // namespace vlt::fem::stored
 
-// readAttr, writeAttr and payloadEqual of a record type from its field list.
+// readAttr, writeAttr and payloadEqual of a record type from its field list. No element counts as
+// equal to the map's default: every entry of an element map is written, even one that matches it.
 #define VLT_FEM_STORED_FORM(Record, fields)                                                                        \
   bool readAttr(Record& value, const QByteArray& bytes, std::size_t& pos)                                          \
   {                                                                                                                \
     return stored::read(value, bytes, pos, fields);                                                                \
   }                                                                                                                \
   bool writeAttr(const Record& value, QByteArray& bytes) { return stored::write(value, bytes, fields); }           \
-  bool payloadEqual(const Record& a, const Record& b) { return stored::equal(a, b, fields); }
+  bool payloadEqual(const Record&, const Record&) { return false; }

@@ -28,4 +28,17 @@ struct GrowthExt : Growth
   double kOrtThresh = 0;
 };
 
+// Equal when every rate, threshold and the label are (doubles by ==, so a NaN never is).
+inline bool operator==(const Growth& a, const Growth& b)
+{
+  return a.kPar == b.kPar && a.kPer == b.kPer && a.kIso == b.kIso && a.kParStrain == b.kParStrain
+         && a.kPerStrain == b.kPerStrain && a.kIsoStrain == b.kIsoStrain && a.kIsoThresh == b.kIsoThresh
+         && a.kParThresh == b.kParThresh && a.kPerThresh == b.kPerThresh && a.growthLabel == b.growthLabel;
+}
+inline bool operator==(const GrowthExt& a, const GrowthExt& b)
+{
+  return static_cast<const Growth&>(a) == static_cast<const Growth&>(b) && a.kOrt == b.kOrt
+         && a.kOrtStrain == b.kOrtStrain && a.kOrtThresh == b.kOrtThresh;
+}
+
 } // namespace vlt::fem

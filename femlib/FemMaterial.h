@@ -30,9 +30,10 @@ public:
   // local axis "y" or "z". Any other axis text prints a message and gives the zero matrix.
   Matrix<6, 6, double> stiffnessMatrix3D(QString axisFibers) const;
 
-  double youngE1E3 = 0; // Young's modulus across the fibres (isotropy plane)
-  double youngE2 = 0;   // Young's modulus along the fibres
-  double poisson = 0;
+  // The defaults are those of a new material map (MPa).
+  double youngE1E3 = 100; // Young's modulus across the fibres (isotropy plane)
+  double youngE2 = 100;   // Young's modulus along the fibres
+  double poisson = 0.3;
   int materialLabel = 0; // tag carried with the record, not read by the mechanics
 };
 
@@ -46,10 +47,21 @@ public:
   {
   }
 
-  double cShear = 0;  // c1 (mu / 2 at small strain)
-  double cVolume = 0; // c2
+  double cShear = 100;  // c1 (mu / 2 at small strain)
+  double cVolume = 100; // c2
   int materialLabel = 0;
 };
+
+// Equal when every number is (doubles by ==, so a NaN never is).
+inline bool operator==(const TransIsoMaterial& a, const TransIsoMaterial& b)
+{
+  return a.youngE1E3 == b.youngE1E3 && a.youngE2 == b.youngE2 && a.poisson == b.poisson
+         && a.materialLabel == b.materialLabel;
+}
+inline bool operator==(const NeoHookeanMaterial& a, const NeoHookeanMaterial& b)
+{
+  return a.cShear == b.cShear && a.cVolume == b.cVolume && a.materialLabel == b.materialLabel;
+}
 
 // Second Piola-Kirchhoff stress S of the Green strain E and the 6 x 6 tangent T of the wedge's
 // analytic Jacobian, its shear rows and columns doubled. T is the material's linearised tangent,
