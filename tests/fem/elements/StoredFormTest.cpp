@@ -1,5 +1,5 @@
-// The stored form of the element records: field order and size, round trip, short payloads and
-// the comparison with the default value.
+// The stored form of the element records: field order and size, round trip, short payloads, and
+// no element left out as equal to the default.
 
 #include "ElasticTetra4.h"
 #include "ElasticTriangle3.h"
@@ -15,6 +15,13 @@
 namespace vlt::test {
 namespace {
 
+template <typename R> QByteArray storedBytes(const R& r)
+{
+  QByteArray bytes;
+  fem::writeAttr(r, bytes);
+  return bytes;
+}
+
 template <typename R> void expectRoundTrip(const R& r, int size)
 {
   QByteArray bytes;
@@ -24,7 +31,7 @@ template <typename R> void expectRoundTrip(const R& r, int size)
   std::size_t pos = 0;
   ASSERT_TRUE(fem::readAttr(back, bytes, pos));
   EXPECT_EQ(pos, std::size_t(size));
-  EXPECT_TRUE(fem::payloadEqual(back, r));
+  EXPECT_EQ(storedBytes(back), bytes);
   for(std::size_t i = 0; i < R::nodeCount; ++i) {
     EXPECT_EQ(back.vertices[i], r.vertices[i]);
     EXPECT_EQ(back.vertexData[i], nullptr);
@@ -38,11 +45,9 @@ template <typename R> void expectRoundTrip(const R& r, int size)
   } catch(const QString& e) {
     EXPECT_EQ(e, "ReadPOD Error reading past end of attribute");
   }
-  EXPECT_TRUE(fem::payloadEqual(target, R()));
-  // The default comparison looks at the doubles only.
-  R moved = R();
-  moved.vertices[0] = CCIndex(99);
-  EXPECT_TRUE(fem::payloadEqual(moved, R()));
+  EXPECT_EQ(storedBytes(target), storedBytes(R()));
+  // Every element entry is written, even one equal to the default.
+  EXPECT_FALSE(fem::payloadEqual(R(), R()));
   EXPECT_FALSE(fem::payloadEqual(r, R()));
 }
 
