@@ -377,7 +377,7 @@ bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAtt
   Point3d rate, strainRate, thresh;
   if(mode == Isotropic) {
     const double r = (g.kPar + g.kPer + g.kOrt) / 3, s = (g.kParStrain + g.kPerStrain + g.kOrtStrain) / 3,
-                 t = (g.kParThresh + g.kPerThresh + g.kOrtThresh) / 3;
+                 t = (g.kParStrainThresh + g.kPerStrainThresh + g.kOrtStrainThresh) / 3;
     rate = Point3d(r, r, r);
     strainRate = Point3d(s, s, s);
     thresh = Point3d(t, t, t);
@@ -405,7 +405,7 @@ bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAtt
       rate = Point3d(g.kPer, g.kOrt, g.kPar);
       strainRate = Point3d(g.kPerStrain, g.kOrtStrain, g.kParStrain);
     }
-    thresh = Point3d(g.kPerThresh, g.kOrtThresh, g.kParThresh);
+    thresh = Point3d(g.kPerStrainThresh, g.kOrtStrainThresh, g.kParStrainThresh);
   }
   Matrix3d G;
   bool applied = false;
@@ -430,7 +430,7 @@ bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAtt
       Matrix3d vectors;
       detail::symmetricEigen3(E, values, vectors);
       for(int k = 0; k < 3; ++k) {
-        const double s = g.kIsoStrain * std::max(eng(values[k]) - g.kIsoThresh, 0.0);
+        const double s = g.kIsoStrain * std::max(eng(values[k]) - g.kIsoStrainThresh, 0.0);
         for(int i = 0; i < 3; ++i)
           for(int j = 0; j < 3; ++j)
             G(i, j) += s * vectors(i, k) * vectors(j, k);

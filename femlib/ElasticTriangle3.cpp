@@ -652,17 +652,17 @@ Matrix2d strainRates(const Growth& g, bool kPar, const Point3d p[3], const Point
     for(int k = 0; k < 2; ++k) {
       const Point2d a(S(0, k), S(1, k));
       engPrincipal[k] = StrainToEngStrain(S(k, 2));
-      isoRates[k] = g.kIsoStrain * std::max(engPrincipal[k] - g.kIsoThresh, 0.0);
+      isoRates[k] = g.kIsoStrain * std::max(engPrincipal[k] - g.kIsoStrainThresh, 0.0);
       for(int i = 0; i < 2; ++i)
         for(int j = 0; j < 2; ++j)
           K(i, j) += isoRates[k] * a[i] * a[j];
     }
   if(g.kParStrain != 0 || g.kPerStrain != 0) {
     const Point3d E = greenStrain(F);
-    double rPar = g.kParStrain, rPer = g.kPerStrain, tPar = g.kParThresh, tPer = g.kPerThresh;
+    double rPar = g.kParStrain, rPer = g.kPerStrain, tPar = g.kParStrainThresh, tPer = g.kPerStrainThresh;
     if(!kPar) {
       rPar = rPer = (g.kParStrain + g.kPerStrain) / 2;
-      tPar = tPer = (g.kParThresh + g.kPerThresh) / 2;
+      tPar = tPer = (g.kParStrainThresh + g.kPerStrainThresh) / 2;
     }
     K(0, 0) += rPer * std::max(StrainToEngStrain(E[0]) - tPer, 0.0);
     K(1, 1) += rPar * std::max(StrainToEngStrain(E[1]) - tPar, 0.0);

@@ -418,16 +418,16 @@ bool growElement(ElasticWedge6& element, const Growth& growth, const IndexAttr& 
     auto stretch = [](double e) { return e > 0 ? std::sqrt(1 + 2 * e) - 1 : 0.0; };
     if(std::fabs(growth.kIsoStrain) > 0)
       for(int k = 0; k < 2; ++k) {
-        const double rate = growth.kIsoStrain * std::max(0.0, stretch(E[k]) - growth.kIsoThresh);
+        const double rate = growth.kIsoStrain * std::max(0.0, stretch(E[k]) - growth.kIsoStrainThresh);
         for(int i = 0; i < 2; ++i)
           for(int j = 0; j < 2; ++j)
             K(i, j) += rate * q[k][i] * q[k][j];
       }
     if(std::fabs(growth.kParStrain) > 0 || std::fabs(growth.kPerStrain) > 0) {
-      double rPar = growth.kParStrain, rPer = growth.kPerStrain, tPar = growth.kParThresh, tPer = growth.kPerThresh;
+      double rPar = growth.kParStrain, rPer = growth.kPerStrain, tPar = growth.kParStrainThresh, tPer = growth.kPerStrainThresh;
       if(!kPar) {
         rPar = rPer = (growth.kParStrain + growth.kPerStrain) / 2;
-        tPar = tPer = (growth.kParThresh + growth.kPerThresh) / 2;
+        tPar = tPer = (growth.kParStrainThresh + growth.kPerStrainThresh) / 2;
       }
       const double Exx = E[0] * q[0][0] * q[0][0] + E[1] * q[1][0] * q[1][0];
       const double Eyy = E[0] * q[0][1] * q[0][1] + E[1] * q[1][1] * q[1][1];

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <type_traits>
 
 namespace vlt::fem {
 
@@ -20,166 +21,100 @@ template <std::size_t S> struct Image
     static_assert(std::is_trivially_copyable<T>::value, "fields are copied as bytes");
     std::memcpy(bytes + at, &v, sizeof v);
   }
+  void put(std::size_t at, bool v) { bytes[at] = v ? 1 : 0; }
   template <typename T> void get(std::size_t at, T& v) const { std::memcpy(&v, bytes + at, sizeof v); }
+  // Any byte but 0 is true: a damaged byte must not become a bool holding it.
+  void get(std::size_t at, bool& v) const { v = bytes[at] != 0; }
 
-  bool write(QByteArray& out) const { return writeChar(bytes, S, out); }
-  // Plain records are read as one value; materials by their raw bytes (each with its message).
+  // Plain records are read as one value, materials as raw bytes (each with its own message).
   void readPlain(const QByteArray& in, std::size_t& pos) { readPOD(*this, in, pos); }
   void readRaw(const QByteArray& in, std::size_t& pos) { readChar(bytes, S, in, pos); }
 };
 
-} // namespace
-
-// Materials: the first 8 bytes are reserved for the object header of the in-memory record, which
-// is never taken from a file; only the numbers are copied into the target.
-bool readAttr(TransIsoMaterial& value, const QByteArray& bytes, std::size_t& pos)
+// Only the listed fields are taken from the image into the target: the reserved bytes, and
+// among them a material's 8 leading bytes where the in-memory record keeps its object header,
+// never reach it. A short payload throws before any field is set.
+template <std::size_t S, typename Record, typename Fields>
+bool readImage(Record& value, const QByteArray& bytes, std::size_t& pos,
+               void (Image<S>::*reader)(const QByteArray&, std::size_t&), Fields fields)
 {
-  Image<40> im;
-  im.readRaw(bytes, pos);
-  im.get(8, value.youngE1E3);
-  im.get(16, value.youngE2);
-  im.get(24, value.poisson);
-  im.get(32, value.materialLabel);
+  Image<S> im;
+  (im.*reader)(bytes, pos);
+  fields(value, [&](std::size_t at, auto& field) { im.get(at, field); });
   return true;
 }
-bool writeAttr(const TransIsoMaterial& value, QByteArray& bytes)
+
+template <std::size_t S, typename Record, typename Fields>
+bool writeImage(const Record& value, QByteArray& bytes, Fields fields)
 {
-  Image<40> im;
-  im.put(8, value.youngE1E3);
-  im.put(16, value.youngE2);
-  im.put(24, value.poisson);
-  im.put(32, value.materialLabel);
-  return im.write(bytes);
+  Image<S> im;
+  fields(value, [&](std::size_t at, const auto& field) { im.put(at, field); });
+  return writeChar(im.bytes, S, bytes);
 }
 
-bool readAttr(NeoHookeanMaterial& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<32> im;
-  im.readRaw(bytes, pos);
-  im.get(8, value.cShear);
-  im.get(16, value.cVolume);
-  im.get(24, value.materialLabel);
-  return true;
-}
-bool writeAttr(const NeoHookeanMaterial& value, QByteArray& bytes)
-{
-  Image<32> im;
-  im.put(8, value.cShear);
-  im.put(16, value.cVolume);
-  im.put(24, value.materialLabel);
-  return im.write(bytes);
-}
-
-namespace {
-// GrowthExt's fields in stored order: the isotropic threshold before the directional ones, the
-// label after the nine doubles, the KOrt values after the label's 8-byte slot.
-template <typename G, typename Op> void growthFields(G& g, Op op)
-{
+// The fields of each record with their offsets in the image.
+const auto transIsoFields = [](auto& m, auto op) {
+  op(8, m.youngE1E3);
+  op(16, m.youngE2);
+  op(24, m.poisson);
+  op(32, m.label);
+};
+const auto neoHookeanFields = [](auto& m, auto op) {
+  op(8, m.c1);
+  op(16, m.c2);
+  op(24, m.label);
+};
+// The isotropic threshold comes before the directional ones; the KOrt values follow the
+// label's 8-byte slot.
+const auto growthFields = [](auto& g, auto op) {
   op(0, g.kPar);
   op(8, g.kPer);
   op(16, g.kIso);
   op(24, g.kParStrain);
   op(32, g.kPerStrain);
   op(40, g.kIsoStrain);
-  op(48, g.kIsoThresh);
-  op(56, g.kParThresh);
-  op(64, g.kPerThresh);
-  op(72, g.growthLabel);
+  op(48, g.kIsoStrainThresh);
+  op(56, g.kParStrainThresh);
+  op(64, g.kPerStrainThresh);
+  op(72, g.label);
   op(80, g.kOrt);
   op(88, g.kOrtStrain);
-  op(96, g.kOrtThresh);
-}
+  op(96, g.kOrtStrainThresh);
+};
+const auto pressureFields = [](auto& p, auto op) {
+  op(0, p.value);
+  op(8, p.label);
+};
+const auto neumannFields = [](auto& n, auto op) {
+  op(0, n.direction);
+  op(24, n.amount);
+  op(32, n.label);
+};
+const auto dirichletFields = [](auto& d, auto op) { op(0, d.fixed); };
+const auto indentationFields = [](auto& i, auto op) {
+  op(0, i.label);
+  op(4, i.indenterFace);
+};
+
 } // namespace
 
-bool readAttr(GrowthExt& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<104> im;
-  im.readPlain(bytes, pos);
-  growthFields(value, [&](std::size_t at, auto& field) { im.get(at, field); });
-  return true;
-}
-bool writeAttr(const GrowthExt& value, QByteArray& bytes)
-{
-  Image<104> im;
-  growthFields(value, [&](std::size_t at, const auto& field) { im.put(at, field); });
-  return im.write(bytes);
-}
+#define VLT_FEM_RECORD_IMAGE(Record, size, reader, fields)                                                         \
+  bool readAttr(Record& value, const QByteArray& bytes, std::size_t& pos)                                          \
+  {                                                                                                                \
+    return readImage<size>(value, bytes, pos, &Image<size>::reader, fields);                                       \
+  }                                                                                                                \
+  bool writeAttr(const Record& value, QByteArray& bytes) { return writeImage<size>(value, bytes, fields); }
 
-namespace {
-template <typename P> bool readPressure(P& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<16> im;
-  im.readPlain(bytes, pos);
-  im.get(0, value.value);
-  im.get(8, value.label);
-  return true;
-}
-template <typename P> bool writePressure(const P& value, QByteArray& bytes)
-{
-  Image<16> im;
-  im.put(0, value.value);
-  im.put(8, value.label);
-  return im.write(bytes);
-}
-} // namespace
+VLT_FEM_RECORD_IMAGE(TransIsoMaterial, 40, readRaw, transIsoFields)
+VLT_FEM_RECORD_IMAGE(NeoHookeanMaterial, 32, readRaw, neoHookeanFields)
+VLT_FEM_RECORD_IMAGE(GrowthExt, 104, readPlain, growthFields)
+VLT_FEM_RECORD_IMAGE(Pressure, 16, readPlain, pressureFields)
+VLT_FEM_RECORD_IMAGE(PressureEdge, 16, readPlain, pressureFields)
+VLT_FEM_RECORD_IMAGE(Neumann, 40, readPlain, neumannFields)
+VLT_FEM_RECORD_IMAGE(Dirichlet, 12, readPlain, dirichletFields)
+VLT_FEM_RECORD_IMAGE(Indentation, 8, readPlain, indentationFields)
 
-bool readAttr(Pressure& value, const QByteArray& bytes, std::size_t& pos) { return readPressure(value, bytes, pos); }
-bool writeAttr(const Pressure& value, QByteArray& bytes) { return writePressure(value, bytes); }
-bool readAttr(PressureEdge& value, const QByteArray& bytes, std::size_t& pos)
-{
-  return readPressure(value, bytes, pos);
-}
-bool writeAttr(const PressureEdge& value, QByteArray& bytes) { return writePressure(value, bytes); }
-
-bool readAttr(Neumann& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<40> im;
-  im.readPlain(bytes, pos);
-  im.get(0, value.direction);
-  im.get(24, value.amount);
-  im.get(32, value.label);
-  return true;
-}
-bool writeAttr(const Neumann& value, QByteArray& bytes)
-{
-  Image<40> im;
-  im.put(0, value.direction);
-  im.put(24, value.amount);
-  im.put(32, value.label);
-  return im.write(bytes);
-}
-
-bool readAttr(Dirichlet& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<12> im;
-  im.readPlain(bytes, pos);
-  im.get(0, value.fixed);
-  return true;
-}
-bool writeAttr(const Dirichlet& value, QByteArray& bytes)
-{
-  Image<12> im;
-  im.put(0, value.fixed);
-  return im.write(bytes);
-}
-
-bool readAttr(Indentation& value, const QByteArray& bytes, std::size_t& pos)
-{
-  Image<8> im;
-  im.readPlain(bytes, pos);
-  im.get(0, value.label);
-  unsigned char mark = 0;
-  im.get(4, mark);
-  value.indenterFace = mark != 0;
-  return true;
-}
-bool writeAttr(const Indentation& value, QByteArray& bytes)
-{
-  Image<8> im;
-  im.put(0, value.label);
-  im.put(4, static_cast<unsigned char>(value.indenterFace ? 1 : 0));
-  return im.write(bytes);
-}
+#undef VLT_FEM_RECORD_IMAGE
 
 } // namespace vlt::fem
 

@@ -59,7 +59,7 @@ constexpr std::size_t voigt(std::size_t i, std::size_t j)
 void getSecondPKStressTensAndStiffMatrixNeoHookean(const NeoHookeanMaterial& material, const Vector<6, double>& E,
                                                    Vector<6, double>& S, Matrix<6, 6, double>& T)
 {
-  const double c1 = material.cShear, c2 = material.cVolume;
+  const double c1 = material.c1, c2 = material.c2;
   const Matrix3d C(1 + 2 * E[0], 2 * E[3], 2 * E[4], 2 * E[3], 1 + 2 * E[1], 2 * E[5], 2 * E[4], 2 * E[5],
                    1 + 2 * E[2]);
   const double detC = C(0, 0) * C(1, 1) * C(2, 2) + C(0, 1) * C(1, 2) * C(2, 0) + C(0, 2) * C(1, 0) * C(2, 1)

@@ -21,8 +21,8 @@ class TransIsoMaterial : public Material
 {
 public:
   TransIsoMaterial() = default;
-  TransIsoMaterial(double youngE1E3, double youngE2, double poisson, int materialLabel = 0)
-    : youngE1E3(youngE1E3), youngE2(youngE2), poisson(poisson), materialLabel(materialLabel)
+  TransIsoMaterial(double youngE1E3, double youngE2, double poisson, int label = 0)
+    : youngE1E3(youngE1E3), youngE2(youngE2), poisson(poisson), label(label)
   {
   }
 
@@ -34,7 +34,7 @@ public:
   double youngE1E3 = 100; // Young's modulus across the fibres (isotropy plane)
   double youngE2 = 100;   // Young's modulus along the fibres
   double poisson = 0.3;
-  int materialLabel = 0; // tag carried with the record, not read by the mechanics
+  int label = 0; // tag carried with the record, not read by the mechanics
 };
 
 // Compressible neo-Hookean material, psi = c1 (tr C - 3 - ln det C) + c2 / 2 (ln det C)^2.
@@ -42,25 +42,22 @@ class NeoHookeanMaterial : public Material
 {
 public:
   NeoHookeanMaterial() = default;
-  NeoHookeanMaterial(double cShear, double cVolume, int materialLabel = 0)
-    : cShear(cShear), cVolume(cVolume), materialLabel(materialLabel)
-  {
-  }
+  NeoHookeanMaterial(double c1, double c2, int label = 0) : c1(c1), c2(c2), label(label) {}
 
-  double cShear = 100;  // c1 (mu / 2 at small strain)
-  double cVolume = 100; // c2
-  int materialLabel = 0;
+  double c1 = 100; // mu / 2 at small strain
+  double c2 = 100; // weight of the volume term
+  int label = 0;
 };
 
 // Equal when every number is (doubles by ==, so a NaN never is).
 inline bool operator==(const TransIsoMaterial& a, const TransIsoMaterial& b)
 {
   return a.youngE1E3 == b.youngE1E3 && a.youngE2 == b.youngE2 && a.poisson == b.poisson
-         && a.materialLabel == b.materialLabel;
+         && a.label == b.label;
 }
 inline bool operator==(const NeoHookeanMaterial& a, const NeoHookeanMaterial& b)
 {
-  return a.cShear == b.cShear && a.cVolume == b.cVolume && a.materialLabel == b.materialLabel;
+  return a.c1 == b.c1 && a.c2 == b.c2 && a.label == b.label;
 }
 
 // Second Piola-Kirchhoff stress S of the Green strain E and the 6 x 6 tangent T of the wedge's

@@ -3,6 +3,7 @@
 // sequential decode every element attribute gets from the accessor (0), or the parallel decode the
 // per-cell index attributes get (1), with its thread count (0: all processors).
 
+#include "CopyTime.h"
 #include "FemAttributes.h"
 
 #include "base/Environment.h"
@@ -11,9 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 using namespace vlt;
 
@@ -44,22 +43,7 @@ const QByteArray& payload()
 
 double copySeconds = 0.0;
 
-void BM_MemcpyTriangles(benchmark::State& state)
-{
-  const QByteArray& bytes = payload();
-  std::vector<char> target(std::size_t(bytes.size()), 0);
-  double total = 0.0;
-  for(auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(target.data(), bytes.constData(), target.size());
-    benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    total += s;
-  }
-  copySeconds = total / double(state.iterations());
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
-}
+void BM_MemcpyTriangles(benchmark::State& state) { copySeconds = bench::copyTime(state, payload()); }
 
 void BM_DecodeTriangles(benchmark::State& state)
 {

@@ -8,20 +8,32 @@
 
 namespace vlt::test {
 
-// Collects what is written to std::cerr while it lives (for the messages the program must print).
-class StderrCapture {
+// Collects what is written to a standard stream while it lives (for the messages the program
+// must print).
+class StreamCapture {
 public:
-  StderrCapture() : _old(std::cerr.rdbuf(_buffer.rdbuf())) {}
-  ~StderrCapture() { std::cerr.rdbuf(_old); }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
+  explicit StreamCapture(std::ostream& stream) : _stream(stream), _old(stream.rdbuf(_buffer.rdbuf())) {}
+  ~StreamCapture() { _stream.rdbuf(_old); }
+  StreamCapture(const StreamCapture&) = delete;
+  StreamCapture& operator=(const StreamCapture&) = delete;
 
   std::string text() const { return _buffer.str(); }
   QString qtext() const { return QString::fromStdString(_buffer.str()); }
 
 private:
   std::ostringstream _buffer;
+  std::ostream& _stream;
   std::streambuf* _old;
+};
+
+class StderrCapture : public StreamCapture {
+public:
+  StderrCapture() : StreamCapture(std::cerr) {}
+};
+
+class StdoutCapture : public StreamCapture {
+public:
+  StdoutCapture() : StreamCapture(std::cout) {}
 };
 
 // The same, giving its text as a QString.

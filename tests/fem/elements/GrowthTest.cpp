@@ -14,13 +14,13 @@ namespace {
 using fem::Growth;
 using fem::GrowthExt;
 
-Growth growth(double kIso, double kPar, double kIsoStrain, double kIsoThresh)
+Growth growth(double kIso, double kPar, double kIsoStrain, double kIsoStrainThresh)
 {
   Growth g;
   g.kIso = kIso;
   g.kPar = kPar;
   g.kIsoStrain = kIsoStrain;
-  g.kIsoThresh = kIsoThresh;
+  g.kIsoStrainThresh = kIsoStrainThresh;
   return g;
 }
 

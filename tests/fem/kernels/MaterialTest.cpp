@@ -98,7 +98,7 @@ double neoHookeanEnergy(const NeoHookeanMaterial& m, const Vector6& E)
   const Matrix3d C(1 + 2 * E[0], 2 * E[3], 2 * E[4], 2 * E[3], 1 + 2 * E[1], 2 * E[5], 2 * E[4], 2 * E[5],
                    1 + 2 * E[2]);
   const double L = std::log(det(C));
-  return m.cShear * (C(0, 0) + C(1, 1) + C(2, 2) - 3 - L) + 0.5 * m.cVolume * L * L;
+  return m.c1 * (C(0, 0) + C(1, 1) + C(2, 2) - 3 - L) + 0.5 * m.c2 * L * L;
 }
 
 Vector6 randomStrain(vlt::test::Random& rnd, double size)

@@ -21,7 +21,6 @@
 #include <functional>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,21 +28,6 @@ namespace vlt::test {
 namespace {
 
 using namespace vlt::fem;
-
-// Collects what is written to std::cout while it lives (read errors are reported there).
-class StdoutCapture
-{
-public:
-  StdoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-  ~StdoutCapture() { std::cout.rdbuf(_old); }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-  std::string text() const { return _buffer.str(); }
-
-private:
-  std::ostringstream _buffer;
-  std::streambuf* _old;
-};
 
 // Gives every stored number of an element the next value of a count, in stored order; vertex
 // indices too (as cells).
@@ -108,8 +92,8 @@ GrowthExt numberedGrowth()
 {
   GrowthExt g;
   g.kPar = 1, g.kPer = 2, g.kIso = 3, g.kParStrain = 4, g.kPerStrain = 5, g.kIsoStrain = 6;
-  g.kIsoThresh = 7, g.kParThresh = 8, g.kPerThresh = 9, g.growthLabel = 10;
-  g.kOrt = 11, g.kOrtStrain = 12, g.kOrtThresh = 13;
+  g.kIsoStrainThresh = 7, g.kParStrainThresh = 8, g.kPerStrainThresh = 9, g.label = 10;
+  g.kOrt = 11, g.kOrtStrain = 12, g.kOrtStrainThresh = 13;
   return g;
 }
 
@@ -271,7 +255,7 @@ TEST(FemAttributes, BlocksOfAnIndependentWriterDecode)
     Attributes::Attribute<CCIndex, GrowthExt> growth("Growth");
     ASSERT_TRUE(growth.read(block("default"), parallel, "Growth"));
     GrowthExt expected;
-    expected.kPar = 0.5, expected.kIsoThresh = 0.125, expected.growthLabel = 4, expected.kOrt = 0.25;
+    expected.kPar = 0.5, expected.kIsoStrainThresh = 0.125, expected.label = 4, expected.kOrt = 0.25;
     EXPECT_EQ(growth.attrMap().defaultVal(), expected);
     // An absent cell reads as the stored default.
     const auto& stored = growth.attrMap();
