@@ -2,7 +2,6 @@
 
 #include "data/AttributesImpl.h"
 
-#include <QtGlobal>
 
 #include <cstring>
 #include <type_traits>
