@@ -144,16 +144,83 @@ void readExact(QIODevice& device, void* dst, qint64 n)
     throw readShort(std::max<qint64>(read, 0), n);
 }
 
+QString headerShort(qint64 read, std::size_t expected)
+{
+  return QString("VLTS file ends inside its header (read = %1, expected = %2)").arg(std::max<qint64>(read, 0)).arg(expected);
+}
+
 template <typename T> T readField(QIODevice& device)
 {
   T value;
   const qint64 read = device.read(reinterpret_cast<char*>(&value), qint64(sizeof(T)));
   if(read != qint64(sizeof(T)))
-    throw QString("VLTS file ends inside its header (read = %1, expected = %2)")
-      .arg(std::max<qint64>(read, 0))
-      .arg(sizeof(T));
+    throw headerShort(read, sizeof(T));
   return qFromLittleEndian(value);
 }
+
+// Where the compressed pieces come from: a file's remaining bytes are mapped and inflated in place
+// (no copy of them is read), any other device's are read piece by piece. The device is left after
+// the last piece taken.
+class PieceSource {
+public:
+  explicit PieceSource(QIODevice& device) : _device(device)
+  {
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if(!file || device.isSequential())
+      return;
+    _start = device.pos();
+    const qint64 size = file->size() - _start;
+    if(size > 0)
+      _mapped = file->map(_start, size);
+    if(_mapped) {
+      _file = file;
+      _size = quint64(size);
+    }
+  }
+  PieceSource(const PieceSource&) = delete;
+  PieceSource& operator=(const PieceSource&) = delete;
+  ~PieceSource()
+  {
+    if(!_mapped)
+      return;
+    _file->unmap(_mapped);
+    _device.seek(_start + qint64(_at));
+  }
+
+  // The length field before a piece.
+  quint32 length()
+  {
+    if(!_mapped)
+      return readField<quint32>(_device);
+    if(_size - _at < 4)
+      throw headerShort(qint64(_size - _at), 4);
+    const quint32 n = qFromLittleEndian<quint32>(_mapped + _at);
+    _at += 4;
+    return n;
+  }
+  // Bytes left, or -1 when the device cannot tell.
+  qint64 left() const { return _mapped ? qint64(_size - _at) : bytesLeft(_device); }
+  // The next n bytes (at most left()); read ones are kept in `read` while they are used.
+  const char* take(quint32 n, std::vector<QByteArray>& read)
+  {
+    if(_mapped) {
+      const char* at = reinterpret_cast<const char*>(_mapped) + _at;
+      _at += n;
+      return at;
+    }
+    QByteArray block(int(n), Qt::Uninitialized);
+    readExact(_device, block.data(), n);
+    read.push_back(std::move(block));
+    return read.back().constData();
+  }
+
+private:
+  QIODevice& _device;
+  QFileDevice* _file = nullptr;
+  uchar* _mapped = nullptr;
+  qint64 _start = 0;
+  quint64 _size = 0, _at = 0;
+};
 
 Vector<3, float> readFloats(QIODevice& device)
 {
@@ -168,12 +235,16 @@ Vector<3, float> readFloats(QIODevice& device)
 // Whether a qCompress block can hold what its length field announces, within `limit` bytes. A
 // zlib stream expands at most about 1032 times, so larger claims are damage and would only make
 // qUncompress allocate them.
+bool plausibleBlock(const char* block, quint64 size, quint64 limit)
+{
+  if(size < 4)
+    return false;
+  const quint64 claimed = qFromBigEndian<quint32>(block);
+  return claimed <= limit && claimed <= (size - 4) * 1032 + 64;
+}
 bool plausibleBlock(const QByteArray& block, quint64 limit)
 {
-  if(block.size() < 4)
-    return false;
-  const quint64 claimed = qFromBigEndian<quint32>(block.constData());
-  return claimed <= limit && claimed <= quint64(block.size() - 4) * 1032 + 64;
+  return plausibleBlock(block.constData(), quint64(block.size()), limit);
 }
 
 // Progress counts bytes while they fit an int, KiB beyond.
@@ -214,32 +285,33 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
     // Pieces are read a few at a time and inflated side by side; each block's length field
     // places it in the buffer.
     const size_t batch = size_t(std::max(1, std::min(vltOmpNumThreads, 8)));
+    PieceSource source(device);
     while(done < total) {
       advanceOrCancel(progressUnits(done));
-      std::vector<QByteArray> blocks;
-      std::vector<quint64> offsets, lengths;
+      std::vector<QByteArray> read;
+      read.reserve(batch);
+      std::vector<BlockTarget> targets;
+      std::vector<quint64> offsets;
       quint64 end = done;
-      while(blocks.size() < batch && end < total) {
-        const quint32 length = readField<quint32>(device);
+      while(targets.size() < batch && end < total) {
+        const quint32 length = source.length();
         if(length > quint32(INT_MAX))
           throw QString("Compressed piece in VLTS file is too large (%1 bytes)").arg(length);
-        const qint64 left = bytesLeft(device);
+        const qint64 left = source.left();
         if(left >= 0 && qint64(length) > left)
           throw readShort(left, length);
-        QByteArray block(int(length), Qt::Uninitialized);
-        readExact(device, block.data(), length);
+        const char* block = source.take(length, read);
         // The block starts with its uncompressed length (big-endian); refuse a piece that would
         // run past the store before inflating it.
-        const quint64 claimed = length >= 4 ? qFromBigEndian<quint32>(block.constData()) : 0;
+        const quint64 claimed = length >= 4 ? qFromBigEndian<quint32>(block) : 0;
         if(claimed > total - end)
           throw QString("Compressed piece in VLTS file holds more data than the stack (at byte %1 of %2)")
             .arg(end)
             .arg(total);
-        if(claimed == 0 || !plausibleBlock(block, claimed))
+        if(claimed == 0 || !plausibleBlock(block, length, claimed))
           throw QString("Compressed data in VLTS file is corrupted");
+        targets.push_back({block, size_t(length), nullptr, size_t(claimed)});
         offsets.push_back(end);
-        lengths.push_back(claimed);
-        blocks.push_back(std::move(block));
         end += claimed;
       }
       // The buffer grows with the data actually present.
@@ -248,9 +320,8 @@ void readBody(QIODevice& device, const QString& stackName, StackContents& conten
         data.reserve(std::min<size_t>(voxels, std::max(2 * data.capacity(), need)));
       data.resizeForOverwrite(need);
       char* bytes = reinterpret_cast<char*>(data.data());
-      std::vector<BlockTarget> targets(blocks.size());
-      for(size_t k = 0; k < blocks.size(); ++k)
-        targets[k] = {blocks[k].constData(), size_t(blocks[k].size()), bytes + offsets[k], size_t(lengths[k])};
+      for(size_t k = 0; k < targets.size(); ++k)
+        targets[k].out = bytes + offsets[k];
       bool sound = false;
       try {
         sound = uncompressBlocks(targets);
