@@ -1,5 +1,7 @@
 #include "cc/TriMeshStructure.h"
 
+#include "base/Environment.h"
+
 #include <algorithm>
 #include <iostream>
 #include <limits>
@@ -837,6 +839,17 @@ bool TriMeshStructure::rebuildTables(std::string& why)
   return true;
 }
 
+TriMeshStructure::~TriMeshStructure()
+{
+  // The index and the per-cell lists free their nodes and arrays one by one: a large structure
+  // frees them side by side.
+  constexpr std::size_t Large = std::size_t(1) << 16;
+  if(dimIndex.size() < Large)
+    return;
+  runSideBySide({[this] { std::unordered_map<CCIndex, DimIndex>().swap(dimIndex); },
+                 [this] { PositionLists().swap(vertexEdges); }, [this] { PositionLists().swap(edgeTriangles); }});
+}
+
 bool TriMeshStructure::assign(const std::vector<CCIndex>& vertices, const std::vector<CCIndex>& edges,
                               const std::vector<std::array<std::uint32_t, 2>>& edgeEnds,
                               const std::vector<CCIndex>& faces, const std::vector<Triple>& tris, std::string& why)
@@ -846,43 +859,55 @@ bool TriMeshStructure::assign(const std::vector<CCIndex>& vertices, const std::v
     return false;
   }
   TriMeshStructure tm;
-  tm.dimIndex.reserve(vertices.size() + edges.size() + faces.size());
-  const std::vector<CCIndex>* lists[3] = {&vertices, &edges, &faces};
-  for(unsigned short d = 0; d < 3; ++d)
-    for(std::uint32_t i = 0; i < lists[d]->size(); ++i)
-      if(!addIndex(tm.dimIndex, (*lists[d])[i], DimIndex(d, i), why))
-        return false;
-  const std::size_t nv = vertices.size();
-  for(std::size_t e = 0; e < edgeEnds.size(); ++e)
-    if(edgeEnds[e][0] >= nv || edgeEnds[e][1] >= nv || edgeEnds[e][0] == edgeEnds[e][1]) {
-      why = "edge " + to_string(edges[e]) + " has bad vertex numbers";
-      return false;
+  // The dimension index and the tables do not depend on each other: they are made side by side.
+  // A fault of the index is reported before one of the tables, as when made one after the other.
+  std::string indexWhy, tableWhy;
+  auto fillIndex = [&] {
+    tm.dimIndex.reserve(vertices.size() + edges.size() + faces.size());
+    const std::vector<CCIndex>* lists[3] = {&vertices, &edges, &faces};
+    for(unsigned short d = 0; d < 3; ++d)
+      for(std::uint32_t i = 0; i < lists[d]->size(); ++i)
+        if(!addIndex(tm.dimIndex, (*lists[d])[i], DimIndex(d, i), indexWhy))
+          return;
+  };
+  auto fillTables = [&] {
+    const std::size_t nv = vertices.size();
+    for(std::size_t e = 0; e < edgeEnds.size(); ++e)
+      if(edgeEnds[e][0] >= nv || edgeEnds[e][1] >= nv || edgeEnds[e][0] == edgeEnds[e][1]) {
+        tableWhy = "edge " + to_string(edges[e]) + " has bad vertex numbers";
+        return;
+      }
+    for(std::size_t t = 0; t < tris.size(); ++t) {
+      const Triple& tri = tris[t];
+      if(tri[0] >= nv || tri[1] >= nv || tri[2] >= nv || tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
+        tableWhy = "face " + to_string(faces[t]) + " has bad vertex numbers";
+        return;
+      }
     }
-  for(std::size_t t = 0; t < tris.size(); ++t) {
-    const Triple& tri = tris[t];
-    if(tri[0] >= nv || tri[1] >= nv || tri[2] >= nv || tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
-      why = "face " + to_string(faces[t]) + " has bad vertex numbers";
-      return false;
+    tm.cells[0] = vertices;
+    tm.cells[1] = edges;
+    tm.cells[2] = faces;
+    tm.edgeVertices = edgeEnds;
+    tm.triangles = tris;
+    if(!tm.rebuildTables(tableWhy))
+      return;
+    // Two edges on one vertex pair: each vertex's other ends, sorted, must differ.
+    std::vector<std::uint32_t> others;
+    for(std::uint32_t v = 0; v < nv; ++v) {
+      others.clear();
+      for(std::uint32_t e : tm.vertexEdges[v])
+        others.push_back(tm.edgeVertices[e][0] == v ? tm.edgeVertices[e][1] : tm.edgeVertices[e][0]);
+      std::sort(others.begin(), others.end());
+      if(std::adjacent_find(others.begin(), others.end()) != others.end()) {
+        tableWhy = "two edges join the same vertices at vertex " + to_string(vertices[v]);
+        return;
+      }
     }
-  }
-  tm.cells[0] = vertices;
-  tm.cells[1] = edges;
-  tm.cells[2] = faces;
-  tm.edgeVertices = edgeEnds;
-  tm.triangles = tris;
-  if(!tm.rebuildTables(why))
+  };
+  runSideBySide({fillIndex, fillTables});
+  if(!indexWhy.empty() || !tableWhy.empty()) {
+    why = indexWhy.empty() ? tableWhy : indexWhy;
     return false;
-  // Two edges on one vertex pair: each vertex's other ends, sorted, must differ.
-  std::vector<std::uint32_t> others;
-  for(std::uint32_t v = 0; v < nv; ++v) {
-    others.clear();
-    for(std::uint32_t e : tm.vertexEdges[v])
-      others.push_back(tm.edgeVertices[e][0] == v ? tm.edgeVertices[e][1] : tm.edgeVertices[e][0]);
-    std::sort(others.begin(), others.end());
-    if(std::adjacent_find(others.begin(), others.end()) != others.end()) {
-      why = "two edges join the same vertices at vertex " + to_string(vertices[v]);
-      return false;
-    }
   }
   swapContent(tm);
   return true;

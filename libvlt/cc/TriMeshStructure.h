@@ -54,7 +54,7 @@ public:
     }
     return *this;
   }
-  ~TriMeshStructure() = default;
+  ~TriMeshStructure();
 
   QString csType() const override;
   unsigned short maxDimension() const override;

@@ -1,6 +1,12 @@
 #include "data/Attributes.h"
 
+#include "base/Environment.h"
+
 #include <QRegExp>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace vlt {
 
@@ -52,6 +58,19 @@ void Attributes::erase(const QString& name)
 
 void Attributes::clear()
 {
+  // A map frees its entries one at a time, so a mesh's large maps are freed side by side.
+  constexpr std::size_t LargeMap = std::size_t(1) << 16;
+  std::vector<std::unique_ptr<AttributeBase>> large;
+  for(auto& entry : attrObjects)
+    if(entry.second && entry.second->size() >= LargeMap)
+      large.push_back(std::move(entry.second));
+  if(large.size() > 1) {
+    std::vector<std::function<void()>> jobs;
+    for(auto& attribute : large)
+      jobs.push_back([&attribute] { attribute.reset(); });
+    runSideBySide(jobs);
+  }
+  large.clear();
   attrObjects.clear();
   saveRequired.clear();
   attrBytes.clear();
