@@ -245,6 +245,10 @@ template <typename V> void Solver<V>::processParms()
   if((method == BackwardEuler || method == Newton) && decreaseDt >= 1)
     throw QString("Solver::processParms Decrease Dt must be below 1 for method %1, it is %2")
         .arg(parm("Method"), parm("Decrease Dt"));
+  // The trapezoidal error estimate treats anything below 1e-10 as no error at all.
+  if(method == Trapezoidal && maxNorm <= 1e-10)
+    throw QString("Solver::processParms Max Norm must be above 1e-10 for method %1, it is %2")
+        .arg(parm("Method"), parm("Max Norm"));
 }
 
 template <typename V> void Solver<V>::initSolver(const CCStructure* source)

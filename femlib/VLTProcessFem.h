@@ -1,0 +1,216 @@
+#pragma once
+
+// The FEM solver process and its derivative providers. The solver moves the vertices of a
+// finite-element cell complex towards equilibrium (or through time); everything that enters the
+// mechanical system comes from the providers named in its "Derivs" list: element forces, loads on
+// membrane faces and fixed displacement components. Model plug-ins construct and register these
+// classes and give them their parameters; the library registers none.
+
+#include "ElasticTetra4.h"
+#include "ElasticTriangle3.h"
+#include "ElasticWedge6.h"
+#include "FemConditions.h"
+#include "FemMaterial.h"
+#include "FemSolverInstances.h"
+
+#include "core/Process.h"
+#include "solver/SolverDerivs.hpp"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace vlt {
+class Mesh;
+}
+
+namespace vlt::fem {
+
+using Solver3 = Solver<Point3d>;
+using SolverDerivs3 = SolverDerivs<Point3d>;
+
+// The element map of a mesh chosen by element type ("Linear Triangle", "Linear Wedge",
+// "Linear Tetra") and attribute name; at most one pointer is set.
+class ElasticElementAttr {
+public:
+  AttrMap<CCIndex, ElasticTriangle3>* triangleAttr = nullptr;
+  AttrMap<CCIndex, ElasticWedge6>* wedgeAttr = nullptr;
+  AttrMap<CCIndex, ElasticTetra4>* tetraAttr = nullptr;
+
+  // Binds the named map of that type (created when missing); false for an empty argument or an
+  // unknown type, which touch no attribute.
+  bool getAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
+};
+
+// The material argument that selects the Biot-strain kernels of membranes.
+struct TransIsoBiotMaterialAttr {
+  AttrMap<CCIndex, TransIsoMaterial>* transIsoAttr = nullptr;
+};
+
+// Base of every mechanics provider: a process that is never run by itself but named in a FEM
+// solver's "Derivs". `elements` lists the element cells the last initDerivs accepted.
+class FemSolverDerivs : public Process, public virtual SolverDerivs3 {
+public:
+  explicit FemSolverDerivs(const Process& parent) : Process(parent) {}
+
+  // Binds the provider to the mesh's attributes; called by the solver's initialize.
+  virtual bool initialize(Mesh& mesh);
+  using Process::initialize;
+
+  // Providers only define derivatives: running one throws.
+  bool step() override;
+
+  // "Delta" when it is a number above 0, else throws "%1::calcJacobian: Invalid delta %2".
+  double numDelta() const;
+
+  std::vector<CCIndex> elements;
+
+protected:
+  // Positions of the mesh's vertices as the solver's values, for ElementDerivs and the loads.
+  void getIndexValue(const AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex v, Point3d& value) const;
+  void setIndexValue(AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex v, const Point3d& value) const;
+
+  // Fills `elements` from the element map and binds each accepted element's caches; elements with
+  // an undefined vertex are reported and left out.
+  template <typename Map> void initDerivsT(Solver3& solver, Map& elementMap);
+  // Runs the element kernel over `elements`; refused elements make the evaluation throw.
+  template <typename Map, typename Material> void calcDerivativesT(Map& elementMap, Material& material);
+  template <typename Map, typename Material>
+  void calcJacobianT(Map& elementMap, Material& material, double delta, bool analytic);
+
+private:
+  template <typename F> void forElements(const char* operation, F&& kernel);
+};
+
+// Internal elastic forces of the elements of one element attribute made of one material attribute.
+class ElementDerivs : public FemSolverDerivs {
+public:
+  explicit ElementDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+
+  bool initialize(Mesh& mesh) override;
+  using FemSolverDerivs::initialize;
+  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
+  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
+  void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  void calcDerivatives(const Solver3& solver, VertexAttr& vertexData) override;
+  void calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  using SolverDerivs3::calcDerivatives;
+  using SolverDerivs3::calcJacobian;
+  using SolverDerivs3::getValues;
+  using SolverDerivs3::setValues;
+
+  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
+  ElasticElementAttr elementAttr;
+  AttrMap<CCIndex, TransIsoMaterial>* transIsoAttr = nullptr;
+  AttrMap<CCIndex, NeoHookeanMaterial>* neoHookeanAttr = nullptr;
+
+private:
+  // Calls f(elementMap, material) for the bound pair; false when the pair is not one of the table's.
+  template <typename F> bool withPair(F&& f);
+};
+
+// Loads on membrane faces, from one condition attribute, applied to the triangle element stored
+// for the same face. Record is Pressure, PressureEdge or Neumann.
+template <typename Record> class LoadDerivs : public FemSolverDerivs {
+public:
+  LoadDerivs(const Process& parent, const char* conditionParm, const char* missingMessage)
+    : FemSolverDerivs(parent), conditionParm(conditionParm), missingMessage(missingMessage)
+  {
+  }
+
+  bool initialize(Mesh& mesh) override;
+  using FemSolverDerivs::initialize;
+  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
+  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
+  void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  void calcDerivatives(const Solver3& solver, VertexAttr& vertexData) override;
+  void calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  using SolverDerivs3::calcDerivatives;
+  using SolverDerivs3::calcJacobian;
+  using SolverDerivs3::getValues;
+  using SolverDerivs3::setValues;
+
+  // The forces on the three vertices of a face at positions x under the load.
+  static Matrix3d loadForces(const Point3d x[3], const Record& load);
+
+  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
+  AttrMap<CCIndex, Record>* conditionAttr = nullptr;
+  AttrMap<CCIndex, ElasticTriangle3>* elementAttr = nullptr;
+  std::vector<std::pair<CCIndex, Record>> loads;
+
+private:
+  // The element of a load, or null (reported) when its caches are not bound.
+  const ElasticTriangle3* loadElement(CCIndex face, const char* operation, bool needJacobian) const;
+
+  const char* conditionParm;
+  const char* missingMessage;
+};
+
+// A pressure normal to each loaded face ("Pressure Attribute").
+class PressureDerivs : public LoadDerivs<Pressure> {
+public:
+  explicit PressureDerivs(const Process& parent)
+    : LoadDerivs<Pressure>(parent, "Pressure Attribute", "Pressure attribute empty")
+  {
+  }
+};
+
+// An edge pressure in the plane of each loaded face ("Pressure Edge Attribute").
+class PressureEdgeDerivs : public LoadDerivs<PressureEdge> {
+public:
+  explicit PressureEdgeDerivs(const Process& parent)
+    : LoadDerivs<PressureEdge>(parent, "Pressure Edge Attribute", "Pressure attribute empty")
+  {
+  }
+};
+
+// A traction of given direction and amount per unit area ("Neumann Attribute").
+class NeumannDerivs : public LoadDerivs<Neumann> {
+public:
+  explicit NeumannDerivs(const Process& parent)
+    : LoadDerivs<Neumann>(parent, "Neumann Attribute", "Neumann attribute empty")
+  {
+  }
+};
+
+// Fixed displacement components: copies the mesh's Dirichlet records ("Dirichlet Attribute") into
+// the solver's flags when the solver builds its graph; adds no force and no stiffness.
+class DirichletDerivs : public FemSolverDerivs {
+public:
+  explicit DirichletDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+
+  bool initialize(Mesh& mesh) override;
+  using FemSolverDerivs::initialize;
+  void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  void setValues(const Solver3&, VertexAttr&) override {}
+  void getValues(const Solver3&, VertexAttr&) override {}
+  void calcDerivatives(const Solver3&, VertexAttr&) override {}
+  void calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&) override {}
+
+  AttrMap<CCIndex, Dirichlet>* dirichletAttr = nullptr;
+};
+
+// Moves the vertices of a FEM cell complex by the solver method of its parameters, with the
+// providers its "Derivs" list names; every step refreshes the mesh, runs the optional
+// "Stress-Strain" process and tests the residual force against "Converge Threshold".
+class FemSolver : public Process, public Solver3 {
+public:
+  explicit FemSolver(const Process& parent) : Process(parent) {}
+
+  bool initialize(QWidget* parent) override;
+  // One solver run and the convergence test: true while not converged.
+  bool step() override;
+  bool finalize(QWidget* parent) override;
+
+  Mesh* mesh = nullptr;
+  QString ccName;
+  CCStructure* cs = nullptr;
+  std::vector<FemSolverDerivs*> femDerivs;  // the registry's processes, not owned
+  Process* stressStrain = nullptr;          // not owned
+
+private:
+  bool ready = false;  // initialized and not finalized since
+};
+
+}

@@ -1,0 +1,279 @@
+// The provider base, the element mechanics provider and the Dirichlet provider.
+
+#include "FemAttributes.h"
+#include "VLTProcessFem.h"
+
+#include "base/StringParsers.h"
+#include "data/Mesh.h"
+#include "solver/ParallelBlocks.hpp"
+
+#include <atomic>
+#include <iostream>
+#include <string>
+
+namespace vlt::fem {
+
+// ---------------------------------------------------------------------------------------------
+// ElasticElementAttr
+
+bool ElasticElementAttr::getAttr(Mesh& mesh, const QString& elementType, const QString& attrName)
+{
+  triangleAttr = nullptr;
+  wedgeAttr = nullptr;
+  tetraAttr = nullptr;
+  if(elementType.isEmpty() || attrName.isEmpty())
+    return false;
+  if(elementType == "Linear Triangle")
+    triangleAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(attrName, true);
+  else if(elementType == "Linear Wedge")
+    wedgeAttr = &mesh.attributes.attrMap<CCIndex, ElasticWedge6>(attrName, true);
+  else if(elementType == "Linear Tetra")
+    tetraAttr = &mesh.attributes.attrMap<CCIndex, ElasticTetra4>(attrName, true);
+  else
+    return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FemSolverDerivs
+
+bool FemSolverDerivs::initialize(Mesh&) { return true; }
+
+bool FemSolverDerivs::step()
+{
+  throw QString("%1::step This process defines derivatives, please run solver process").arg(name());
+}
+
+double FemSolverDerivs::numDelta() const
+{
+  bool ok = false;
+  const double d = parm("Delta").toDouble(&ok);
+  if(!ok || !(d > 0))
+    throw QString("%1::calcJacobian: Invalid delta %2").arg(name(), parm("Delta"));
+  return d;
+}
+
+void FemSolverDerivs::getIndexValue(const AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex v, Point3d& value) const
+{
+  if(!indexAttr) {
+    std::cerr << name().toStdString() << "::setValues CCIndex Attribute map not set" << std::endl;
+    return;
+  }
+  value = const_cast<AttrMap<CCIndex, CCIndexData>&>(*indexAttr)[v].pos;
+}
+
+void FemSolverDerivs::setIndexValue(AttrMap<CCIndex, CCIndexData>* indexAttr, CCIndex v, const Point3d& value) const
+{
+  if(!indexAttr) {
+    std::cerr << name().toStdString() << "::setValues CCIndex Attribute map not set" << std::endl;
+    return;
+  }
+  (*indexAttr)[v].pos = value;
+}
+
+namespace {
+
+template <typename Element> bool bindElement(Solver3& solver, Element& element) { return element.initCache(solver); }
+
+bool bindElement(Solver3& solver, ElasticWedge6& element)
+{
+  element.addEdges(solver);
+  return element.initCache(solver);
+}
+
+}
+
+template <typename Map> void FemSolverDerivs::initDerivsT(Solver3& solver, Map& elementMap)
+{
+  elements.clear();
+  for(auto& entry : elementMap) {
+    if(!entry.second.verticesSet()) {
+      std::cerr << name().toStdString() << "::initDerivs: Uninitialized element found (cell):" << entry.first
+                << std::endl;
+      continue;
+    }
+    bindElement(solver, entry.second);
+    elements.push_back(entry.first);
+  }
+}
+
+// Runs kernel(cell) over `elements` on all threads in contiguous blocks. A thrown QString stops the
+// loop and reaches the caller; kernels that refuse an element (false) are counted, and any refusal
+// fails the evaluation once the loop is done, so that no force or tangent is dropped unnoticed.
+template <typename F> void FemSolverDerivs::forElements(const char* operation, F&& kernel)
+{
+  std::atomic<std::size_t> refused{0};
+  parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) {
+    if(!kernel(elements[i]))
+      refused.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  });
+  if(refused > 0)
+    throw QString("%1::%2: %3 of %4 elements refused by the element kernel")
+        .arg(name(), operation)
+        .arg(refused.load())
+        .arg(elements.size());
+}
+
+namespace {
+
+template <typename Element> bool derivsKernel(const Element& e, const TransIsoMaterial& m) { return calcDerivs(e, m); }
+bool derivsKernel(const ElasticWedge6& e, const NeoHookeanMaterial& m) { return calcDerivs(e, m); }
+
+template <typename Element>
+bool jacKernel(const Element& e, const TransIsoMaterial& m, double delta, bool analytic)
+{
+  return calcJac(e, m, delta, analytic);
+}
+bool jacKernel(const ElasticWedge6& e, const NeoHookeanMaterial& m, double delta, bool analytic)
+{
+  return calcJac(e, m, delta, analytic);
+}
+
+// The material map of an argument: a map itself, or the Biot marker around one.
+template <typename Material> Material& materialMap(Material& m) { return m; }
+AttrMap<CCIndex, TransIsoMaterial>& materialMap(TransIsoBiotMaterialAttr& m) { return *m.transIsoAttr; }
+
+// The kernels of an element type and a material argument (the Biot marker selects the Biot ones).
+template <typename Element, typename Material> struct Kernels {
+  template <typename Record> static bool derivs(const Element& e, const Record& m) { return derivsKernel(e, m); }
+  template <typename Record> static bool jac(const Element& e, const Record& m, double d, bool a)
+  {
+    return jacKernel(e, m, d, a);
+  }
+};
+template <> struct Kernels<ElasticTriangle3, TransIsoBiotMaterialAttr> {
+  static bool derivs(const ElasticTriangle3& e, const TransIsoMaterial& m) { return calcDerivsBiotStrain(e, m); }
+  static bool jac(const ElasticTriangle3& e, const TransIsoMaterial& m, double d, bool a)
+  {
+    return calcJacBiotStrain(e, m, d, a);
+  }
+};
+
+}
+
+template <typename Map, typename Material> void FemSolverDerivs::calcDerivativesT(Map& elementMap, Material& material)
+{
+  using Element = typename Map::mapped_type;
+  auto& materials = materialMap(material);
+  forElements("calcDerivatives", [&](CCIndex cell) {
+    return Kernels<Element, Material>::derivs(elementMap[cell], materials[cell]);
+  });
+}
+
+template <typename Map, typename Material>
+void FemSolverDerivs::calcJacobianT(Map& elementMap, Material& material, double delta, bool analytic)
+{
+  using Element = typename Map::mapped_type;
+  auto& materials = materialMap(material);
+  forElements("calcJacobian", [&](CCIndex cell) {
+    return Kernels<Element, Material>::jac(elementMap[cell], materials[cell], delta, analytic);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// ElementDerivs
+
+bool ElementDerivs::initialize(Mesh& mesh)
+{
+  indexAttr = &mesh.indexAttr();
+  const QString elementType = parm("Element Type"), materialType = parm("Material Type");
+  const bool known = (elementType == "Linear Triangle" &&
+                      (materialType == "StVK TransIso" || materialType == "StVK TransIso Biot")) ||
+                     (elementType == "Linear Wedge" &&
+                      (materialType == "StVK TransIso" || materialType == "NeoHookean Iso")) ||
+                     (elementType == "Linear Tetra" && materialType == "StVK TransIso");
+  if(!known)
+    throw QString("%1::initialize: Element %2 does not suppport material %3.").arg(name(), elementType, materialType);
+  if(!elementAttr.getAttr(mesh, elementType, parm("Element Attribute")))
+    throw QString("%1::initialize: Invalid element type %2 or name %3")
+        .arg(name(), elementType, parm("Element Attribute"));
+
+  transIsoAttr = nullptr;
+  neoHookeanAttr = nullptr;
+  const QString materialName = parm("Material Attribute");
+  if(materialType.isEmpty() || materialName.isEmpty())
+    throw QString("%1::initialize: Invalid material type %2 or name %3").arg(name(), materialType, materialName);
+  if(materialType == "NeoHookean Iso")
+    neoHookeanAttr = &mesh.attributes.attrMap<CCIndex, NeoHookeanMaterial>(materialName, true);
+  else
+    transIsoAttr = &mesh.attributes.attrMap<CCIndex, TransIsoMaterial>(materialName, true);
+  return true;
+}
+
+void ElementDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value) { setIndexValue(indexAttr, v, value); }
+void ElementDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
+
+void ElementDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr&)
+{
+  SolverDerivs3::getValues(solver, vertexData);
+  if(elementAttr.triangleAttr)
+    initDerivsT(solver, *elementAttr.triangleAttr);
+  else if(elementAttr.wedgeAttr)
+    initDerivsT(solver, *elementAttr.wedgeAttr);
+  else if(elementAttr.tetraAttr)
+    initDerivsT(solver, *elementAttr.tetraAttr);
+  else
+    throw QString("%1::initDerivs: Invalid element type").arg(name());
+}
+
+template <typename F> bool ElementDerivs::withPair(F&& f)
+{
+  if(elementAttr.triangleAttr && transIsoAttr) {
+    if(parm("Material Type") == "StVK TransIso Biot") {
+      TransIsoBiotMaterialAttr biot{transIsoAttr};
+      f(*elementAttr.triangleAttr, biot);
+    } else {
+      f(*elementAttr.triangleAttr, *transIsoAttr);
+    }
+  } else if(elementAttr.wedgeAttr && neoHookeanAttr) {
+    f(*elementAttr.wedgeAttr, *neoHookeanAttr);
+  } else if(elementAttr.wedgeAttr && transIsoAttr) {
+    f(*elementAttr.wedgeAttr, *transIsoAttr);
+  } else if(elementAttr.tetraAttr && transIsoAttr) {
+    f(*elementAttr.tetraAttr, *transIsoAttr);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ElementDerivs::calcDerivatives(const Solver3&, VertexAttr&)
+{
+  if(!withPair([&](auto& elementMap, auto& material) { calcDerivativesT(elementMap, material); }))
+    throw QString("%1::calcDerivatives: Invalid element or material type").arg(name());
+}
+
+void ElementDerivs::calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&)
+{
+  if(!withPair([](auto&, auto&) {}))
+    throw QString("%1::calcJacobian: Invalid element or material type").arg(name());
+  const bool analytic = stringToBool(parm("Analytic Jacobian"));
+  const double delta = analytic ? 0.0 : numDelta();
+  withPair([&](auto& elementMap, auto& material) { calcJacobianT(elementMap, material, delta, analytic); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// DirichletDerivs
+
+bool DirichletDerivs::initialize(Mesh& mesh)
+{
+  dirichletAttr = &mesh.attributes.attrMap<CCIndex, Dirichlet>(parm("Dirichlet Attribute"), true);
+  return true;
+}
+
+void DirichletDerivs::initDerivs(Solver3&, VertexAttr& vertexData, EdgeAttr&)
+{
+  if(!dirichletAttr)
+    throw QString("%1::initDerivs Dirichlet attribute empty").arg(name());
+  for(auto& entry : vertexData) {
+    const auto it = dirichletAttr->find(entry.first);
+    if(it == dirichletAttr->end())
+      continue;
+    for(int c = 0; c < 3; ++c)
+      if(it->second.fixed[c] != 0)
+        entry.second.dirichlet[c] = it->second.fixed[c];
+  }
+}
+
+}

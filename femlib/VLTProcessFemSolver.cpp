@@ -1,0 +1,86 @@
+// The FEM solver process.
+
+#include "VLTProcessFem.h"
+
+#include "base/Progress.h"
+#include "base/UserCancel.h"
+#include "data/Mesh.h"
+
+#include <iostream>
+
+namespace vlt::fem {
+
+bool FemSolver::initialize(QWidget*)
+{
+  ready = false;
+  mesh = getMesh(parm("Stack"), 1);
+  if(!mesh)
+    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
+  ccName = mesh->getCCName(parm("CC Name"), false);
+  if(ccName.isEmpty())
+    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
+  cs = &mesh->ccStructure(ccName);
+
+  femDerivs.clear();
+  for(const QString& entry : parmList("Derivs")) {
+    const QString processName = parm(entry);
+    if(processName.isEmpty())
+      continue;
+    FemSolverDerivs* provider = nullptr;
+    if(!getProcess(processName, provider)) {
+      std::cerr << QString("%1::initialize Unable to make derivatives process: %2").arg(name(), processName).toStdString()
+                << std::endl;
+      continue;
+    }
+    femDerivs.push_back(provider);
+    provider->initialize(*mesh);
+  }
+
+  stressStrain = nullptr;
+  const QString stressStrainName = parm("Stress-Strain");
+  if(!stressStrainName.isEmpty()) {
+    stressStrain = getProcess(stressStrainName);
+    if(!stressStrain)
+      throw QString("%1::initialize Unable to make stress/strain process: %2").arg(name(), stressStrainName);
+  }
+
+  derivs.assign(femDerivs.begin(), femDerivs.end());
+  initSolver(cs);
+  ready = true;
+  return true;
+}
+
+bool FemSolver::step()
+{
+  if(!mesh)
+    throw QString("%1::step Invalid mesh").arg(name());
+  // finalize released the solver's matrix and vectors: only a new initialize makes it steppable.
+  if(!ready)
+    throw QString("%1::step Solver not initialized, run initialize first").arg(name());
+
+  solve();  // no run unless "Dt" and "Step" are above 0
+  mesh->updatePositions(ccName);
+  if(stressStrain)
+    stressStrain->run();
+  if(!progressAdvance(0, 1000))
+    throw UserCancelException();
+
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  const double threshold = parm("Converge Threshold").toDouble();
+  const bool converged = threshold > dxNorm;
+  std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
+            << std::endl;
+  return !converged;
+}
+
+bool FemSolver::finalize(QWidget*)
+{
+  deallocateDistObjects();
+  femDerivs.clear();
+  stressStrain = nullptr;
+  ready = false;
+  return true;
+}
+
+}
