@@ -1,0 +1,82 @@
+#pragma once
+
+// The FEM test model loaded as the program loads a process library, and a mesh whose membrane
+// elements and material are set up on a triangulated surface.
+
+#include "FemAttributes.h"
+#include "VLTProcessFem.h"
+
+#include "Surfaces.h"
+#include "WithMesh.h"
+
+#include "core/ProcessFactory.h"
+#include "core/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace vlt::test {
+
+inline const char* femModelPath() { return VLT_TEST_PLUGIN_DIR "/libfemmodel.so"; }
+
+// Loads the model library once for the whole test program (it stays loaded, as in the program).
+inline void* femModelLibrary()
+{
+  static void* handle = dlopen(femModelPath(), RTLD_NOW | RTLD_GLOBAL);
+  return handle;
+}
+
+class FemModel : public WithMesh {
+protected:
+  void SetUp() override
+  {
+    ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
+    WithMesh::SetUp();
+    // The registry keeps one instance per process: every test builds fresh ones on its own host.
+    for(const auto& f : Registration::factories)
+      f->reload();
+    solver = process<fem::FemSolver>("FEM Solver");
+    elementDerivs = process<fem::ElementDerivs>("Element Derivs");
+    pressure = process<fem::PressureDerivs>("Pressure Derivs");
+    neumann = process<fem::NeumannDerivs>("Neumann Derivs");
+    dirichlet = process<fem::DirichletDerivs>("Dirichlet Derivs");
+    ASSERT_TRUE(solver && elementDerivs && pressure && neumann && dirichlet);
+  }
+
+  template <typename P> P* process(const QString& name)
+  {
+    return dynamic_cast<P*>(setup.getProcess("Model/FEM Test/" + name));
+  }
+
+  // The surface as the complex "FEM", with a membrane element of its reference shape on every face.
+  Cells membrane(const Surface& s, double thickness = 1.0)
+  {
+    Cells c = addSurface(*mesh, "FEM", s);
+    auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTriangle3>("Triangle Elements", true);
+    CCStructure& cs = mesh->ccStructure("FEM");
+    for(CCIndex f : c.faces) {
+      fem::ElasticTriangle3& e = elements[f];
+      EXPECT_TRUE(e.setVertices(cs, mesh->indexAttr(), f));
+      EXPECT_TRUE(e.setRefCfgToCurrent(mesh->indexAttr(), true));
+      e.thickness = thickness;
+    }
+    return c;
+  }
+
+  template <typename R> AttrMap<CCIndex, R>& records(const QString& name)
+  {
+    return mesh->attributes.attrMap<CCIndex, R>(name, true);
+  }
+
+  // "Derivs" naming only the given provider parameters.
+  void useDerivs(const QString& list) { solver->setParm("Derivs", list); }
+
+  fem::FemSolver* solver = nullptr;
+  fem::ElementDerivs* elementDerivs = nullptr;
+  fem::PressureDerivs* pressure = nullptr;
+  fem::NeumannDerivs* neumann = nullptr;
+  fem::DirichletDerivs* dirichlet = nullptr;
+};
+
+}

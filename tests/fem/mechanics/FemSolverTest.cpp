@@ -1,0 +1,209 @@
+// The FEM solver process: its initialize and step refusals, and whole runs on membranes: a clamped
+// strip under a traction and a pressurised sphere.
+
+#include "FemModel.h"
+
+#include "StderrCapture.h"
+#include "ThreadCount.h"
+#include "ThrownText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vlt::test {
+namespace {
+
+class FemSolverRuns : public FemModel {
+protected:
+  // Steps until converged; the number of steps taken, or -1 when maxSteps did not suffice.
+  int runToConvergence(int maxSteps = 30)
+  {
+    EXPECT_TRUE(solver->initialize(nullptr));
+    for(int i = 1; i <= maxSteps; ++i)
+      if(!solver->step())
+        return i;
+    return -1;
+  }
+
+  // A strip 2 long and 0.5 wide in z = 0 (nx by ny squares), clamped at x = 0 and held in its plane, pulled along +x by
+  // a traction of `amount` per unit area on every face.
+  Cells strip(double amount, unsigned nx = 8, unsigned ny = 2)
+  {
+    const Cells c = membrane(plane(nx, ny, 2.0 / nx, 0, 0, 0));
+    auto& fixed = records<fem::Dirichlet>("Fem Dirichlet");
+    for(CCIndex v : c.vertices) {
+      const bool clamped = mesh->indexAttr()[v].pos[0] == 0;
+      fixed[v].fixed = Point3i(clamped, clamped, 1);
+    }
+    for(CCIndex f : c.faces)
+      records<fem::Neumann>("Fem Neumann")[f] = fem::Neumann{Point3d(1, 0, 0), amount, 0};
+    solver->setParm("Converge Threshold", "1e-8");
+    return c;
+  }
+};
+
+TEST_F(FemSolverRuns, InitializeAndStepRefusals)
+{
+  membrane(plane(1, 1, 1, 0));
+  struct Case {
+    const char* parm;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Stack", "Nope", "Model/FEM Test/FEM Solver::run Invalid stack name or no current stack: Nope"},
+      {"CC Name", "Nope", "Model/FEM Test/FEM Solver::run Invalid cell complex name or no current cell complex: Nope"},
+      {"Stress-Strain", "Model/FEM Test/Nope",
+       "Model/FEM Test/FEM Solver::initialize Unable to make stress/strain process: Model/FEM Test/Nope"},
+      {"Method", "Leapfrog", "Solver::stringToMethod Bad solver method Leapfrog"},
+      {"Solver Type", "Jacobi", "Solver::stringToSolverType Bad solver type Jacobi"},
+      {"Decrease Dt", "1", "Solver::processParms Decrease Dt must be below 1 for method Newton, it is 1"},
+  };
+  EXPECT_EQ(thrownText([&] { solver->step(); }), "Model/FEM Test/FEM Solver::step Invalid mesh");
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.parm);
+    const QString saved = solver->parm(k.parm);
+    solver->setParm(k.parm, k.value);
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }), k.expected);
+    solver->setParm(k.parm, saved);
+  }
+  solver->setParm("Method", "Trapezoidal");
+  solver->setParm("Max Norm", "1e-10");
+  EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+            "Solver::processParms Max Norm must be above 1e-10 for method Trapezoidal, it is 1e-10");
+  solver->setParm("Method", "Backward Euler");
+  solver->setParm("Decrease Dt", "1.5");
+  EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+            "Solver::processParms Decrease Dt must be below 1 for method Backward Euler, it is 1.5");
+  solver->setParm("Method", "Newton");
+  solver->setParm("Decrease Dt", "0.5");
+
+  // An unknown provider is reported and skipped, an empty entry skipped silently.
+  solver->setParm("Pressure-Derivs", "");
+  solver->setParm("Neumann-Derivs", "Model/FEM Test/Nope");
+  {
+    StderrCapture err;
+    EXPECT_TRUE(solver->initialize(nullptr));
+    EXPECT_EQ(err.text(), "Model/FEM Test/FEM Solver::initialize Unable to make derivatives process: "
+                          "Model/FEM Test/Nope\n");
+  }
+  ASSERT_EQ(solver->femDerivs.size(), 2u);
+  EXPECT_EQ(solver->femDerivs[0], elementDerivs);
+  EXPECT_EQ(solver->femDerivs[1], dirichlet);
+  ASSERT_EQ(solver->derivs.size(), 2u);
+  EXPECT_EQ(solver->derivs[1], static_cast<fem::SolverDerivs3*>(dirichlet));
+
+  EXPECT_TRUE(solver->finalize(nullptr));
+  EXPECT_EQ(thrownText([&] { solver->step(); }),
+            "Model/FEM Test/FEM Solver::step Solver not initialized, run initialize first");
+}
+
+TEST_F(FemSolverRuns, WithoutProvidersTheFirstStepConverges)
+{
+  membrane(plane(1, 1, 1, 0));
+  useDerivs("");
+  ASSERT_TRUE(solver->initialize(nullptr));
+  StderrCapture err;
+  EXPECT_FALSE(solver->step());
+  EXPECT_EQ(err.text(), "Converged, X Norm:0 Dx Norm:0\n");
+
+  // No number as threshold: 0, so nothing ever converges.
+  solver->setParm("Converge Threshold", "soon");
+  StderrCapture again;
+  EXPECT_TRUE(solver->step());
+  EXPECT_EQ(again.text(), "Not converged, X Norm:0 Dx Norm:0\n");
+}
+
+TEST_F(FemSolverRuns, ClampedStripUnderTractionConvergesWithBalancedReactions)
+{
+  const double amount = 0.5, area = 2 * 0.5;
+  const Cells c = strip(amount);
+  StderrCapture err;
+  const int steps = runToConvergence();
+  ASSERT_GT(steps, 0) << err.text();
+  EXPECT_LE(steps, 8);
+
+  Point3d reaction;
+  double tipDisplacement = 0, currentArea = 0;
+  for(CCIndex f : c.faces) {
+    const auto& e = records<fem::ElasticTriangle3>("Triangle Elements")[f];
+    const Point3d a = solver->vertexAttr[e.vertices[0]].x, b = solver->vertexAttr[e.vertices[1]].x,
+                  d = solver->vertexAttr[e.vertices[2]].x;
+    currentArea += norm((b - a) ^ (d - a)) / 2;
+  }
+  for(CCIndex v : c.vertices) {
+    const auto& d = solver->vertexAttr[v];
+    reaction += d.dirichletDx;
+    if(d.x[0] > 1.9)
+      tipDisplacement = std::max(tipDisplacement, d.x[0] - 2);
+    for(int i = 0; i < 3; ++i)
+      if(!d.dirichlet[i])
+        EXPECT_NEAR(d.dx[i], 0, 1e-8);
+  }
+  // What the supports take is the whole load, a traction on the stretched area.
+  EXPECT_GT(currentArea, area);
+  EXPECT_NEAR(reaction[0], amount * currentArea, 1e-8);
+  EXPECT_NEAR(reaction[1], 0, 1e-8);
+  EXPECT_NEAR(reaction[2], 0, 1e-12);
+  // A bar under a uniform axial load q per length: tip displacement q L^2 / (2 E A), within the
+  // stiffening of the clamped edge and the load growing with the area.
+  const double q = amount * 0.5, L = 2, EA = 100 * 0.5;
+  EXPECT_NEAR(tipDisplacement, q * L * L / (2 * EA), 0.03 * q * L * L / (2 * EA));
+  EXPECT_NE(err.text().find("Converged, X Norm:"), std::string::npos);
+}
+
+TEST_F(FemSolverRuns, OneAndAllThreadsAgree)
+{
+  // Small, since a loaded machine makes every parallel region of the linear solves slow.
+  const Cells c = strip(0.5, 4, 1);
+  const Surface reference = plane(4, 1, 0.5, 0);
+  std::vector<Point3d> one, all;
+  for(auto* out : {&one, &all}) {
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      mesh->indexAttr()[c.vertices[i]].pos = reference.points[i];
+    testutil::withThreads(out == &one ? 1 : 4, [&] {
+      StderrCapture quiet;
+      EXPECT_GT(runToConvergence(), 0);
+    });
+    for(CCIndex v : c.vertices)
+      out->push_back(mesh->indexAttr()[v].pos);
+  }
+  for(std::size_t i = 0; i < one.size(); ++i)
+    EXPECT_LT(norm(one[i] - all[i]), 1e-9) << i;
+}
+
+TEST_F(FemSolverRuns, PressurisedSphereGrowsAsTheThinShellPredicts)
+{
+  const double R = 1, t = 0.5, p = 0.5, E = 100, nu = 0.3;
+  const Cells c = membrane(sphere(R, 2), t);
+  for(CCIndex f : c.faces)
+    records<fem::Pressure>("Fem Pressure")[f].value = p;
+  // Rigid motions held by components that radial growth does not move: z of three vertices in
+  // z = 0, x of two in x = 0, y of one in y = 0 (the first icosahedron corners).
+  auto& fixed = records<fem::Dirichlet>("Fem Dirichlet");
+  fixed[c.vertices[0]].fixed = Point3i(0, 0, 1);
+  fixed[c.vertices[1]].fixed = Point3i(0, 0, 1);
+  fixed[c.vertices[2]].fixed = Point3i(0, 0, 1);
+  fixed[c.vertices[4]].fixed = Point3i(1, 0, 0);
+  fixed[c.vertices[5]].fixed = Point3i(1, 0, 0);
+  fixed[c.vertices[8]].fixed = Point3i(0, 1, 0);
+  double before = 0;
+  for(CCIndex v : c.vertices)
+    before += norm(mesh->indexAttr()[v].pos);
+  before /= double(c.vertices.size());
+
+  solver->setParm("Converge Threshold", "1e-8");
+  StderrCapture err;
+  ASSERT_GT(runToConvergence(), 0) << err.text();
+  double after = 0;
+  for(CCIndex v : c.vertices)
+    after += norm(mesh->indexAttr()[v].pos);
+  after /= double(c.vertices.size());
+  // Membrane stress p R / (2 t) in every direction: strain (1 - nu) p R / (2 E t).
+  const double predicted = (1 - nu) * p * R / (2 * E * t);
+  EXPECT_NEAR((after - before) / before, predicted, 0.05 * predicted);
+}
+
+}
+}
