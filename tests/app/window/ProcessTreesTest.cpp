@@ -231,3 +231,14 @@ TEST(Definitions, DuplicateKeepsOnlyTheSavedCopyAndRemovesNothing)
   EXPECT_TRUE(copy.parmChoice.isEmpty());
   EXPECT_EQ(copy.factory, nullptr);
 }
+
+TEST_F(WindowTest, AddedFemModelListsItsProcessesInTheModelTree)
+{
+  auto w = makeWindow({VLT_TEST_PLUGIN_DIR "/libfemmodel.so"});
+  Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
+  QTreeWidgetItem* fem = topLevel(ui.ProcessModelCommand, "FEM Test");
+  ASSERT_NE(fem, nullptr) << log.toStdString();
+  EXPECT_EQ(childTexts(fem), QStringList({"Dirichlet Derivs", "Element Derivs", "FEM Solver", "Neumann Derivs",
+                                          "Pressure Derivs", "Pressure Edge Derivs"}));
+  EXPECT_EQ(child(fem, "FEM Solver")->text(1), "Model/FEM Test/FEM Solver");
+}
