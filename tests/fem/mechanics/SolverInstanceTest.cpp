@@ -3,6 +3,7 @@
 
 #include "VLTProcessFem.h"
 
+#include "PythonOracle.h"
 #include "Surfaces.h"
 #include "ThrownText.h"
 
@@ -10,6 +11,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <random>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace vlt::test {
 namespace {
@@ -152,6 +158,119 @@ TEST(FemSolverMethods, SpringTowardsRest)
         const double expected = v == pinned && c == 1 ? 1.0 : m.error;
         EXPECT_NEAR(spring.values[v][c] - spring.rest[c], expected, 1e-12) << c;
       }
+  }
+}
+
+}
+}
+
+namespace vlt::test {
+namespace {
+
+// All pairs of the square joined, so that every block of a dense matrix has a place.
+struct Complete : Spring {
+  std::vector<CCIndex> vertices;
+  void initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&) override
+  {
+    for(std::size_t i = 0; i < vertices.size(); ++i)
+      for(std::size_t j = i + 1; j < vertices.size(); ++j)
+        solver.addEdge(vertices[i], vertices[j]);
+  }
+};
+
+TEST(FemSolverSystems, DenseBlocksMultiplyAndSolveAsScipy)
+{
+  using Nhbd = Solver3::Nhbd;
+  using Block = Solver3::Block;
+  using VD = Solver3::SolverVertexData;
+  using ED = Solver3::SolverEdgeData;
+  Square sq;
+  const std::vector<CCIndex>& v = sq.cells.vertices;
+  Complete complete;
+  complete.vertices = v;
+  Solver3 solver;
+  solver.derivs.push_back(&complete);
+  solver.initSolver(&sq.cs);
+  ASSERT_EQ(solver.graph.cellsOfDimension(1).size(), 6u);
+
+  // M = B B^T + 12 I, symmetric positive definite, 12 x 12.
+  const std::size_t n = 12;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  std::vector<double> B(n * n), M(n * n, 0.0), x(n), b(n);
+  for(double& e : B)
+    e = uniform(random);
+  for(std::size_t r = 0; r < n; ++r)
+    for(std::size_t c = 0; c < n; ++c) {
+      for(std::size_t k = 0; k < n; ++k)
+        M[r * n + c] += B[r * n + k] * B[c * n + k];
+      if(r == c)
+        M[r * n + c] += double(n);
+    }
+  for(double& e : x)
+    e = uniform(random);
+  QJsonArray rows, cols, vals, rhs;
+  for(std::size_t i = 0; i < 4; ++i)
+    for(std::size_t j = 0; j < 4; ++j) {
+      Block& block = i == j ? solver.vertexAttr[v[i]].jacobian : solver.edgeAttr[solver.graph.orientedEdge(v[i], v[j])].jacobian;
+      for(std::size_t r = 0; r < 3; ++r)
+        for(std::size_t c = 0; c < 3; ++c) {
+          block(r, c) = M[(3 * i + r) * n + 3 * j + c];
+          rows.append(int(3 * i + r));
+          cols.append(int(3 * j + c));
+          vals.append(block(r, c));
+        }
+    }
+  for(std::size_t i = 0; i < 4; ++i)
+    for(std::size_t c = 0; c < 3; ++c)
+      solver.vertexAttr[v[i]].increment[c] = x[3 * i + c];
+
+  Nhbd nhbd(&solver.graph);
+  DistVertexAttr<Nhbd, VD, Block> diag(&nhbd, &solver.vertexAttr, &VD::jacobian);
+  DistEdgeAttr<Nhbd, ED, Block> off(&nhbd, &solver.edgeAttr, &ED::jacobian);
+  DistVertexAttr<Nhbd, VD, Point3d> xs(&nhbd, &solver.vertexAttr, &VD::increment);
+  DistVertexAttr<Nhbd, VD, Point3d> ys(&nhbd, &solver.vertexAttr, &VD::dx);
+  Solver3::DMat A(&nhbd, &diag, &off);
+  Solver3::DVec X(&nhbd, &xs), Y(&nhbd, &ys);
+  nhbd.write();
+  diag.write();
+  off.write();
+  xs.write();
+  Y.device();
+  Y = A * X;
+  ys.read();
+  for(std::size_t i = 0; i < 4; ++i)
+    for(std::size_t r = 0; r < 3; ++r) {
+      double expected = 0;
+      for(std::size_t c = 0; c < n; ++c)
+        expected += M[(3 * i + r) * n + c] * x[c];
+      EXPECT_NEAR(solver.vertexAttr[v[i]].dx[r], expected, 1e-12);
+      rhs.append(solver.vertexAttr[v[i]].dx[r]);
+    }
+
+  const OracleResult oracle = runPython("tests/base/solver/solver_oracle.py", {"spsolve"},
+                                        QJsonDocument(QJsonObject{{"n", int(n)}, {"rows", rows}, {"cols", cols},
+                                                                  {"vals", vals}, {"b", rhs}})
+                                            .toJson(QJsonDocument::Compact));
+  VLT_PYTHON_OR_SKIP(oracle);
+  const QJsonArray solved = oracle.json()["x"].toArray();
+  ASSERT_EQ(std::size_t(solved.size()), n);
+  using Fn = int (*)(Solver3::DMat&, Solver3::DVec&, Solver3::DVec&, double, unsigned int, double, int);
+  const std::pair<const char*, Fn> solvers[] = {{"CG", &CG<Nhbd, Block, Point3d, double>},
+                                                {"CGPreCond", &CGPreCond<Nhbd, Block, Point3d, double>},
+                                                {"BiCGStab", &BiCGStab<Nhbd, Block, Point3d, double>},
+                                                {"BiCGStabPreCond", &BiCGStabPreCond<Nhbd, Block, Point3d, double>}};
+  const double tolerance[] = {1e-26, 1e-26, 1e-13, 1e-13};
+  for(std::size_t s = 0; s < 4; ++s) {
+    SCOPED_TRACE(solvers[s].first);
+    fillGPU(0, X.device());
+    ys.write();
+    const int count = solvers[s].second(A, X, Y, tolerance[s], 200, 1e100, 0);
+    EXPECT_GT(count, 0);
+    xs.read();
+    for(std::size_t i = 0; i < 4; ++i)
+      for(std::size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(solver.vertexAttr[v[i]].increment[c], solved[int(3 * i + c)].toDouble(), 1e-8);
   }
 }
 
