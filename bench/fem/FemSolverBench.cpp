@@ -1,7 +1,8 @@
 // The FEM library's three-component solver: 200 conjugate-gradient iterations on a block system of
-// 10^5 vertices (one and four threads) beside scipy.sparse.linalg.cg on the same matrix (bench/fem/scipy_cg3.py) in the
-// same run, and the element provider's forces on 10^6 membrane triangles at one and all threads.
-// The ratios printed at the end are our time over scipy's, and all threads over one.
+// 10^5 vertices (one and four threads) beside scipy.sparse.linalg.cg on the same matrix
+// (bench/fem/scipy_cg3.py) in the same run, and the element provider's forces on 10^6 membrane
+// triangles at one and all threads. The ratios printed are our time over scipy's, and all threads
+// over one.
 
 #include "FemAttributes.h"
 #include "GridGraph.h"
