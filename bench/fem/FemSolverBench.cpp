@@ -1,6 +1,6 @@
 // The FEM library's three-component solver: 200 conjugate-gradient iterations on a block system of
 // 10^5 vertices (one and four threads) beside scipy.sparse.linalg.cg on the same matrix
-// (bench/fem/scipy_cg3.py) in the same run, and the element provider's forces on 10^6 membrane
+// (bench/base/scipy_solver.py cg3) in the same run, and the element provider's forces on 10^6 membrane
 // triangles at one and all threads. The ratios printed are our time over scipy's, and all threads
 // over one.
 
@@ -105,7 +105,7 @@ void BM_ScipyCG(benchmark::State& state)
 {
   const double seconds =
       bench::peerTime(state,
-                      "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/fem/scipy_cg3.py " + std::to_string(Side) + " 3",
+                      "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/base/scipy_solver.py cg3 " + std::to_string(Side) + " 3",
                       "no python3 with numpy and scipy");
   if(seconds <= 0)
     return;
