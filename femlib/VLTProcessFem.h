@@ -147,6 +147,14 @@ private:
   const char* missingMessage;
 };
 
+// Compiled once, in VLTProcessFemLoads.cpp.
+template <> Matrix3d LoadDerivs<Pressure>::loadForces(const Point3d x[3], const Pressure& load);
+template <> Matrix3d LoadDerivs<PressureEdge>::loadForces(const Point3d x[3], const PressureEdge& load);
+template <> Matrix3d LoadDerivs<Neumann>::loadForces(const Point3d x[3], const Neumann& load);
+extern template class LoadDerivs<Pressure>;
+extern template class LoadDerivs<PressureEdge>;
+extern template class LoadDerivs<Neumann>;
+
 // A pressure normal to each loaded face ("Pressure Attribute").
 class PressureDerivs : public LoadDerivs<Pressure> {
 public:

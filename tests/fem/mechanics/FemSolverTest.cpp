@@ -138,8 +138,9 @@ TEST_F(FemSolverRuns, ClampedStripUnderTractionConvergesWithBalancedReactions)
     if(d.x[0] > 1.9)
       tipDisplacement = std::max(tipDisplacement, d.x[0] - 2);
     for(int i = 0; i < 3; ++i)
-      if(!d.dirichlet[i])
+      if(!d.dirichlet[i]) {
         EXPECT_NEAR(d.dx[i], 0, 1e-8);
+      }
   }
   // What the supports take is the whole load, a traction on the stretched area.
   EXPECT_GT(currentArea, area);
