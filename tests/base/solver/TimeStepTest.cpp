@@ -2,6 +2,7 @@
 // components, the statistics lines and the direct solve.
 
 #include "SolverTestUtil.h"
+#include "ThrownText.h"
 
 #include "StderrCapture.h"
 
@@ -243,17 +244,22 @@ TEST(TimeStepping, DiffusionDirectGivesTheLinearProfile)
 
 TEST(TimeStepping, VanishingTrapezoidalErrorIsAccepted)
 {
-  // The error estimate is 0 and never below "Max Norm" 0: the step is taken, not retried forever.
+  // The error estimate is 0: the step is taken, not retried forever.
   Graph g(1, {});
   Decay p;
   p.k = 0;
   p.values[g.vertices[0]] = V1(2);
   S1 s;
-  setParms(s, {quiet, {"Method", "Trapezoidal"}, {"Step", "0.2"}, {"Dt", "0.1"}, {"Max Norm", "0"}});
+  setParms(s, {quiet, {"Method", "Trapezoidal"}, {"Step", "0.2"}, {"Dt", "0.1"}, {"Max Norm", "1e-6"}});
   s.derivs = {&p};
   s.initSolver(&g.cs);
   s.solve();
   EXPECT_EQ(p.values[g.vertices[0]], V1(2));
+
+  // A bound the estimate cannot fall below is refused before any step.
+  s.setParm("Max Norm", "0");
+  EXPECT_EQ(thrownText([&] { s.initSolver(&g.cs); }),
+            "Solver::processParms Max Norm must be above 1e-10 for method Trapezoidal, it is 0");
 }
 
 } // namespace
