@@ -116,4 +116,20 @@ bool activeCells(const CCStructure& cs, const CCIndexDataAttr& ia, std::vector<C
   return false;
 }
 
+std::vector<CCIndex> activeEdges(const CCStructure& cs, const CCIndexDataAttr& ia)
+{
+  if(cs.maxDimension() < 1)
+    return {};
+  const std::vector<CCIndex>& edges = cs.cellsOfDimension(1);
+  if(!hasSelectedVertex(cs, ia))
+    return edges;
+  std::vector<CCIndex> active;
+  for(CCIndex e : edges) {
+    const auto ab = cs.edgeBounds(e);
+    if(ia[ab.first].selected && ia[ab.second].selected)
+      active.push_back(e);
+  }
+  return active;
+}
+
 } // namespace vlt

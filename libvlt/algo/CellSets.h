@@ -54,6 +54,9 @@ inline std::vector<CCIndex> activeFaces(const CCStructure& cs, const CCIndexData
 {
   return activeCells(cs, ia, 2);
 }
+// The edges to work on: those with both ends selected when a vertex is selected (edges carry no
+// selection of their own), else all edges, in the complex's order.
+std::vector<CCIndex> activeEdges(const CCStructure& cs, const CCIndexDataAttr& ia);
 inline std::vector<CCIndex> activeVolumes(const CCStructure& cs, const CCIndexDataAttr& ia)
 {
   return activeCells(cs, ia, 3);
