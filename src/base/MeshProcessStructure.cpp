@@ -7,6 +7,7 @@
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
+#include "cc/CCConvert.h"
 #include "cc/CCStructure.h"
 #include "cc/UIntTIndexManager.h"
 #include "core/Registration.h"
@@ -361,6 +362,8 @@ bool MirrorFaces::run()
 
 bool MirrorFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& faces, int label)
 {
+  if(!faces.empty())
+    ensureCCF(cs);
   for(CCIndex f : faces) {
     const CCIndex twin = CCIndexFactory.getIndex();
     CCIndexData& record = indexAttr[twin];

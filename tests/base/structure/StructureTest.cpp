@@ -37,13 +37,8 @@ namespace {
 
 using P3 = Vector<3, double>;
 
-// What the numpy reference says of the surface (2D) or the border (3D) of a complex.
-struct SurfaceFigures {
-  double area = 0;
-  int euler = 0;
-};
-
-SurfaceFigures surfaceFigures(const CCStructure& cs, const CCIndexDataAttr& ia, bool& skipped)
+// The surface (2D) or the border (3D) of a complex as lists for the numpy reference.
+QJsonObject surfaceLists(const CCStructure& cs, const CCIndexDataAttr& ia)
 {
   std::map<CCIndex, int> number;
   QJsonArray points, faces;
@@ -62,11 +57,7 @@ SurfaceFigures surfaceFigures(const CCStructure& cs, const CCIndexDataAttr& ia, 
     }
     faces.append(face);
   }
-  const auto r = vlt::test::runPython("tests/base/structure/structure_oracle.py", {},
-                                      QJsonDocument(QJsonObject{{"points", points}, {"faces", faces}}).toJson());
-  skipped = r.code == 77;
-  EXPECT_TRUE(r.code == 0 || skipped) << r.err.toStdString();
-  return {r.json()["area"].toDouble(), r.json()["euler"].toInt()};
+  return QJsonObject{{"points", points}, {"faces", faces}};
 }
 
 class Structure : public vlt::test::WithMesh {
@@ -133,13 +124,13 @@ TEST_F(Structure, EveryEditKeepsAValidComplexItsSurfaceAndTheDataOfNewCells)
     {"grid", "Triangulate Faces", false},      {"sphere", "Triangulate Faces", false},
     {"wedges", "Triangulate Faces", false},    {"grid", "Subdivide Label Borders", true},
   };
+  QJsonArray surfaces; // before and after each case
   for(const EditCase& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " / " + c.edit);
     makeFixture(c.fixture, QString("%1 %2").arg(c.fixture, c.edit));
     markCells();
     const int euler = cctest::eulerCharacteristic(cs());
-    bool skipped = false;
-    const SurfaceFigures before = surfaceFigures(cs(), ia(), skipped);
+    surfaces.append(surfaceLists(cs(), ia()));
     std::set<CCIndex> oldVertices(cs().cellsOfDimension(0).begin(), cs().cellsOfDimension(0).end());
     const std::size_t cellsBefore = cs().cellCount();
 
@@ -176,11 +167,7 @@ TEST_F(Structure, EveryEditKeepsAValidComplexItsSurfaceAndTheDataOfNewCells)
     EXPECT_GT(cs().cellCount(), cellsBefore);
     cctest::checkInvariants(cs(), c.edit);
     EXPECT_EQ(cctest::eulerCharacteristic(cs()), euler);
-    const SurfaceFigures after = surfaceFigures(cs(), ia(), skipped);
-    if(!skipped) {
-      EXPECT_NEAR(after.area, before.area, 1e-9 * before.area);
-      EXPECT_EQ(after.euler, before.euler);
-    }
+    surfaces.append(surfaceLists(cs(), ia()));
 
     const CCIndexDataAttr& read = ia();
     AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
@@ -206,6 +193,19 @@ TEST_F(Structure, EveryEditKeepsAValidComplexItsSurfaceAndTheDataOfNewCells)
         if(cs().maxDimension() == 2 || cs().bounds(f).size() == 3) {
           EXPECT_EQ(read[f].label, 5) << to_string(f);
         }
+  }
+
+  // Area and Euler characteristic of the surface are those from before.
+  const auto r = vlt::test::runPython("tests/base/structure/structure_oracle.py", {},
+                                      QJsonDocument(QJsonObject{{"surfaces", surfaces}}).toJson());
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonArray figures = r.json()["figures"].toArray();
+  ASSERT_EQ(figures.size(), int(2 * cases.size()));
+  for(std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].fixture) + " / " + cases[i].edit);
+    const QJsonObject before = figures[int(2 * i)].toObject(), after = figures[int(2 * i + 1)].toObject();
+    EXPECT_NEAR(after["area"].toDouble(), before["area"].toDouble(), 1e-9 * before["area"].toDouble());
+    EXPECT_EQ(after["euler"].toInt(), before["euler"].toInt());
   }
 }
 
