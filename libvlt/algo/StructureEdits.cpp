@@ -3,8 +3,10 @@
 #include "algo/EarClipPolygon.h"
 #include "algo/RotatePointsIntoXY.h"
 #include "algo/UpdateGeometry.h"
+#include "cc/CCBuild.h"
 #include "cc/CCAdjacency.h"
 #include "cc/CCConvert.h"
+#include "cc/CCEdit.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "cc/Subdivide.h"
@@ -13,11 +15,14 @@
 #include "geom/Matrix.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vlt {
@@ -430,6 +435,161 @@ struct TrianglePlan {
   }
 };
 
+
+// A triangle to cut into four: its corners in cyclic order and e[i] joining v[i] and v[i + 1].
+struct Corners {
+  CCIndex face;
+  std::vector<CCIndex> v, e;
+};
+
+std::uint64_t pairKey(unsigned a, unsigned b)
+{
+  return (std::uint64_t(std::min(a, b)) << 32) | std::uint64_t(std::max(a, b));
+}
+
+// The subdivision of a surface rebuilt in one piece: the same cells as the single splits would
+// leave (kept cells keep their indices), built anew from the face lists, then the hook called
+// for every split. False, with nothing changed, when the builder refuses the lists.
+bool rebuildSubdivided(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<Corners>& quarters,
+                       const std::vector<std::pair<CCIndex, CCIndex>>& halves, const std::set<CCIndex>& halved,
+                       Subdivide* hook)
+{
+  std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
+  std::unordered_map<CCIndex, unsigned> number;
+  number.reserve(vertices.size() + halved.size());
+  for(unsigned i = 0; i < vertices.size(); ++i)
+    number[vertices[i]] = i;
+  auto vertexNumber = [&](CCIndex v) { return number.at(v); };
+
+  std::vector<CCIndex> edges;
+  std::vector<std::pair<unsigned, unsigned>> ends;
+  struct EdgeSplit {
+    Split record;
+    CCIndex a, b;
+  };
+  std::vector<EdgeSplit> edgeSplits;
+  std::unordered_map<std::uint64_t, unsigned> middleOf; // halved edge's ends -> new vertex number
+  auto addEdge = [&](CCIndex e, unsigned a, unsigned b) {
+    edges.push_back(e);
+    ends.emplace_back(a, b);
+  };
+  for(CCIndex e : cs.cellsOfDimension(1)) {
+    const auto ab = cs.edgeBounds(e);
+    const unsigned a = vertexNumber(ab.first), b = vertexNumber(ab.second);
+    if(!halved.count(e)) {
+      addEdge(e, a, b);
+      continue;
+    }
+    Split es(e);
+    ccf::UIntTIndexManager::fillSplitStruct(es);
+    const unsigned m = unsigned(vertices.size());
+    vertices.push_back(es.membrane);
+    number[es.membrane] = m;
+    middleOf[pairKey(a, b)] = m;
+    addEdge(es.childP, a, m); // the half in which the new vertex lies positively
+    addEdge(es.childN, m, b);
+    edgeSplits.push_back({es, ab.first, ab.second});
+  }
+
+  std::vector<CCIndex> faces;
+  std::vector<std::vector<unsigned>> cycles;
+  std::set<CCIndex> replaced;
+  for(const Corners& c : quarters)
+    replaced.insert(c.face);
+  for(const auto& h : halves)
+    replaced.insert(h.first);
+  for(CCIndex f : cs.cellsOfDimension(2)) {
+    if(replaced.count(f))
+      continue;
+    std::vector<unsigned> cycle;
+    const std::vector<CCIndex> fv = cs.faceVertices(f);
+    for(std::size_t k = 0; k < fv.size(); ++k) {
+      const unsigned a = vertexNumber(fv[k]), b = vertexNumber(fv[(k + 1) % fv.size()]);
+      cycle.push_back(a);
+      const auto m = middleOf.find(pairKey(a, b));
+      if(m != middleOf.end())
+        cycle.push_back(m->second);
+    }
+    faces.push_back(f);
+    cycles.push_back(cycle);
+  }
+  std::vector<CCIndex> made;
+  struct FaceSplit {
+    Split record;
+    double s;
+  };
+  std::vector<FaceSplit> faceSplits;
+  auto addFace = [&](const std::vector<unsigned>& cycle) {
+    const CCIndex f = CCIndexFactory.getIndex();
+    faces.push_back(f);
+    cycles.push_back(cycle);
+    made.push_back(f);
+    return f;
+  };
+  auto newEdge = [&](unsigned a, unsigned b) {
+    const CCIndex e = CCIndexFactory.getIndex();
+    addEdge(e, a, b);
+    return e;
+  };
+  for(const Corners& c : quarters) {
+    unsigned v[3], m[3];
+    for(int i = 0; i < 3; ++i)
+      v[i] = vertexNumber(c.v[std::size_t(i)]);
+    for(int i = 0; i < 3; ++i)
+      m[i] = middleOf.at(pairKey(v[i], v[(i + 1) % 3]));
+    const CCIndex middle = addFace({m[0], m[1], m[2]});
+    for(int i = 0; i < 3; ++i) {
+      const CCIndex corner = addFace({v[i], m[i], m[(i + 2) % 3]});
+      faceSplits.push_back({Split(c.face, newEdge(m[(i + 2) % 3], m[i]), corner, middle), 0.75});
+    }
+  }
+  for(const auto& h : halves) {
+    const std::vector<CCIndex> fv = cs.faceVertices(h.first);
+    const auto ab = cs.edgeBounds(h.second);
+    for(std::size_t k = 0; k < 3; ++k) {
+      const CCIndex a = fv[k], b = fv[(k + 1) % 3], o = fv[(k + 2) % 3];
+      if(!((a == ab.first && b == ab.second) || (a == ab.second && b == ab.first)))
+        continue;
+      const unsigned na = vertexNumber(a), nb = vertexNumber(b), no = vertexNumber(o);
+      const unsigned m = middleOf.at(pairKey(na, nb));
+      const CCIndex first = addFace({na, m, no}), second = addFace({m, nb, no});
+      faceSplits.push_back({Split(h.first, newEdge(m, no), first, second), 0.5});
+    }
+  }
+
+  std::unordered_map<std::uint64_t, unsigned> edgeNumber;
+  edgeNumber.reserve(edges.size());
+  for(unsigned i = 0; i < ends.size(); ++i)
+    edgeNumber[pairKey(ends[i].first, ends[i].second)] = i;
+  std::vector<std::vector<unsigned>> sides(cycles.size());
+  for(std::size_t f = 0; f < cycles.size(); ++f)
+    for(std::size_t k = 0; k < cycles[f].size(); ++k)
+      sides[f].push_back(edgeNumber.at(pairKey(cycles[f][k], cycles[f][(k + 1) % cycles[f].size()])));
+
+  CCStructure rebuilt(2);
+  if(!ccFromFacesAndEdges(rebuilt, vertices, edges, ends, faces, cycles, sides))
+    return false;
+  cs = std::move(rebuilt);
+
+  for(const EdgeSplit& e : edgeSplits) {
+    const CCIndexData& a = ia[e.a];
+    const CCIndexData& b = ia[e.b];
+    CCIndexData& m = ia[e.record.membrane];
+    m.pos = 0.5 * (a.pos + b.pos);
+    P3 n = a.nrml + b.nrml;
+    if(n.norm() > 0)
+      n /= n.norm();
+    m.nrml = n;
+    if(hook)
+      hook->splitCellUpdate(1, cs, e.record, e.a, e.b, 0.5);
+  }
+  if(hook)
+    for(const FaceSplit& f : faceSplits)
+      hook->splitCellUpdate(2, cs, f.record, CCIndex::UNDEF, CCIndex::UNDEF, f.s);
+  updateFaceGeometry(cs, ia, made);
+  return true;
+}
+
 } // namespace
 
 double edgeLength(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex edge)
@@ -452,6 +612,21 @@ bool splitEdge(CCStructure& cs, CCIndexDataAttr& ia, CCIndex edge, Subdivide* ho
   ensureCCF(cs);
   Split es;
   return splitEdgeRecord(cs, ia, edge, es, hook);
+}
+
+int splitEdges(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& edges, Subdivide* hook)
+{
+  std::set<CCIndex> halved;
+  for(CCIndex e : edges)
+    if(e.isCell() && cs.hasCell(e) && cs.dimensionOf(e) == 1)
+      halved.insert(e);
+  if(cs.maxDimension() == 2 && 8 * halved.size() >= cs.cellCount(1) && halved.size() > 1
+     && rebuildSubdivided(cs, ia, {}, {}, halved, hook))
+    return int(halved.size());
+  int count = 0;
+  for(CCIndex e : edges)
+    count += splitEdge(cs, ia, e, hook) ? 1 : 0;
+  return count;
 }
 
 bool splitFace(CCStructure& cs, Split& split, CCIndex a, CCIndex b, Subdivide* hook)
@@ -510,10 +685,6 @@ bool subdivideTriangles(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<
   }
 
   // What to cut, taken before any split.
-  struct Corners {
-    CCIndex face;
-    std::vector<CCIndex> v, e; // e[i] joins v[i] and v[i + 1]
-  };
   std::vector<Corners> quarters;
   for(CCIndex f : red) {
     Corners c{f, cs.faceVertices(f), {}};
@@ -526,6 +697,11 @@ bool subdivideTriangles(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<
     for(CCIndex g : facesOfEdge(cs, e))
       if(!red.count(g) && cs.bounds(g).size() == 3)
         halves.emplace_back(g, e);
+
+  // Cutting most of a surface is faster as one rebuild than as single splits.
+  if(cs.maxDimension() == 2 && 4 * (quarters.size() + halves.size()) >= cs.cellCount(2)
+     && rebuildSubdivided(cs, ia, quarters, halves, halved, hook))
+    return true;
 
   std::map<CCIndex, CCIndex> middle;
   for(CCIndex e : halved) {
@@ -695,61 +871,89 @@ bool triangulateFace(CCStructure& cs, CCIndexDataAttr& ia, CCIndex face, std::se
 
 bool mergeFaces(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& faces, Subdivide* /*hook*/)
 {
-  std::vector<CCIndex> rest;
+  std::unordered_set<CCIndex> chosen;
   for(CCIndex f : faces) {
     if(!isFace(cs, f))
       return false;
-    if(std::find(rest.begin(), rest.end(), f) == rest.end())
-      rest.push_back(f);
+    chosen.insert(f);
   }
-  if(rest.size() < 2)
+  if(chosen.size() < 2)
     return false;
 
-  // Find an order in which each face joins the merged one across one edge, before changing anything.
-  const CCIndex first = rest.front();
-  rest.erase(rest.begin());
-  std::set<CCIndex> border = cs.bounds(first), corners = cs.incidentCells(first, 0);
-  std::vector<std::pair<CCIndex, CCIndex>> order; // (face, shared edge)
-  while(!rest.empty()) {
-    auto it = rest.begin();
-    for(; it != rest.end(); ++it) {
-      const std::set<CCIndex> shared = intersect(border, cs.bounds(*it));
-      if(shared.size() != 1)
-        continue;
-      const auto ab = cs.edgeBounds(*shared.begin());
-      if(intersect(corners, cs.incidentCells(*it, 0)) == std::set<CCIndex>{ab.first, ab.second})
-        break;
-    }
-    if(it == rest.end())
+  // Grow the merged disc from the first face, one face across one edge at a time, before changing
+  // anything. A face that shares more than one edge or another vertex with the disc never becomes
+  // joinable later (its shared cells only grow), so each face is looked at when a neighbour joins.
+  const CCIndex first = faces.front();
+  std::unordered_set<CCIndex> merged{first}, border, corners, inner;
+  for(CCIndex e : cs.bounds(first))
+    border.insert(e);
+  for(CCIndex v : cs.incidentCells(first, 0))
+    corners.insert(v);
+  std::deque<CCIndex> candidates;
+  auto offerNeighbours = [&](CCIndex f) {
+    for(CCIndex e : cs.bounds(f))
+      for(CCIndex g : facesOfEdge(cs, e))
+        if(g != f && chosen.count(g) && !merged.count(g))
+          candidates.push_back(g);
+  };
+  offerNeighbours(first);
+  while(!candidates.empty()) {
+    const CCIndex g = candidates.front();
+    candidates.pop_front();
+    if(merged.count(g))
+      continue;
+    const std::set<CCIndex> edges = cs.bounds(g);
+    std::vector<CCIndex> shared;
+    for(CCIndex e : edges)
+      if(border.count(e))
+        shared.push_back(e);
+    if(shared.size() != 1)
+      continue;
+    const auto ab = cs.edgeBounds(shared[0]);
+    std::size_t touching = 0;
+    for(CCIndex v : cs.incidentCells(g, 0))
+      touching += corners.count(v);
+    if(touching != 2 || !corners.count(ab.first) || !corners.count(ab.second))
+      continue;
+    // Both faces must run the shared edge in opposite directions for one oriented disc.
+    const std::vector<CCIndex> owners = facesOfEdge(cs, shared[0]);
+    if(owners.size() != 2 || cs.ro(owners[0], shared[0]) == cs.ro(owners[1], shared[0]))
       return false;
-    const CCIndex e = *intersect(border, cs.bounds(*it)).begin();
-    for(CCIndex b : cs.bounds(*it))
-      if(!border.erase(b))
-        border.insert(b);
-    for(CCIndex v : cs.incidentCells(*it, 0))
+    merged.insert(g);
+    inner.insert(shared[0]);
+    for(CCIndex e : edges)
+      if(!border.erase(e))
+        border.insert(e);
+    for(CCIndex v : cs.incidentCells(g, 0))
       corners.insert(v);
-    order.emplace_back(*it, e);
-    rest.erase(it);
+    offerNeighbours(g);
   }
+  if(merged.size() != chosen.size())
+    return false;
 
   ensureCCF(cs);
-  const CCIndexData kept = ia[first];
-  double measure = kept.measure;
-  CCIndex merged = first;
-  for(const auto& step : order) {
-    measure += ia[step.first].measure;
-    const bool positive = cs.ro(merged, step.second) == ccf::POS;
-    Split ss(CCIndex::UNDEF, step.second, positive ? merged : step.first, positive ? step.first : merged);
-    if(!cs.mergeCells(ss))
-      return false;
-    merged = ss.parent;
+  ccf::OrientedSet boundary;
+  double measure = 0;
+  for(CCIndex f : merged) {
+    measure += ia[f].measure;
+    for(const auto& o : cs.boundary(ccf::OrientedObject<CCIndex>(f, ccf::POS)))
+      if(border.count(o.cell))
+        boundary.insert(o);
   }
-  CCIndexData& m = ia[merged];
-  m.label = kept.label;
-  m.selected = kept.selected;
-  updateFaceGeometry(cs, ia, merged);
-  if(m.measure <= 0)
-    m.measure = measure;
+  std::set<CCIndex> gone(merged.begin(), merged.end());
+  gone.insert(inner.begin(), inner.end());
+  const CCIndexData kept = ia[first];
+  if(!deleteCells(cs, gone))
+    return false;
+  const CCIndex m = CCIndexFactory.getIndex();
+  if(!cs.addCell(m, boundary, ccf::POS))
+    return false;
+  CCIndexData& record = ia[m];
+  record.label = kept.label;
+  record.selected = kept.selected;
+  updateFaceGeometry(cs, ia, m);
+  if(record.measure <= 0)
+    record.measure = measure;
   return true;
 }
 

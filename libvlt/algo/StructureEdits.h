@@ -31,6 +31,10 @@ std::set<CCIndex> intersect(const std::set<CCIndex>& a, const std::set<CCIndex>&
 // its bounds, s = 0.5). False, with nothing changed, for a cell that is no edge of the complex.
 bool splitEdge(CCStructure& cs, CCIndexDataAttr& ia, CCIndex edge, Subdivide* hook);
 
+// Splits each listed edge once, as splitEdge does, and returns how many were split. Many edges of
+// a surface are split in one rebuild of the complex (the same cells and hook calls).
+int splitEdges(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& edges, Subdivide* hook);
+
 // Cuts the face split.parent in two by a new edge from a to b; the other UNDEF fields of the record
 // get new indices (childP is the piece in which the new edge runs from a to b). The hook gets
 // dimension 2 and s = 0.5. False, with nothing changed, when a or b is not a vertex of the face,

@@ -526,9 +526,7 @@ bool SplitEdges::run(CCStructure& cs, CCIndexDataAttr& indexAttr, double length,
 
 bool SplitEdges::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& edges, Subdivide* hook)
 {
-  int count = 0;
-  for(CCIndex e : edges)
-    count += splitEdge(cs, indexAttr, e, hook) ? 1 : 0;
+  const int count = splitEdges(cs, indexAttr, edges, hook);
   if(count == 0)
     return false;
   setStatus(QString("%1 edges split").arg(count), true);

@@ -2,9 +2,11 @@
 // parameters and no window: it may refuse with a message, but it never waits for a person.
 
 #include "base/UserCancel.h"
+#include "cc/CCStructure.h"
 #include "core/Process.h"
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
+#include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -54,6 +56,15 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
         main->data()[i] = ushort(1000 * i);
     }
     for(const auto& factory : factories) {
+      // Refining processes multiply the mesh the ones before them left; it starts again empty
+      // once it has grown large, so that the run stays short.
+      if(Mesh* mesh = setup.getMesh("Stack1", Process::CurrentStack)) {
+        std::size_t cells = 0;
+        for(const QString& cc : mesh->ccNames())
+          cells += mesh->ccStructure(cc).cellCount();
+        if(cells > 20000)
+          mesh->reset();
+      }
       Process* p = (*factory)(setup);
       ASSERT_NE(p, nullptr);
       running = p->name();
