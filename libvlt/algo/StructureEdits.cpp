@@ -73,6 +73,19 @@ std::vector<CCIndex> facesOfEdge(const CCStructure& cs, CCIndex edge)
   return faces;
 }
 
+// A new vertex halfway between a and b, with the mean of their normals.
+void placeMidpoint(CCIndexDataAttr& ia, CCIndex m, CCIndex a, CCIndex b)
+{
+  const CCIndexData& pa = ia[a];
+  const CCIndexData& pb = ia[b];
+  CCIndexData& pm = ia[m];
+  pm.pos = 0.5 * (pa.pos + pb.pos);
+  P3 n = pa.nrml + pb.nrml;
+  if(n.norm() > 0)
+    n /= n.norm();
+  pm.nrml = n;
+}
+
 // The edge split behind splitEdge, giving the split record.
 bool splitEdgeRecord(CCStructure& cs, CCIndexDataAttr& ia, CCIndex edge, Split& es, Subdivide* hook)
 {
@@ -83,14 +96,7 @@ bool splitEdgeRecord(CCStructure& cs, CCIndexDataAttr& ia, CCIndex edge, Split& 
   ccf::UIntTIndexManager::fillSplitStruct(es);
   if(!cs.splitCell(es, ccf::OrientedSet()))
     return false;
-  const CCIndexData& a = ia[ends.first];
-  const CCIndexData& b = ia[ends.second];
-  CCIndexData& m = ia[es.membrane];
-  m.pos = 0.5 * (a.pos + b.pos);
-  P3 n = a.nrml + b.nrml;
-  if(n.norm() > 0)
-    n /= n.norm();
-  m.nrml = n;
+  placeMidpoint(ia, es.membrane, ends.first, ends.second);
   if(hook)
     hook->splitCellUpdate(1, cs, es, ends.first, ends.second, 0.5);
   return true;
@@ -572,14 +578,7 @@ bool rebuildSubdivided(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<C
   cs = std::move(rebuilt);
 
   for(const EdgeSplit& e : edgeSplits) {
-    const CCIndexData& a = ia[e.a];
-    const CCIndexData& b = ia[e.b];
-    CCIndexData& m = ia[e.record.membrane];
-    m.pos = 0.5 * (a.pos + b.pos);
-    P3 n = a.nrml + b.nrml;
-    if(n.norm() > 0)
-      n /= n.norm();
-    m.nrml = n;
+    placeMidpoint(ia, e.record.membrane, e.a, e.b);
     if(hook)
       hook->splitCellUpdate(1, cs, e.record, e.a, e.b, 0.5);
   }

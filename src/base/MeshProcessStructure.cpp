@@ -67,6 +67,30 @@ void checkCancel(int step)
     userCancel();
 }
 
+// The frame of the face processes: the typed run on the current complex's active faces with the
+// mesh's hook, the update notice when it changed something.
+template <typename P> bool runOnActiveFaces(P& p)
+{
+  const CurrentComplex c = currentComplex(p);
+  CCStructure& cs = c.cs();
+  VLTSubdivide hook(*c.mesh);
+  const bool result = p.run(cs, c.indexAttr(), activeFaces(cs, c.indexAttr()), &hook);
+  if(result)
+    c.mesh->updateAll(c.ccName, true);
+  return result;
+}
+
+// Calls f on each face of the list that the complex holds, with progress and cancel per face.
+template <typename F> void forEachHeldFace(const CCStructure& cs, const std::vector<CCIndex>& faces, F f)
+{
+  progressStart("Processing faces", int(faces.size()), true);
+  for(std::size_t i = 0; i < faces.size(); ++i) {
+    checkCancel(int(i));
+    if(cs.hasCell(faces[i]))
+      f(faces[i]);
+  }
+}
+
 void warn(const QString& text) { std::cerr << text.toStdString() << std::endl; }
 
 template <typename F> void parallelFor(std::size_t n, F f)
@@ -625,31 +649,19 @@ SplitQuads::SplitQuads(const Process& parent) : Process(parent)
   setIcon(QIcon(":/images/Triangle.png"));
 }
 
-bool SplitQuads::run()
-{
-  const CurrentComplex c = currentComplex(*this);
-  CCStructure& cs = c.cs();
-  VLTSubdivide hook(*c.mesh);
-  const bool result = run(cs, c.indexAttr(), activeFaces(cs, c.indexAttr()), &hook);
-  if(result)
-    c.mesh->updateAll(c.ccName, true);
-  return result;
-}
+bool SplitQuads::run() { return runOnActiveFaces(*this); }
 
 bool SplitQuads::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& faces, Subdivide* hook)
 {
-  progressStart("Processing faces", int(faces.size()), true);
   int count = 0;
-  for(std::size_t i = 0; i < faces.size(); ++i) {
-    checkCancel(int(i));
-    const CCIndex f = faces[i];
-    if(!cs.hasCell(f) || cs.faceVertices(f).size() != 4)
-      continue;
+  forEachHeldFace(cs, faces, [&](CCIndex f) {
+    if(cs.faceVertices(f).size() != 4)
+      return;
     if(splitQuad(cs, indexAttr, f, hook))
       ++count;
     else
       warn(QString("%1::run Split quad failed").arg(name()));
-  }
+  });
   if(count == 0)
     return false;
   setStatus(QString("%1 quads split").arg(count), true);
@@ -680,15 +692,11 @@ bool TriangulateFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const st
     }
   }
 
-  progressStart("Processing faces", int(faces.size()), true);
   int triangulated = 0;
-  for(std::size_t i = 0; i < faces.size(); ++i) {
-    checkCancel(int(i));
-    if(!cs.hasCell(faces[i]))
-      continue;
+  forEachHeldFace(cs, faces, [&](CCIndex face) {
     std::set<CCIndex> newCells;
-    if(!triangulateFace(cs, indexAttr, faces[i], newCells, insertPoints, maxArea, maxAspectRatio))
-      continue;
+    if(!triangulateFace(cs, indexAttr, face, newCells, insertPoints, maxArea, maxAspectRatio))
+      return;
     if(smoothPasses > 0) {
       std::vector<CCIndex> inserted;
       for(CCIndex c : newCells)
@@ -698,7 +706,7 @@ bool TriangulateFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const st
         smoothVertices(cs, indexAttr, inserted, false);
     }
     ++triangulated;
-  }
+  });
   if(triangulated == 0 && edgesSplit == 0)
     return false;
   setStatus(QString("%1 faces triangulated, %2 edges split").arg(triangulated).arg(edgesSplit), true);
@@ -714,26 +722,12 @@ DivideFaces::DivideFaces(const Process& parent) : Process(parent)
   setIcon(QIcon(":/images/Triangle.png"));
 }
 
-bool DivideFaces::run()
-{
-  const CurrentComplex c = currentComplex(*this);
-  CCStructure& cs = c.cs();
-  VLTSubdivide hook(*c.mesh);
-  const bool result = run(cs, c.indexAttr(), activeFaces(cs, c.indexAttr()), &hook);
-  if(result)
-    c.mesh->updateAll(c.ccName, true);
-  return result;
-}
+bool DivideFaces::run() { return runOnActiveFaces(*this); }
 
 bool DivideFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& faces, Subdivide* hook)
 {
-  progressStart("Processing faces", int(faces.size()), true);
   int count = 0;
-  for(std::size_t i = 0; i < faces.size(); ++i) {
-    checkCancel(int(i));
-    const CCIndex f = faces[i];
-    if(!cs.hasCell(f))
-      continue;
+  forEachHeldFace(cs, faces, [&](CCIndex f) {
     CCIndex a = CCIndex::UNDEF, b = CCIndex::UNDEF;
     for(CCIndex v : cs.incidentCells(f, 0)) {
       if(!indexAttr[v].selected)
@@ -748,7 +742,7 @@ bool DivideFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::ve
       }
     }
     if(!a.isCell() || !b.isCell())
-      continue;
+      return;
     Split split(f, CCIndex::UNDEF, CCIndex::UNDEF, CCIndex::UNDEF);
     if(splitFace(cs, split, a, b, hook)) {
       updateFaceGeometry(cs, indexAttr, split.childP);
@@ -756,7 +750,7 @@ bool DivideFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::ve
       ++count;
     } else
       warn(QString("%1::run Split face failed for face: %2").arg(name()).arg(qulonglong(f.value)));
-  }
+  });
   if(count == 0)
     return false;
   setStatus(QString("%1 faces divided").arg(count), true);
