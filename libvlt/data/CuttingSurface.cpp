@@ -5,6 +5,13 @@
 
 namespace vlt {
 
+Vector<3, double> CuttingSurface::evalCoord(double u, double v) const
+{
+  if(mode == BezierSurface)
+    return bezier.evalCoord(u, v);
+  return Vector<3, double>(-size[0] + 2 * size[0] * u, -size[1] + 2 * size[1] * v, 0.0);
+}
+
 void CuttingSurface::getSurfPoints(const qglviewer::Frame& target, std::vector<Vector<3, double>>& points,
                                    int& rows, int& cols) const
 {
@@ -21,7 +28,8 @@ void CuttingSurface::getSurfPoints(const qglviewer::Frame& target, std::vector<V
   points.reserve(std::size_t(rows) * std::size_t(cols));
   for(int r = 0; r < rows; ++r)
     for(int c = 0; c < cols; ++c) {
-      const qglviewer::Vec local(-sx + 2 * sx * r / (rows - 1), -sy + 2 * sy * c / (cols - 1), 0);
+      const Vector<3, double> at = evalCoord(double(r) / (rows - 1), double(c) / (cols - 1));
+      const qglviewer::Vec local(at[0], at[1], at[2]);
       const qglviewer::Vec p = target.coordinatesOf(frame.inverseCoordinatesOf(local));
       points.emplace_back(p.x, p.y, p.z);
     }

@@ -32,6 +32,11 @@ public:
   // Steps along the longer side of a sampled plane.
   int gridIntervals = 100;
 
+  // The surface at parameters (u, v) in [0, 1]², in the frame's coordinates. The plane (and the
+  // three-axis cut's plane across its frame's z axis) runs from -size to +size along x with u and
+  // along y with v, at z = 0; the Bezier mode evaluates `bezier`.
+  Vector<3, double> evalCoord(double u, double v) const;
+
   // The surface sampled as a grid of rows x cols points, row after row, in the coordinates of the
   // given frame. A plane is sampled at gridIntervals steps along its longer side and at steps of
   // about the same length along the other; rows step along the surface frame's x axis and columns

@@ -1,31 +1,166 @@
 #include "StackProcessMeshInteraction.hpp"
 
+#include "StackProcessFrame.hpp"
+
 #include "algo/CellSets.h"
+#include "algo/InsideMesh.h"
+#include "algo/NearMesh.h"
+#include "base/Environment.h"
+#include "base/Progress.h"
+#include "base/StringParsers.h"
+#include "base/UserCancel.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "core/Registration.h"
 #include "data/AttrMap.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 namespace vlt {
 
+namespace {
+
+using Points = HostVector<Vector<3, float>>;
+using Triangles = HostVector<Vector<3, unsigned>>;
+using Mask = HostVector<std::uint16_t>;
+
+// Numbers vertices in the order they are first met and keeps them in that order.
+class VertexNumbers {
+public:
+  unsigned operator()(CCIndex v)
+  {
+    const auto found = _number.emplace(v, unsigned(_order.size()));
+    if(found.second)
+      _order.push_back(v);
+    return found.first->second;
+  }
+  void positions(const AttrMap<CCIndex, CCIndexData>& indexAttr, Points& vertices) const
+  {
+    vertices.resize(_order.size());
+    for(std::size_t n = 0; n < _order.size(); ++n)
+      vertices[n] = Vector<3, float>(indexAttr[_order[n]].pos);
+  }
+
+private:
+  std::unordered_map<CCIndex, unsigned> _number;
+  std::vector<CCIndex> _order;
+};
+
+// A box of voxels, end exclusive, clamped to the stack: a box that misses the stack has a zero
+// extent on some axis, so no voxel is in it.
+struct VoxelBox {
+  Vector<3, int> base, end, extent;
+
+  bool contains(int x, int y, int z) const
+  {
+    return x >= base[0] && x < end[0] && y >= base[1] && y < end[1] && z >= base[2] && z < end[2];
+  }
+  std::size_t at(int x, int y, int z) const
+  {
+    return (std::size_t(z - base[2]) * std::size_t(extent[1]) + std::size_t(y - base[1])) * std::size_t(extent[0])
+           + std::size_t(x - base[0]);
+  }
+};
+
+// The voxels from the one of `lo` to the one of `hi` (one past it with `pastHigh`).
+VoxelBox voxelBox(const Stack& stack, const Vector<3, double>& lo, const Vector<3, double>& hi, bool pastHigh)
+{
+  VoxelBox box;
+  box.base = stack.worldToImage<int>(lo);
+  box.end = stack.worldToImage<int>(hi);
+  for(int k = 0; k < 3; ++k) {
+    if(pastHigh)
+      ++box.end[k];
+    box.base[k] = std::max(box.base[k], 0);
+    box.end[k] = std::min(box.end[k], int(stack.size()[k]));
+    box.extent[k] = std::max(box.end[k] - box.base[k], 0);
+  }
+  return box;
+}
+
+// The box of the points, grown by `margin` on every side.
+void pointBounds(const Points& points, float margin, Vector<3, double>& lo, Vector<3, double>& hi)
+{
+  const float big = std::numeric_limits<float>::max();
+  Vector<3, float> a(big, big, big), b(-big, -big, -big);
+  for(const Vector<3, float>& p : points)
+    for(int k = 0; k < 3; ++k) {
+      a[k] = std::min(a[k], p[k]);
+      b[k] = std::max(b[k], p[k]);
+    }
+  for(int k = 0; k < 3; ++k) {
+    a[k] -= margin;
+    b[k] += margin;
+  }
+  lo = Vector<3, double>(a);
+  hi = Vector<3, double>(b);
+}
+
+// The voxel box of a triangle list and its inside mask; false when the inside test fails.
+bool insideBox(const Stack& stack, const Points& vertices, const Triangles& triangles, const Points& normals,
+               VoxelBox& box, Mask& mask)
+{
+  Vector<3, double> lo, hi;
+  pointBounds(vertices, 0.0f, lo, hi);
+  box = voxelBox(stack, lo, hi, true);
+  return insideMeshGPU(box.base, box.extent, Vector<3, float>(stack.step()), Vector<3, float>(stack.origin()),
+                       vertices, triangles, normals, mask)
+         == 0;
+}
+
+std::size_t voxelCount(const Stack& stack)
+{
+  return std::size_t(stack.size()[0]) * std::size_t(stack.size()[1]) * std::size_t(stack.size()[2]);
+}
+
+ushort clamp16(unsigned v) { return ushort(std::min(v, 65535u)); }
+
+// The mesh of a process and its cell complex: the mesh must hold one, "CC Name" names it (empty
+// for the mesh's current one).
+QString requireComplexName(const Process& process, Mesh* mesh)
+{
+  if(!mesh || mesh->ccStructures().empty())
+    throw QString("%1::run No current stack or mesh is empty").arg(process.name());
+  QString cc = process.parm("CC Name");
+  if(cc.isEmpty())
+    cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw QString("%1::run No current cell complex").arg(process.name());
+  return cc;
+}
+
+void addCCNameParm(Process& process) { process.addParm("CC Name", "Cell complex name, empty for current", ""); }
+
+// Voxel (x, y, z) of a stack, z outermost.
+template <typename F> void forEachVoxel(const Stack& stack, F&& f)
+{
+  const int sx = int(stack.size()[0]), sy = int(stack.size()[1]), sz = int(stack.size()[2]);
+  std::size_t i = 0;
+  for(int z = 0; z < sz; ++z)
+    for(int y = 0; y < sy; ++y)
+      for(int x = 0; x < sx; ++x, ++i)
+        f(x, y, z, i);
+}
+
+} // namespace
+
 void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, int label,
-                           HostVector<Vector<3, float>>& vertices, HostVector<Vector<3, unsigned>>& triangles,
-                           HostVector<Vector<3, float>>& normals)
+                           Points& vertices, Triangles& triangles, Points& normals)
 {
   triangles.clear();
   normals.clear();
-  std::unordered_map<CCIndex, unsigned> number;
-  std::vector<CCIndex> order;
-  auto numberOf = [&](CCIndex v) {
-    const auto found = number.emplace(v, unsigned(order.size()));
-    if(found.second)
-      order.push_back(v);
-    return found.first->second;
-  };
+  VertexNumbers numberOf;
   for(CCIndex volume : activeVolumes(cs, indexAttr)) {
     if(indexAttr[volume].label != label)
       continue;
@@ -44,11 +179,485 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
       }
     }
   }
-  if(triangles.empty())
-    return;
-  vertices.resize(order.size());
-  for(std::size_t n = 0; n < order.size(); ++n)
-    vertices[n] = Vector<3, float>(indexAttr[order[n]].pos);
+  if(!triangles.empty())
+    numberOf.positions(indexAttr, vertices);
 }
+
+bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
+                   const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
+                   unsigned fillValue)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    return false;
+  Points vertices, normals;
+  Triangles triangles;
+  VertexNumbers numberOf;
+  for(CCIndex face : activeFaces(cs, indexAttr)) {
+    const CCIndexData& record = indexAttr[face];
+    if(!labels.empty() && !labels.count(record.label))
+      continue;
+    const std::vector<CCIndex> corners = cs.faceVertices(face);
+    if(corners.size() != 3)
+      throw QString("Mesh has non-triangle face");
+    const unsigned a = numberOf(corners[0]), b = numberOf(corners[1]), c = numberOf(corners[2]);
+    triangles.push_back(Vector<3, unsigned>(a, b, c));
+    normals.push_back(Vector<3, float>(record.nrml));
+  }
+  if(triangles.empty())
+    return false;
+  numberOf.positions(indexAttr, vertices);
+  VoxelBox box;
+  Mask mask;
+  if(!insideBox(*stack, vertices, triangles, normals, box, mask))
+    return false;
+  if(input.data().size() != voxelCount(*stack))
+    return false;
+  if(output.data().size() != input.data().size())
+    output.data().resize(input.data().size());
+
+  enum { Clear, Fill, Keep } mode = !fill ? Keep : (fillValue == 0 ? Clear : Fill);
+  const ushort value = clamp16(fillValue);
+  const HostVector<ushort>& in = input.data();
+  HostVector<ushort>& out = output.data();
+  forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
+    const bool inside = box.contains(x, y, z) && mask[box.at(x, y, z)] != 0;
+    switch(mode) {
+    case Clear: out[i] = inside ? 0 : in[i]; break;
+    case Fill: out[i] = inside ? value : 0; break;
+    case Keep: out[i] = inside ? in[i] : 0; break;
+    }
+  });
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+void getPointList(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Points& points,
+                  Points& normals)
+{
+  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+  points.resize(vertices.size());
+  normals.resize(vertices.size());
+  const std::int64_t n = std::int64_t(vertices.size());
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const CCIndexData& record = indexAttr[vertices[std::size_t(i)]];
+    points[std::size_t(i)] = Vector<3, float>(record.pos);
+    normals[std::size_t(i)] = Vector<3, float>(record.nrml);
+  }
+}
+
+bool pointInTriangle(const Vector<2, double>& p, const Vector<2, double>& a, const Vector<2, double>& b,
+                     const Vector<2, double>& c)
+{
+  auto cross = [](const Vector<2, double>& u, const Vector<2, double>& v) { return u[0] * v[1] - u[1] * v[0]; };
+  const double e1 = cross(b - a, p - a), e2 = cross(c - b, p - b), e3 = cross(a - c, p - c);
+  return (e1 >= 0 && e2 >= 0 && e3 >= 0) || (e1 <= 0 && e2 <= 0 && e3 <= 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Annihilate::Annihilate(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Annihilate");
+  setDesc("Keep or fill a layer near the mesh");
+  setIcon(QIcon(":/images/Annihilate.png"));
+  addStackStoreParms(*this);
+  addCCNameParm(*this);
+  addParm("Invert", "Invert the annihilation", "No", booleanChoice());
+  addParm("Fill", "Fill the layer with specified value, or keep the original data.", "No", booleanChoice());
+  addParm("Fill Val", "Value to fill the volume with.", "30000");
+  addParm("Min Distance", "Minimal distance from layer to meshi (um)", "1.0");
+  addParm("Max Distance", "Maximal distance from layre to mesh (um)", "5.0");
+  addParm("By Label", "Annihilate by labels, removes whole labels", "No", booleanChoice());
+}
+
+bool Annihilate::run()
+{
+  Stack& stack = parmStack();
+  Store& store = parmStore(stack);
+  Mesh* mesh = currentMesh();
+  const QString cc = requireComplexName(*this, mesh);
+  const bool byLabel = stringToBool(parm("By Label"));
+  if(byLabel && !store.labels())
+    throw QString("%1::run Store must be labeled").arg(name());
+  return run(store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Min Distance").toDouble(),
+             parm("Max Distance").toDouble(), stringToBool(parm("Invert")), stringToBool(parm("Fill")),
+             parm("Fill Val").toUInt(), byLabel);
+}
+
+bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
+                     const AttrMap<CCIndex, CCIndexData>& indexAttr, double minDist, double maxDist, bool invert,
+                     bool fill, unsigned fillValue, bool byLabel)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    return false;
+  requireStoreVoxels(*this, input, output);
+  Points points, normals;
+  getPointList(cs, indexAttr, points, normals);
+  const float a = float(minDist), b = float(maxDist);
+  const float margin = std::max(-std::min(a, b), 0.0f);
+  Vector<3, double> lo, hi;
+  pointBounds(points, margin, lo, hi);
+  const VoxelBox box = voxelBox(*stack, lo, hi, false);
+
+  progressStart(QString("Annihilating Stack %1").arg(stack->name()), 0, true);
+  Mask mask;
+  if(nearMeshGPU(box.base, box.extent, Vector<3, float>(stack->step()), Vector<3, float>(stack->origin()), points,
+                 normals, a, b, mask)
+     != 0)
+    return false;
+  if(!progressAdvance(0, 1000))
+    userCancel();
+
+  enum { Clear, Fill, Keep } mode = !fill ? Keep : (fillValue == 0 ? Clear : Fill);
+  const ushort value = clamp16(fillValue);
+  const HostVector<ushort> in = input.data();
+  HostVector<ushort>& out = output.data();
+  std::set<int> touched;
+  forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
+    if(!box.contains(x, y, z)) {
+      out[i] = mode == Clear ? in[i] : 0;
+      return;
+    }
+    const bool layer = mask[box.at(x, y, z)] != 0;
+    if(byLabel) {
+      if(layer)
+        touched.insert(in[i]);
+      return;
+    }
+    const bool chosen = layer != invert;
+    switch(mode) {
+    case Clear: out[i] = chosen ? 0 : in[i]; break;
+    case Fill: out[i] = chosen ? value : 0; break;
+    case Keep: out[i] = chosen ? in[i] : 0; break;
+    }
+  });
+  if(byLabel) {
+    // Whole labels go (or alone stay): read what the first pass left in the input's place.
+    const HostVector<ushort>& now = &input == &output ? out : in;
+    for(std::size_t i = 0; i < out.size(); ++i) {
+      const ushort v = now[i];
+      const bool hit = touched.count(v) != 0;
+      out[i] = hit != invert ? 0 : v;
+    }
+  }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The store and the complex that Trim Stack and Fill Stack from Mesh work on, and their run.
+bool runStackFromMesh(Process& process, bool fill, unsigned fillValue, const std::set<int>& labels)
+{
+  Stack& stack = process.parmStack();
+  Store& store = process.parmStore(stack);
+  Mesh* mesh = process.currentMesh();
+  const QString cc = requireComplexName(process, mesh);
+  return stackFromMesh(store, store, mesh->ccStructure(cc), mesh->indexAttr(), labels, fill, fillValue);
+}
+
+} // namespace
+
+FillStackToMesh::FillStackToMesh(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Fill Stack from Mesh");
+  setDesc("Fill volume contained by closed mesh");
+  setIcon(QIcon(":/images/TrimStack.png"));
+  addStackStoreParms(*this);
+  addCCNameParm(*this);
+  addParm("Fill Value", "The voxel value to fill", "32767");
+  addParm("Label", "If >= 0 only this label is used", "-1");
+}
+
+bool FillStackToMesh::run()
+{
+  std::set<int> labels;
+  const int label = parm("Label").toInt();
+  if(label >= 0)
+    labels.insert(label);
+  return runStackFromMesh(*this, true, parm("Fill Value").toUInt(), labels);
+}
+
+TrimStackToMesh::TrimStackToMesh(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Trim Stack");
+  setDesc("Trim parts of stack which are not contained within closed mesh.");
+  setIcon(QIcon(":/images/TrimStack.png"));
+  addStackStoreParms(*this);
+  addCCNameParm(*this);
+  addParm("Label", "If >= 0 only this label is used", "-1");
+}
+
+bool TrimStackToMesh::run() { return runStackFromMesh(*this, false, 0, {}); }
+
+FillStackToMesh3D::FillStackToMesh3D(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Fill Stack from 3D Mesh");
+  setDesc("Fill stack contained by labeled 3D mesh");
+  setIcon(QIcon(":/images/FillStack3D.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for new name", "Filled");
+  addCCNameParm(*this);
+}
+
+bool FillStackToMesh3D::run()
+{
+  Stack& stack = parmStack();
+  Mesh* mesh = getMesh(stack.name(), 1);
+  const QString cc = requireComplexName(*this, mesh);
+  Store& store = parmStore(stack, 8);
+  return run(store, mesh->ccStructure(cc), mesh->indexAttr());
+}
+
+bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  const Stack* stack = store.stack();
+  if(!stack)
+    return false;
+  requireStoreVoxels(*this, store, store);
+  std::set<int> labels;
+  for(CCIndex volume : activeVolumes(cs, indexAttr))
+    labels.insert(indexAttr[volume].label);
+  Points vertices, normals;
+  Triangles triangles;
+  HostVector<ushort>& out = store.data();
+  int skipped = 0;
+  for(int label : labels) {
+    if(label < 0 || label > 65535) {
+      ++skipped;
+      continue;
+    }
+    getTriangleListVolume(cs, indexAttr, label, vertices, triangles, normals);
+    if(triangles.empty())
+      continue;
+    VoxelBox box;
+    Mask mask;
+    if(!insideBox(*stack, vertices, triangles, normals, box, mask))
+      return false;
+    const std::size_t sx = stack->size()[0], sy = stack->size()[1];
+    for(int z = box.base[2]; z < box.end[2]; ++z)
+      for(int y = box.base[1]; y < box.end[1]; ++y)
+        for(int x = box.base[0]; x < box.end[0]; ++x)
+          if(mask[box.at(x, y, z)] != 0)
+            out[(std::size_t(z) * sy + std::size_t(y)) * sx + std::size_t(x)] = ushort(label);
+  }
+  if(skipped > 0)
+    std::cerr << name().toStdString() << ": skipped " << skipped << " volume labels outside 0..65535" << std::endl;
+  store.changed();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StackNormalizeBelowMesh::StackNormalizeBelowMesh(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Normalize Below Mesh");
+  setDesc("Normalize the stack by scaling values based on distance below mesh.");
+  addStackStoreParms(*this);
+  addCCNameParm(*this);
+  addParm("Amount", "Amount to increase signal (per um)", "1.028");
+  addParm("Reverse", "Reverse z axis", "No", booleanChoice());
+}
+
+bool StackNormalizeBelowMesh::run()
+{
+  Stack& stack = parmStack();
+  Mesh* mesh = getMesh(stack.name(), 1);
+  const QString cc = requireComplexName(*this, mesh);
+  Store& store = parmStore(stack);
+  return run(store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Amount").toDouble(),
+             stringToBool(parm("Reverse")));
+}
+
+bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStructure& cs,
+                                  const AttrMap<CCIndex, CCIndexData>& indexAttr, double amount, bool reverse)
+{
+  const Stack* stack = input.stack();
+  if(!stack)
+    throw QString("%1::run No stack attached to store").arg(name());
+  requireStoreVoxels(*this, input, output);
+  const int sx = int(stack->size()[0]), sy = int(stack->size()[1]), sz = int(stack->size()[2]);
+  const double stepZ = stack->step()[2];
+  double f = amount;
+  if(stepZ != 1.0) {
+    if(stepZ <= 0)
+      throw QString("%1::run Invalid z step: %2").arg(name()).arg(stepZ);
+    f = std::pow(amount, stepZ);
+  }
+
+  // The surface's height over each voxel column: the highest covering triangle (lowest reversed).
+  const float none = reverse ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  std::vector<float> height(std::size_t(sx) * std::size_t(sy), none);
+  for(CCIndex face : cs.cellsOfDimension(2)) {
+    const std::vector<CCIndex> corners = cs.faceVertices(face);
+    if(corners.size() != 3) {
+      std::cerr << "Non triangle found in mesh, size:" << corners.size() << std::endl;
+      continue;
+    }
+    Vector<3, double> p[3];
+    Vector<2, double> q[3];
+    for(int k = 0; k < 3; ++k) {
+      p[k] = indexAttr[corners[std::size_t(k)]].pos;
+      q[k] = Vector<2, double>(p[k][0], p[k][1]);
+    }
+    const Vector<2, double> u = q[0] - q[1], v = q[0] - q[2];
+    if(!(std::fabs(u[0] * v[1] - u[1] * v[0]) / 2 > 0))
+      continue;
+    const float h = float((p[0][2] + p[1][2] + p[2][2]) / 3.0);
+    int lo[2] = {sx, sy}, hi[2] = {-1, -1};
+    for(int k = 0; k < 3; ++k) {
+      const Vector<3, int> col = stack->worldToImage<int>(p[k]);
+      for(int a = 0; a < 2; ++a) {
+        const int c = std::clamp(col[std::size_t(a)], 0, (a == 0 ? sx : sy) - 1);
+        lo[a] = std::min(lo[a], c);
+        hi[a] = std::max(hi[a], c);
+      }
+    }
+    for(int y = lo[1]; y <= std::min(hi[1] + 1, sy - 1); ++y)
+      for(int x = lo[0]; x <= std::min(hi[0] + 1, sx - 1); ++x) {
+        const Vector<3, double> centre = stack->imageToWorld(Vector<3, int>(x, y, 0));
+        if(!pointInTriangle(Vector<2, double>(centre[0], centre[1]), q[0], q[1], q[2]))
+          continue;
+        float& stored = height[std::size_t(y) * std::size_t(sx) + std::size_t(x)];
+        if(reverse ? h < stored : h > stored)
+          stored = h;
+      }
+  }
+
+  if(&input != &output)
+    output.data() = input.data();
+  const HostVector<ushort>& in = input.data();
+  HostVector<ushort>& out = output.data();
+  const std::size_t slice = std::size_t(sx) * std::size_t(sy);
+  auto scale = [&](std::size_t i, double factor) {
+    const double scaled = std::trunc(double(in[i]) * factor);
+    out[i] = scaled > 65535.0 ? 65535 : ushort(scaled);
+  };
+  for(int y = 0; y < sy; ++y)
+    for(int x = 0; x < sx; ++x) {
+      const std::size_t column = std::size_t(y) * std::size_t(sx) + std::size_t(x);
+      const float h = height[column];
+      if(h == none)
+        continue;
+      const double level = (double(h) - stack->origin()[2]) / stepZ - 0.5;
+      if(!(std::fabs(level) < 1e9))
+        continue;
+      const int k = int(level);
+      if(!reverse) {
+        // The slice next to the surface takes f, each further one f more.
+        const int top = std::min(k, sz) - 1;
+        double factor = std::pow(f, double(k - top));
+        for(int z = top; z >= 0; --z, factor *= f)
+          scale(std::size_t(z) * slice + column, factor);
+      } else if(k + 1 >= 0 && k + 1 < sz) {
+        double factor = f;
+        for(int z = k + 1; z < sz; ++z, factor *= f)
+          scale(std::size_t(z) * slice + column, factor);
+      }
+    }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DeleteOutsideMesh::DeleteOutsideMesh(const Process& parent) : Process(parent)
+{
+  setName("Stack/Mesh Interaction/Delete Outside Mesh");
+  setDesc("Delete labels outside a mesh of 3D cells based on a threshold distance from the centers.");
+  setIcon(QIcon(":/images/Relabel.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for new", "Filled");
+  addCCNameParm(*this);
+  addParm("Threshold", "Threshold Distance (um)", "1");
+}
+
+bool DeleteOutsideMesh::run()
+{
+  Stack& stack = parmStack();
+  Store& store = parmStore(stack);
+  Mesh* mesh = currentMesh();
+  const QString cc = requireComplexName(*this, mesh);
+  return run(stack, store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Threshold").toDouble());
+}
+
+bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, const CCStructure& cs,
+                            const AttrMap<CCIndex, CCIndexData>& indexAttr, double threshold)
+{
+  requireStoreVoxels(*this, input, output);
+  const std::size_t labels = 65536;
+  std::vector<Vector<3, double>> meshCentre(labels), voxelCentre(labels);
+  std::vector<double> volume(labels, 0.0);
+  std::vector<std::uint64_t> count(labels, 0);
+
+  // Each cell's centroid from the signed tetrahedra its outward triangles make with the origin.
+  bool skipped = false;
+  for(CCIndex face : cs.cellsOfDimension(2)) {
+    const std::vector<CCIndex> corners = cs.faceVertices(face);
+    if(corners.size() != 3)
+      throw QString("%1::run Only implemented for triangle meshes").arg(name());
+    const int label = indexAttr[corners[0]].label;
+    if(label < 1)
+      throw QString("%1::run Unlabeled vertex").arg(name());
+    if(indexAttr[corners[1]].label != label || indexAttr[corners[2]].label != label)
+      throw QString("%1::run Multiply labeled cell").arg(name());
+    if(label > 65535) {
+      skipped = true;
+      continue;
+    }
+    const Vector<3, double> &p0 = indexAttr[corners[0]].pos, &p1 = indexAttr[corners[1]].pos,
+                            &p2 = indexAttr[corners[2]].pos;
+    const double v = p0 * (p1 ^ p2) / 6.0;
+    meshCentre[std::size_t(label)] += (p0 + p1 + p2) * v * 0.25;
+    volume[std::size_t(label)] += v;
+  }
+  if(skipped)
+    std::cerr << name().toStdString() << ": skipped the faces of labels above 65535" << std::endl;
+  const int threads = std::max(1, vltOmpNumThreads);
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for(std::int64_t l = 1; l < std::int64_t(labels); ++l)
+    if(volume[std::size_t(l)] > 0)
+      meshCentre[std::size_t(l)] /= volume[std::size_t(l)];
+
+  const HostVector<ushort> in = input.data();
+  forEachVoxel(stack, [&](int x, int y, int z, std::size_t i) {
+    const ushort v = in[i];
+    if(v == 0)
+      return;
+    voxelCentre[v] += stack.imageToWorld(Vector<3, int>(x, y, z));
+    ++count[v];
+  });
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for(std::int64_t l = 0; l < std::int64_t(labels); ++l)
+    if(count[std::size_t(l)] != 0)
+      voxelCentre[std::size_t(l)] /= double(count[std::size_t(l)]);
+
+  HostVector<ushort>& out = output.data();
+  const std::int64_t n = std::int64_t(in.size());
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const ushort v = in[std::size_t(i)];
+    const bool keep = v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold;
+    out[std::size_t(i)] = keep ? v : 0;
+  }
+  output.copyMetaData(input);
+  output.changed();
+  return true;
+}
+
+VLT_REGISTER_PROCESS(Annihilate);
+VLT_REGISTER_PROCESS(FillStackToMesh);
+VLT_REGISTER_PROCESS(TrimStackToMesh);
+VLT_REGISTER_PROCESS(FillStackToMesh3D);
+VLT_REGISTER_PROCESS(StackNormalizeBelowMesh);
+VLT_REGISTER_PROCESS(DeleteOutsideMesh);
 
 } // namespace vlt

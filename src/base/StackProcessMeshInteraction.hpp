@@ -1,15 +1,25 @@
 #pragma once
 
-// Stacks and meshes together: the triangle surface of the volumes of one label.
+// Processes of "Stack/Mesh Interaction", where a cell complex meets the voxels of a stack: keep,
+// fill or clear the voxels inside a closed triangle surface, write 3D cells into a label store,
+// keep a layer near the surface, erase labels far from their cells and make up for signal lost
+// with depth below the surface. They follow the frame of StackProcessFrame.hpp; run() works in
+// place on the "Store" store. Voxel values are 16 bits: fill values and labels above 65535 are
+// clamped or skipped, never written by their low bits.
 
 #include "base/HostVector.h"
 #include "cc/CCIndex.h"
+#include "core/Process.h"
 #include "geom/Vector.h"
+
+#include <set>
 
 namespace vlt {
 
 class CCStructure;
 struct CCIndexData;
+class Stack;
+class Store;
 template <typename K, typename V> class AttrMap;
 
 // The triangle surface of the active volumes (the selected ones, or all) whose own label is
@@ -21,5 +31,79 @@ template <typename K, typename V> class AttrMap;
 void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, int label,
                            HostVector<Vector<3, float>>& vertices, HostVector<Vector<3, unsigned>>& triangles,
                            HostVector<Vector<3, float>>& normals);
+
+// Rewrites `output` from `input` (the same stack's voxel count; they may be one store) by the
+// closed surface of the active faces (those whose label is in `labels`, or all when it is empty):
+// keep mode (fill false) keeps the inside and clears the rest; fill mode fills the inside with
+// fillValue (clamped to 65535) and clears the rest; fillValue 0 clears the inside and keeps the
+// rest. A surface beside the stack has no voxel inside. Ends with copyMetaData and changed() on
+// the output. False, with the output untouched, when the input has no stack, no face is gathered
+// or the inside test fails. Throws "Mesh has non-triangle face" before anything is written.
+bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
+                   const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
+                   unsigned fillValue);
+
+// Positions and normals of the active vertices, in their order, in single precision.
+void getPointList(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                  HostVector<Vector<3, float>>& points, HostVector<Vector<3, float>>& normals);
+
+// True when p lies inside triangle a, b, c or on its border, whatever its orientation.
+bool pointInTriangle(const Vector<2, double>& p, const Vector<2, double>& a, const Vector<2, double>& b,
+                     const Vector<2, double>& c);
+
+// Keeps (or fills, or clears) the layer of voxels between two signed distances from the mesh.
+class Annihilate : public Process {
+public:
+  Annihilate(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+           double minDist, double maxDist, bool invert, bool fill, unsigned fillValue, bool byLabel);
+};
+
+// Fills the inside of a closed mesh (or of its faces of one label) and clears the rest.
+class FillStackToMesh : public Process {
+public:
+  FillStackToMesh(const Process& parent);
+
+  bool run() override;
+};
+
+// Keeps the inside of a closed mesh and clears the rest.
+class TrimStackToMesh : public Process {
+public:
+  TrimStackToMesh(const Process& parent);
+
+  bool run() override;
+};
+
+// Writes the label of every 3D cell into the voxels inside it.
+class FillStackToMesh3D : public Process {
+public:
+  FillStackToMesh3D(const Process& parent);
+
+  bool run() override;
+  bool run(Store& store, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr);
+};
+
+// Scales every voxel below the surface by a factor per micrometre of depth.
+class StackNormalizeBelowMesh : public Process {
+public:
+  StackNormalizeBelowMesh(const Process& parent);
+
+  bool run() override;
+  bool run(const Store& input, Store& output, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+           double amount, bool reverse);
+};
+
+// Erases the labels whose voxels lie farther than a threshold from their mesh cell.
+class DeleteOutsideMesh : public Process {
+public:
+  DeleteOutsideMesh(const Process& parent);
+
+  bool run() override;
+  bool run(Stack& stack, const Store& input, Store& output, const CCStructure& cs,
+           const AttrMap<CCIndex, CCIndexData>& indexAttr, double threshold);
+};
 
 } // namespace vlt

@@ -9,6 +9,7 @@
 
 namespace vlt {
 
+class Stack;
 class Store;
 
 // A mask of 0 and the fill value between the first and the last edge of every z column.
@@ -135,6 +136,17 @@ public:
   // markBad >= 0 marks both voxels of a repair with that label; below 0 a vote of the face
   // neighbours relabels one of them.
   bool run(const Store& input, Store& output, int markBad);
+};
+
+// Keeps the voxels closer than a distance to samples of the cutting surface (or, as a mask,
+// paints them) and clears the others.
+class TrimStackToBezier : public Process {
+public:
+  TrimStackToBezier(const Process& parent);
+
+  bool run() override;
+  bool run(const Stack& stack, const Store& input, Store& output, double distance, int points, bool mask,
+           int fillValue, QString axes);
 };
 
 }

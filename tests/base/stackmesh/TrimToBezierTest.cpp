@@ -1,0 +1,177 @@
+// Trim Stack to Bezier on a planar cutting surface: the kept voxels against scipy's cKDTree, the
+// mask mode, the axes, refusals, a cancel and the thread count.
+
+#include "CancelAt.h"
+#include "MeasuresTestUtil.h"
+#include "StderrCapture.h"
+#include "ThreadCount.h"
+#include "ThrownText.h"
+
+#include "StackProcessMorphology.hpp"
+
+#include "base/UserCancel.h"
+#include "data/CuttingSurface.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QJsonArray>
+
+#include <string>
+#include <vector>
+
+using namespace measuretest;
+
+namespace {
+
+using Voxels = std::vector<ushort>;
+
+// A 32 x 24 x 16 stack of 1 µm voxels placed by a rotated, shifted frame, and a plane of half
+// extents 10 x 6 µm, tilted and moved in the scene.
+struct BezierCase : MeasureMesh {
+  BezierCase()
+  {
+    stack.setSize(Vector<3, unsigned>(32, 24, 16));
+    stack.setStep(Vector<3, double>(1, 1, 1));
+    stack.setOrigin(Vector<3, double>(0, 0, 0));
+    stack.frame().setPosition(qglviewer::Vec(2, -1, 0.5));
+    stack.frame().setOrientation(qglviewer::Quaternion(qglviewer::Vec(0, 0, 1), 0.3));
+    for(std::size_t i = 0; i < store().data().size(); ++i)
+      store().data()[i] = ushort(1 + i % 777);
+    original = values();
+    surface().mode = CuttingSurface::Plane;
+    surface().size = {{10.0, 6.0, 1.0}};
+    surface().frame.setPosition(qglviewer::Vec(18, 10, 9));
+    surface().frame.setOrientation(qglviewer::Quaternion(qglviewer::Vec(1, 0.2, 0), 0.4));
+  }
+  CuttingSurface& surface() { return setup.processData()->cuttingSurface; }
+  Store& store() { return *stack.currentStore(); }
+  Voxels values() { return Voxels(store().data().begin(), store().data().end()); }
+
+  // The samples of the plane at u = i / (n - 1) (and v likewise for "uv"), in the stack's frame.
+  std::vector<Point> samples(int n, bool grid)
+  {
+    std::vector<Point> out;
+    for(int i = 0; i < n; ++i)
+      for(int j = 0; j < (grid ? n : 1); ++j) {
+        const double u = double(i) / (n - 1), v = double(j) / (n - 1);
+        const qglviewer::Vec local(-10 + 20 * u, -6 + 12 * v, 0);
+        const qglviewer::Vec p = stack.frame().coordinatesOf(surface().frame.inverseCoordinatesOf(local));
+        out.push_back(Point(p.x, p.y, p.z));
+      }
+    return out;
+  }
+  std::vector<Point> centres()
+  {
+    std::vector<Point> out;
+    for(unsigned z = 0; z < 16; ++z)
+      for(unsigned y = 0; y < 24; ++y)
+        for(unsigned x = 0; x < 32; ++x)
+          out.push_back(stack.imageToWorld(Vector<3, unsigned>(x, y, z)));
+    return out;
+  }
+  Voxels original;
+};
+
+std::vector<double> nearestDistances(const std::vector<Point>& targets, const std::vector<Point>& queries)
+{
+  QJsonArray t, q;
+  for(const Point& p : targets)
+    t.append(jsonPoint(p));
+  for(const Point& p : queries)
+    q.append(jsonPoint(p));
+  const test::OracleResult ref =
+    test::runPython("tests/base/stackmesh/stackmesh_oracle.py", {"kdtree"},
+                    QJsonDocument(QJsonObject{{"targets", t}, {"queries", q}}).toJson(QJsonDocument::Compact));
+  std::vector<double> d;
+  if(ref.code != 0)
+    return d;
+  for(const QJsonValue& v : ref.json()["distances"].toArray())
+    d.push_back(v.toDouble());
+  return d;
+}
+
+} // namespace
+
+TEST(TrimStackToBezier, KeepsTheVoxelsNearTheSamplesOnAnyThreadCount)
+{
+  BezierCase m;
+  const std::vector<Point> centres = m.centres();
+  struct Case {
+    const char* axes;
+    bool grid;
+    double distance;
+  };
+  for(const Case& c : {Case{"UV", true, 2.5}, Case{"u", false, 4.0}}) {
+    SCOPED_TRACE(c.axes);
+    const std::vector<double> d = nearestDistances(m.samples(7, c.grid), centres);
+    if(d.empty())
+      GTEST_SKIP() << "scipy is missing";
+    Voxels expected(m.original.size());
+    std::size_t kept = 0;
+    for(std::size_t i = 0; i < d.size(); ++i) {
+      expected[i] = d[i] < c.distance ? m.original[i] : 0;
+      kept += expected[i] != 0;
+    }
+    EXPECT_GT(kept, 100u);
+    for(int threads : {1, 0}) {
+      testutil::withThreads(threads, [&] {
+        m.store().data().assign(m.original.begin(), m.original.end());
+        TrimStackToBezier trim(m.setup);
+        trim.setParm("Axes", c.axes);
+        trim.setParm("Points", "7");
+        trim.setParm("Distance", QString::number(c.distance));
+        test::StderrCapture err;
+        ASSERT_TRUE(trim.run());
+        EXPECT_EQ(err.text(), std::to_string(c.grid ? 49 : 7) + " points created to test\n");
+        const Voxels got = m.values();
+        std::size_t wrong = 0;
+        for(std::size_t i = 0; i < got.size(); ++i)
+          if(std::abs(d[i] - c.distance) > 1e-9)
+            wrong += got[i] != expected[i];
+        EXPECT_EQ(wrong, 0u) << threads << " threads";
+      });
+    }
+  }
+}
+
+TEST(TrimStackToBezier, MaskPointsRefusalsAndCancel)
+{
+  BezierCase m;
+  TrimStackToBezier trim(m.setup);
+  // Mask mode paints the near voxels with the clamped value, the others keep theirs; one point
+  // samples (0, 0) alone.
+  trim.setParm("Mask", "Yes");
+  trim.setParm("Fill Value", "70000");
+  trim.setParm("Points", "1");
+  trim.setParm("Distance", "3");
+  test::StderrCapture err;
+  ASSERT_TRUE(trim.run());
+  EXPECT_EQ(err.text(), "1 points created to test\n");
+  const Point corner = m.samples(2, false)[0];
+  const std::vector<Point> centres = m.centres();
+  const Voxels got = m.values();
+  for(std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(got[i], norm(centres[i] - corner) < 3 ? 65535 : m.original[i]) << i;
+
+  const std::string prefix = "Stack/Morphology/Trim Stack to Bezier::run ";
+  struct Refusal {
+    const char *parm, *value, *text;
+  };
+  m.store().data().assign(m.original.begin(), m.original.end());
+  for(const Refusal& r : {Refusal{"Axes", "w", "Axes must be u, v or uv"}, Refusal{"Distance", "0", "Distance must be > 0"},
+                          Refusal{"Points", "0", "Points must be > 0"}}) {
+    TrimStackToBezier bad(m.setup);
+    bad.setParm(r.parm, r.value);
+    EXPECT_EQ(test::thrownText([&] { bad.run(); }), prefix + r.text);
+  }
+  EXPECT_EQ(m.values(), m.original);
+
+  // A cancel raises after the voxel pass, the slices not reached keep their values.
+  TrimStackToBezier cancelled(m.setup);
+  testutil::withThreads(1, [&] {
+    test::CancelAt cancel(0);
+    EXPECT_THROW(cancelled.run(), UserCancelException);
+  });
+  const Voxels after = m.values();
+  EXPECT_TRUE(std::equal(after.begin() + 32 * 24, after.end(), m.original.begin() + 32 * 24));
+}
