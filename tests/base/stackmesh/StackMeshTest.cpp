@@ -270,10 +270,20 @@ TEST(Annihilate, LayerInsideASphere)
     {"Yes", "70000", "No", [](bool layer, bool, ushort) { return ushort(layer ? 65535 : 0); }},
     {"No", "0", "Yes", [](bool layer, bool inBox, ushort old) { return ushort(!layer && inBox ? old : 0); }},
   };
-  // The vertex box of an icosphere centred at 0 runs over voxels 4 .. 43 on every axis.
+  // The box runs from the voxel of the lowest vertex to that of the highest, the last excluded.
+  Point lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
+  for(const Point& p : sphere.points)
+    for(std::size_t k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], double(float(p[k])));
+      hi[k] = std::max(hi[k], double(float(p[k])));
+    }
+  const Vector<3, int> first = m.stack.worldToImage<int>(lo), last = m.stack.worldToImage<int>(hi);
   auto inBox = [&](std::size_t i) {
-    const std::size_t x = i % 48, y = (i / 48) % 48, z = i / 2304;
-    return x >= 4 && x < 44 && y >= 4 && y < 44 && z >= 4 && z < 44;
+    const Vector<3, int> v(int(i % 48), int((i / 48) % 48), int(i / 2304));
+    for(std::size_t k = 0; k < 3; ++k)
+      if(v[k] < first[k] || v[k] >= last[k])
+        return false;
+    return true;
   };
   for(const Mode& mode : modes) {
     SCOPED_TRACE(std::string(mode.fill) + " " + mode.value + " " + mode.invert);

@@ -166,12 +166,12 @@ TEST(TrimStackToBezier, MaskPointsRefusalsAndCancel)
   }
   EXPECT_EQ(m.values(), m.original);
 
-  // A cancel raises after the voxel pass, the slices not reached keep their values.
+  // A cancel raises after the voxel pass; the slices not begun keep their values.
   TrimStackToBezier cancelled(m.setup);
-  testutil::withThreads(1, [&] {
+  {
     test::CancelAt cancel(0);
+    progressCancel();
     EXPECT_THROW(cancelled.run(), UserCancelException);
-  });
-  const Voxels after = m.values();
-  EXPECT_TRUE(std::equal(after.begin() + 32 * 24, after.end(), m.original.begin() + 32 * 24));
+  }
+  EXPECT_EQ(m.values(), m.original);
 }
