@@ -167,6 +167,16 @@ TEST(StackFromMesh, MissingMeshOrComplexIsRefused)
   m.mesh.setCCName("");
   EXPECT_EQ(test::thrownText([&] { trim.run(); }), "Stack/Mesh Interaction/Trim Stack::run No current cell complex");
   EXPECT_EQ(m.values(), m.original);
+
+  // A face that is no triangle is refused before any voxel is written, unless its label is left out.
+  StackMeshCase q(4, 1.0);
+  q.addFaces({Point(0, 0, 0), Point(1, 0, 0), Point(1, 1, 0), Point(0, 1, 0), Point(0, 0, 1)},
+             {{0, 1, 2, 3}, {0, 1, 4}}, {1, 2});
+  FillStackToMesh fill(q.setup);
+  EXPECT_EQ(test::thrownText([&] { fill.run(); }), "Mesh has non-triangle face");
+  EXPECT_EQ(q.values(), q.original);
+  fill.setParm("Label", "2");
+  EXPECT_TRUE(fill.run());
 }
 
 // Each voxel of three labelled boxes takes the label VTK puts it in; labels no voxel can hold

@@ -175,3 +175,25 @@ TEST(TrimStackToBezier, MaskPointsRefusalsAndCancel)
   }
   EXPECT_EQ(m.values(), m.original);
 }
+
+// The cutting surface by its parameters: the plane (and the three-axis cut's plane) spans its
+// half extents at z = 0, the Bezier mode follows its Bezier.
+TEST(CuttingSurfaceEval, EveryModeByParameters)
+{
+  CuttingSurface s;
+  s.size = {{10.0, 6.0, 2.0}};
+  for(int mode : {int(CuttingSurface::Plane), int(CuttingSurface::ThreeAxis)}) {
+    s.mode = mode;
+    EXPECT_EQ(s.evalCoord(0, 0), Point(-10, -6, 0));
+    EXPECT_EQ(s.evalCoord(1, 0.5), Point(10, 0, 0));
+  }
+  s.mode = CuttingSurface::BezierSurface;
+  s.bezier.countX = s.bezier.countY = 3;
+  s.bezier.sizeX = 8;
+  s.bezier.sizeY = 4;
+  s.bezier.initBez();
+  s.bezier.controlPoints[4][2] = 2.0;
+  for(const auto& uv : {std::make_pair(0.0, 0.0), std::make_pair(0.5, 0.5), std::make_pair(0.3, 0.9)})
+    EXPECT_EQ(s.evalCoord(uv.first, uv.second), s.bezier.evalCoord(uv.first, uv.second));
+  EXPECT_GT(s.evalCoord(0.5, 0.5)[2], 0.0);
+}
