@@ -73,12 +73,25 @@ struct VoxelBox {
   }
 };
 
+// Stack::worldToImage<int>, held within one voxel beyond the stack on each side first, so that a
+// point far away (or the empty bounds of no point) gives no integer overflow.
+Vector<3, int> voxelOf(const Stack& stack, const Vector<3, double>& p)
+{
+  Vector<3, int> v;
+  for(int k = 0; k < 3; ++k) {
+    const double c = (p[k] - stack.origin()[k]) / stack.step()[k] - 0.5;
+    const double size = double(stack.size()[k]);
+    v[k] = std::isnan(c) ? -1 : int(std::max(-1.0, std::min(c, size + 1)));
+  }
+  return v;
+}
+
 // The voxels from the one of `lo` to the one of `hi` (one past it with `pastHigh`).
 VoxelBox voxelBox(const Stack& stack, const Vector<3, double>& lo, const Vector<3, double>& hi, bool pastHigh)
 {
   VoxelBox box;
-  box.base = stack.worldToImage<int>(lo);
-  box.end = stack.worldToImage<int>(hi);
+  box.base = voxelOf(stack, lo);
+  box.end = voxelOf(stack, hi);
   for(int k = 0; k < 3; ++k) {
     if(pastHigh)
       ++box.end[k];
@@ -126,18 +139,49 @@ std::size_t voxelCount(const Stack& stack)
 
 ushort clamp16(unsigned v) { return ushort(std::min(v, 65535u)); }
 
-// The mesh of a process and its cell complex: the mesh must hold one, "CC Name" names it (empty
-// for the mesh's current one).
-QString requireComplexName(const Process& process, Mesh* mesh)
+// What a run() works on: the stack of "Stack", its store of "Store", a mesh holding a cell
+// complex and the complex "CC Name" names (empty for the mesh's current one).
+struct MeshTarget {
+  Stack* stack = nullptr;
+  Store* store = nullptr;
+  Mesh* mesh = nullptr;
+  QString cc;
+
+  const CCStructure& cs() const { return mesh->ccStructure(cc); }
+  const AttrMap<CCIndex, CCIndexData>& indexAttr() const { return mesh->indexAttr(); }
+};
+
+void requireComplex(const Process& process, MeshTarget& t)
 {
-  if(!mesh || mesh->ccStructures().empty())
+  if(!t.mesh || t.mesh->ccStructures().empty())
     throw QString("%1::run No current stack or mesh is empty").arg(process.name());
-  QString cc = process.parm("CC Name");
-  if(cc.isEmpty())
-    cc = mesh->ccName();
-  if(cc.isEmpty())
+  t.cc = process.parm("CC Name");
+  if(t.cc.isEmpty())
+    t.cc = t.mesh->ccName();
+  if(t.cc.isEmpty())
     throw QString("%1::run No current cell complex").arg(process.name());
-  return cc;
+}
+
+// The stack and store first, then the current mesh (not the stack's).
+MeshTarget currentMeshTarget(Process& process)
+{
+  MeshTarget t;
+  t.stack = &process.parmStack();
+  t.store = &process.parmStore(*t.stack);
+  t.mesh = process.currentMesh();
+  requireComplex(process, t);
+  return t;
+}
+
+// The stack, then its own mesh, then the store (looked up with `storeFlags`).
+MeshTarget stackMeshTarget(Process& process, int storeFlags)
+{
+  MeshTarget t;
+  t.stack = &process.parmStack();
+  t.mesh = process.getMesh(t.stack->name(), 1);
+  requireComplex(process, t);
+  t.store = &process.parmStore(*t.stack, storeFlags);
+  return t;
 }
 
 void addCCNameParm(Process& process) { process.addParm("CC Name", "Cell complex name, empty for current", ""); }
@@ -275,14 +319,11 @@ Annihilate::Annihilate(const Process& parent) : Process(parent)
 
 bool Annihilate::run()
 {
-  Stack& stack = parmStack();
-  Store& store = parmStore(stack);
-  Mesh* mesh = currentMesh();
-  const QString cc = requireComplexName(*this, mesh);
+  const MeshTarget t = currentMeshTarget(*this);
   const bool byLabel = stringToBool(parm("By Label"));
-  if(byLabel && !store.labels())
+  if(byLabel && !t.store->labels())
     throw QString("%1::run Store must be labeled").arg(name());
-  return run(store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Min Distance").toDouble(),
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parm("Min Distance").toDouble(),
              parm("Max Distance").toDouble(), stringToBool(parm("Invert")), stringToBool(parm("Fill")),
              parm("Fill Val").toUInt(), byLabel);
 }
@@ -356,11 +397,8 @@ namespace {
 // The store and the complex that Trim Stack and Fill Stack from Mesh work on, and their run.
 bool runStackFromMesh(Process& process, bool fill, unsigned fillValue, const std::set<int>& labels)
 {
-  Stack& stack = process.parmStack();
-  Store& store = process.parmStore(stack);
-  Mesh* mesh = process.currentMesh();
-  const QString cc = requireComplexName(process, mesh);
-  return stackFromMesh(store, store, mesh->ccStructure(cc), mesh->indexAttr(), labels, fill, fillValue);
+  const MeshTarget t = currentMeshTarget(process);
+  return stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue);
 }
 
 } // namespace
@@ -409,11 +447,8 @@ FillStackToMesh3D::FillStackToMesh3D(const Process& parent) : Process(parent)
 
 bool FillStackToMesh3D::run()
 {
-  Stack& stack = parmStack();
-  Mesh* mesh = getMesh(stack.name(), 1);
-  const QString cc = requireComplexName(*this, mesh);
-  Store& store = parmStore(stack, 8);
-  return run(store, mesh->ccStructure(cc), mesh->indexAttr());
+  const MeshTarget t = stackMeshTarget(*this, 8);
+  return run(*t.store, t.cs(), t.indexAttr());
 }
 
 bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr)
@@ -468,11 +503,8 @@ StackNormalizeBelowMesh::StackNormalizeBelowMesh(const Process& parent) : Proces
 
 bool StackNormalizeBelowMesh::run()
 {
-  Stack& stack = parmStack();
-  Mesh* mesh = getMesh(stack.name(), 1);
-  const QString cc = requireComplexName(*this, mesh);
-  Store& store = parmStore(stack);
-  return run(store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Amount").toDouble(),
+  const MeshTarget t = stackMeshTarget(*this, 4);
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parm("Amount").toDouble(),
              stringToBool(parm("Reverse")));
 }
 
@@ -513,7 +545,7 @@ bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStr
     const float h = float((p[0][2] + p[1][2] + p[2][2]) / 3.0);
     int lo[2] = {sx, sy}, hi[2] = {-1, -1};
     for(int k = 0; k < 3; ++k) {
-      const Vector<3, int> col = stack->worldToImage<int>(p[k]);
+      const Vector<3, int> col = voxelOf(*stack, p[k]);
       for(int a = 0; a < 2; ++a) {
         const int c = std::clamp(col[std::size_t(a)], 0, (a == 0 ? sx : sy) - 1);
         lo[a] = std::min(lo[a], c);
@@ -582,11 +614,8 @@ DeleteOutsideMesh::DeleteOutsideMesh(const Process& parent) : Process(parent)
 
 bool DeleteOutsideMesh::run()
 {
-  Stack& stack = parmStack();
-  Store& store = parmStore(stack);
-  Mesh* mesh = currentMesh();
-  const QString cc = requireComplexName(*this, mesh);
-  return run(stack, store, store, mesh->ccStructure(cc), mesh->indexAttr(), parm("Threshold").toDouble());
+  const MeshTarget t = currentMeshTarget(*this);
+  return run(*t.stack, *t.store, *t.store, t.cs(), t.indexAttr(), parm("Threshold").toDouble());
 }
 
 bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, const CCStructure& cs,

@@ -8,6 +8,8 @@ answer; the command is the first argument:
   bincount  {"labels": [...], "weights": [...], "values": [...]} -> {"total": [...], "average": [...]}
   com       {"path": file, "size": [x,y,z], "step": [..], "origin": [..]} -> {"centre": [x,y,z]}
   enclosed  {"points": ..., "polys": ..., "queries": [[x,y,z]...]} -> {"inside": [0/1...]}
+  distance  {"points": ..., "polys": ..., "queries": [[x,y,z]...]} -> {"distance": [...]}
+            (vtkImplicitPolyDataDistance: signed, negative inside an outward surface)
 """
 import json
 import os
@@ -97,6 +99,11 @@ def main():
         sel.SetTolerance(1e-6)
         sel.Update()
         out = {"inside": [sel.IsInside(i) for i in range(q.GetNumberOfPoints())]}
+    elif cmd == "distance":
+        vtk, pd = polydata(req)
+        f = vtk.vtkImplicitPolyDataDistance()
+        f.SetInput(pd)
+        out = {"distance": [f.EvaluateFunction(p) for p in req["queries"]]}
     print(json.dumps(out))
 
 

@@ -45,8 +45,7 @@ test::OracleResult stackMeshOracle(const char* command, QJsonObject request, con
   for(const Point& p : queries)
     q.append(jsonPoint(p));
   request["queries"] = q;
-  return test::runPython("tests/base/stackmesh/stackmesh_oracle.py", {command},
-                         QJsonDocument(request).toJson(QJsonDocument::Compact));
+  return oracle(command, request);
 }
 
 // A stack of n³ voxels of `step` centred at 0, its current store holding 1 + i % 1000 at voxel i.

@@ -79,9 +79,7 @@ std::vector<double> nearestDistances(const std::vector<Point>& targets, const st
     t.append(jsonPoint(p));
   for(const Point& p : queries)
     q.append(jsonPoint(p));
-  const test::OracleResult ref =
-    test::runPython("tests/base/stackmesh/stackmesh_oracle.py", {"kdtree"},
-                    QJsonDocument(QJsonObject{{"targets", t}, {"queries", q}}).toJson(QJsonDocument::Compact));
+  const test::OracleResult ref = oracle("kdtree", QJsonObject{{"targets", t}, {"queries", q}});
   std::vector<double> d;
   if(ref.code != 0)
     return d;
