@@ -427,6 +427,15 @@ TEST(NormalizeBelowMesh, ScalesByDepthBelowTheSurface)
   EXPECT_NEAR(double(got[4 * 100 + 33]), 1000 * 1.028 * 1.028, 1.0);
   EXPECT_EQ(got[5 * 100 + 55], 65535);
 
+  // Reversed, the slice after the surface's takes f and those before keep their values.
+  m.store().data().assign(m.original.size(), 1000);
+  normalize.setParm("Reverse", "Yes");
+  ASSERT_TRUE(normalize.run());
+  EXPECT_EQ(m.values()[9 * 100 + 33], ushort(std::trunc(1000 * f)));
+  EXPECT_EQ(m.values()[8 * 100 + 33], 1000);
+  EXPECT_EQ(m.values()[2 * 100 + 33], 1000);
+  normalize.setParm("Reverse", "No");
+
   m.stack.setStep(Vector<3, double>(1, 1, 0));
   m.store().data().assign(m.original.begin(), m.original.end());
   EXPECT_EQ(test::thrownText([&] { normalize.run(); }),
