@@ -186,11 +186,11 @@ TEST(CuttingSurfaceEval, EveryModeByParameters)
     EXPECT_EQ(s.evalCoord(1, 0.5), Point(10, 0, 0));
   }
   s.mode = CuttingSurface::BezierSurface;
-  s.bezier.countX = s.bezier.countY = 3;
+  s.bezier.ctrlX = s.bezier.ctrlY = 3;
   s.bezier.sizeX = 8;
   s.bezier.sizeY = 4;
-  s.bezier.initBez();
-  s.bezier.controlPoints[4][2] = 2.0;
+  ASSERT_TRUE(s.bezier.initBez());
+  s.bezier.ctrlPoints[4].z = 2.0;
   for(const auto& uv : {std::make_pair(0.0, 0.0), std::make_pair(0.5, 0.5), std::make_pair(0.3, 0.9)})
     EXPECT_EQ(s.evalCoord(uv.first, uv.second), s.bezier.evalCoord(uv.first, uv.second));
   EXPECT_GT(s.evalCoord(0.5, 0.5)[2], 0.0);
