@@ -511,14 +511,8 @@ TEST(StackProcessRegistry, EveryStackProcessInOrder)
     {"EraseAtBorderStack", "Stack/Segmentation/Erase at Border"},
     {"StackRelabel", "Stack/Segmentation/Relabel"}};
   ASSERT_EQ(index.size(), 48u);
-  std::vector<std::string> types;
-  for(const auto& e : index)
-    types.push_back("N3vlt" + std::to_string(std::string(e.first).size()) + e.first + "E");
-  std::vector<test::RegisteredProcess> order;
-  for(std::size_t i = 0; i < index.size(); ++i)
-    order.push_back({types[i].c_str(), index[i].second});
   MeasureMesh m;
-  test::expectRegisteredInOrder(m.setup, order);
+  test::expectNamedInOrder(m.setup, index);
   // The mesh-interaction processes come one after the other.
-  test::expectRegisteredInOrder(m.setup, std::vector<test::RegisteredProcess>(order.begin() + 20, order.begin() + 26), true);
+  test::expectNamedInOrder(m.setup, {index.begin() + 20, index.begin() + 26}, true);
 }
