@@ -3,6 +3,7 @@
 // map's own floor beside it: the same records, decoded already, put into an empty map on all
 // threads ("x_insert" is the decode over that, on all threads).
 
+#include "CopyTime.h"
 #include "base/Environment.h"
 #include "data/Attributes.h"
 #include "io/AttrPayload.h"
@@ -47,22 +48,7 @@ const QByteArray& payload()
 
 double copySeconds = 0.0, insertSeconds = 0.0;
 
-void BM_Memcpy(benchmark::State& state)
-{
-  const QByteArray& bytes = payload();
-  std::vector<char> target(std::size_t(bytes.size()), 0);  // pages touched before timing
-  double total = 0.0;
-  for(auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    std::memcpy(target.data(), bytes.constData(), target.size());
-    benchmark::ClobberMemory();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    total += s;
-  }
-  copySeconds = total / double(state.iterations());
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
-}
+void BM_Memcpy(benchmark::State& state) { copySeconds = bench::copyTime(state, payload()); }
 
 // The container alone: the payload's records, decoded already and in the payload's order, emplaced
 // into an empty map reserved for them as the decode does. Arg: thread count (0: all processors).
