@@ -57,6 +57,10 @@ public:
     return process != nullptr;
   }
 
+  // Acts on the data record of that process from now on: the single instance of a process serves
+  // whoever asks for it, also a second record of a test or a headless host.
+  void useDataOf(const Process& asker) { _data = asker._data; }
+
   // Takes the values the registry holds for this process when their count fits.
   void setCurrentParms();
 

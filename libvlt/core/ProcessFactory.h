@@ -10,8 +10,8 @@ class Process;
 class ProcessFactory {
 public:
   virtual ~ProcessFactory() = default;
-  // The process, built with the parent on the first request; its parameters are refreshed on every
-  // request.
+  // The process, built with the parent on the first request; its data record (the parent's) and its
+  // parameters are refreshed on every request.
   virtual Process* operator()(const Process& parent) = 0;
   // Drops the process, so the next request builds a fresh one.
   virtual void reload() = 0;
@@ -27,6 +27,7 @@ public:
   {
     if(!_instance)
       _instance = std::make_unique<X>(parent);  // a throwing constructor leaves no instance
+    _instance->useDataOf(parent);
     _instance->setCurrentParms();
     return _instance.get();
   }

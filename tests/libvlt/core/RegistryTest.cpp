@@ -124,6 +124,22 @@ TEST(Registry, ThrowingConstructorLeavesNoInstance)
   EXPECT_EQ(throwingBuilt, 1);
 }
 
+// The single instance serves whoever asks: a second record (a later test world, a headless host)
+// gets the instance acting on its own record, also once the first record is gone.
+TEST(Registry, InstanceActsOnTheAskersRecord)
+{
+  auto factory = std::make_shared<ClassProcessFactory<TwinEarlier>>();
+  Process* p = nullptr;
+  {
+    SetupProcess first;
+    p = (*factory)(first);
+    EXPECT_EQ(p->processData(), first.processData());
+  }
+  SetupProcess second;
+  EXPECT_EQ((*factory)(second), p);
+  EXPECT_EQ(p->processData(), second.processData());
+}
+
 // Without a window the later of two registrations of a path answers, as the window's definitions do.
 TEST(Registry, LaterRegistrationOfAPathAnswersTheLookup)
 {
