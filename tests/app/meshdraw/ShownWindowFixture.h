@@ -23,6 +23,9 @@ protected:
     Colors::instance()->setColor(Colors::Background, background);
     w = makeWindow();
     viewer = VexolithTestAccess::ui(*w).Viewer;
+    // Software rendering pays for each of the 100 depth peels at every repaint; the scenes here
+    // have few translucent layers.
+    viewer->maxNbPeels = 4;
     w->resize(900, 700);
     w->show();
     for(int i = 0; i < 50 && !viewer->isValid(); ++i)

@@ -24,6 +24,7 @@ class PanelsScreenshot : public WindowTest {};
 TEST_F(PanelsScreenshot, ShowsTheFilledPanels)
 {
   std::unique_ptr<Vexolith> w = makeWindow();
+  VexolithTestAccess::ui(*w).Viewer->maxNbPeels = 4;  // the panels are what is looked at
   vlt::ImgDataWidget* dock = VexolithTestAccess::ui(*w).imgDataWidget;
   for(const QString name : {"Stack1", "Stack2"}) {
     vlt::ImgData* d = w->addImgData(name);
