@@ -57,6 +57,37 @@ TEST(CellMakerLibrary, RegistersEachUnitInItsOrder)
     {"ProjectOnCylinder", "Tools/Cell Maker/Tools/Project on Cylinder"},
   });
   expectOrder({{"ScaleMeshWithFunctions", "Tools/Cell Maker/Test Scale Mesh With Func"}});
+  expectOrder({
+    {"MakeContourFiles", "Tools/Cell Maker/Surface Maker/Make Contour Files"},
+    {"ContourEdit", "Tools/Cell Maker/Surface Maker/Contour Edit"},
+    {"ContourEditXY", "Tools/Cell Maker/Surface Maker/XY Contour Edit"},
+    {"ContourEditYZ", "Tools/Cell Maker/Surface Maker/YZ Contour Edit"},
+    {"DuplicateContour", "Tools/Cell Maker/Surface Maker/Duplicate Contour"},
+    {"ProjectOnContour", "Tools/Cell Maker/Surface Maker/Project on Contour"},
+    {"SurfaceMaker", "Tools/Cell Maker/Surface Maker/Surface Maker"},
+  });
+}
+
+TEST(CellMakerLibrary, SurfaceMakerProcessesSortByTheirPrefixes)
+{
+  ASSERT_NE(library(), nullptr) << dlerror();
+  StackMesh world;
+  const std::pair<const char*, const char*> prefixes[] = {
+    {"Make Contour Files", "001"}, {"Contour Edit", "002"},        {"XY Contour Edit", "003"},
+    {"YZ Contour Edit", "004"},    {"Duplicate Contour", "005"},   {"Project on Contour", "006"},
+    {"Surface Maker", ""},
+  };
+  for(const auto& [name, prefix] : prefixes) {
+    const Process* p = world.setup.getProcess(QString("Tools/Cell Maker/Surface Maker/") + name);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_EQ(p->prefix(), prefix) << name;
+  }
+  // Each editor has the four parameters once, with its own defaults.
+  const Process* xy = world.setup.getProcess("Tools/Cell Maker/Surface Maker/XY Contour Edit");
+  EXPECT_EQ(xy->parmNames(), (QStringList{"Contour file", "Fixed plane", "Tetragonize", "Resolution"}));
+  EXPECT_EQ(xy->parmDefaults(), (QStringList{"xycon.con", "Z", "No", "150"}));
+  const Process* yz = world.setup.getProcess("Tools/Cell Maker/Surface Maker/YZ Contour Edit");
+  EXPECT_EQ(yz->parmDefaults(), (QStringList{"yzcon.con", "X", "No", "150"}));
 }
 
 TEST(CellMakerLibrary, IconsResolve)
