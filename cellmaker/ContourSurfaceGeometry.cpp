@@ -115,10 +115,13 @@ bool ContourSurfaceGeometry::build(int k)
   std::vector<std::vector<Point>> rings(std::size_t(_n) + 1);
   for(int i = 0; i <= _n; ++i) {
     const int m = resAt(i) - 1;
+    const double u = double(i) / _n;
     for(int j = 0; j <= m + 1; ++j) {
-      const Point p = k < 0 ? getPoint(i, j) : getPoint(i, j, k);
+      // getPoint(i, j) with the ring's size taken once.
+      const UV uv(u, double(j) / (m + 1));
+      const Point p = k < 0 ? _surface.getPoint(uv.x(), uv.y()) : _surface.getPoint(uv.x(), uv.y(), double(k) / _steps);
       const CCIndex v = builder.vertices[std::size_t(builder.addVertex(p))];
-      (*_coords)[v] = UV(double(i) / _n, double(j) / (m + 1));
+      (*_coords)[v] = uv;
       (*_bands)[Ring(i, j)] = v;
       rings[std::size_t(i)].push_back(p);
     }
