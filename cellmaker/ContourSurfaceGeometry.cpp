@@ -249,29 +249,19 @@ double ContourSurfaceGeometry::longitudinalDistance(const UV& uv, bool second) c
   return norm(Point(b.x() - a.x(), b.y() * qb.y() - a.y() * qa.y(), b.z() * qb.y() - a.z() * qa.y()));
 }
 
-void ContourSurfaceGeometry::setAbsGrowth(const QString& signal)
-{
-  updateFaceGeometry(*_cs, *_indexAttr);
-  _faceArea = &_mesh->attributes.attrMap<CCIndex, double>("Current face area of " + _name);
-  _faceArea->clear();
-  _absGrowth = &_mesh->signalAttr<double>(signal);
-  _absGrowth->clear();
-  for(CCIndex f : _cs->cellsOfDimension(2)) {
-    (*_faceArea)[f] = (*_indexAttr)[f].measure;
-    (*_absGrowth)[f] = 0;
-  }
-}
+void ContourSurfaceGeometry::setAbsGrowth(const QString& signal) { setAreaGrowth(signal, _absGrowth); }
+void ContourSurfaceGeometry::setRelativeGrowth(const QString& signal) { setAreaGrowth(signal, _relGrowth); }
 
-void ContourSurfaceGeometry::setRelativeGrowth(const QString& signal)
+void ContourSurfaceGeometry::setAreaGrowth(const QString& signal, AttrMap<CCIndex, double>*& growth)
 {
   updateFaceGeometry(*_cs, *_indexAttr);
   _faceArea = &_mesh->attributes.attrMap<CCIndex, double>("Current face area of " + _name);
   _faceArea->clear();
-  _relGrowth = &_mesh->signalAttr<double>(signal);
-  _relGrowth->clear();
+  growth = &_mesh->signalAttr<double>(signal);
+  growth->clear();
   for(CCIndex f : _cs->cellsOfDimension(2)) {
     (*_faceArea)[f] = (*_indexAttr)[f].measure;
-    (*_relGrowth)[f] = 0;
+    (*growth)[f] = 0;
   }
 }
 

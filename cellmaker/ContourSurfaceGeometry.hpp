@@ -69,6 +69,8 @@ public:
 private:
   bool build(int k);
   bool move(int k);
+  // Records the current face areas and empties the signal taken as `growth`.
+  void setAreaGrowth(const QString& signal, AttrMap<CCIndex, double>*& growth);
   // The distance along the profile at the coordinates of the face's top vertex.
   double longitudinalDistance(const UV& uv, bool second) const;
 

@@ -87,6 +87,20 @@ double segmentDistance(const Point& c, const Point& a, const Point& b)
   return std::min(norm(c - a), norm(c - b));
 }
 
+// The registry's editor of that menu path, of the class asked for, loaded with the maker's
+// resolution.
+template <typename Editor>
+Editor* startEditor(Process& maker, const QString& path, const char* kind, QWidget* parent)
+{
+  Editor* editor = nullptr;
+  if(!maker.getProcess(path, editor))
+    throw QString("Cannot make %1 Editor Process").arg(kind);
+  editor->setParm("Resolution", maker.parm("Resolution"));
+  if(!editor->initialize(parent))
+    throw QString("Cannot open %1 file").arg(kind);
+  return editor;
+}
+
 } // namespace
 
 // ---- Contour files -----------------------------------------------------------------------------
@@ -473,13 +487,19 @@ void ContourEdit::mouseDoubleClickEvent(QMouseEvent*, qglviewer::Camera*)
   _mesh->updateAll(_pointsName, true);
 }
 
+void ContourEdit::declareEditor(const QString& name, const QString& prefix, const QString& file, const QString& plane)
+{
+  setName(name);
+  setDesc("Edits .con files");
+  setPrefix(prefix);
+  // Declared again: the description, default and choices replace the base editor's.
+  addParm("Contour file", "Name of countour file", file);
+  addParm("Fixed plane", "Which plane needs to be fixed", plane, {"X", "Y", "Z", "NONE"});
+}
+
 ContourEditXY::ContourEditXY(const Process& parent) : ContourEdit(parent)
 {
-  setName("Tools/Cell Maker/Surface Maker/XY Contour Edit");
-  setDesc("Edits .con files");
-  setPrefix("003");
-  addParm("Contour file", "Name of countour file", "xycon.con");
-  addParm("Fixed plane", "Which plane needs to be fixed", "Z", {"X", "Y", "Z", "NONE"});
+  declareEditor("Tools/Cell Maker/Surface Maker/XY Contour Edit", "003", "xycon.con", "Z");
 }
 
 void ContourEditXY::setVars()
@@ -490,11 +510,7 @@ void ContourEditXY::setVars()
 
 ContourEditYZ::ContourEditYZ(const Process& parent) : ContourEdit(parent)
 {
-  setName("Tools/Cell Maker/Surface Maker/YZ Contour Edit");
-  setDesc("Edits .con files");
-  setPrefix("004");
-  addParm("Contour file", "Name of countour file", "yzcon.con");
-  addParm("Fixed plane", "Which plane needs to be fixed", "X", {"X", "Y", "Z", "NONE"});
+  declareEditor("Tools/Cell Maker/Surface Maker/YZ Contour Edit", "004", "yzcon.con", "X");
 }
 
 void ContourEditYZ::setVars()
@@ -614,20 +630,8 @@ bool SurfaceMaker::initialize(QWidget* parent)
   if(scaling == 0)
     throw QString("Scaling must be a non-zero integer: %1").arg(parm("Scaling"));
 
-  ContourEditXY* xy = nullptr;
-  if(!getProcess(parm("XY Editor"), xy))
-    throw QString("Cannot make XY Editor Process");
-  xy->setParm("Resolution", parm("Resolution"));
-  if(!xy->initialize(parent))
-    throw QString("Cannot open XY file");
-  _xy = xy;
-  ContourEditYZ* yz = nullptr;
-  if(!getProcess(parm("YZ Editor"), yz))
-    throw QString("Cannot make YZ Editor Process");
-  yz->setParm("Resolution", parm("Resolution"));
-  if(!yz->initialize(parent))
-    throw QString("Cannot open YZ file");
-  _yz = yz;
+  _xy = startEditor<ContourEditXY>(*this, parm("XY Editor"), "XY", parent);
+  _yz = startEditor<ContourEditYZ>(*this, parm("YZ Editor"), "YZ", parent);
 
   const bool bottom = stringToBool(parm("Bottom")), top = stringToBool(parm("Top"));
   _mesh = mesh;

@@ -84,6 +84,9 @@ public:
   bool active = true;
 
 protected:
+  // A derived editor's name, sort prefix and defaults of "Contour file" and "Fixed plane".
+  void declareEditor(const QString& name, const QString& prefix, const QString& file, const QString& plane);
+
   QString _curveName;
   QString _pointsName;
 

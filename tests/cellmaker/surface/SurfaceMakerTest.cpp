@@ -26,7 +26,7 @@ namespace {
 
 class SurfaceMakerRun : public ::testing::Test {
 protected:
-  // The registry's editors are built with the record of the process that asks first.
+  // Fresh editors for every test: the registry keeps one instance of each class.
   void SetUp() override { reloadAll(); }
   void TearDown() override { reloadAll(); }
   static void reloadAll()
