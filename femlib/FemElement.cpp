@@ -71,6 +71,15 @@ template <typename V> bool Triangle3Base<V>::initCache(SolverT& solver)
   return true;
 }
 
+template <typename V> bool Triangle3<V>::setVertices(const CCStructure& cs, IndexAttr& indexAttr, CCIndex cell)
+{
+  const bool ok = Triangle3Base<V>::setVertices(cs, indexAttr, cell);
+  if(ok)
+    for(std::size_t i = 0; i < 3; ++i)
+      indexData[i] = &indexAttr[this->vertices[i]];
+  return ok;
+}
+
 template <typename V> bool Wedge6Base<V>::setVertices(const CCStructure& cs, IndexAttr&, CCIndex cell)
 {
   const unsigned short dim = cs.dimensionOf(cell);

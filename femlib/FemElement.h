@@ -72,6 +72,14 @@ public:
   virtual bool initCache(SolverT& solver);
 };
 
+template <typename V> class Triangle3 : public Triangle3Base<V>
+{
+public:
+  // Also refreshes indexData when the vertices were kept.
+  bool setVertices(const CCStructure& cs, IndexAttr& indexAttr, CCIndex cell) override;
+  CCIndexData* indexData[3] = {};
+};
+
 template <typename V> class Wedge6Base : public ElementNodes<V, 6>
 {
 public:
@@ -135,6 +143,7 @@ bool ElementNodes<V, n>::verticesAmong(const Set& cells) const
   KW class ElementNodes<V, 4>;                                                                                     \
   KW class ElementNodes<V, 6>;                                                                                     \
   KW class Triangle3Base<V>;                                                                                       \
+  KW class Triangle3<V>;                                                                                           \
   KW class Wedge6Base<V>;                                                                                          \
   KW class Wedge6<V>;                                                                                              \
   KW class Tetra4Base<V>;                                                                                          \

@@ -7,6 +7,7 @@
 #include "FemAttributes.h"
 #include "GridGraph.h"
 #include "PeerTime.h"
+#include "TriangleGrid.h"
 #include "VLTProcessFem.h"
 
 #include "algo/UpdateGeometry.h"
@@ -138,25 +139,11 @@ struct Membrane {
   {
     setup.getStack("Stack1", Process::CreateStack);
     mesh = setup.getMesh("Stack1", Process::CurrentStack);
-    const unsigned n = TriangleSide;
-    std::vector<CCIndex> vertices((n + 1) * (n + 1)), faces(2 * n * n);
-    for(CCIndex& c : vertices)
-      c = CCIndexFactory.getIndex();
-    for(CCIndex& c : faces)
-      c = CCIndexFactory.getIndex();
-    std::vector<std::vector<unsigned>> triangles;
-    auto at = [n](unsigned i, unsigned j) { return j * (n + 1) + i; };
-    for(unsigned j = 0; j < n; ++j)
-      for(unsigned i = 0; i < n; ++i) {
-        triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-        triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-      }
+    const bench::TriangleGrid grid = bench::triangleGrid(*mesh, "FEM", TriangleSide);
+    const std::vector<CCIndex>& vertices = grid.vertices;
+    const std::vector<CCIndex>& faces = grid.faces;
     CCStructure& cs = mesh->ccStructure("FEM");
-    ccFromTriangles(cs, vertices, faces, triangles);
     auto& ia = mesh->indexAttr();
-    for(unsigned j = 0; j <= n; ++j)
-      for(unsigned i = 0; i <= n; ++i)
-        ia[vertices[at(i, j)]].pos = Point3d(i, j, 0) / double(n);
     auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTriangle3>("Elements", true);
     elements.reserve(faces.size());
     for(CCIndex f : faces) {

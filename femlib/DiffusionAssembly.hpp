@@ -1,0 +1,80 @@
+#pragma once
+
+// The assembly steps that the triangle and tetra diffusion kernels share: adding an element's
+// matrices, scaled by the model's constants, into the solver entries its cached pointers name.
+// Several threads add into the entries of shared vertices and edges, so every addition is a
+// lock-free compare-and-swap; the attributes are only read.
+
+#include "MorphogenData.h"
+
+#include "base/AtomicDouble.h"
+
+#include <QString>
+
+#include <cstddef>
+
+namespace vlt::fem::diffusion {
+
+inline void require(const void* attr, const char* message)
+{
+  if(!attr)
+    throw QString(message);
+}
+
+template <typename Element> void addDeriv(const Element& e, std::size_t i, double v)
+{
+  atomicAdd((*e.derivatives[i])[0], v);
+}
+
+template <typename Element> void addJac(const Element& e, std::size_t r, std::size_t c, double v)
+{
+  atomicAdd((*e.jacobian[r][c])(0, 0), v);
+}
+
+// J(r, c) += -D K(r, c) - decay M(r, c) for every node pair (M null: diffusion alone).
+template <typename Element, typename Mat>
+void addJacobian(const Element& e, const Mat& K, double D, const Mat* M, double decay)
+{
+  constexpr std::size_t n = Element::nodeCount;
+  for(std::size_t r = 0; r < n; ++r)
+    for(std::size_t c = 0; c < n; ++c)
+      addJac(e, r, c, M ? -(K(r, c) * D) - (*M)(r, c) * decay : -(K(r, c) * D));
+}
+
+// dx_i += sum over j != i of (c_j - c_i) (-D) K(i, j): -D (K c)_i, as rows of K sum to zero, and
+// exactly zero for a uniform field.
+template <typename Element, typename Mat>
+void addDiffusion(const Element& e, const Mat& K, const MorphogenAttr& morphogen, double D)
+{
+  constexpr std::size_t n = Element::nodeCount;
+  for(std::size_t i = 0; i < n; ++i) {
+    const double ci = morphogen[e.vertices[i]].value;
+    for(std::size_t j = 0; j < n; ++j)
+      if(j != i)
+        addDeriv(e, i, (morphogen[e.vertices[j]].value - ci) * (-D) * K(i, j));
+  }
+}
+
+// The steady state's right-hand side at the free nodes: the fixed values moved across,
+// -(D K(i, j) + decay M(i, j)) g_j for each fixed j, then P F_i. Fixed nodes get nothing.
+template <typename Element, typename Mat, typename Vec>
+void addDirect(const Element& e, const Mat& K, const Mat* M, const Vec* F, const MorphogenDirichletAttr& dirichlet,
+               double D, double P, double decay)
+{
+  constexpr std::size_t n = Element::nodeCount;
+  for(std::size_t i = 0; i < n; ++i) {
+    if(dirichlet[e.vertices[i]].dirichlet != 0)
+      continue;
+    for(std::size_t j = 0; j < n; ++j) {
+      const MorphogenDirichlet& dj = dirichlet[e.vertices[j]];
+      if(j == i || dj.dirichlet == 0)
+        continue;
+      const double a = M ? D * K(i, j) + decay * (*M)(i, j) : D * K(i, j);
+      addDeriv(e, i, a * (-dj.value));
+    }
+    if(F)
+      addDeriv(e, i, P * (*F)[i]);
+  }
+}
+
+} // namespace vlt::fem::diffusion

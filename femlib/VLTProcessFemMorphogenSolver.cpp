@@ -1,0 +1,284 @@
+// The morphogen solver process and its providers.
+
+#include "VLTProcessFemMorphogen.h"
+
+#include "DiffusionTetra4.h"
+#include "DiffusionTriangle3.h"
+
+#include "base/Progress.h"
+#include "base/UserCancel.h"
+#include "data/Mesh.h"
+
+#include <iostream>
+
+namespace vlt::fem {
+
+// ---------------------------------------------------------------------------------------------
+// FemMorphogenSolverDerivs
+
+bool FemMorphogenSolverDerivs::initialize(Mesh&) { return true; }
+
+bool FemMorphogenSolverDerivs::step()
+{
+  throw QString("%1::step This process defines derivatives, please run solver process").arg(name());
+}
+
+// ---------------------------------------------------------------------------------------------
+// MorphogenDiffusionDerivs
+
+bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
+{
+  indexAttr = &mesh.indexAttr();
+  morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
+  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
+  if(!elementAttr.getAttr(mesh, elementType, elementName))
+    throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
+  std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
+  diffusion = parm("Diffusion Constant").toDouble();
+  production = parm("Production Constant").toDouble();
+  std::cerr << "prod coeff " << production << std::endl;
+  decay = parm("Decay Constant").toDouble();
+  return true;
+}
+
+void MorphogenDiffusionDerivs::getValues(const Solver1&, CCIndex v, Point1d& value)
+{
+  if(!morphogenAttr) {
+    std::cerr << QString("%1::setValues Morphogen attribute map not set").arg(name()).toStdString() << std::endl;
+    return;
+  }
+  value[0] = (*morphogenAttr)[v].value;
+}
+
+void MorphogenDiffusionDerivs::setValues(const Solver1&, CCIndex v, const Point1d& value)
+{
+  if(!morphogenAttr) {
+    std::cerr << QString("%1::setValues Morphogen attribute map not set").arg(name()).toStdString() << std::endl;
+    return;
+  }
+  (*morphogenAttr)[v].value = value[0];
+}
+
+template <typename Map> void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap)
+{
+  if(!indexAttr)
+    throw QString("%1::initDerivs Index attribute empty").arg(name());
+  elements.clear();
+  for(auto& entry : elementMap) {
+    if(!entry.second.verticesSet()) {
+      std::cerr << name().toStdString() << "::initDerivs Uninitialized element found (cell):" << entry.first
+                << std::endl;
+      continue;
+    }
+    entry.second.initCache(solver);
+    elements.push_back(entry.first);
+  }
+}
+
+void MorphogenDiffusionDerivs::initDerivs(Solver1& solver, VertexAttr& vertexData, EdgeAttr&)
+{
+  SolverDerivs1::getValues(solver, vertexData);
+  if(elementAttr.triangles)
+    bindElements(solver, *elementAttr.triangles);
+  else if(elementAttr.tetras)
+    bindElements(solver, *elementAttr.tetras);
+  else
+    throw QString("%1::initDerivs Invalid element type, only triangular membranes currently accepted").arg(name());
+}
+
+template <typename F>
+void MorphogenDiffusionDerivs::forElements(const char* operation, const char* loopName, F&& kernel)
+{
+  if(!elementAttr.triangles && !elementAttr.tetras)
+    throw QString("%1::%2 Invalid element type, currently only triangular membranes are accepted")
+        .arg(name(), operation);
+  if(!indexAttr)
+    throw QString("%1::%2 Index attribute empty").arg(name(), loopName);
+  if(!morphogenAttr)
+    throw QString("%1::%2 Morphogen attribute empty").arg(name(), loopName);
+  // Elements of shared vertices add into the same entries with the kernels' atomic additions.
+  if(elementAttr.triangles) {
+    const auto& map = *elementAttr.triangles;
+    parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) { return kernel(map[elements[i]]); });
+  } else {
+    const auto& map = *elementAttr.tetras;
+    parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) { return kernel(map[elements[i]]); });
+  }
+}
+
+void MorphogenDiffusionDerivs::calcDerivatives(const Solver1&, VertexAttr&)
+{
+  const bool direct = parm("Solver Method") == "Diffusion Direct";
+  forElements("calcDerivs", "calcDerivatives", [&](const auto& e) {
+    return direct ? calcDiffusionProdDecayDerivativesDirect(e, indexAttr, morphogenAttr, dirichletAttr, diffusion,
+                                                            production, decay)
+                  : calcDiffusionDerivatives(e, indexAttr, morphogenAttr, diffusion);
+  });
+}
+
+void MorphogenDiffusionDerivs::calcJacobian(const Solver1&, VertexAttr&, EdgeAttr&)
+{
+  forElements("calcJacobian", "calcJacobian", [&](const auto& e) {
+    return calcDiffusionProdDecayJacobian(e, indexAttr, morphogenAttr, diffusion, decay);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// MorphogenDirichletDerivs
+
+bool MorphogenDirichletDerivs::step()
+{
+  throw QString("MorphogenDirichletDerivs::step This process defines derivatives, please run solver process");
+}
+
+bool MorphogenDirichletDerivs::initialize(Mesh& mesh)
+{
+  morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
+  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  return true;
+}
+
+void MorphogenDirichletDerivs::getValues(const Solver1&, CCIndex v, Point1d& value)
+{
+  if(!morphogenAttr) {
+    std::cerr << QString("%1::setValues VertexDiffusion Attribute map not set").arg(name()).toStdString()
+              << std::endl;
+    return;
+  }
+  value[0] = (*morphogenAttr)[v].value;
+}
+
+void MorphogenDirichletDerivs::setValues(const Solver1&, CCIndex v, const Point1d& value)
+{
+  if(!morphogenAttr) {
+    std::cerr << QString("%1::setValues Morphogen ttribute map not set").arg(name()).toStdString() << std::endl;
+    return;
+  }
+  (*morphogenAttr)[v].value = value[0];
+}
+
+void MorphogenDirichletDerivs::initDerivs(Solver1&, VertexAttr& vertexData, EdgeAttr&)
+{
+  if(!morphogenAttr)
+    throw QString("%1::initDerivs Morphogen attribute empty").arg(name());
+  if(!dirichletAttr)
+    throw QString("%1::initDerivs Morphogen Dirichlet attribute empty").arg(name());
+  // Only the records the solver holds now: a provider listed earlier made them.
+  for(auto& entry : vertexData) {
+    const auto it = dirichletAttr->find(entry.first);
+    if(it != dirichletAttr->end())
+      entry.second.dirichlet[0] = int(it->second.dirichlet);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// FemMorphogenSolver
+
+bool FemMorphogenSolver::initialize(QWidget*)
+{
+  ready = false;
+  mesh = currentMesh();
+  if(!mesh)
+    throw QString("%1::initialize Invalid mesh").arg(name());
+  ccName = mesh->ccName();
+  if(ccName.isEmpty())
+    throw QString("%1::initialize Invalid cell complex").arg(name());
+  if(!mesh->exists(ccName))
+    throw QString("%1::initialize Failed to get cell complex").arg(name());
+  cs = &mesh->ccStructure(ccName);
+
+  providers.clear();
+  for(const QString& entry : parmList("Derivs")) {
+    const QString path = parm(entry);
+    if(path.isEmpty())
+      continue;
+    FemMorphogenSolverDerivs* provider = nullptr;
+    if(!getProcess(path, provider)) {
+      std::cerr << QString("%1::initialize Unable to make derivatives process: %2").arg(name(), path).toStdString()
+                << std::endl;
+      continue;
+    }
+    if(provider->parmNames().contains("Solver Method") && provider->parm("Solver Method") != parm("Method")) {
+      std::cerr << provider->parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString()
+                << std::endl;
+      throw QString("%1::initialize Solver method needs to coincide with Solver Method specified in Derivatives")
+          .arg(name());
+    }
+    providers.push_back(provider);
+    provider->initialize(*mesh);
+  }
+
+  visualize = nullptr;
+  const QString visualizeName = parm("Visualize Process");
+  if(!visualizeName.isEmpty() && !getProcess(visualizeName, visualize))
+    throw QString("%1::initialize Unable to make visualize: %2").arg(name(), visualizeName);
+
+  derivs.assign(providers.begin(), providers.end());
+  initSolver(cs);
+  ready = true;
+  return true;
+}
+
+void FemMorphogenSolver::show()
+{
+  const QString attrName = visualize->parm("Morphogen Attribute");
+  if(attrName.isEmpty())
+    throw QString("%1::run Morphogen attribute empty").arg(name());
+  const MorphogenAttr& morphogen = mesh->attributes.attrMap<CCIndex, MorphogenData>(attrName, true);
+  AttrMap<CCIndex, double>* signal = nullptr;
+  const QString signalName = visualize->parm("Morphogen Signal");
+  if(!signalName.isEmpty()) {
+    signal = &mesh->signalAttr<double>(signalName);
+    signal->clear();
+  }
+  AttrMap<CCIndex, SymmetricTensor>* axis = nullptr;
+  const QString axisName = visualize->parm("Morphogen Axis");
+  if(!axisName.isEmpty() && !mesh->ccName().isEmpty()) {
+    axis = &mesh->axisAttr(mesh->ccName(), axisName);
+    axis->clear();
+  }
+  if(!signal && !axis)
+    return;
+  mesh->updateProperties();
+  const QString elementType = visualize->parm("Element Type"), elementAttr = visualize->parm("Element Attribute");
+  std::cerr << "Element type:" << elementType.toStdString() << std::endl
+            << "Element attr:" << elementAttr.toStdString() << std::endl;
+  visualize->run(*mesh, elementType, elementAttr, morphogen, signal, axis,
+                 visualize->parm("Copy signal from Face to Volume"));
+}
+
+bool FemMorphogenSolver::step()
+{
+  if(!mesh)
+    throw QString("FemDiffusionSolver::run Invalid mesh");
+  // finalize released the solver's matrix and vectors: only a new initialize makes it steppable.
+  if(!ready)
+    throw QString("%1::step Solver not initialized, run initialize first").arg(name());
+
+  solve();  // nothing unless "Dt" and "Step" are above 0
+  if(visualize)
+    show();
+  mesh->updateProperties(ccName);
+  if(!progressAdvance(0, 1000))
+    throw UserCancelException();
+
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  if(parm("Method") == "Diffusion Direct")
+    return false;
+  const bool converged = parm("Converge Threshold").toDouble() > dxNorm;
+  std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
+            << std::endl;
+  return !converged;
+}
+
+bool FemMorphogenSolver::finalize(QWidget*)
+{
+  deallocateDistObjects();
+  providers.clear();
+  ready = false;
+  return true;
+}
+
+} // namespace vlt::fem

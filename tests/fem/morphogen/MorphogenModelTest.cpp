@@ -1,0 +1,169 @@
+// The morphogen model run through the solver process: conservation under time stepping, the
+// steady states of a strip, the order of the providers and the solver's refusals.
+
+#include "MorphogenFixture.h"
+
+#include "StderrCapture.h"
+#include "ThrownText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vlt::test {
+namespace {
+
+class Model : public MorphogenModel {
+protected:
+  // A strip of nx by 2 squares along x over [0, 1], with triangle elements on every face.
+  Cells strip(unsigned nx)
+  {
+    const Cells c = addSurface(*mesh, "FEM", plane(nx, 2, 1.0 / nx, 0));
+    makeElements(c.faces, "Linear Triangle");
+    return c;
+  }
+  // Holds the vertices at x = 0 and x = 1 at the given concentrations.
+  void holdEnds(const Cells& c, double left, double right)
+  {
+    for(const auto& [x, value] : {std::make_pair(0.0, left), std::make_pair(1.0, right)}) {
+      std::vector<CCIndex> end;
+      for(CCIndex v : c.vertices)
+        if(std::fabs(mesh->indexAttr()[v].pos[0] - x) < 1e-12)
+          end.push_back(v);
+      select(*mesh, end);
+      setDirichlet->setParm("Values", QString::number(value));
+      ASSERT_TRUE(setDirichlet->run());
+      select(*mesh, end, false);
+    }
+  }
+  double total(const Cells& c)
+  {
+    double sum = 0;
+    for(CCIndex v : c.vertices)
+      sum += concentration()[v].value;
+    return sum;
+  }
+  // Largest nodal error of the steady state against f(x).
+  template <typename F> double maxError(const Cells& c, F f)
+  {
+    double e = 0;
+    for(CCIndex v : c.vertices)
+      e = std::max(e, std::fabs(concentration()[v].value - f(mesh->indexAttr()[v].pos[0])));
+    return e;
+  }
+};
+
+TEST_F(Model, TimeSteppingWithoutFixedVerticesConservesTheTotal)
+{
+  for(const char* method : {"Euler", "Backward Euler"}) {
+    SCOPED_TRACE(method);
+    mesh->reset();
+    const Cells c = strip(10);
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      concentration()[c.vertices[i]].value = 1 + std::sin(3.0 * double(i));
+    const double before = total(c);
+    useMethod(method);
+    diffusion->setParm("Decay Constant", "2");  // enters the Jacobian only
+    solver->setParm("CG Tolerance", "1e-30");
+    solver->setParm("Converge Threshold", "0");
+    EXPECT_EQ(solve(3), 4);
+    EXPECT_NEAR(total(c), before, 1e-12 * before);
+    // The field has spread: its values are closer together than at the start.
+    EXPECT_LT(maxError(c, [&](double) { return before / c.vertices.size(); }), 0.5);
+  }
+}
+
+TEST_F(Model, DirectSolveOfAStripHeldAtBothEndsGivesTheLinearProfile)
+{
+  const Cells c = strip(10);
+  holdEnds(c, 1, 3);
+  useMethod("Diffusion Direct");
+  StderrCapture err;
+  EXPECT_EQ(solve(), 1);  // one solve, no convergence line
+  EXPECT_EQ(err.text().find("onverged"), std::string::npos);
+  EXPECT_LT(maxError(c, [](double x) { return 1 + 2 * x; }), 1e-8);
+  // The visualiser showed the result.
+  const auto& signal = mesh->signalAttr<double>("Morphogen");
+  EXPECT_EQ(signal[c.vertices[7]], concentration()[c.vertices[7]].value);
+}
+
+TEST_F(Model, DirectSolveWithDecayApproachesTheCoshProfile)
+{
+  // -c'' + 4 c = 0 with c = 1 at both ends: c = cosh(2 (x - 1/2)) / cosh(1).
+  auto exact = [](double x) { return std::cosh(2 * (x - 0.5)) / std::cosh(1.0); };
+  double previous = 1;
+  for(unsigned nx : {4, 8, 16, 32}) {
+    SCOPED_TRACE(nx);
+    mesh->reset();
+    const Cells c = strip(nx);
+    holdEnds(c, 1, 1);
+    useMethod("Diffusion Direct");
+    diffusion->setParm("Decay Constant", "4");
+    solve();
+    const double e = maxError(c, exact);
+    EXPECT_LT(e, previous / 3);
+    previous = e;
+  }
+  EXPECT_LT(previous, 1e-4);
+}
+
+TEST_F(Model, FixedVerticesNeedTheDirichletProviderAfterTheDiffusionProvider)
+{
+  const Cells c = strip(4);
+  holdEnds(c, 1, 1);
+  struct Case {
+    const char* derivs;
+    bool fixed;
+  };
+  const Case cases[] = {{"Diffusion-Derivs Dirichlet-Derivs", true},
+                        {"Dirichlet-Derivs Diffusion-Derivs", false},
+                        {"Diffusion-Derivs", false}};
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.derivs);
+    solver->setParm("Derivs", k.derivs);
+    ASSERT_TRUE(solver->initialize(nullptr));
+    EXPECT_EQ(solver->hasDirichlet.load(), k.fixed);
+    int flagged = 0;
+    for(CCIndex v : c.vertices)
+      flagged += solver->vertexAttr[v].dirichlet[0] != 0;
+    EXPECT_EQ(flagged, k.fixed ? 6 : 0);
+  }
+}
+
+TEST_F(Model, SolverRefusals)
+{
+  strip(2);
+  const std::string solverName = "Model/FEM Morphogen/Morphogen Solver";
+  {
+    useMethod("Backward Euler");
+    diffusion->setParm("Solver Method", "Euler");
+    StderrCapture err;
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+              solverName + "::initialize Solver method needs to coincide with Solver Method specified in Derivatives");
+    EXPECT_EQ(err.text(), "Euler VS Backward Euler\n");
+  }
+  useMethod("Backward Euler");
+  {
+    // A missing provider is reported and left out; the run goes on with the others.
+    solver->setParm("Derivs", "Diffusion-Derivs Missing");
+    solver->addParm("Missing", "", "Model/FEM Morphogen/None");
+    StderrCapture err;
+    ASSERT_TRUE(solver->initialize(nullptr));
+    EXPECT_EQ(solver->providers.size(), 1u);
+    EXPECT_NE(err.text().find(solverName + "::initialize Unable to make derivatives process: Model/FEM Morphogen/None"),
+              std::string::npos);
+  }
+  ASSERT_TRUE(solver->finalize(nullptr));
+  EXPECT_EQ(thrownText([&] { solver->step(); }),
+            solverName + "::step Solver not initialized, run initialize first");
+  solver->setParm("Visualize Process", "Model/FEM Morphogen/Diffusion Derivs");
+  EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+            solverName + "::initialize Unable to make visualize: Model/FEM Morphogen/Diffusion Derivs");
+  EXPECT_EQ(thrownText([&] { diffusion->step(); }),
+            "Model/FEM Morphogen/Diffusion Derivs::step This process defines derivatives, please run solver process");
+  EXPECT_EQ(thrownText([&] { dirichlet->step(); }),
+            "MorphogenDirichletDerivs::step This process defines derivatives, please run solver process");
+}
+
+}
+}
