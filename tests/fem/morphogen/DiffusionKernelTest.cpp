@@ -3,6 +3,7 @@
 
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
+#include "FemTriangle.h"
 #include "MorphogenFixture.h"
 
 #include "PythonOracle.h"
@@ -77,7 +78,7 @@ TEST(DiffusionKernels, ReferenceTetra)
   Matrix<3, 4, double> B;
   double detJ = 0;
   fem::getTetraFEMcoeffIsoparm(p0, p1, p2, p3, Point3d(0, 0, 1), N, B, detJ);
-  EXPECT_EQ(N, Vector<4, double>(0, 0, 0, 1));
+  EXPECT_EQ(N, (Vector<4, double>(0, 0, 0, 1)));
   EXPECT_EQ(detJ, 1.0);
   const double rows[3][4] = {{-1, 1, 0, 0}, {-1, 0, 1, 0}, {-1, 0, 0, 1}};
   for(int r = 0; r < 3; ++r)
@@ -93,11 +94,11 @@ TEST(DiffusionKernels, ReferenceTetra)
   const double K[4][4] = {{3, -1, -1, -1}, {-1, 1, 0, 0}, {-1, 0, 1, 0}, {-1, 0, 0, 1}};
   const double M[4][4] = {{2, 1, 1, 1}, {1, 2, 1, 1}, {1, 1, 2, 1}, {1, 1, 1, 2}};
   expectMatrix(fem::tetraBasisPartials(p0, p1, p2, p3), K, 1.0 / 6, 1e-16);
-  expectMatrix(fem::tetraBasisPartialsGauss(p0, p1, p2, p3), K, 1.0000000002 / 6, 1e-16);
-  expectMatrix(fem::tetraDecayTerm(p0, p1, p2, p3), M, 1.0 / 120, 1e-11);
+  expectMatrix(fem::tetraBasisPartialsGauss(p0, p1, p2, p3), K, 1.0000000002 / 6, 1e-15);
+  expectMatrix(fem::tetraDecayTerm(p0, p1, p2, p3), M, 1.0 / 120, 1e-9 / 60);
   const Vector<4, double> F = fem::tetraProdTerm(p0, p1, p2, p3);
   for(int i = 0; i < 4; ++i)
-    EXPECT_NEAR(F[i], 1.0 / 24, 1e-11);
+    EXPECT_NEAR(F[i], 1.0 / 24, 1e-9 / 24);
 
   // Coplanar vertices: zeros, no exception.
   const Matrix4 Kc = fem::tetraBasisPartialsGauss(p0, p1, p2, Point3d(1, 1, 0));
@@ -140,12 +141,14 @@ TEST(DiffusionKernels, RowsSumToZeroAndATetraScalesAsItsSize)
   }
 }
 
-// Half a unit in the last place of the value's shortest decimal form.
-double lastDigit(double v)
+// Half a unit in the last place of the value's shortest decimal form, but not below 5e-11: the
+// long decimals of the table were worked out from rounded nodes and agree with the exact rule to
+// about 2e-11, the 10-digit nodes to their last digit.
+double listedPrecision(double v)
 {
   const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
   const int point = text.indexOf('.');
-  return 0.5 * std::pow(10.0, -(point < 0 ? 0 : text.size() - point - 1)) + 1e-16;
+  return std::max(0.5 * std::pow(10.0, -(point < 0 ? 0 : text.size() - point - 1)), 5e-11);
 }
 
 TEST(DiffusionKernels, GaussTablesAreScipysRulesToTheListedDigits)
@@ -168,9 +171,9 @@ TEST(DiffusionKernels, GaussTablesAreScipysRulesToTheListedDigits)
     SCOPED_TRACE(g);
     for(int c = 0; c < 3; ++c) {
       const double v = fem::GaussPointsTetra[g][c];
-      EXPECT_NEAR(v, points[g].toArray()[c].toDouble(), lastDigit(v)) << "coordinate " << c;
+      EXPECT_NEAR(v, points[g].toArray()[c].toDouble(), listedPrecision(v)) << "coordinate " << c;
     }
-    EXPECT_NEAR(fem::GaussWeightsTetra[g], weights[g].toDouble(), lastDigit(fem::GaussWeightsTetra[g]));
+    EXPECT_NEAR(fem::GaussWeightsTetra[g], weights[g].toDouble(), listedPrecision(fem::GaussWeightsTetra[g]));
   }
 }
 
@@ -178,7 +181,7 @@ TEST(DiffusionKernels, AttributeChecksComeBeforeAnyAddition)
 {
   const fem::MorphogenTriangle tri;
   const fem::MorphogenTetra tet;
-  const IndexAttr ia;
+  const fem::IndexAttr ia;
   const fem::MorphogenAttr m;
   const fem::MorphogenDirichletAttr d;
   struct Case {

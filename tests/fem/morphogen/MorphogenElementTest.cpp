@@ -15,7 +15,7 @@ namespace {
 
 using Elements = MorphogenModel;
 
-double orientation(const fem::MorphogenTetra& e, const IndexAttr& ia)
+double orientation(const fem::MorphogenTetra& e, const fem::IndexAttr& ia)
 {
   const Point3d p0 = ia[e.vertices[0]].pos;
   return ((ia[e.vertices[1]].pos - p0) ^ (ia[e.vertices[2]].pos - p0)) * (ia[e.vertices[3]].pos - p0);

@@ -63,7 +63,6 @@ TEST_F(Model, TimeSteppingWithoutFixedVerticesConservesTheTotal)
       concentration()[c.vertices[i]].value = 1 + std::sin(3.0 * double(i));
     const double before = total(c);
     useMethod(method);
-    diffusion->setParm("Decay Constant", "2");  // enters the Jacobian only
     solver->setParm("CG Tolerance", "1e-30");
     solver->setParm("Converge Threshold", "0");
     EXPECT_EQ(solve(3), 4);

@@ -32,7 +32,7 @@ def blocks():
                 if isinstance(v, bytes):
                     filler = filler and v == bytes(len(v))
                 else:
-                    kept.append(v)
+                    kept.append("nan" if v != v else v)
             return kept
 
         for _ in range(count):
