@@ -42,16 +42,20 @@ void addJacobian(const Element& e, const Mat& K, double D, const Mat* M, double 
 }
 
 // dx_i += sum over j != i of (c_j - c_i) (-D) K(i, j): -D (K c)_i, as rows of K sum to zero, and
-// exactly zero for a uniform field.
+// exactly zero for a uniform field. One shared addition per node.
 template <typename Element, typename Mat>
 void addDiffusion(const Element& e, const Mat& K, const MorphogenAttr& morphogen, double D)
 {
   constexpr std::size_t n = Element::nodeCount;
+  double c[n];
+  for(std::size_t i = 0; i < n; ++i)
+    c[i] = morphogen[e.vertices[i]].value;
   for(std::size_t i = 0; i < n; ++i) {
-    const double ci = morphogen[e.vertices[i]].value;
+    double sum = 0;
     for(std::size_t j = 0; j < n; ++j)
       if(j != i)
-        addDeriv(e, i, (morphogen[e.vertices[j]].value - ci) * (-D) * K(i, j));
+        sum += (c[j] - c[i]) * (-D) * K(i, j);
+    addDeriv(e, i, sum);
   }
 }
 

@@ -68,13 +68,15 @@ void forGaussPoints(const Point3d& p0, const Point3d& p1, const Point3d& p2, con
   }
 }
 
+// The element's positions: through its cached index records where they are bound (the diffusion
+// provider binds them with the solver caches), else looked up without inserting.
 struct Positions
 {
   Point3d p[4];
   Positions(const MorphogenTetra& e, const IndexAttr& indexAttr)
   {
     for(std::size_t i = 0; i < 4; ++i)
-      p[i] = indexAttr[e.vertices[i]].pos;
+      p[i] = e.indexData[i] ? e.indexData[i]->pos : indexAttr[e.vertices[i]].pos;
   }
   Matrix4x4 closedK() const { return tetraBasisPartials(p[0], p[1], p[2], p[3]); }
   Matrix4x4 gaussK() const { return tetraBasisPartialsGauss(p[0], p[1], p[2], p[3]); }

@@ -54,13 +54,15 @@ template <typename F> void forGaussPoints(const Point3d& X0, const Point3d& X1, 
   }
 }
 
+// The element's positions: through its cached index records where they are bound (the diffusion
+// provider binds them with the solver caches), else looked up without inserting.
 struct Positions
 {
   Point3d X[3];
   Positions(const MorphogenTriangle& e, const IndexAttr& indexAttr)
   {
     for(std::size_t i = 0; i < 3; ++i)
-      X[i] = indexAttr[e.vertices[i]].pos;
+      X[i] = e.indexData[i] ? e.indexData[i]->pos : indexAttr[e.vertices[i]].pos;
   }
   Matrix3d closedK() const { return triangleBasisPartials(X[1] - X[0], X[2] - X[0]); }
   Matrix3d gaussK() const { return triangleBasisPartialsGauss(X[0], X[1], X[2]); }

@@ -98,7 +98,12 @@ public:
   std::vector<CCIndex> elements;  // the elements the last initDerivs bound, in map order
 
 private:
-  template <typename Map> void bindElements(Solver1& solver, Map& elementMap);
+  template <typename Map, typename Element>
+  void bindElements(Solver1& solver, Map& elementMap, std::vector<const Element*>& bound);
+  // The records of `elements` (entries of a concurrent map never move), so that the per-step
+  // loops need no look-up; emptied when the provider binds a mesh again.
+  std::vector<const MorphogenTriangle*> boundTriangles;
+  std::vector<const MorphogenTetra*> boundTetras;
   // kernel(element) over `elements` on the solver's threads, for the bound triangles or tetras.
   template <typename F> void forElements(const char* operation, const char* loopName, F&& kernel);
 };

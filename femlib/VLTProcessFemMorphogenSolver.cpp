@@ -28,6 +28,8 @@ bool FemMorphogenSolverDerivs::step()
 
 bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
 {
+  boundTriangles.clear();
+  boundTetras.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
   dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
@@ -60,11 +62,13 @@ void MorphogenDiffusionDerivs::setValues(const Solver1&, CCIndex v, const Point1
   (*morphogenAttr)[v].value = value[0];
 }
 
-template <typename Map> void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap)
+template <typename Map, typename Element>
+void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, std::vector<const Element*>& bound)
 {
   if(!indexAttr)
     throw QString("%1::initDerivs Index attribute empty").arg(name());
   elements.clear();
+  bound.clear();
   for(auto& entry : elementMap) {
     if(!entry.second.verticesSet()) {
       std::cerr << name().toStdString() << "::initDerivs Uninitialized element found (cell):" << entry.first
@@ -72,7 +76,10 @@ template <typename Map> void MorphogenDiffusionDerivs::bindElements(Solver1& sol
       continue;
     }
     entry.second.initCache(solver);
+    for(std::size_t i = 0; i < Element::nodeCount; ++i)
+      entry.second.indexData[i] = &(*indexAttr)[entry.second.vertices[i]];
     elements.push_back(entry.first);
+    bound.push_back(&entry.second);
   }
 }
 
@@ -80,9 +87,9 @@ void MorphogenDiffusionDerivs::initDerivs(Solver1& solver, VertexAttr& vertexDat
 {
   SolverDerivs1::getValues(solver, vertexData);
   if(elementAttr.triangles)
-    bindElements(solver, *elementAttr.triangles);
+    bindElements(solver, *elementAttr.triangles, boundTriangles);
   else if(elementAttr.tetras)
-    bindElements(solver, *elementAttr.tetras);
+    bindElements(solver, *elementAttr.tetras, boundTetras);
   else
     throw QString("%1::initDerivs Invalid element type, only triangular membranes currently accepted").arg(name());
 }
@@ -98,13 +105,13 @@ void MorphogenDiffusionDerivs::forElements(const char* operation, const char* lo
   if(!morphogenAttr)
     throw QString("%1::%2 Morphogen attribute empty").arg(name(), loopName);
   // Elements of shared vertices add into the same entries with the kernels' atomic additions.
-  if(elementAttr.triangles) {
-    const auto& map = *elementAttr.triangles;
-    parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) { return kernel(map[elements[i]]); });
-  } else {
-    const auto& map = *elementAttr.tetras;
-    parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) { return kernel(map[elements[i]]); });
-  }
+  auto over = [&](const auto& bound) {
+    parallelBlocks(bound.size(), solverThreads(), [&](std::size_t i) { return kernel(*bound[i]); });
+  };
+  if(elementAttr.triangles)
+    over(boundTriangles);
+  else
+    over(boundTetras);
 }
 
 void MorphogenDiffusionDerivs::calcDerivatives(const Solver1&, VertexAttr&)

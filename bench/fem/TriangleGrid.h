@@ -6,6 +6,7 @@
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
+#include "geom/Geometry.h"
 
 #include <vector>
 
