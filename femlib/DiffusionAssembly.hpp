@@ -81,4 +81,56 @@ void addDirect(const Element& e, const Mat& K, const Mat* M, const Vec* F, const
   }
 }
 
+// The five kernels over an element's terms: Terms(element, indexAttr) gives closedK(), gaussK(),
+// mass() and load() of the element at its current positions, and Terms::gaussJacobian says which
+// stiffness the diffusion-only Jacobian takes. The attribute tests come before any addition.
+template <typename Terms, typename Element>
+bool jacobian(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D)
+{
+  require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
+  const Terms x(e, *indexAttr);
+  const auto K = Terms::gaussJacobian ? x.gaussK() : x.closedK();
+  addJacobian(e, K, D, static_cast<decltype(K)*>(nullptr), 0);
+  return true;
+}
+
+template <typename Terms, typename Element>
+bool prodDecayJacobian(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D,
+                       double decay)
+{
+  require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
+  const Terms x(e, *indexAttr);
+  const auto K = x.closedK(), M = x.mass();
+  addJacobian(e, K, D, &M, decay);
+  return true;
+}
+
+template <typename Terms, typename Element>
+bool derivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D)
+{
+  require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
+  addDiffusion(e, Terms(e, *indexAttr).closedK(), *morphogenAttr, D);
+  return true;
+}
+
+// With production and decay: the Gauss-rule stiffness, mass and load; without: the closed form.
+template <typename Terms, typename Element>
+bool direct(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr,
+            const MorphogenDirichletAttr* dirichletAttr, double D, const double* P, double decay)
+{
+  require(morphogenAttr, "calcDiffusionDerivativesDirect Morphogen attribute empty");
+  require(dirichletAttr, "calcDiffusionDerivativesDirect Dirichlet attribute empty");
+  const Terms x(e, *indexAttr);
+  if(P) {
+    const auto K = x.gaussK(), M = x.mass();
+    const auto F = x.load();
+    addDirect(e, K, &M, &F, *dirichletAttr, D, *P, decay);
+  } else {
+    const auto K = x.closedK();
+    addDirect(e, K, static_cast<decltype(K)*>(nullptr), static_cast<decltype(x.load())*>(nullptr), *dirichletAttr,
+              D, 0, 0);
+  }
+  return true;
+}
+
 } // namespace vlt::fem::diffusion

@@ -72,6 +72,7 @@ void forGaussPoints(const Point3d& p0, const Point3d& p1, const Point3d& p2, con
 // provider binds them with the solver caches), else looked up without inserting.
 struct Positions
 {
+  static constexpr bool gaussJacobian = false;  // the diffusion-only Jacobian's stiffness
   Point3d p[4];
   Positions(const MorphogenTetra& e, const IndexAttr& indexAttr)
   {
@@ -133,28 +134,19 @@ Vector4 tetraProdTerm(const Point3d& p0, const Point3d& p1, const Point3d& p2, c
 bool calcDiffusionJacobian(const MorphogenTetra& element, const IndexAttr* indexAttr,
                            const MorphogenAttr* morphogenAttr, double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
-  const Matrix4x4 K = Positions(element, *indexAttr).closedK();
-  diffusion::addJacobian(element, K, D, static_cast<const Matrix4x4*>(nullptr), 0);
-  return true;
+  return diffusion::jacobian<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
 bool calcDiffusionProdDecayJacobian(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                     const MorphogenAttr* morphogenAttr, double D, double decay)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
-  const Positions x(element, *indexAttr);
-  const Matrix4x4 K = x.closedK(), M = x.mass();
-  diffusion::addJacobian(element, K, D, &M, decay);
-  return true;
+  return diffusion::prodDecayJacobian<Positions>(element, indexAttr, morphogenAttr, D, decay);
 }
 
 bool calcDiffusionDerivatives(const MorphogenTetra& element, const IndexAttr* indexAttr,
                               const MorphogenAttr* morphogenAttr, double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
-  diffusion::addDiffusion(element, Positions(element, *indexAttr).closedK(), *morphogenAttr, D);
-  return true;
+  return diffusion::derivatives<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
@@ -162,25 +154,14 @@ bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, cons
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,
                                              double decay)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivativesDirect Morphogen attribute empty");
-  diffusion::require(dirichletAttr, "calcDiffusionDerivativesDirect Dirichlet attribute empty");
-  const Positions x(element, *indexAttr);
-  const Matrix4x4 K = x.gaussK(), M = x.mass();
-  const Vector4 F = x.load();
-  diffusion::addDirect(element, K, &M, &F, *dirichletAttr, D, P, decay);
-  return true;
+  return diffusion::direct<Positions>(element, indexAttr, morphogenAttr, dirichletAttr, D, &P, decay);
 }
 
 bool calcDiffusionDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                     const MorphogenAttr* morphogenAttr, const MorphogenDirichletAttr* dirichletAttr,
                                     double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivativesDirect Morphogen attribute empty");
-  diffusion::require(dirichletAttr, "calcDiffusionDerivativesDirect Dirichlet attribute empty");
-  const Matrix4x4 K = Positions(element, *indexAttr).closedK();
-  diffusion::addDirect(element, K, static_cast<const Matrix4x4*>(nullptr), static_cast<const Vector4*>(nullptr),
-                       *dirichletAttr, D, 0, 0);
-  return true;
+  return diffusion::direct<Positions>(element, indexAttr, morphogenAttr, dirichletAttr, D, nullptr, 0);
 }
 
 } // namespace vlt::fem

@@ -58,6 +58,7 @@ template <typename F> void forGaussPoints(const Point3d& X0, const Point3d& X1, 
 // provider binds them with the solver caches), else looked up without inserting.
 struct Positions
 {
+  static constexpr bool gaussJacobian = true;  // the diffusion-only Jacobian's stiffness
   Point3d X[3];
   Positions(const MorphogenTriangle& e, const IndexAttr& indexAttr)
   {
@@ -119,28 +120,19 @@ Point3d triangleProdTerm(const Point3d& X0, const Point3d& X1, const Point3d& X2
 bool calcDiffusionJacobian(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                            const MorphogenAttr* morphogenAttr, double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
-  const Matrix3d K = Positions(element, *indexAttr).gaussK();
-  diffusion::addJacobian(element, K, D, static_cast<const Matrix3d*>(nullptr), 0);
-  return true;
+  return diffusion::jacobian<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
 bool calcDiffusionProdDecayJacobian(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                     const MorphogenAttr* morphogenAttr, double D, double decay)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionJacobian Morphogen attribute empty");
-  const Positions x(element, *indexAttr);
-  const Matrix3d K = x.closedK(), M = x.mass();
-  diffusion::addJacobian(element, K, D, &M, decay);
-  return true;
+  return diffusion::prodDecayJacobian<Positions>(element, indexAttr, morphogenAttr, D, decay);
 }
 
 bool calcDiffusionDerivatives(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                               const MorphogenAttr* morphogenAttr, double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
-  diffusion::addDiffusion(element, Positions(element, *indexAttr).closedK(), *morphogenAttr, D);
-  return true;
+  return diffusion::derivatives<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,
@@ -148,25 +140,14 @@ bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, c
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,
                                              double decay)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivativesDirect Morphogen attribute empty");
-  diffusion::require(dirichletAttr, "calcDiffusionDerivativesDirect Dirichlet attribute empty");
-  const Positions x(element, *indexAttr);
-  const Matrix3d K = x.gaussK(), M = x.mass();
-  const Point3d F = x.load();
-  diffusion::addDirect(element, K, &M, &F, *dirichletAttr, D, P, decay);
-  return true;
+  return diffusion::direct<Positions>(element, indexAttr, morphogenAttr, dirichletAttr, D, &P, decay);
 }
 
 bool calcDiffusionDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                     const MorphogenAttr* morphogenAttr, const MorphogenDirichletAttr* dirichletAttr,
                                     double D)
 {
-  diffusion::require(morphogenAttr, "calcDiffusionDerivativesDirect Morphogen attribute empty");
-  diffusion::require(dirichletAttr, "calcDiffusionDerivativesDirect Dirichlet attribute empty");
-  const Matrix3d K = Positions(element, *indexAttr).closedK();
-  diffusion::addDirect(element, K, static_cast<const Matrix3d*>(nullptr), static_cast<const Point3d*>(nullptr),
-                       *dirichletAttr, D, 0, 0);
-  return true;
+  return diffusion::direct<Positions>(element, indexAttr, morphogenAttr, dirichletAttr, D, nullptr, 0);
 }
 
 } // namespace vlt::fem

@@ -2,6 +2,7 @@
 
 #include "VLTProcessFemMorphogen.h"
 
+#include "DerivsProcesses.hpp"
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
@@ -195,26 +196,15 @@ bool FemMorphogenSolver::initialize(QWidget*)
     throw QString("%1::initialize Failed to get cell complex").arg(name());
   cs = &mesh->ccStructure(ccName);
 
-  providers.clear();
-  for(const QString& entry : parmList("Derivs")) {
-    const QString path = parm(entry);
-    if(path.isEmpty())
-      continue;
-    FemMorphogenSolverDerivs* provider = nullptr;
-    if(!getProcess(path, provider)) {
-      std::cerr << QString("%1::initialize Unable to make derivatives process: %2").arg(name(), path).toStdString()
-                << std::endl;
-      continue;
-    }
-    if(provider->parmNames().contains("Solver Method") && provider->parm("Solver Method") != parm("Method")) {
-      std::cerr << provider->parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString()
-                << std::endl;
+  derivsProcesses(*this, providers, [&](FemMorphogenSolverDerivs& provider) {
+    // A provider that declares "Solver Method" must be written for the solver's method.
+    if(provider.parmNames().contains("Solver Method") && provider.parm("Solver Method") != parm("Method")) {
+      std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString() << std::endl;
       throw QString("%1::initialize Solver method needs to coincide with Solver Method specified in Derivatives")
           .arg(name());
     }
-    providers.push_back(provider);
-    provider->initialize(*mesh);
-  }
+    provider.initialize(*mesh);
+  });
 
   visualize = nullptr;
   const QString visualizeName = parm("Visualize Process");

@@ -2,6 +2,8 @@
 
 #include "VLTProcessFem.h"
 
+#include "DerivsProcesses.hpp"
+
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
@@ -21,20 +23,7 @@ bool FemSolver::initialize(QWidget*)
     throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
   cs = &mesh->ccStructure(ccName);
 
-  femDerivs.clear();
-  for(const QString& entry : parmList("Derivs")) {
-    const QString processName = parm(entry);
-    if(processName.isEmpty())
-      continue;
-    FemSolverDerivs* provider = nullptr;
-    if(!getProcess(processName, provider)) {
-      std::cerr << QString("%1::initialize Unable to make derivatives process: %2").arg(name(), processName).toStdString()
-                << std::endl;
-      continue;
-    }
-    femDerivs.push_back(provider);
-    provider->initialize(*mesh);
-  }
+  derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });
 
   stressStrain = nullptr;
   const QString stressStrainName = parm("Stress-Strain");
