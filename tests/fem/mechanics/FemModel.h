@@ -6,36 +6,20 @@
 #include "FemAttributes.h"
 #include "VLTProcessFem.h"
 
+#include "FemModelHost.h"
 #include "Surfaces.h"
-#include "WithMesh.h"
-
-#include "core/ProcessFactory.h"
-#include "core/Registration.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace vlt::test {
 
-inline const char* femModelPath() { return VLT_TEST_PLUGIN_DIR "/libfemmodel.so"; }
-
-// Loads the model library once for the whole test program (it stays loaded, as in the program).
-inline void* femModelLibrary()
-{
-  static void* handle = dlopen(femModelPath(), RTLD_NOW | RTLD_GLOBAL);
-  return handle;
-}
-
-class FemModel : public WithMesh {
+class FemModel : public FemModelHost {
 protected:
   void SetUp() override
   {
-    ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
-    WithMesh::SetUp();
-    // The registry keeps one instance per process: every test builds fresh ones on its own host.
-    for(const auto& f : Registration::factories)
-      f->reload();
+    FemModelHost::SetUp();
+    if(HasFatalFailure())
+      return;
     solver = process<fem::FemSolver>("FEM Solver");
     elementDerivs = process<fem::ElementDerivs>("Element Derivs");
     pressure = process<fem::PressureDerivs>("Pressure Derivs");

@@ -1,21 +1,16 @@
 #pragma once
 
 // Meshes for the morphogen tests (triangulated surfaces, cubes of tetrahedra, layers of prisms
-// above a surface) and a fixture holding the FEM test model's morphogen processes, loaded as the
-// program loads a process library.
+// above a surface) and a fixture holding the FEM test model's morphogen processes.
 
 #include "VLTProcessFemMorphogen.h"
 
+#include "FemModelHost.h"
 #include "Surfaces.h"
-#include "WithMesh.h"
 
 #include "cc/CCBuild.h"
-#include "core/ProcessFactory.h"
-#include "core/Registration.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -147,21 +142,13 @@ inline void select(Mesh& mesh, const std::vector<CCIndex>& cells, bool on = true
     mesh.indexAttr()[c].selected = on;
 }
 
-inline void* femModelLibrary()
-{
-  static void* handle = dlopen(VLT_TEST_PLUGIN_DIR "/libfemmodel.so", RTLD_NOW | RTLD_GLOBAL);
-  return handle;
-}
-
-class MorphogenModel : public WithMesh {
+class MorphogenModel : public FemModelHost {
 protected:
   void SetUp() override
   {
-    ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
-    WithMesh::SetUp();
-    // The registry keeps one instance per process: every test builds fresh ones on its own host.
-    for(const auto& f : Registration::factories)
-      f->reload();
+    FemModelHost::SetUp();
+    if(HasFatalFailure())
+      return;
     solver = process<fem::FemMorphogenSolver>("Morphogen Solver");
     diffusion = process<fem::MorphogenDiffusionDerivs>("Diffusion Derivs");
     dirichlet = process<fem::MorphogenDirichletDerivs>("Dirichlet Derivs");

@@ -10,8 +10,18 @@
 namespace vlt::fem::test {
 
 namespace {
-const char* const elementTypes[] = {"Linear Triangle", "Linear Wedge", "Linear Tetra"};
-QStringList elementTypeChoice() { return QStringList(std::begin(elementTypes), std::end(elementTypes)); }
+// The parameters that name the model's attributes, alike in every process that reads them.
+void morphogenParm(ProcessParms& p) { p.addParm("Morphogen Attribute", "Attribute of the concentrations", "Morphogen"); }
+void dirichletParm(ProcessParms& p)
+{
+  p.addParm("Dirichlet Attribute", "Attribute of the fixed concentrations", "Morphogen Dirichlet");
+}
+void elementParms(ProcessParms& p)
+{
+  p.addParm("Element Type", "Type of the elements", "Linear Triangle",
+            QStringList{"Linear Triangle", "Linear Wedge", "Linear Tetra"});
+  p.addParm("Element Attribute", "Attribute of the elements", "Morphogen Elements");
+}
 
 // The current mesh and complex of a set-up process, or a thrown message.
 CCStructure& currentComplex(const Process& p, Mesh*& mesh)
@@ -58,10 +68,9 @@ public:
   {
     setName("Model/FEM Morphogen/Diffusion Derivs");
     setDesc("Diffusion, production and decay of the morphogen");
-    addParm("Morphogen Attribute", "Attribute of the concentrations", "Morphogen");
-    addParm("Dirichlet Attribute", "Attribute of the fixed concentrations", "Morphogen Dirichlet");
-    addParm("Element Attribute", "Attribute of the elements", "Morphogen Elements");
-    addParm("Element Type", "Type of the elements", "Linear Triangle", elementTypeChoice());
+    morphogenParm(*this);
+    dirichletParm(*this);
+    elementParms(*this);
     addParm("Diffusion Constant", "Diffusion constant D", "1");
     addParm("Production Constant", "Production per unit area or volume", "0");
     addParm("Decay Constant", "Decay rate", "0");
@@ -75,8 +84,8 @@ public:
   {
     setName("Model/FEM Morphogen/Dirichlet Derivs");
     setDesc("Holds the marked vertices at their concentration");
-    addParm("Morphogen Attribute", "Attribute of the concentrations", "Morphogen");
-    addParm("Dirichlet Attribute", "Attribute of the fixed concentrations", "Morphogen Dirichlet");
+    morphogenParm(*this);
+    dirichletParm(*this);
   }
 };
 
@@ -86,11 +95,10 @@ public:
   {
     setName("Model/FEM Morphogen/Visualize");
     setDesc("Shows the morphogen as signals and gradient axes");
-    addParm("Morphogen Attribute", "Attribute of the concentrations", "Morphogen");
+    morphogenParm(*this);
     addParm("Morphogen Signal", "Signal written, empty for none", "Morphogen");
     addParm("Morphogen Axis", "Axis attribute of the gradients, empty for none", "Morphogen Gradient");
-    addParm("Element Type", "Type of the elements", "Linear Triangle", elementTypeChoice());
-    addParm("Element Attribute", "Attribute of the elements", "Morphogen Elements");
+    elementParms(*this);
     addParm("Copy signal from Face to Volume", "Copy a triangle's values up through wedges", "False",
             QStringList{"True", "False"});
     addParm("Numbers of layers of wedges to copy signal", "Wedge layers to copy through", "1");
@@ -103,8 +111,7 @@ public:
   {
     setName("Model/FEM Morphogen/Create Elements");
     setDesc("Makes morphogen elements on the selected faces or volumes");
-    addParm("Element Type", "Type of the elements", "Linear Triangle", elementTypeChoice());
-    addParm("Element Attribute", "Attribute of the elements", "Morphogen Elements");
+    elementParms(*this);
   }
   bool run() override
   {
@@ -120,8 +127,8 @@ public:
   {
     setName("Model/FEM Morphogen/Set Dirichlet");
     setDesc("Holds the selected vertices at a concentration");
-    addParm("Morphogen Attribute", "Attribute of the concentrations", "Morphogen");
-    addParm("Dirichlet Attribute", "Attribute of the fixed concentrations", "Morphogen Dirichlet");
+    morphogenParm(*this);
+    dirichletParm(*this);
     addParm("Labels", "Flag stored for the selected vertices, 0 frees them", "1");
     addParm("Values", "Concentration of the selected vertices", "1");
   }

@@ -1,0 +1,38 @@
+#pragma once
+
+// The FEM test model (tests/plugins/femmodel) loaded as the program loads a process library, and
+// a fixture that gives every test fresh instances of its processes on its own headless host.
+
+#include "WithMesh.h"
+
+#include "core/ProcessFactory.h"
+#include "core/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace vlt::test {
+
+inline const char* femModelPath() { return VLT_TEST_PLUGIN_DIR "/libfemmodel.so"; }
+
+// Loads the model library once for the whole test program (it stays loaded, as in the program).
+inline void* femModelLibrary()
+{
+  static void* handle = dlopen(femModelPath(), RTLD_NOW | RTLD_GLOBAL);
+  return handle;
+}
+
+class FemModelHost : public WithMesh {
+protected:
+  void SetUp() override
+  {
+    ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
+    WithMesh::SetUp();
+    // The registry keeps one instance per process: every test builds fresh ones on its own host.
+    for(const auto& f : Registration::factories)
+      f->reload();
+  }
+};
+
+}
