@@ -570,6 +570,16 @@ bool calcLagrangeIndentationDerivatives(const ElasticTriangle3& element, const P
   Matrix3d X;
   if(!currentValues(element, X, "calcLagrangeIndentationDerivatives(ElasticTriangle3)"))
     return false;
+  return calcLagrangeIndentationDerivatives(element, X, centre, radius, lambda, M, g);
+}
+
+bool calcLagrangeIndentationDerivatives(const ElasticTriangle3& element, const Matrix3d& X, const Point3d& centre,
+                                        double radius, double lambda, Matrix3d& M, Point3d& g)
+{
+  if(restLengthZero(element.restLen)) {
+    std::cerr << "calcStressStrain Error, restlength zero" << std::endl;
+    return false;
+  }
   Point3d p[3];
   rowsOf(X, p);
   const Point3d cc = (p[0] + p[1] + p[2]) / 3.0;

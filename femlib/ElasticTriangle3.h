@@ -88,6 +88,9 @@ Matrix3d calcDerivsBiotNumerically(const ElasticTriangle3& element, const TransI
 // contact term by vertex i, g the constraint value.
 bool calcLagrangeIndentationDerivatives(const ElasticTriangle3& element, const Point3d& centre, double radius,
                                         double lambda, Matrix3d& M, Point3d& g);
+// The same at the positions X (row i: vertex i) instead of the solver's values.
+bool calcLagrangeIndentationDerivatives(const ElasticTriangle3& element, const Matrix3d& X, const Point3d& centre,
+                                        double radius, double lambda, Matrix3d& M, Point3d& g);
 Matrix3d rotateXZ(Point3d x0, Point3d z0, Point3d x1, Point3d z1);
 double sgn(double x);
 

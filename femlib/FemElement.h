@@ -72,6 +72,7 @@ public:
   virtual bool initCache(SolverT& solver);
 };
 
+// A triangle that also keeps its vertices' records in the index attribute.
 template <typename V> class Triangle3 : public Triangle3Base<V>
 {
 public:

@@ -199,6 +199,96 @@ public:
   AttrMap<CCIndex, Dirichlet>* dirichletAttr = nullptr;
 };
 
+class FemSolver;
+
+// A spherical indenter pressed onto the marked faces of a membrane ("Indentation Attribute"),
+// held by one Lagrange multiplier: an extra solver vertex joined to every node of those faces,
+// whose first component is the multiplier and whose derivative is the summed contact
+// constraint. The faces' elements come from "Element Attribute", bound by the element provider.
+class IndenterDerivs : public FemSolverDerivs {
+public:
+  explicit IndenterDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+
+  bool step() override;
+  bool initialize(Mesh& mesh) override;
+  using FemSolverDerivs::initialize;
+  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
+  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
+  void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  void calcDerivatives(const Solver3& solver, VertexAttr& vertexData) override;
+  void calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
+  using SolverDerivs3::calcDerivatives;
+  using SolverDerivs3::calcJacobian;
+  using SolverDerivs3::getValues;
+  using SolverDerivs3::setValues;
+
+  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
+  AttrMap<CCIndex, ElasticTriangle3>* elementAttr = nullptr;
+  AttrMap<CCIndex, Indentation>* indentationAttr = nullptr;
+  CCStructure* cs = nullptr;
+  CCIndex multiplierVertex;
+  double multiplier = 0;
+  double radius = 0;
+  Point3d centre;
+  Point3d direction;
+  double delta = 0;
+  std::vector<CCIndex> faces;
+
+private:
+  void checkBound(const char* operation) const;
+  void printCentre() const;
+};
+
+// An indentation experiment: a sphere of "Indenter Radius" pushed along -z in "Steps" increments
+// to "Depth". Vertices it reaches are put on its surface and held in z by Dirichlet records of
+// "Label"; vertices the solution pulls away are released. Each depth at which the contact set
+// settles appends the indentation and the summed vertical reaction to "<File Name>_<vertex>.csv".
+// The caller brings the FEM solver to equilibrium between steps.
+class IndentDirichlet : public Process {
+public:
+  explicit IndentDirichlet(const Process& parent) : Process(parent) {}
+
+  bool initialize(QWidget* parent) override;
+  bool step() override;
+  bool rewind(QWidget* parent) override;
+  bool setIndentStep(int step);
+
+  Mesh* mesh = nullptr;
+  int steps = 0;
+  double radius = 0;
+  double depth = 0;
+  int label = 0;
+  double tolerance = 0;
+  FemSolver* solver = nullptr;              // not owned
+  DirichletDerivs* dirichletDerivs = nullptr;  // not owned
+  Point3d centre;
+  CCIndex indentVertex;
+
+private:
+  CCIndex findIndentVertex() const;
+};
+
+// An extensometer: the Dirichlet vertices of "Label" are moved by "Amount" / "Steps" along
+// "Direction" at each step, after the extension and the reaction force along the direction are
+// appended to "<File Name>.csv".
+class ExtensometerDirichlet : public Process {
+public:
+  explicit ExtensometerDirichlet(const Process& parent) : Process(parent) {}
+
+  bool initialize(QWidget* parent) override;
+  bool step() override;
+  bool rewind(QWidget* parent) override;
+  bool resetExtensometerStep();
+
+  Mesh* mesh = nullptr;
+  Point3d direction;
+  int steps = 0;
+  double amount = 0;
+  int label = 0;
+  FemSolver* solver = nullptr;              // not owned
+  DirichletDerivs* dirichletDerivs = nullptr;  // not owned
+};
+
 // Moves the vertices of a FEM cell complex by the solver method of its parameters, with the
 // providers its "Derivs" list names; every step refreshes the mesh, runs the optional
 // "Stress-Strain" process and tests the residual force against "Converge Threshold".

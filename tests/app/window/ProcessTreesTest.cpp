@@ -238,7 +238,19 @@ TEST_F(WindowTest, AddedFemModelListsItsProcessesInTheModelTree)
   Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
   QTreeWidgetItem* fem = topLevel(ui.ProcessModelCommand, "FEM Test");
   ASSERT_NE(fem, nullptr) << log.toStdString();
-  EXPECT_EQ(childTexts(fem), QStringList({"Dirichlet Derivs", "Element Derivs", "FEM Solver", "Neumann Derivs",
-                                          "Pressure Derivs", "Pressure Edge Derivs"}));
+  EXPECT_EQ(childTexts(fem), QStringList({
+                                 "Air Mesh Derivs",
+                                 "Collision 2D Derivs",
+                                 "Collision 3D Derivs",
+                                 "Dirichlet Derivs",
+                                 "Element Derivs",
+                                 "Extensometer Dirichlet",
+                                 "FEM Solver",
+                                 "Indent Dirichlet",
+                                 "Indenter Derivs",
+                                 "Neumann Derivs",
+                                 "Pressure Derivs",
+                                 "Pressure Edge Derivs",
+                             }));
   EXPECT_EQ(child(fem, "FEM Solver")->text(1), "Model/FEM Test/FEM Solver");
 }

@@ -1,0 +1,107 @@
+#include "AirMesh2D.h"
+
+#include "base/StringParsers.h"
+#include "data/Mesh.h"
+#include "solver/ParallelBlocks.hpp"
+
+#include <iostream>
+
+namespace vlt::fem {
+
+namespace {
+
+double numberOr(const QString& text, double fallback)
+{
+  bool ok = false;
+  const double x = text.toDouble(&ok);
+  return ok ? x : fallback;
+}
+
+}
+
+bool AirMesh2dDerivs::initialize(Mesh& mesh)
+{
+  indexAttr = &mesh.indexAttr();
+  elementAttr = &mesh.attributes.attrMap<CCIndex, AirTriangle3>(parm("Element Attribute"), true);
+  analyticJacobian = stringToBool(parm("Analytic Jacobian"));
+  delta = numberOr(parm("Delta"), 1e-8);
+  material.thresholdArea = numberOr(parm("Threshold Area"), 5);
+  material.constraintStrength = numberOr(parm("Constraint Strength"), 1);
+  return true;
+}
+
+void AirMesh2dDerivs::getValues(const Solver3& solver, VertexAttr& vertexData)
+{
+  if(!indexAttr) {
+    std::cerr << "AirMesh2dDerivs::getValues: Index attribute map not set" << std::endl;
+    return;
+  }
+  const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
+  parallelBlocks(vertices.size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
+    vertexData[vertices[i]].x = (*indexAttr)[vertices[i]].pos;
+    return true;
+  });
+}
+
+void AirMesh2dDerivs::setValues(const Solver3& solver, VertexAttr& vertexData)
+{
+  if(!indexAttr) {
+    std::cerr << "AirMesh2dDerivs::setValues: Index attribute map not set" << std::endl;
+    return;
+  }
+  const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
+  parallelBlocks(vertices.size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
+    Point3d& p = (*indexAttr)[vertices[i]].pos;
+    p = vertexData[vertices[i]].x;
+    p[2] = 0;
+    return true;
+  });
+}
+
+void AirMesh2dDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr&)
+{
+  if(!elementAttr) {
+    std::cerr << "AirMesh2dDerivs::initDerivs: Element attribute map not set" << std::endl;
+    return;
+  }
+  faces.clear();
+  for(auto& entry : *elementAttr) {
+    AirTriangle3& e = entry.second;
+    if(!e.verticesSet()) {
+      std::cerr << "AirMesh2dDerivs::initDerivs: Uninitialized element found: " << entry.first << std::endl;
+      continue;
+    }
+    solver.addEdge(e.vertices[1], e.vertices[0]);
+    solver.addEdge(e.vertices[2], e.vertices[1]);
+    solver.addEdge(e.vertices[0], e.vertices[2]);
+    e.initCache(solver);
+    faces.push_back(entry.first);
+  }
+  getValues(solver, vertexData);
+}
+
+void AirMesh2dDerivs::calcDerivatives(const Solver3&, VertexAttr&)
+{
+  if(!elementAttr) {
+    std::cerr << "AirMesh2dDerivs::calcDerivatives: Element attribute map not set" << std::endl;
+    return;
+  }
+  parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
+    calcDerivs((*elementAttr)[faces[i]], material);
+    return true;
+  });
+}
+
+void AirMesh2dDerivs::calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&)
+{
+  if(!elementAttr) {
+    std::cerr << "AirMesh2dDerivs::calcJacobian: Element attribute map not set" << std::endl;
+    return;
+  }
+  parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
+    calcJac((*elementAttr)[faces[i]], material, delta, analyticJacobian);
+    return true;
+  });
+}
+
+}

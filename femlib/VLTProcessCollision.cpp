@@ -1,0 +1,647 @@
+// The collision providers, their shared frame and their geometry.
+
+#include "VLTProcessCollision.h"
+
+#include "base/AtomicDouble.h"
+#include "base/Random.h"
+#include "data/ColorMapLookup.h"
+#include "data/Mesh.h"
+#include "solver/ParallelBlocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <set>
+
+namespace vlt {
+
+Point3d closestPointTri(const Point3d& p, const Point3d& a, const Point3d& b, const Point3d& c)
+{
+  const Point3d ab = b - a, ac = c - a;
+  const double d1 = ab * (p - a), d2 = ac * (p - a);
+  if(d1 <= 0 && d2 <= 0)
+    return a;
+  const double d3 = ab * (p - b), d4 = ac * (p - b);
+  if(d3 >= 0 && d4 <= d3)
+    return b;
+  const double d5 = ab * (p - c), d6 = ac * (p - c);
+  if(d6 >= 0 && d5 <= d6)
+    return c;
+  const double vc = d1 * d4 - d3 * d2;
+  if(vc <= 0 && d1 >= 0 && d3 <= 0)
+    return a + (d1 / (d1 - d3)) * ab;
+  const double vb = d5 * d2 - d1 * d6;
+  if(vb <= 0 && d2 >= 0 && d6 <= 0)
+    return a + (d2 / (d2 - d6)) * ac;
+  const double va = d3 * d6 - d5 * d4;
+  if(va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+    return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+  const double s = 1 / (va + vb + vc);
+  return a + (vb * s) * ab + (vc * s) * ac;
+}
+
+int rayTriangleIntersect(const Point3d& P0, const Point3d& P1, const Point3d& V0, const Point3d& V1,
+                         const Point3d& V2, Point3d& I)
+{
+  const Point3d u = V1 - V0, v = V2 - V0, n = u ^ v;
+  if(n == Point3d())
+    return -1;
+  const Point3d d = P1 - P0, w0 = P0 - V0;
+  const double a = -(n * w0), b = n * d;
+  if(b == 0)
+    return a == 0 ? 2 : 0;
+  const double r = a / b;
+  if(r < 0)
+    return 0;
+  I = P0 + r * d;
+  const double uu = u * u, uv = u * v, vv = v * v;
+  const Point3d w = I - V0;
+  const double wu = w * u, wv = w * v, D = uv * uv - uu * vv;
+  const double s = (uv * wv - vv * wu) / D;
+  if(s < 0 || s > 1)
+    return 0;
+  const double t = (uv * wu - uu * wv) / D;
+  if(t < 0 || s + t > 1)
+    return 0;
+  return 1;
+}
+
+}
+
+namespace vlt::fem {
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+namespace {
+
+int gridKey(double c, double step)
+{
+  const double k = c / step + 0.5;
+  if(!(k > double(std::numeric_limits<int>::min()) - 1 && k < double(std::numeric_limits<int>::max()) + 1))
+    throw QString("gridIndex Grid key outside 32 bits for coordinate %1 and grid step %2").arg(c).arg(step);
+  return int(k);
+}
+
+}
+
+Point2i gridIndex2d(const Point3d& p, double step) { return Point2i(gridKey(p[0], step), gridKey(p[1], step)); }
+
+Point3i gridIndex3d(const Point3d& p, double step)
+{
+  return Point3i(gridKey(p[0], step), gridKey(p[1], step), gridKey(p[2], step));
+}
+
+double plDist(const Point3d& p, const Point3d& a, const Point3d& b, Point3d& foot)
+{
+  const Point3d d = b - a;
+  const double L = norm(d);
+  if(L == 0)
+    return -1.0;
+  const Point3d u = d / L;
+  foot = a + ((p - a) * u) * u;
+  return norm(p - foot);
+}
+
+Point3d collideForce2d(const Point3d& p, const Point3d& a, const Point3d& b, double k)
+{
+  Point3d foot;
+  if(plDist(p, a, b, foot) <= 0)
+    return Point3d();
+  return k * (foot - p);
+}
+
+Point3d collideForce3d(const Point3d& p, const Point3d& a, const Point3d& b, const Point3d& c, double k)
+{
+  const Point3d q = closestPointTri(p, a, b, c);
+  if(!(norm(p - q) > 0))
+    return Point3d();
+  return k * (q - p);
+}
+
+namespace {
+
+bool insideTrial(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                 double eps)
+{
+  if(triangles.empty())
+    return false;
+  const double r1 = ran(0.8) + 0.1, r2 = ran(0.8) + 0.1, r3 = ran(0.8) + 0.1;
+  const Point3d q = p + Point3d(r3, r2, r1);
+  int hits = 0;
+  double nearest = std::numeric_limits<double>::max();
+  for(const Point3i& t : triangles) {
+    const Point3d& a = points[std::size_t(t[0])];
+    const Point3d& b = points[std::size_t(t[1])];
+    const Point3d& c = points[std::size_t(t[2])];
+    Point3d I;
+    if(rayTriangleIntersect(p, q, a, b, c, I) == 1)
+      ++hits;
+    nearest = std::min(nearest, norm(p - closestPointTri(p, a, b, c)));
+  }
+  return hits % 2 == 1 && nearest > eps;
+}
+
+}
+
+bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                       double eps)
+{
+  return insideTrial(p, points, triangles, eps) && insideTrial(p, points, triangles, eps);
+}
+
+namespace {
+
+CCIndex takeIndex(std::vector<CCIndex>& reuse)
+{
+  if(reuse.empty())
+    return CCIndexFactory.getIndex();
+  const CCIndex c = reuse.back();
+  reuse.pop_back();
+  return c;
+}
+
+}
+
+void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end,
+              std::vector<CCIndex>& reuse)
+{
+  const CCIndex a = takeIndex(reuse), b = takeIndex(reuse), e = takeIndex(reuse);
+  indexAttr[a].pos = start;
+  indexAttr[b].pos = end;
+  cs.addCell(a, ccf::OrientedSet(), ccf::POS);
+  cs.addCell(b, ccf::OrientedSet(), ccf::POS);
+  cs.addCell(e, ccf::OrientedSet{+a, -b}, ccf::POS);
+}
+
+void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end)
+{
+  std::vector<CCIndex> none;
+  drawLine(cs, indexAttr, start, end, none);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CollisionDerivs
+
+bool CollisionDerivs::step()
+{
+  throw QString("%1::step This process defines derivatives, please run solver process").arg(name());
+}
+
+bool CollisionDerivs::initialize(Mesh& m)
+{
+  mesh = &m;
+  cs = &m.ccStructure(m.getCCName(parm("CC Name"), false));
+  indexAttr = &m.indexAttr();
+  force = parm("Force").toDouble();
+  gridStep = parm("Grid Step").toDouble();
+  if(!(gridStep > 0))
+    throw QString("%1::initialize Grid Step must be above 0, it is %2").arg(name(), parm("Grid Step"));
+  drawFactor = parm("Draw Forces").toDouble();
+  drawCs = drawFactor > 0 ? &m.ccStructure("Collision Force") : nullptr;
+  return true;
+}
+
+void CollisionDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
+void CollisionDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value)
+{
+  setIndexValue(indexAttr, v, value);
+}
+
+void CollisionDerivs::checkBound(const char* operation) const
+{
+  if(!cs)
+    throw QString("%1::%2 No cell complex").arg(name(), operation);
+  if(!indexAttr)
+    throw QString("%1::%2 No CC index attribute").arg(name(), operation);
+}
+
+void CollisionDerivs::readDifferenceParms()
+{
+  delta = parm("Delta").toDouble();
+  if(!(delta > 0))
+    throw QString("%1::initDerivs Invalid delta %2").arg(name(), parm("Delta"));
+  epsilon = parm("Epsilon").toDouble();
+}
+
+void CollisionDerivs::drawForces(const std::vector<ForceRecord>& records)
+{
+  if(!drawing())
+    return;
+  // The old drawing's indices, each dimension in the complex's order, taken again from the back:
+  // redrawing keeps the index attribute from growing at every evaluation.
+  std::vector<CCIndex> reuse;
+  for(unsigned short d = 0; d <= drawCs->maxDimension(); ++d) {
+    const std::vector<CCIndex>& cells = drawCs->cellsOfDimension(d);
+    reuse.insert(reuse.end(), cells.begin(), cells.end());
+  }
+  drawCs->clear();
+  for(const ForceRecord& r : records)
+    drawLine(*drawCs, *indexAttr, r.first, r.second, reuse);
+  for(CCIndex unused : reuse)
+    indexAttr->erase(unused);
+  mesh->updateAll(true);
+  CCDrawParms& parms = mesh->drawParms("Collision Force");
+  parms.setGroupVisible("Edges", true);
+  setColors(parms.colorMap("Collision Force#Vertex"), "Single Red", 0);
+}
+
+void CollisionDerivs::addBlock(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData, CCIndex y,
+                               CCIndex x, const Matrix3d& block)
+{
+  Matrix3d* target = nullptr;
+  if(y == x)
+    target = &vertexData[x].jacobian;
+  else {
+    const auto edge = solver.graph.orientedEdge(y, x);
+    if(edge.cell == CCIndex::UNDEF)
+      return;  // a pair the graph does not join has no block to take it
+    target = &edgeData[edge].jacobian;
+  }
+  for(std::size_t i = 0; i < 3; ++i)
+    for(std::size_t k = 0; k < 3; ++k)
+      if(block[i][k] != 0)
+        atomicAdd((*target)(i, k), block[i][k]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision2dDerivs
+
+void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
+{
+  checkBound("initDerivs");
+  faceGrid.clear();
+  for(CCIndex f : cs->cellsOfDimension(2)) {
+    bool border = false;
+    Point2i lo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    Point2i hi(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+    for(CCIndex v : cs->incidentCells(f, 0)) {
+      border = border || cs->onBorder(v);
+      const Point2i k = gridIndex2d((*indexAttr)[v].pos, gridStep);
+      for(std::size_t c = 0; c < 2; ++c) {
+        lo[c] = std::min(lo[c], k[c]);
+        hi[c] = std::max(hi[c], k[c]);
+      }
+    }
+    if(!border)
+      continue;
+    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
+      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
+        std::vector<CCIndex>& list = faceGrid[Point2i(int(x), int(y))];
+        if(std::find(list.begin(), list.end(), f) == list.end())
+          list.push_back(f);
+      }
+  }
+  for(CCIndex v : cs->cellsOfDimension(0))
+    for(CCIndex f : faceGrid[gridIndex2d((*indexAttr)[v].pos, gridStep)])
+      for(CCIndex w : cs->incidentCells(f, 0))
+        if(w != v && cs->onBorder(w))
+          solver.addEdge(v, w);
+  readDifferenceParms();
+}
+
+bool Collision2dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point3d& P, Point3d& A, Point3d& B) const
+{
+  const auto own = cs->incidentCells(v, 2);
+  P = (*indexAttr)[v].pos;
+  const auto bin = faceGrid.find(gridIndex2d(P, gridStep));
+  if(bin == faceGrid.end() || bin->second.empty())
+    return false;
+  auto pos = [&](CCIndex c) { return (*indexAttr)[c].pos; };
+  for(CCIndex f : bin->second) {
+    if(own.count(f))
+      continue;
+    const std::vector<CCIndex> T = cs->faceVertices(f);
+    if(T.size() != 3) {
+      std::cerr << "Bad face size:" << T.size() << std::endl;
+      continue;
+    }
+    const Point3d b1 = pos(T[1]) - pos(T[0]), b2 = pos(T[2]) - pos(T[0]), w = P - pos(T[0]);
+    const double D = normsq(b1) * normsq(b2) - (b1 * b2) * (b1 * b2);
+    const double s1 = (normsq(b2) * (w * b1) - (w * b2) * (b1 * b2)) / D;
+    const double s2 = (normsq(b1) * (w * b2) - (w * b1) * (b1 * b2)) / D;
+    auto within = [&](double s) { return s >= epsilon && s <= 1 - epsilon; };
+    if(!(within(1 - s1 - s2) && within(s1) && within(s2)))
+      continue;
+
+    // The first triangle holding P decides: its nearest border edge by midpoint.
+    double best = std::numeric_limits<double>::max();
+    bool found = false;
+    for(std::size_t i = 0; i < 3; ++i) {
+      const CCIndex a = T[i], b = T[(i + 1) % 3];
+      const CCIndex edge = cs->edgeBetween(a, b);
+      if(edge == CCIndex::UNDEF || !cs->onBorder(edge))
+        continue;
+      const double d = norm((pos(a) + pos(b)) / 2.0 - P);
+      if(d < best) {
+        best = d;
+        found = true;
+        e1 = a;
+        e2 = b;
+      }
+    }
+    if(found) {
+      A = pos(e1);
+      B = pos(e2);
+      return true;
+    }
+    CCIndex corner;
+    for(CCIndex c : T)
+      if(cs->onBorder(c)) {
+        corner = c;
+        break;
+      }
+    if(corner == CCIndex::UNDEF) {
+      std::cerr << "Cannot find border edge or vertex for triangle:" << f << std::endl;
+      return false;
+    }
+    std::vector<CCIndex> edges;
+    for(CCIndex e : cs->incidentCells(corner, 1))
+      if(cs->onBorder(e))
+        edges.push_back(e);
+    if(edges.empty()) {
+      std::cerr << "Cannot find border edge for vertex:" << corner << ", triangle:" << f << std::endl;
+      return false;
+    }
+    for(CCIndex e : edges) {
+      const auto ends = cs->edgeBounds(e);
+      const double d = norm((pos(ends.first) + pos(ends.second)) / 2.0 - P);
+      if(d < best) {
+        best = d;
+        found = true;
+        e1 = ends.first;
+        e2 = ends.second;
+      }
+    }
+    if(!found) {
+      std::cerr << "Cannot find best edge for vertex:" << corner << std::endl;
+      return false;
+    }
+    A = pos(e1);
+    B = pos(e2);
+    return true;
+  }
+  return false;
+}
+
+void Collision2dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
+{
+  checkBound("calcDerivatives");
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  std::vector<ForceRecord> records(vertices.size());
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    CCIndex e1, e2;
+    Point3d P, A, B;
+    if(!findCollision(vertices[i], e1, e2, P, A, B))
+      return true;
+    const Point3d F = collideForce2d(P, A, B, force);
+    Point3d& dv = vertexData[vertices[i]].dx;
+    Point3d& d1 = vertexData[e1].dx;
+    Point3d& d2 = vertexData[e2].dx;
+    for(std::size_t c = 0; c < 3; ++c) {
+      atomicAdd(dv[c], F[c]);
+      atomicAdd(d1[c], -F[c] / 2);
+      atomicAdd(d2[c], -F[c] / 2);
+    }
+    if(drawing())
+      records[i] = ForceRecord(P, P + drawFactor * F);
+    return true;
+  });
+  drawForces(records);
+}
+
+void Collision2dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData)
+{
+  checkBound("calcJacobian");
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    CCIndex e[3];
+    Point3d x[3];
+    e[0] = vertices[i];
+    if(!findCollision(e[0], e[1], e[2], x[0], x[1], x[2]))
+      return true;
+    const double share[3] = {1, -0.5, -0.5};
+    for(std::size_t X = 0; X < 3; ++X) {
+      Matrix3d dF;  // column k: dF / dX_k; z is not varied
+      for(std::size_t k = 0; k < 2; ++k) {
+        Point3d y[3] = {x[0], x[1], x[2]};
+        y[X][k] = x[X][k] - delta / 2;
+        const Point3d minus = collideForce2d(y[0], y[1], y[2], force);
+        y[X][k] = x[X][k] + delta / 2;
+        const Point3d plus = collideForce2d(y[0], y[1], y[2], force);
+        for(std::size_t r = 0; r < 3; ++r)
+          dF[r][k] = (plus[r] - minus[r]) / delta;
+      }
+      for(std::size_t Y = 0; Y < 3; ++Y)
+        addBlock(solver, vertexData, edgeData, e[Y], e[X], share[Y] * dF);
+    }
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision3dDerivs
+
+void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
+{
+  checkBound("initDerivs");
+  solver.processParms();
+
+  faceGrid.clear();
+  std::set<CCIndex> borderVolumes;
+  for(CCIndex f : cs->cellsOfDimension(2)) {
+    const auto volumes = cs->cobounds(f);
+    if(volumes.size() != 1)
+      continue;
+    const CCIndex c = *volumes.begin();
+    borderVolumes.insert(c);
+    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    Point3i lo(top, top, top), hi(bottom, bottom, bottom);
+    for(CCIndex v : cs->incidentCells(f, 0)) {
+      const Point3i k = gridIndex3d((*indexAttr)[v].pos, gridStep);
+      for(std::size_t d = 0; d < 3; ++d) {
+        lo[d] = std::min(lo[d], k[d]);
+        hi[d] = std::max(hi[d], k[d]);
+      }
+    }
+    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
+      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y)
+        for(long z = long(lo[2]) - 1; z <= long(hi[2]) + 2; ++z)
+          faceGrid[Point3i(int(x), int(y), int(z))].emplace_back(f, c);
+  }
+
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  positions.resize(vertices.size());
+  vertexNumbers.clear();
+  for(std::size_t i = 0; i < vertices.size(); ++i) {
+    positions[i] = (*indexAttr)[vertices[i]].pos;
+    vertexNumbers[vertices[i]] = int(i);
+  }
+
+  volumeTriangles.clear();
+  for(CCIndex c : borderVolumes) {
+    std::vector<Point3i>& triangles = volumeTriangles[c];
+    for(CCIndex f : cs->bounds(c)) {
+      const std::vector<CCIndex> fv = cs->faceVertices(f);
+      std::vector<int> n;
+      for(CCIndex v : fv)
+        n.push_back(vertexNumbers[v]);
+      if(n.size() == 3)
+        triangles.emplace_back(n[0], n[1], n[2]);
+      else if(n.size() == 4) {
+        triangles.emplace_back(n[0], n[1], n[2]);
+        triangles.emplace_back(n[0], n[2], n[3]);
+      } else
+        std::cerr << "Found non triangle/quad face:" << f << " size:" << n.size() << std::endl;
+    }
+  }
+
+  for(CCIndex v : vertices)
+    for(const auto& pair : faceGrid[gridIndex3d((*indexAttr)[v].pos, gridStep)])
+      for(CCIndex w : cs->incidentCells(pair.first, 0))
+        if(w != v && cs->onBorder(w))
+          solver.addEdge(v, w);
+  readDifferenceParms();
+}
+
+void Collision3dDerivs::refreshPositions()
+{
+  // The array holds one entry per vertex; a complex that gained or lost vertices resizes it.
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  positions.resize(vertices.size());
+  for(std::size_t i = 0; i < vertices.size(); ++i)
+    positions[i] = (*indexAttr)[vertices[i]].pos;
+}
+
+bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCIndex& e3, Point3d& P, Point3d& A1,
+                                      Point3d& A2, Point3d& A3)
+{
+  if(!cs->onBorder(v))
+    return false;
+  const auto ownFaces = cs->incidentCells(v, 2);
+  const auto ownVolumes = cs->incidentCells(v, 3);
+  P = (*indexAttr)[v].pos;
+  const auto bin = faceGrid.find(gridIndex3d(P, gridStep));
+  if(bin == faceGrid.end())
+    return false;
+  std::vector<std::pair<CCIndex, CCIndex>> candidates;
+  std::set<CCIndex> volumes;
+  for(const auto& pair : bin->second)
+    if(!ownFaces.count(pair.first) && !ownVolumes.count(pair.second)) {
+      candidates.push_back(pair);
+      volumes.insert(pair.second);
+    }
+  CCIndex container;
+  for(CCIndex c : volumes)
+    if(pointInPolyhedron(P, positions, volumeTriangles[c], epsilon)) {
+      container = c;
+      break;
+    }
+  if(container == CCIndex::UNDEF)
+    return false;
+
+  std::set<CCIndex> contactFaces;
+  for(CCIndex u : cs->incidentCells(container, 0))
+    if(cs->onBorder(u))
+      for(CCIndex f : cs->incidentCells(u, 2))
+        if(cs->onBorder(f))
+          contactFaces.insert(f);
+
+  auto pos = [&](CCIndex c) { return (*indexAttr)[c].pos; };
+  double best = std::numeric_limits<double>::max();
+  bool tried = false;
+  Point3d bestQ, bestN;
+  for(const auto& pair : candidates) {
+    if(!contactFaces.count(pair.first))
+      continue;
+    Point3d N = (*indexAttr)[pair.first].nrml;
+    if(cs->ro(pair.first, pair.second) == ccf::NEG)
+      N = -N;
+    const std::vector<CCIndex> T = cs->faceVertices(pair.first);
+    if(T.size() != 3 && T.size() != 4) {
+      std::cerr << "Bad face size:" << T.size() << std::endl;
+      continue;
+    }
+    for(std::size_t t = 1; t + 1 < T.size(); ++t) {
+      tried = true;
+      const Point3d q = closestPointTri(P, pos(T[0]), pos(T[t]), pos(T[t + 1]));
+      const double d = norm(q - P);
+      if(d < best) {
+        best = d;
+        e1 = T[0];
+        e2 = T[t];
+        e3 = T[t + 1];
+        A1 = pos(e1);
+        A2 = pos(e2);
+        A3 = pos(e3);
+        bestQ = q;
+        bestN = N;
+      }
+    }
+  }
+  if(!tried || epsilon >= best)
+    return false;
+  return (bestQ - P) * bestN > 0;
+}
+
+void Collision3dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
+{
+  checkBound("calcDerivatives");
+  refreshPositions();
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  std::vector<ForceRecord> records(vertices.size());
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    const CCIndex v = vertices[i];
+    if(!cs->onBorder(v))
+      return true;
+    CCIndex e[3];
+    Point3d P, A[3];
+    if(!findCollision(v, e[0], e[1], e[2], P, A[0], A[1], A[2]))
+      return true;
+    const Point3d F = collideForce3d(P, A[0], A[1], A[2], force);
+    Point3d& dv = vertexData[v].dx;
+    for(std::size_t c = 0; c < 3; ++c)
+      atomicAdd(dv[c], F[c]);
+    for(const CCIndex& corner : e) {
+      Point3d& d = vertexData[corner].dx;
+      for(std::size_t c = 0; c < 3; ++c)
+        atomicAdd(d[c], -F[c] / 3);
+    }
+    if(drawing())
+      records[i] = ForceRecord(P, P + drawFactor * F);
+    return true;
+  });
+  drawForces(records);
+}
+
+void Collision3dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData)
+{
+  checkBound("calcJacobian");
+  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    CCIndex e[4];
+    Point3d x[4];
+    e[0] = vertices[i];
+    if(!cs->onBorder(e[0]) || !findCollision(e[0], e[1], e[2], e[3], x[0], x[1], x[2], x[3]))
+      return true;
+    const double share[4] = {1, -1.0 / 3, -1.0 / 3, -1.0 / 3};
+    for(std::size_t X = 0; X < 4; ++X) {
+      Matrix3d dF;
+      for(std::size_t k = 0; k < 3; ++k) {
+        Point3d y[4] = {x[0], x[1], x[2], x[3]};
+        y[X][k] = x[X][k] - delta / 2;
+        const Point3d minus = collideForce3d(y[0], y[1], y[2], y[3], force);
+        y[X][k] = x[X][k] + delta / 2;
+        const Point3d plus = collideForce3d(y[0], y[1], y[2], y[3], force);
+        for(std::size_t r = 0; r < 3; ++r)
+          dF[r][k] = (plus[r] - minus[r]) / delta;
+      }
+      for(std::size_t Y = 0; Y < 4; ++Y)
+        addBlock(solver, vertexData, edgeData, e[Y], e[X], share[Y] * dF);
+    }
+    return true;
+  });
+}
+
+}
