@@ -53,6 +53,39 @@ inline Surface plane(unsigned nx, unsigned ny, double h, double z, double x0 = 0
   return s;
 }
 
+// A disc of `rings` rings of spacing h about the origin in z = 0, ring k holding 6k points,
+// normal +z.
+inline Surface disc(unsigned rings, double h)
+{
+  Surface s;
+  s.points.push_back(Surface::Point(0, 0, 0));
+  std::vector<unsigned> inner{0};
+  for(unsigned k = 1; k <= rings; ++k) {
+    std::vector<unsigned> outer;
+    for(unsigned j = 0; j < 6 * k; ++j) {
+      const double a = 2 * M_PI * j / (6 * k);
+      outer.push_back(unsigned(s.points.size()));
+      s.points.push_back(Surface::Point(k * h * std::cos(a), k * h * std::sin(a), 0));
+    }
+    // Walk both rings by angle, each step closing a triangle on the ring that is behind.
+    const std::size_t m = inner.size(), n = outer.size();
+    std::size_t i = m == 1 ? 1 : 0, j = 0;  // the centre is one point: only the outer ring walks
+    while(i < m || j < n) {
+      const double ai = double(i + 1) / m, aj = double(j + 1) / n;
+      if(j < n && (aj <= ai || i == m)) {
+        s.triangles.push_back({inner[i % m], outer[j], outer[(j + 1) % n]});
+        ++j;
+      } else {
+        s.triangles.push_back({inner[i % m], outer[j % n], inner[(i + 1) % m]});
+        ++i;
+      }
+    }
+    inner = outer;
+  }
+  s.orient([](const Surface::Point&) { return Surface::Point(0, 0, 1); });
+  return s;
+}
+
 // The icosahedron cut `levels` times into four, projected onto the sphere of radius r about c.
 inline Surface sphere(double r, unsigned levels, Surface::Point c = Surface::Point(0, 0, 0))
 {

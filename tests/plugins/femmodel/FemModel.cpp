@@ -30,6 +30,10 @@ public:
     addParm("Pressure-Derivs", "Pressure loads", "Model/FEM Test/Pressure Derivs");
     addParm("Neumann-Derivs", "Traction loads", "Model/FEM Test/Neumann Derivs");
     addParm("Dirichlet-Derivs", "Fixed displacements", "Model/FEM Test/Dirichlet Derivs");
+    addParm("Indenter-Derivs", "Spherical indenter", "Model/FEM Test/Indenter Derivs");
+    addParm("Air-Derivs", "Air mesh", "Model/FEM Test/Air Mesh Derivs");
+    addParm("Collision-2D-Derivs", "Collisions of 2-D cells", "Model/FEM Test/Collision 2D Derivs");
+    addParm("Collision-3D-Derivs", "Collisions of 3-D cells", "Model/FEM Test/Collision 3D Derivs");
     addParm("Stress-Strain", "Process run after every step, empty for none", "");
     addParm("Converge Threshold", "Bound on the residual force norm", "1e-6");
     solverDefault("Method", "Newton");
