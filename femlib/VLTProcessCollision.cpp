@@ -162,12 +162,9 @@ CCIndex takeIndex(std::vector<CCIndex>& reuse)
   return c;
 }
 
-}
-
-void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end,
-              std::vector<CCIndex>& reuse)
+void drawSegment(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start,
+                 const Point3d& end, CCIndex a, CCIndex b, CCIndex e)
 {
-  const CCIndex a = takeIndex(reuse), b = takeIndex(reuse), e = takeIndex(reuse);
   indexAttr[a].pos = start;
   indexAttr[b].pos = end;
   cs.addCell(a, ccf::OrientedSet(), ccf::POS);
@@ -175,10 +172,12 @@ void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const P
   cs.addCell(e, ccf::OrientedSet{+a, -b}, ccf::POS);
 }
 
+}
+
 void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end)
 {
-  std::vector<CCIndex> none;
-  drawLine(cs, indexAttr, start, end, none);
+  const CCIndex a = CCIndexFactory.getIndex(), b = CCIndexFactory.getIndex(), e = CCIndexFactory.getIndex();
+  drawSegment(cs, indexAttr, start, end, a, b, e);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,17 +228,15 @@ void CollisionDerivs::drawForces(const std::vector<ForceRecord>& records)
 {
   if(!drawing())
     return;
-  // The old drawing's indices, each dimension in the complex's order, taken again from the back:
-  // redrawing keeps the index attribute from growing at every evaluation.
-  std::vector<CCIndex> reuse;
-  for(unsigned short d = 0; d <= drawCs->maxDimension(); ++d) {
-    const std::vector<CCIndex>& cells = drawCs->cellsOfDimension(d);
-    reuse.insert(reuse.end(), cells.begin(), cells.end());
-  }
+  // The old drawing's vertex and edge indices are taken again, from the back of each list, so
+  // that redrawing leaves the index attribute as it was instead of adding 2n records each time.
+  std::vector<CCIndex> vertices = drawCs->cellsOfDimension(0), edges = drawCs->cellsOfDimension(1);
   drawCs->clear();
-  for(const ForceRecord& r : records)
-    drawLine(*drawCs, *indexAttr, r.first, r.second, reuse);
-  for(CCIndex unused : reuse)
+  for(const ForceRecord& r : records) {
+    const CCIndex a = takeIndex(vertices), b = takeIndex(vertices), e = takeIndex(edges);
+    drawSegment(*drawCs, *indexAttr, r.first, r.second, a, b, e);
+  }
+  for(CCIndex unused : vertices)
     indexAttr->erase(unused);
   mesh->updateAll(true);
   CCDrawParms& parms = mesh->drawParms("Collision Force");
@@ -451,10 +448,10 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   faceGrid.clear();
   std::set<CCIndex> borderVolumes;
   for(CCIndex f : cs->cellsOfDimension(2)) {
-    const auto volumes = cs->cobounds(f);
+    const std::vector<CCIndex> volumes = faceVolumes(*cs, f);
     if(volumes.size() != 1)
       continue;
-    const CCIndex c = *volumes.begin();
+    const CCIndex c = volumes.front();
     borderVolumes.insert(c);
     const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
     Point3i lo(top, top, top), hi(bottom, bottom, bottom);

@@ -30,10 +30,7 @@ Point3d collideForce3d(const Point3d& p, const Point3d& a, const Point3d& b, con
 bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
                        double eps);
 
-// One segment from start to end added to cs (two vertices, one edge). Its indices come from the
-// back of reuse while it holds any, else from the cell index counter.
-void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end,
-              std::vector<CCIndex>& reuse);
+// One segment from start to end added to cs: two new vertices and one new edge.
 void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end);
 
 // What both collision providers share: parameters, binding, value access, force drawing.

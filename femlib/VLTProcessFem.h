@@ -201,6 +201,9 @@ public:
 
 class FemSolver;
 
+// The volumes a face bounds: its cobounds without the outside cell of a 3-D complex.
+std::vector<CCIndex> faceVolumes(const CCStructure& cs, CCIndex face);
+
 // A spherical indenter pressed onto the marked faces of a membrane ("Indentation Attribute"),
 // held by one Lagrange multiplier: an extra solver vertex joined to every node of those faces,
 // whose first component is the multiplier and whose derivative is the summed contact

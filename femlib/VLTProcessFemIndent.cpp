@@ -18,6 +18,15 @@
 
 namespace vlt::fem {
 
+std::vector<CCIndex> faceVolumes(const CCStructure& cs, CCIndex face)
+{
+  std::vector<CCIndex> volumes;
+  for(CCIndex c : cs.cobounds(face))
+    if(c.isCell())
+      volumes.push_back(c);
+  return volumes;
+}
+
 // ---------------------------------------------------------------------------------------------
 // IndenterDerivs
 
@@ -114,7 +123,7 @@ void IndenterDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAtt
       // The outward normal at the vertex: the mean of its surface faces' unit normals.
       Point3d sum;
       for(CCIndex f : cs->incidentCells(first, 2))
-        if(cs->cobounds(f).size() <= 1) {
+        if(faceVolumes(*cs, f).size() <= 1) {
           const Point3d& n = (*indexAttr)[f].nrml;
           sum += n / norm(n);
         }

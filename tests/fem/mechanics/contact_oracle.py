@@ -47,6 +47,7 @@ def closest(path):
     vtk = oracle.need("vtk")
     cases = np.fromfile(path, dtype="<f8").reshape(-1, 12)
     points = vtk.vtkPoints()
+    points.SetDataTypeToDouble()
     cells = vtk.vtkCellArray()
     side = int(np.ceil(len(cases) ** (1 / 3)))
     offsets = []
@@ -79,6 +80,7 @@ def enclosed(path):
     with open(path) as f:
         job = json.load(f)
     points = vtk.vtkPoints()
+    points.SetDataTypeToDouble()
     for p in job["surface"]:
         points.InsertNextPoint(*p)
     cells = vtk.vtkCellArray()
@@ -88,6 +90,7 @@ def enclosed(path):
     surface.SetPoints(points)
     surface.SetPolys(cells)
     tests = vtk.vtkPoints()
+    tests.SetDataTypeToDouble()
     for p in job["points"]:
         tests.InsertNextPoint(*p)
     probe = vtk.vtkPolyData()

@@ -1,0 +1,389 @@
+// Collision providers: grid keys, the 2-D push-back of a vertex inside a foreign triangle with its
+// drawing, the 3-D push-back of a border vertex inside another volume, and their geometry against
+// VTK.
+
+#include "FemModel.h"
+
+#include "VLTProcessCollision.h"
+
+#include "CCTestMeshes.h"
+#include "PythonOracle.h"
+#include "StderrCapture.h"
+#include "ThrownText.h"
+
+#include "algo/UpdateGeometry.h"
+#include "base/Random.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace vlt::test {
+namespace {
+
+TEST(CollisionGeometry, GridKeysRoundHalfUpAndTruncateBelowZero)
+{
+  const struct {
+    double c;
+    int key;
+  } cases[] = {{-0.7, 0}, {0.4, 0}, {2.5, 3}, {-1.6, -1}, {-0.5, 0}, {-1.5, -1}, {0.49, 0}};
+  for(const auto& k : cases) {
+    EXPECT_EQ(fem::gridIndex2d(Point3d(k.c, k.c, 99), 1), Point2i(k.key, k.key)) << k.c;
+    EXPECT_EQ(fem::gridIndex3d(Point3d(2 * k.c, 2 * k.c, 2 * k.c), 2), Point3i(k.key, k.key, k.key)) << k.c;
+  }
+  EXPECT_EQ(thrownText([] { fem::gridIndex2d(Point3d(1e12, 0, 0), 1); }),
+            "gridIndex Grid key outside 32 bits for coordinate 1e+12 and grid step 1");
+}
+
+TEST(CollisionGeometry, RayTriangleCodes)
+{
+  const Point3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+  const struct {
+    const char* name;
+    Point3d P0, P1, V0, V1, V2;
+    int code;
+  } cases[] = {
+      {"through the inside", Point3d(0.2, 0.2, 1), Point3d(0.2, 0.2, 0.5), a, b, c, 1},
+      {"on an edge", Point3d(0.5, 0, 1), Point3d(0.5, 0, 0), a, b, c, 1},
+      {"past the triangle", Point3d(0.8, 0.8, 1), Point3d(0.8, 0.8, 0), a, b, c, 0},
+      {"plane behind the start", Point3d(0.2, 0.2, 1), Point3d(0.2, 0.2, 2), a, b, c, 0},
+      {"parallel off the plane", Point3d(0.2, 0.2, 1), Point3d(0.3, 0.2, 1), a, b, c, 0},
+      {"in the plane", Point3d(-1, 0.2, 0), Point3d(0, 0.2, 0), a, b, c, 2},
+      {"degenerate triangle", Point3d(0.2, 0.2, 1), Point3d(0.2, 0.2, 0), a, b, Point3d(2, 0, 0), -1},
+  };
+  for(const auto& k : cases) {
+    Point3d I(7, 7, 7);
+    EXPECT_EQ(rayTriangleIntersect(k.P0, k.P1, k.V0, k.V1, k.V2, I), k.code) << k.name;
+    if(k.code == 1) {
+      EXPECT_NEAR(I[2], 0, 1e-15) << k.name;
+    }
+  }
+}
+
+QString writeCases(const QTemporaryDir& dir, const std::vector<double>& values)
+{
+  QFile f(dir.filePath("cases.bin"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(double)));
+  return f.fileName();
+}
+
+TEST(CollisionGeometry, ClosestPointOnTriangleMatchesVtkCellLocator)
+{
+  sran(56);
+  const std::size_t n = 100000;
+  std::vector<double> cases;
+  std::vector<Point3d> ours;
+  for(std::size_t i = 0; i < n; ++i) {
+    Point3d v[4];
+    for(Point3d& p : v)
+      p = Point3d(ran(1), ran(1), ran(1));
+    v[0] = 3.0 * v[0] - Point3d(1, 1, 1);  // the point, around the triangle
+    for(const Point3d& p : v)
+      cases.insert(cases.end(), {p[0], p[1], p[2]});
+    ours.push_back(closestPointTri(v[0], v[1], v[2], v[3]));
+  }
+  QTemporaryDir dir;
+  const OracleResult r = runPython("tests/fem/mechanics/contact_oracle.py", {"closest", writeCases(dir, cases)});
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonArray theirs = r.json()["closest"].toArray();
+  ASSERT_EQ(std::size_t(theirs.size()), 3 * n);
+  std::size_t apart = 0, fartherThanTheirs = 0;
+  for(std::size_t i = 0; i < n; ++i) {
+    const Point3d q(theirs[int(3 * i)].toDouble(), theirs[int(3 * i + 1)].toDouble(), theirs[int(3 * i + 2)].toDouble());
+    const Point3d p(cases[12 * i], cases[12 * i + 1], cases[12 * i + 2]);
+    if(norm(q - ours[i]) > 1e-9)
+      ++apart;
+    if(norm(p - ours[i]) > norm(p - q) + 1e-12)
+      ++fartherThanTheirs;
+  }
+  EXPECT_EQ(apart, 0u);
+}
+
+// A closed surface as points and triangles.
+struct Closed {
+  std::vector<Point3d> points;
+  std::vector<Point3i> triangles;
+};
+
+Closed unitCube()
+{
+  Closed c;
+  for(int k = 0; k < 2; ++k)
+    for(int j = 0; j < 2; ++j)
+      for(int i = 0; i < 2; ++i)
+        c.points.push_back(Point3d(i, j, k));
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for(const auto& q : quads) {
+    c.triangles.push_back(Point3i(q[0], q[1], q[2]));
+    c.triangles.push_back(Point3i(q[0], q[2], q[3]));
+  }
+  return c;
+}
+
+Closed sphereSurface()
+{
+  const Surface s = sphere(1, 2, Surface::Point(0.5, 0.5, 0.5));
+  Closed c;
+  c.points = s.points;
+  for(const auto& t : s.triangles)
+    c.triangles.push_back(Point3i(int(t[0]), int(t[1]), int(t[2])));
+  return c;
+}
+
+double surfaceDistance(const Closed& c, const Point3d& p)
+{
+  double d = 1e300;
+  for(const Point3i& t : c.triangles)
+    d = std::min(d, norm(p - closestPointTri(p, c.points[t[0]], c.points[t[1]], c.points[t[2]])));
+  return d;
+}
+
+// VTK's inside flags of the points for the surface; seconds is its best time of `repeat` runs.
+OracleResult enclosedByVtk(const QTemporaryDir& dir, const Closed& c, const std::vector<Point3d>& points,
+                           int repeat = 1)
+{
+  QJsonArray surface, triangles, probe;
+  for(const Point3d& p : c.points)
+    surface.append(QJsonArray({p[0], p[1], p[2]}));
+  for(const Point3i& t : c.triangles)
+    triangles.append(QJsonArray({t[0], t[1], t[2]}));
+  for(const Point3d& p : points)
+    probe.append(QJsonArray({p[0], p[1], p[2]}));
+  QFile f(dir.filePath("enclosed.json"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QJsonDocument(QJsonObject{{"surface", surface}, {"triangles", triangles}, {"points", probe},
+                                    {"repeat", repeat}})
+              .toJson(QJsonDocument::Compact));
+  f.close();
+  return runPython("tests/fem/mechanics/contact_oracle.py", {"enclosed", f.fileName()});
+}
+
+TEST(CollisionGeometry, PointInPolyhedronMatchesVtkSelectEnclosedPoints)
+{
+  sran(5656);
+  for(const Closed& c : {unitCube(), sphereSurface()}) {
+    std::vector<Point3d> points;
+    while(points.size() < 3000) {
+      const Point3d p(ran(2.4) - 0.7, ran(2.4) - 0.7, ran(2.4) - 0.7);
+      if(surfaceDistance(c, p) > 1e-3)  // near the surface the two tolerances differ
+        points.push_back(p);
+    }
+    QTemporaryDir dir;
+    const OracleResult r = enclosedByVtk(dir, c, points);
+    VLT_PYTHON_OR_SKIP(r);
+    const QJsonArray inside = r.json()["inside"].toArray();
+    ASSERT_EQ(std::size_t(inside.size()), points.size());
+    int insideCount = 0, differ = 0;
+    for(std::size_t i = 0; i < points.size(); ++i) {
+      const bool ours = fem::pointInPolyhedron(points[i], c.points, c.triangles, 1e-6);
+      insideCount += ours;
+      if(ours != (inside[int(i)].toInt() == 1))
+        ++differ;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(insideCount, 100);
+  }
+  // Closer to the surface than eps is outside; no triangles, nothing inside.
+  const Closed cube = unitCube();
+  EXPECT_TRUE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.02), cube.points, cube.triangles, 0.01));
+  EXPECT_FALSE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.02), cube.points, cube.triangles, 0.02));
+  EXPECT_FALSE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.5), cube.points, {}, 0));
+}
+
+class Collisions : public FemModel {
+protected:
+  void SetUp() override
+  {
+    FemModel::SetUp();
+    c2 = process<fem::Collision2dDerivs>("Collision 2D Derivs");
+    c3 = process<fem::Collision3dDerivs>("Collision 3D Derivs");
+    ASSERT_TRUE(c2 && c3);
+  }
+
+  // The derivatives the provider alone adds, by vertex.
+  std::map<CCIndex, Point3d> forces(fem::CollisionDerivs& p)
+  {
+    for(auto& d : solver->vertexAttr)
+      d.second.dx = Point3d();
+    p.calcDerivatives(*solver, solver->vertexAttr);
+    std::map<CCIndex, Point3d> f;
+    for(CCIndex v : solver->graph.cellsOfDimension(0))
+      f[v] = solver->vertexAttr[v].dx;
+    return f;
+  }
+
+  fem::Collision2dDerivs* c2 = nullptr;
+  fem::Collision3dDerivs* c3 = nullptr;
+};
+
+TEST_F(Collisions, OverlappingSquaresArePushedApartWithBalancedForces)
+{
+  // Square A at the origin, square B shifted by (0.8, 0.3): B's corner (0.8, 0.3) lies in A and
+  // A's corner (1, 1) in B, each nearest to the other square's side x = 1 and x = 0.8.
+  Surface s;
+  for(const Surface::Point& o : {Surface::Point(0, 0, 0), Surface::Point(0.8, 0.3, 0)})
+    for(const Surface::Point& p : {Surface::Point(0, 0, 0), Surface::Point(1, 0, 0), Surface::Point(1, 1, 0),
+                                   Surface::Point(0, 1, 0)})
+      s.points.push_back(o + p);
+  s.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
+  const Cells c = addSurface(*mesh, "FEM", s);
+  c2->setParm("Force", "2");
+  c2->setParm("Draw Forces", "1");
+  useDerivs("Collision-2D-Derivs");
+  ASSERT_TRUE(solver->initialize(nullptr));
+
+  const std::map<CCIndex, Point3d> f = forces(*c2);
+  Point3d net, onB;
+  for(std::size_t i = 0; i < 8; ++i) {
+    net += f.at(c.vertices[i]);
+    if(i >= 4)
+      onB += f.at(c.vertices[i]);
+  }
+  EXPECT_LT(norm(net), 1e-15);
+  // Each pushed corner takes 2 x 0.2 and the ends of the other's contact side half of it back.
+  const double expected[8] = {0, -0.2, -0.6, 0, 0.6, 0, 0, 0.2};
+  for(std::size_t i = 0; i < 8; ++i)
+    EXPECT_LT(norm(f.at(c.vertices[i]) - Point3d(expected[i], 0, 0)), 1e-12) << i;
+  EXPECT_GT(onB[0], 0);  // B goes right, A left
+
+  // The drawing: one segment per vertex, and a second evaluation takes no new index.
+  const CCStructure& drawn = mesh->ccStructure("Collision Force");
+  EXPECT_EQ(drawn.cellsOfDimension(1).size(), 8u);
+  EXPECT_EQ(drawn.cellsOfDimension(0).size(), 16u);
+  const std::size_t size = mesh->indexAttr().size();
+  auto cellSet = [&](unsigned short d) {
+    return std::set<CCIndex>(drawn.cellsOfDimension(d).begin(), drawn.cellsOfDimension(d).end());
+  };
+  const std::set<CCIndex> vertices = cellSet(0), edges = cellSet(1);
+  forces(*c2);
+  EXPECT_EQ(cellSet(0), vertices);
+  EXPECT_EQ(cellSet(1), edges);
+  EXPECT_EQ(mesh->indexAttr().size(), size);
+  EXPECT_EQ(drawn.cellsOfDimension(1).size(), 8u);
+  EXPECT_TRUE(mesh->drawParms("Collision Force").isGroupVisible("Edges"));
+
+  // The Jacobian blocks are differences of the forces in x and y; z is not varied.
+  for(auto& d : solver->vertexAttr)
+    d.second.jacobian = fem::Solver3::Block();
+  for(auto& e : solver->edgeAttr)
+    e.second.jacobian = fem::Solver3::Block();
+  c2->calcJacobian(*solver, solver->vertexAttr, solver->edgeAttr);
+  const double h = 1e-6;
+  int nonzero = 0;
+  for(CCIndex x : c.vertices)
+    for(std::size_t col = 0; col < 3; ++col) {
+      double& value = mesh->indexAttr()[x].pos[col];
+      const double at = value;
+      value = at + h;
+      auto plus = forces(*c2);
+      value = at - h;
+      auto minus = forces(*c2);
+      value = at;
+      for(CCIndex y : c.vertices) {
+        const auto edge = solver->graph.orientedEdge(y, x);
+        const fem::Solver3::Block* block =
+            y == x ? &solver->vertexAttr[x].jacobian
+                   : (edge.cell == CCIndex::UNDEF ? nullptr : &solver->edgeAttr[edge].jacobian);
+        for(std::size_t row = 0; row < 3; ++row) {
+          const double difference = col == 2 ? 0.0 : (plus[y][row] - minus[y][row]) / (2 * h);
+          const double entry = block ? (*block)(row, col) : 0.0;
+          nonzero += entry != 0;
+          EXPECT_NEAR(entry, difference, 1e-6) << y << " by " << x << " (" << row << ", " << col << ")";
+        }
+      }
+    }
+  EXPECT_GT(nonzero, 0);
+}
+
+TEST_F(Collisions, RefusalsOfTheFrame)
+{
+  addSurface(*mesh, "FEM", plane(1, 1, 1, 0));
+  useDerivs("Collision-2D-Derivs");
+  c2->setParm("Grid Step", "0");
+  EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+            "Model/FEM Test/Collision 2D Derivs::initialize Grid Step must be above 0, it is 0");
+  c2->setParm("Grid Step", "1");
+  c2->setParm("Delta", "-1");
+  EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+            "Model/FEM Test/Collision 2D Derivs::initDerivs Invalid delta -1");
+  EXPECT_EQ(thrownText([&] { c3->step(); }),
+            "Model/FEM Test/Collision 3D Derivs::step This process defines derivatives, please run solver process");
+  EXPECT_EQ(thrownText([&] { c3->calcDerivatives(*solver, solver->vertexAttr); }),
+            "Model/FEM Test/Collision 3D Derivs::calcDerivatives No cell complex");
+  // Without drawing no complex is made.
+  c2->setParm("Delta", "1e-6");
+  ASSERT_TRUE(solver->initialize(nullptr));
+  forces(*c2);
+  EXPECT_FALSE(mesh->exists("Collision Force"));
+}
+
+TEST_F(Collisions, BorderVertexInsideAnotherVolumeIsPushedOut)
+{
+  // Two unit cubes, B shifted by (0.85, 0.3, 0.25): B's corner 0 lies in A and A's corner 7 in B,
+  // each 0.15 from the other's side across x.
+  cctest::Soup s;
+  s.vertices = cctest::newIndices(16);
+  const cctest::FaceList cube = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for(unsigned k = 0; k < 2; ++k) {
+    std::vector<int> faces;
+    for(const auto& f : cube) {
+      std::vector<unsigned> g;
+      for(unsigned v : f)
+        g.push_back(v + 8 * k);
+      s.faceVertices.push_back(g);
+      faces.push_back(int(s.faceVertices.size()));
+    }
+    s.volumeFaces.push_back(faces);
+  }
+  s.faces = cctest::newIndices(12);
+  s.volumes = cctest::newIndices(2);
+  mesh->ccStructure("Cubes") = CCStructure(3);
+  CCStructure& cs = mesh->ccStructure("Cubes");
+  ASSERT_TRUE(cctest::build(cs, s));
+  const Point3d corner[8] = {Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(1, 1, 0), Point3d(0, 1, 0),
+                             Point3d(0, 0, 1), Point3d(1, 0, 1), Point3d(1, 1, 1), Point3d(0, 1, 1)};
+  for(unsigned k = 0; k < 2; ++k)
+    for(unsigned i = 0; i < 8; ++i)
+      mesh->indexAttr()[s.vertices[i + 8 * k]].pos = corner[i] + (k ? Point3d(0.85, 0.3, 0.25) : Point3d());
+  ASSERT_TRUE(updateGeometry(cs, mesh->indexAttr()));
+  mesh->setCCName("Cubes");
+  c3->setParm("Force", "3");
+  c3->setParm("Epsilon", "1e-3");
+  useDerivs("Collision-3D-Derivs");
+  ASSERT_TRUE(solver->initialize(nullptr));
+  EXPECT_EQ(c3->volumeTriangles.size(), 2u);
+  EXPECT_EQ(c3->volumeTriangles[s.volumes[0]].size(), 12u);
+
+  const std::map<CCIndex, Point3d> f = forces(*c3);
+  Point3d net;
+  int pushed = 0;
+  for(const auto& e : f) {
+    net += e.second;
+    pushed += norm(e.second) > 0;
+  }
+  EXPECT_LT(norm(net), 1e-14);
+  // Each pushed corner takes 3 x 0.15 along x and the corners of its contact triangle the same
+  // back: each cube as a whole is pushed by twice that, B to +x and A to -x.
+  Point3d onB;
+  for(unsigned i = 8; i < 16; ++i)
+    onB += f.at(s.vertices[i]);
+  EXPECT_LT(norm(onB - Point3d(0.9, 0, 0)), 1e-12);
+  EXPECT_GE(f.at(s.vertices[8])[0], 0.45 - 1e-12);
+  EXPECT_LE(f.at(s.vertices[6])[0], -0.45 + 1e-12);
+  EXPECT_GE(pushed, 2);
+
+  // Closer than epsilon to the surface counts as outside: a larger margin silences both.
+  c3->epsilon = 0.2;
+  for(const auto& e : forces(*c3))
+    EXPECT_EQ(e.second, Point3d());
+}
+
+}
+}
