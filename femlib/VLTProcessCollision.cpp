@@ -477,7 +477,16 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   }
 
   volumeTriangles.clear();
+  volumeContactFaces.clear();
   for(CCIndex c : borderVolumes) {
+    // The faces a vertex inside c may be pushed to: the border faces at c's border vertices.
+    std::set<CCIndex> contact;
+    for(CCIndex u : cs->incidentCells(c, 0))
+      if(cs->onBorder(u))
+        for(CCIndex f : cs->incidentCells(u, 2))
+          if(cs->onBorder(f))
+            contact.insert(f);
+    volumeContactFaces[c].assign(contact.begin(), contact.end());
     std::vector<Point3i>& triangles = volumeTriangles[c];
     for(CCIndex f : cs->bounds(c)) {
       const std::vector<CCIndex> fv = cs->faceVertices(f);
@@ -538,19 +547,15 @@ bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCInd
   if(container == CCIndex::UNDEF)
     return false;
 
-  std::set<CCIndex> contactFaces;
-  for(CCIndex u : cs->incidentCells(container, 0))
-    if(cs->onBorder(u))
-      for(CCIndex f : cs->incidentCells(u, 2))
-        if(cs->onBorder(f))
-          contactFaces.insert(f);
+  const std::vector<CCIndex>& contactFaces = volumeContactFaces[container];
+  auto isContactFace = [&](CCIndex f) { return std::binary_search(contactFaces.begin(), contactFaces.end(), f); };
 
   auto pos = [&](CCIndex c) { return (*indexAttr)[c].pos; };
   double best = std::numeric_limits<double>::max();
   bool tried = false;
   Point3d bestQ, bestN;
   for(const auto& pair : candidates) {
-    if(!contactFaces.count(pair.first))
+    if(!isContactFace(pair.first))
       continue;
     Point3d N = (*indexAttr)[pair.first].nrml;
     if(cs->ro(pair.first, pair.second) == ccf::NEG)

@@ -106,6 +106,9 @@ public:
   std::vector<Point3d> positions;
   AttrMap<CCIndex, int> vertexNumbers;
   AttrMap<CCIndex, std::vector<Point3i>> volumeTriangles;
+  // Per border volume, the border faces at its border vertices, sorted: a vertex found inside
+  // the volume is pushed to the nearest of them.
+  AttrMap<CCIndex, std::vector<CCIndex>> volumeContactFaces;
 
 private:
   void refreshPositions();
