@@ -42,17 +42,21 @@ using FemModelLibrary = FemModel;
 
 TEST_F(FemModelLibrary, ProcessesAreFoundAndCastAcrossLibraries)
 {
-  const char* names[] = {"FEM Solver",      "Element Derivs",  "Pressure Derivs",
-                         "Pressure Edge Derivs", "Neumann Derivs", "Dirichlet Derivs"};
+  const char* names[] = {"FEM Solver",       "Element Derivs",       "Pressure Derivs",     "Pressure Edge Derivs",
+                         "Neumann Derivs",   "Dirichlet Derivs",     "Indenter Derivs",     "Air Mesh Derivs",
+                         "Collision 2D Derivs", "Collision 3D Derivs", "Indent Dirichlet", "Extensometer Dirichlet"};
   for(const char* n : names) {
     SCOPED_TRACE(n);
     Process* p = setup.getProcess(QString("Model/FEM Test/") + n);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->name(), QString("Model/FEM Test/") + n);
     const bool isSolver = QString(n) == "FEM Solver";
+    const bool isExperiment = QString(n).endsWith("Dirichlet");
     EXPECT_EQ(dynamic_cast<fem::FemSolver*>(p) != nullptr, isSolver);
-    EXPECT_EQ(dynamic_cast<fem::FemSolverDerivs*>(p) != nullptr, !isSolver);
+    EXPECT_EQ(dynamic_cast<fem::FemSolverDerivs*>(p) != nullptr, !isSolver && !isExperiment);
   }
+  EXPECT_NE(process<fem::IndentDirichlet>("Indent Dirichlet"), nullptr);
+  EXPECT_NE(process<fem::ExtensometerDirichlet>("Extensometer Dirichlet"), nullptr);
   EXPECT_NE(process<fem::PressureEdgeDerivs>("Pressure Edge Derivs"), nullptr);
   EXPECT_EQ(solver->parmList("Derivs"),
             QStringList({"Element-Derivs", "Pressure-Derivs", "Neumann-Derivs", "Dirichlet-Derivs"}));
