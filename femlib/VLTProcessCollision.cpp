@@ -244,8 +244,11 @@ void CollisionDerivs::drawForces(const std::vector<ForceRecord>& records)
   setColors(parms.colorMap("Collision Force#Vertex"), "Single Red", 0);
 }
 
-void CollisionDerivs::addBlock(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData, CCIndex y,
-                               CCIndex x, const Matrix3d& block)
+namespace {
+
+// Adds block to the Jacobian of row vertex y by column vertex x.
+void addBlock(const Solver3& solver, Solver3::VertexAttr& vertexData, Solver3::EdgeAttr& edgeData, CCIndex y,
+              CCIndex x, const Matrix3d& block)
 {
   Matrix3d* target = nullptr;
   if(y == x)
@@ -260,6 +263,33 @@ void CollisionDerivs::addBlock(const Solver3& solver, VertexAttr& vertexData, Ed
     for(std::size_t k = 0; k < 3; ++k)
       if(block[i][k] != 0)
         atomicAdd((*target)(i, k), block[i][k]);
+}
+
+// The blocks of one contact of P participants, the colliding vertex first with share F and the
+// others with -F/(P - 1): central differences of force(positions), each participant alone moved
+// by -+delta/2 in each of its first `coordinates` coordinates.
+template <std::size_t P, typename Force>
+void addContactJacobian(const Solver3& solver, Solver3::VertexAttr& vertexData, Solver3::EdgeAttr& edgeData,
+                        const CCIndex (&e)[P], const Point3d (&x)[P], std::size_t coordinates, double delta,
+                        Force&& force)
+{
+  for(std::size_t X = 0; X < P; ++X) {
+    Matrix3d dF;  // column k: dF / dX_k
+    for(std::size_t k = 0; k < coordinates; ++k) {
+      Point3d y[P];
+      std::copy(x, x + P, y);
+      y[X][k] = x[X][k] - delta / 2;
+      const Point3d minus = force(y);
+      y[X][k] = x[X][k] + delta / 2;
+      const Point3d plus = force(y);
+      for(std::size_t r = 0; r < 3; ++r)
+        dF[r][k] = (plus[r] - minus[r]) / delta;
+    }
+    for(std::size_t Y = 0; Y < P; ++Y)
+      addBlock(solver, vertexData, edgeData, e[Y], e[X], (Y == 0 ? 1.0 : -1.0 / double(P - 1)) * dF);
+  }
+}
+
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,21 +448,8 @@ void Collision2dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexDa
     e[0] = vertices[i];
     if(!findCollision(e[0], e[1], e[2], x[0], x[1], x[2]))
       return true;
-    const double share[3] = {1, -0.5, -0.5};
-    for(std::size_t X = 0; X < 3; ++X) {
-      Matrix3d dF;  // column k: dF / dX_k; z is not varied
-      for(std::size_t k = 0; k < 2; ++k) {
-        Point3d y[3] = {x[0], x[1], x[2]};
-        y[X][k] = x[X][k] - delta / 2;
-        const Point3d minus = collideForce2d(y[0], y[1], y[2], force);
-        y[X][k] = x[X][k] + delta / 2;
-        const Point3d plus = collideForce2d(y[0], y[1], y[2], force);
-        for(std::size_t r = 0; r < 3; ++r)
-          dF[r][k] = (plus[r] - minus[r]) / delta;
-      }
-      for(std::size_t Y = 0; Y < 3; ++Y)
-        addBlock(solver, vertexData, edgeData, e[Y], e[X], share[Y] * dF);
-    }
+    addContactJacobian(solver, vertexData, edgeData, e, x, 2, delta,
+                       [&](const Point3d(&y)[3]) { return collideForce2d(y[0], y[1], y[2], force); });
     return true;
   });
 }
@@ -627,21 +644,8 @@ void Collision3dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexDa
     e[0] = vertices[i];
     if(!cs->onBorder(e[0]) || !findCollision(e[0], e[1], e[2], e[3], x[0], x[1], x[2], x[3]))
       return true;
-    const double share[4] = {1, -1.0 / 3, -1.0 / 3, -1.0 / 3};
-    for(std::size_t X = 0; X < 4; ++X) {
-      Matrix3d dF;
-      for(std::size_t k = 0; k < 3; ++k) {
-        Point3d y[4] = {x[0], x[1], x[2], x[3]};
-        y[X][k] = x[X][k] - delta / 2;
-        const Point3d minus = collideForce3d(y[0], y[1], y[2], y[3], force);
-        y[X][k] = x[X][k] + delta / 2;
-        const Point3d plus = collideForce3d(y[0], y[1], y[2], y[3], force);
-        for(std::size_t r = 0; r < 3; ++r)
-          dF[r][k] = (plus[r] - minus[r]) / delta;
-      }
-      for(std::size_t Y = 0; Y < 4; ++Y)
-        addBlock(solver, vertexData, edgeData, e[Y], e[X], share[Y] * dF);
-    }
+    addContactJacobian(solver, vertexData, edgeData, e, x, 3, delta,
+                       [&](const Point3d(&y)[4]) { return collideForce3d(y[0], y[1], y[2], y[3], force); });
     return true;
   });
 }

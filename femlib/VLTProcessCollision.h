@@ -67,9 +67,6 @@ protected:
   bool drawing() const { return drawCs && drawFactor > 0; }
   // Replaces the drawing by one segment per record, reusing the drawing's old indices.
   void drawForces(const std::vector<ForceRecord>& records);
-  // Adds block to the Jacobian of row vertex y by column vertex x.
-  static void addBlock(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData, CCIndex y, CCIndex x,
-                       const Matrix3d& block);
 };
 
 // Collisions in a 2-D complex of triangles: a vertex inside a triangle not its own is pulled

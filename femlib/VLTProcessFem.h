@@ -242,28 +242,43 @@ private:
   void printCentre() const;
 };
 
+// What both loading experiments share: the FEM solver and the Dirichlet provider they act
+// through, found by name ("Fem Solver", "Dirichlet Derivs") at initialize, and the solver's mesh.
+class DirichletExperiment : public Process {
+public:
+  explicit DirichletExperiment(const Process& parent) : Process(parent) {}
+
+  Mesh* mesh = nullptr;
+  int steps = 0;
+  int label = 0;
+  FemSolver* solver = nullptr;                 // not owned
+  DirichletDerivs* dirichletDerivs = nullptr;  // not owned
+
+protected:
+  void findProcesses();
+  // Throws unless mesh, solver and provider are set.
+  void checkBound() const;
+  // Hands the changed Dirichlet records to the solver.
+  void handBack();
+};
+
 // An indentation experiment: a sphere of "Indenter Radius" pushed along -z in "Steps" increments
 // to "Depth". Vertices it reaches are put on its surface and held in z by Dirichlet records of
 // "Label"; vertices the solution pulls away are released. Each depth at which the contact set
 // settles appends the indentation and the summed vertical reaction to "<File Name>_<vertex>.csv".
 // The caller brings the FEM solver to equilibrium between steps.
-class IndentDirichlet : public Process {
+class IndentDirichlet : public DirichletExperiment {
 public:
-  explicit IndentDirichlet(const Process& parent) : Process(parent) {}
+  explicit IndentDirichlet(const Process& parent) : DirichletExperiment(parent) {}
 
   bool initialize(QWidget* parent) override;
   bool step() override;
   bool rewind(QWidget* parent) override;
   bool setIndentStep(int step);
 
-  Mesh* mesh = nullptr;
-  int steps = 0;
   double radius = 0;
   double depth = 0;
-  int label = 0;
   double tolerance = 0;
-  FemSolver* solver = nullptr;              // not owned
-  DirichletDerivs* dirichletDerivs = nullptr;  // not owned
   Point3d centre;
   CCIndex indentVertex;
 
@@ -274,22 +289,17 @@ private:
 // An extensometer: the Dirichlet vertices of "Label" are moved by "Amount" / "Steps" along
 // "Direction" at each step, after the extension and the reaction force along the direction are
 // appended to "<File Name>.csv".
-class ExtensometerDirichlet : public Process {
+class ExtensometerDirichlet : public DirichletExperiment {
 public:
-  explicit ExtensometerDirichlet(const Process& parent) : Process(parent) {}
+  explicit ExtensometerDirichlet(const Process& parent) : DirichletExperiment(parent) {}
 
   bool initialize(QWidget* parent) override;
   bool step() override;
   bool rewind(QWidget* parent) override;
   bool resetExtensometerStep();
 
-  Mesh* mesh = nullptr;
   Point3d direction;
-  int steps = 0;
   double amount = 0;
-  int label = 0;
-  FemSolver* solver = nullptr;              // not owned
-  DirichletDerivs* dirichletDerivs = nullptr;  // not owned
 };
 
 // Moves the vertices of a FEM cell complex by the solver method of its parameters, with the

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 
 namespace vlt::fem {
 
@@ -249,48 +250,14 @@ namespace {
 
 int& counter(Mesh& mesh, const QString& key) { return mesh.attributes.attrMap<QString, int>(key, true)[key]; }
 
-// The FEM solver and Dirichlet provider the experiment acts through, and the solver's mesh.
-template <typename Experiment> void findProcesses(Experiment& x)
+// A parameter that must be above 0, else the experiment's refusal.
+template <typename T> T positiveParm(const Process& p, const char* parm, const char* refusal)
 {
-  const QString solverName = x.parm("Fem Solver");
-  if(solverName.isEmpty())
-    throw QString("%1::initialize Fem solver process empty").arg(x.name());
-  if(!x.getProcess(solverName, x.solver))
-    throw QString("%1::initialize Unable to make Fem solver process: %2").arg(x.name(), solverName);
-  x.mesh = x.solver->mesh;
-  if(!x.mesh)
-    throw QString("%1:step Mesh invalid, is Fem solver initialized?").arg(x.name());
-  const QString dirichletName = x.parm("Dirichlet Derivs");
-  if(dirichletName.isEmpty())
-    throw QString("%1::initialize Dirichlet Derivs process empty").arg(x.name());
-  if(!x.getProcess(dirichletName, x.dirichletDerivs))
-    throw QString("%1::initialize Unable to make Dirichlet Derivs process: %2").arg(x.name(), dirichletName);
-}
-
-template <typename Experiment> void checkBound(const Experiment& x)
-{
-  if(!x.mesh)
-    throw QString("%1:step Mesh invalid").arg(x.name());
-  if(!x.solver)
-    throw QString("%1:step Fem solver process not set").arg(x.name());
-  if(!x.dirichletDerivs || !x.dirichletDerivs->dirichletAttr)
-    throw QString("%1:step Dirichlet Derivs process not set").arg(x.name());
-}
-
-// Hands the changed records to the solver: the components the records fix are copied by the
-// provider, those a record now leaves at 0 are freed, and the solver notes whether any is fixed.
-void handBack(FemSolver& solver, DirichletDerivs& dirichlet)
-{
-  for(CCIndex v : solver.graph.cellsOfDimension(0)) {
-    const auto it = dirichlet.dirichletAttr->find(v);
-    if(it == dirichlet.dirichletAttr->end())
-      continue;
-    for(std::size_t c = 0; c < 3; ++c)
-      if(it->second.fixed[c] == 0)
-        solver.vertexAttr[v].dirichlet[c] = 0;
-  }
-  dirichlet.initDerivs(solver, solver.vertexAttr, solver.edgeAttr);
-  solver.setBoundaryFlags();
+  const QString text = p.parm(parm);
+  const T value = std::is_integral<T>::value ? T(text.toInt()) : T(text.toDouble());
+  if(!(value > 0))
+    throw QString("%1:step %2").arg(p.name(), refusal);
+  return value;
 }
 
 // Appends lines to a CSV file; a file that cannot be opened fails the step.
@@ -311,24 +278,57 @@ QString num(double x) { return QString::number(x, 'g', 6); }
 
 }
 
+void DirichletExperiment::findProcesses()
+{
+  const QString solverName = parm("Fem Solver");
+  if(solverName.isEmpty())
+    throw QString("%1::initialize Fem solver process empty").arg(name());
+  if(!getProcess(solverName, solver))
+    throw QString("%1::initialize Unable to make Fem solver process: %2").arg(name(), solverName);
+  mesh = solver->mesh;
+  if(!mesh)
+    throw QString("%1:step Mesh invalid, is Fem solver initialized?").arg(name());
+  const QString dirichletName = parm("Dirichlet Derivs");
+  if(dirichletName.isEmpty())
+    throw QString("%1::initialize Dirichlet Derivs process empty").arg(name());
+  if(!getProcess(dirichletName, dirichletDerivs))
+    throw QString("%1::initialize Unable to make Dirichlet Derivs process: %2").arg(name(), dirichletName);
+}
+
+void DirichletExperiment::checkBound() const
+{
+  if(!mesh)
+    throw QString("%1:step Mesh invalid").arg(name());
+  if(!solver)
+    throw QString("%1:step Fem solver process not set").arg(name());
+  if(!dirichletDerivs || !dirichletDerivs->dirichletAttr)
+    throw QString("%1:step Dirichlet Derivs process not set").arg(name());
+}
+
+// The components the records fix are copied by the provider, those a record now leaves at 0 are
+// freed, and the solver notes whether any component is fixed.
+void DirichletExperiment::handBack()
+{
+  for(CCIndex v : solver->graph.cellsOfDimension(0)) {
+    const auto it = dirichletDerivs->dirichletAttr->find(v);
+    if(it == dirichletDerivs->dirichletAttr->end())
+      continue;
+    for(std::size_t c = 0; c < 3; ++c)
+      if(it->second.fixed[c] == 0)
+        solver->vertexAttr[v].dirichlet[c] = 0;
+  }
+  dirichletDerivs->initDerivs(*solver, solver->vertexAttr, solver->edgeAttr);
+  solver->setBoundaryFlags();
+}
+
 bool IndentDirichlet::initialize(QWidget*)
 {
-  steps = parm("Steps").toInt();
-  if(steps <= 0)
-    throw QString("%1:step Indent steps must be >= 0").arg(name());
-  radius = parm("Indenter Radius").toDouble();
-  if(!(radius > 0))
-    throw QString("%1:step Indenter radius must be >= 0").arg(name());
-  depth = parm("Depth").toDouble();
-  if(!(depth > 0))
-    throw QString("%1:step Indentation depth must be >= 0").arg(name());
-  label = parm("Label").toInt();
-  if(label <= 0)
-    throw QString("%1:step No indent label").arg(name());
-  tolerance = parm("Tolerance").toDouble();
-  if(!(tolerance > 0))
-    throw QString("%1:step Invalid indent tolerance").arg(name());
-  findProcesses(*this);
+  steps = positiveParm<int>(*this, "Steps", "Indent steps must be >= 0");
+  radius = positiveParm<double>(*this, "Indenter Radius", "Indenter radius must be >= 0");
+  depth = positiveParm<double>(*this, "Depth", "Indentation depth must be >= 0");
+  label = positiveParm<int>(*this, "Label", "No indent label");
+  tolerance = positiveParm<double>(*this, "Tolerance", "Invalid indent tolerance");
+  findProcesses();
   return true;
 }
 
@@ -374,7 +374,7 @@ bool IndentDirichlet::step()
   steps = parm("Steps").toInt();
   if(steps == 0)
     return false;
-  checkBound(*this);
+  checkBound();
   auto& dirichlet = *dirichletDerivs->dirichletAttr;
   auto& indexAttr = mesh->indexAttr();
   int& s = counter(*mesh, "IndentStep");
@@ -436,7 +436,7 @@ bool IndentDirichlet::step()
                    .arg(num(moved))
                    .toStdString()
             << std::endl;
-  handBack(*solver, *dirichletDerivs);
+  handBack();
 
   if(added == 0 && released == 0 && moved == 0) {
     QStringList lines;
@@ -454,15 +454,13 @@ bool IndentDirichlet::step()
 bool ExtensometerDirichlet::initialize(QWidget*)
 {
   direction = stringTo<Point3d>(parm("Direction"));
-  steps = parm("Steps").toInt();
-  if(steps <= 0)
-    throw QString("%1:step Extensometer steps must be >= 0").arg(name());
+  steps = positiveParm<int>(*this, "Steps", "Extensometer steps must be >= 0");
   amount = parm("Amount").toDouble();
   label = parm("Label").toInt();
   std::cerr << "extensometerLabel is " << label << std::endl;
   if(label <= 0)
     throw QString("%1:step No extensometer label").arg(name());
-  findProcesses(*this);
+  findProcesses();
   return true;
 }
 
@@ -478,7 +476,7 @@ bool ExtensometerDirichlet::resetExtensometerStep()
 
 bool ExtensometerDirichlet::step()
 {
-  checkBound(*this);
+  checkBound();
   auto& dirichlet = *dirichletDerivs->dirichletAttr;
   int& c = counter(*mesh, "ExtensometerStep");
   const std::vector<CCIndex>& vertices = solver->graph.cellsOfDimension(0);
@@ -525,7 +523,7 @@ bool ExtensometerDirichlet::step()
       if(it->second.fixed[i] == label)
         indexAttr[v].pos[i] += direction[i] * amount / steps;
   }
-  handBack(*solver, *dirichletDerivs);
+  handBack();
   return true;
 }
 
