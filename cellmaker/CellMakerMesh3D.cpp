@@ -1,24 +1,1090 @@
 #include "CellMakerMesh3D.hpp"
 
+#include "CGALVoronoi3D.hpp"
 #include "CellMakerFrame.hpp"
+#include "CellMakerUtils.hpp"
+
+#include "base/MeshBuilder.hpp"
+#include "base/MeshProcessCreation.hpp"
+#include "base/MeshProcessPosition.hpp"
 
 #include "algo/DrawSetup.h"
 #include "algo/Function.h"
+#include "algo/PolygonPoints.h"
+#include "algo/Polygonizer.h"
+#include "algo/StructureEdits.h"
+#include "base/Environment.h"
+#include "base/Progress.h"
 #include "base/Units.h"
+#include "base/UserCancel.h"
+#include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
+#include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <limits>
+#include <set>
 
 namespace vlt {
+
+namespace {
+
+using P3 = Vector<3, double>;
+using IndexAttr = AttrMap<CCIndex, CCIndexData>;
+
+QString noStack(const Process& p, const QString& stack)
+{
+  return QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
+}
+
+// The mesh of the process's "Stack" parameter (flags as for getMesh); throws when there is none.
+Mesh& stackMesh(Process& p, int flags)
+{
+  const QString stack = p.parm("Stack");
+  Mesh* mesh = p.getMesh(stack, flags);
+  if(!mesh)
+    throw noStack(p, stack);
+  return *mesh;
+}
+
+// The complex a run fills. One that the run made is erased again unless the run keeps it, so a
+// refused or failed run leaves the mesh's complexes as they were.
+class OutputComplex {
+public:
+  OutputComplex(Mesh& mesh, const QString& name) : _mesh(mesh), _name(name), _made(!mesh.exists(name)) {}
+  ~OutputComplex()
+  {
+    if(_made && !_kept)
+      _mesh.erase(_name);
+  }
+  OutputComplex(const OutputComplex&) = delete;
+  OutputComplex& operator=(const OutputComplex&) = delete;
+
+  CCStructure& cs() { return _mesh.ccStructure(_name); }
+  void keep() { _kept = true; }
+
+private:
+  Mesh& _mesh;
+  QString _name;
+  bool _made;
+  bool _kept = false;
+};
+
+QString buildFailed(const Process& p) { return QString("%1::run The cell complex could not be built").arg(p.name()); }
+
+// Every vertex of cs moved onto the sphere of the radius about the origin.
+void projectOnSphere(const CCStructure& cs, IndexAttr& indexAttr, double radius)
+{
+  for(CCIndex v : cs.cellsOfDimension(0)) {
+    P3& p = indexAttr[v].pos;
+    const double n = norm(p);
+    if(n > 0)
+      p = p / n * radius;
+  }
+}
+
+// The polygonizer's triangles of one inside test, added to the builder as faces of the label.
+void marchInto(MeshBuilder& builder, ImplicitFunction& function, double cubeSize, const P3& voxelSize,
+               const P3 box[2], int label, std::size_t* triangleCount = nullptr)
+{
+  std::vector<P3> vertices;
+  std::vector<std::vector<unsigned>> triangles;
+  Polygonizer polygonizer(function, cubeSize, voxelSize, vertices, triangles);
+  polygonizer.march(box);
+  for(const std::vector<unsigned>& t : triangles)
+    builder.addFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]}, label, 0);
+  if(triangleCount)
+    *triangleCount = triangles.size();
+}
+
+// A closed polyhedron of one volume: vertices at the points (normals along them from the origin),
+// faces by vertex numbers as given (outward). Replaces cs only when it builds.
+bool buildPolyhedron(CCStructure& cs, IndexAttr& indexAttr, const std::vector<P3>& points,
+                     const std::vector<std::vector<unsigned>>& faceVertices, double radius, int label)
+{
+  std::vector<CCIndex> vertices, faces;
+  for(const P3& p : points) {
+    vertices.push_back(CCIndexFactory.getIndex());
+    CCIndexData& d = indexAttr[vertices.back()];
+    d.pos = p * radius;
+    d.nrml = p / norm(p);
+  }
+  std::vector<int> references;
+  for(std::size_t f = 0; f < faceVertices.size(); ++f) {
+    faces.push_back(CCIndexFactory.getIndex());
+    references.push_back(int(f) + 1);
+  }
+  const std::vector<CCIndex> volume = {CCIndexFactory.getIndex()};
+  CCStructure built(3);
+  if(!ccFromFacesAndVolumes(built, vertices, faces, faceVertices, volume, {references}))
+    return false;
+  indexAttr[volume[0]].label = label;
+  cs = std::move(built);
+  return true;
+}
+
+} // namespace
+
+int getStackData(const Store& store, const P3& p) { return getStackData(store.stack(), &store, p); }
+
+void minMaxP(P3& a, P3& b)
+{
+  for(int i = 0; i < 3; ++i)
+    if(a[i] > b[i])
+      std::swap(a[i], b[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marching cubes over a sphere and over the neighbourhood of a mesh.
+
+MarchingCubesSphere::MarchingCubesSphere(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Marching Cubes/Sphere");
+  setDesc("Extract an implicit surface of a sphere with marching cubes.");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Cube Size", "Cube Size", "5.0");
+  addParm("Radius", "Radius", "15.0");
+  addParm("Smooth Passes", "Smooth Passes", "3");
+}
+
+MarchingCubesSphere::~MarchingCubesSphere() = default;
+
+bool MarchingCubesSphere::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  OutputComplex out(mesh, "Sphere");
+  mesh.updateProperties("Sphere");
+  const int label = mesh.nextLabel();
+  if(!run(out.cs(), mesh.indexAttr(), parm("Cube Size").toFloat(), parm("Radius").toFloat(),
+          parm("Smooth Passes").toInt(), label))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  ccUpdateDrawParms(mesh, "", "Sphere", true);
+  return true;
+}
+
+bool MarchingCubesSphere::run(CCStructure& cs, IndexAttr& indexAttr, float cubeSize, float radius, int smoothPasses,
+                              int label)
+{
+  _radius = radius;
+  const P3 box[2] = {P3(-radius, -radius, -radius), P3(radius, radius, radius)};
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  marchInto(builder, *this, cubeSize, P3(cubeSize, cubeSize, cubeSize), box, label);
+  CCStructure sphere(3);
+  if(!builder.createMesh(sphere))
+    return false;
+  for(int i = 0; i < smoothPasses; ++i) {
+    SmoothMesh(*this).run(sphere, indexAttr, 1, false);
+    projectOnSphere(sphere, indexAttr, radius);
+  }
+  projectOnSphere(sphere, indexAttr, radius);
+  cs = std::move(sphere);
+  return true;
+}
+
+bool MarchingCubesSphere::eval(P3 p) { return norm(p) <= _radius; }
+
+MarchingCubesMesh::MarchingCubesMesh(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Marching Cubes/Mesh");
+  setDesc("Extract an implicit surface a defined distance from a mesh.");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Cube Size", "Cube Size", "5.0");
+  addParm("Radius", "Radius", "15.0");
+  addParm("Use Lines", "Use lines as well as points", "Yes", booleanChoice());
+  addParm("Verbose", "Print more detailed information", "No", booleanChoice());
+}
+
+MarchingCubesMesh::~MarchingCubesMesh() = default;
+
+bool MarchingCubesMesh::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  const QString in = mesh.ccName();
+  if(in.isEmpty() || !mesh.exists(in))
+    throw QString("%1 No current cell complex").arg(name());
+  _verbose = stringToBool(parm("Verbose"));
+  const QString outName = in + " March3D";
+  OutputComplex out(mesh, outName);
+  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), parm("Cube Size").toDouble(), parm("Radius").toDouble(),
+          stringToBool(parm("Use Lines"))))
+    return setErrorMessage(QString("%1::run The cell complex has no vertices or could not be built").arg(name()));
+  out.keep();
+  mesh.drawParms(outName).setGroupVisible("Volumes", true);
+  mesh.updateAll(outName, true);
+  mesh.setCCName(outName);
+  return true;
+}
+
+bool MarchingCubesMesh::run(const CCStructure& in, CCStructure& out, IndexAttr& indexAttr, double cubeSize,
+                            double radius, bool useLines)
+{
+  if(in.cellsOfDimension(0).empty())
+    return false;
+  _radius = radius;
+  std::set<CCIndex> edgeVertices;
+  if(useLines)
+    for(CCIndex e : in.cellsOfDimension(1)) {
+      const auto ends = in.edgeBounds(e);
+      edgeVertices.insert(ends.first);
+      edgeVertices.insert(ends.second);
+    }
+  _points.clear();
+  _pointLabels.clear();
+  _segments.clear();
+  _segmentLabels.clear();
+  const double d = radius * _boxMargin;
+  const P3 margin(d, d, d);
+  std::map<int, std::pair<P3, P3>> boxes;
+  const auto widen = [&](int label, const P3& p) {
+    auto it = boxes.find(label);
+    if(it == boxes.end())
+      it = boxes.emplace(label, std::make_pair(p - margin, p + margin)).first;
+    for(int a = 0; a < 3; ++a) {
+      it->second.first[a] = std::min(it->second.first[a], p[a] - d);
+      it->second.second[a] = std::max(it->second.second[a], p[a] + d);
+    }
+  };
+  const auto unlabelled = [&](CCIndex v, int label) {
+    return QString("%1::run() Found unlabeled vertex %2, label %3").arg(name(), to_string(v).c_str()).arg(label);
+  };
+  for(CCIndex v : in.cellsOfDimension(0)) {
+    if(edgeVertices.count(v))
+      continue;
+    const CCIndexData& r = indexAttr[v];
+    if(r.label < 1)
+      throw unlabelled(v, r.label);
+    _points.push_back(r.pos);
+    _pointLabels.push_back(r.label);
+    widen(r.label, r.pos);
+  }
+  if(useLines)
+    for(CCIndex e : in.cellsOfDimension(1)) {
+      const auto ends = in.edgeBounds(e);
+      const CCIndexData& a = indexAttr[ends.first];
+      const CCIndexData& b = indexAttr[ends.second];
+      if(a.label < 1)
+        throw unlabelled(ends.first, a.label);
+      if(b.label < 1)
+        throw unlabelled(ends.second, b.label);
+      if(a.label != b.label)
+        throw QString("%1::run() All vertices in a connected region must be consistently labeled, edge %2 has labels "
+                      "%3 and %4")
+          .arg(name(), to_string(e).c_str())
+          .arg(a.label)
+          .arg(b.label);
+      _segments.emplace_back(a.pos, b.pos);
+      _segmentLabels.push_back(a.label);
+      widen(a.label, a.pos);
+      widen(a.label, b.pos);
+    }
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  if(_verbose)
+    std::cerr << QString("Marching with %1 labels, %2 lines, and %3 points")
+                   .arg(boxes.size())
+                   .arg(_segments.size())
+                   .arg(_points.size())
+                   .toStdString()
+              << std::endl;
+  const auto inBox = [](const P3& p, const P3& lo, const P3& hi) {
+    for(int a = 0; a < 3; ++a)
+      if(!(p[a] >= lo[a] && p[a] < hi[a]))
+        return false;
+    return true;
+  };
+  for(const auto& entry : boxes) {
+    _label = entry.first;
+    if(_verbose)
+      std::cerr << QString("Marching label %1").arg(_label).toStdString() << std::endl;
+    const P3 lo = entry.second.first - margin, hi = entry.second.second + margin;
+    _nearPoints.clear();
+    _nearPointLabels.clear();
+    _nearSegments.clear();
+    _nearSegmentLabels.clear();
+    for(std::size_t i = 0; i < _points.size(); ++i)
+      if(inBox(_points[i], lo, hi)) {
+        _nearPoints.push_back(_points[i]);
+        _nearPointLabels.push_back(_pointLabels[i]);
+      }
+    for(std::size_t i = 0; i < _segments.size(); ++i)
+      if(inBox(_segments[i].first, lo, hi) || inBox(_segments[i].second, lo, hi)) {
+        _nearSegments.push_back(_segments[i]);
+        _nearSegmentLabels.push_back(_segmentLabels[i]);
+      }
+    const P3 box[2] = {entry.second.first, entry.second.second};
+    marchInto(builder, *this, cubeSize, P3(cubeSize, cubeSize, cubeSize), box, _label);
+  }
+  CCStructure built(3);
+  if(!builder.createMesh(built))
+    return false;
+  out = std::move(built);
+  return true;
+}
+
+namespace {
+
+// The nearest element so far: ties keep the earlier one (lower slot), so the answer does not
+// depend on how the elements are split over threads.
+struct Nearest {
+  double distance = std::numeric_limits<double>::infinity();
+  int label = 0;
+};
+
+double segmentDistance(const P3& p, const P3& a, const P3& b)
+{
+  const P3 ab = b - a;
+  const double m = norm(ab);
+  if(m == 0)
+    return norm(p - a);
+  const double u = (p - a) * ab / m;
+  if(u >= 0 && u <= m)
+    return norm((p - a) - ab * (u / m));
+  return std::min(norm(p - a), norm(p - b));
+}
+
+// The nearest of n elements, in contiguous runs per thread folded in thread order. Inside the
+// polygonizer's own threads the loop runs on the calling thread.
+template <typename Distance> void nearestOf(std::size_t n, const std::vector<int>& labels, Distance&& distance,
+                                            Nearest& best)
+{
+  const int threads = omp_in_parallel() ? 1 : std::max(1, std::min<int>(vltOmpNumThreads, int(n)));
+  std::vector<Nearest> bests(static_cast<std::size_t>(threads));
+#pragma omp parallel num_threads(threads)
+  {
+    const int t = omp_get_thread_num(), count = omp_get_num_threads();
+    const std::size_t lo = n * std::size_t(t) / std::size_t(count), hi = n * std::size_t(t + 1) / std::size_t(count);
+    Nearest& mine = bests[std::size_t(t)];
+    for(std::size_t i = lo; i < hi; ++i) {
+      const double d = distance(i);
+      if(d < mine.distance) {
+        mine.distance = d;
+        mine.label = labels[i];
+      }
+    }
+  }
+  for(const Nearest& s : bests)
+    if(s.distance < best.distance)
+      best = s;
+}
+
+}
+
+bool MarchingCubesMesh::eval(P3 p)
+{
+  if(!progressAdvance(0, 1000))
+    userCancel();
+  Nearest best;
+  if(!_nearPoints.empty())
+    nearestOf(_nearPoints.size(), _nearPointLabels, [&](std::size_t i) { return norm(_nearPoints[i] - p); }, best);
+  if(!_nearSegments.empty())
+    nearestOf(
+      _nearSegments.size(), _nearSegmentLabels,
+      [&](std::size_t i) { return segmentDistance(p, _nearSegments[i].first, _nearSegments[i].second); }, best);
+  return best.distance < _radius && best.label == _label;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marching cubes over the labels of a stack.
+
+MarchingCubes3D::MarchingCubes3D(const Process& parent) : Process(parent)
+{
+  setName("Mesh/Creation/Marching Cubes 3D");
+  setDesc("Extract 3D meshes with marching cubes");
+  setIcon(QIcon(":/images/MarchCubes3D.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for current", "");
+  addParm("Cube size", "Size for the marching cubes (um)", "5.0");
+  addParm("Min Voxels", "Minimal number of voxels for extracting surface.", "0");
+  addParm("Label", "Extract surface only for this label.", "0");
+}
+
+MarchingCubes3D::~MarchingCubes3D() = default;
+
+bool MarchingCubes3D::run()
+{
+  Stack* stack = getStack(parm("Stack"), 1);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
+  Store* store = stack->getStore(parm("Store"), 4);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  Mesh* mesh = getMesh(stack->name(), 1);
+  if(!mesh)
+    throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
+  const int label = parm("Label").toInt(nullptr, 10);
+  QString cc = "3D Cells";
+  if(label > 0)
+    cc = mesh->ccName().isEmpty() ? QString("3D Cell") : mesh->ccName();
+  OutputComplex out(*mesh, cc);
+  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), parm("Cube size").toDouble(), parm("Min Voxels").toInt(nullptr, 10),
+          label))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  mesh->drawParms(cc).setGroupVisible("Faces", true);
+  mesh->updateAll(cc, true);
+  mesh->setCCName(cc);
+  return true;
+}
+
+bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, IndexAttr& indexAttr, double cubeSize,
+                          int minVoxels, int label)
+{
+  progressStart(QString("Marching Cubes 3D on Stack %1").arg(mesh.name()), 0, true);
+  const Stack* stack = store.stack();
+  if(!stack)
+    throw QString("%1::run The store belongs to no stack").arg(name());
+  std::size_t voxels = 0;
+  if(!Stack::voxelCount(stack->size(), voxels) || store.size() < voxels)
+    throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
+
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  // One label: the complex's other volumes are rebuilt beside the new surface, the label's old
+  // volume left out. A complex without volumes has nothing to keep.
+  if(label > 0 && cs.maxDimension() >= 3) {
+    CCStructure others = cs;
+    for(CCIndex v : others.cellsOfDimension(3))
+      if(indexAttr[v].label == label) {
+        others.deleteCell(v);
+        break;
+      }
+    builder.addCC(others, &indexAttr);
+  }
+  _stack = stack;
+  _store = &store;
+  _label = label;
+
+  const Vector<3, unsigned> size = stack->size();
+  std::vector<std::uint64_t> count(65536, 0);
+  std::vector<std::array<std::uint32_t, 6>> box(65536, {UINT32_MAX, UINT32_MAX, UINT32_MAX, 0, 0, 0});
+  const auto& data = store.data();
+  std::size_t at = 0;
+  for(std::uint32_t z = 0; z < size.z(); ++z)
+    for(std::uint32_t y = 0; y < size.y(); ++y)
+      for(std::uint32_t x = 0; x < size.x(); ++x, ++at) {
+        const int v = data[at];
+        if(label > 0 && v != label)
+          continue;
+        std::array<std::uint32_t, 6>& b = box[std::size_t(v)];
+        const std::uint32_t i[3] = {x, y, z};
+        for(int a = 0; a < 3; ++a) {
+          b[std::size_t(a)] = std::min(b[std::size_t(a)], i[a]);
+          b[std::size_t(a) + 3] = std::max(b[std::size_t(a) + 3], i[a] + 1);
+        }
+        ++count[std::size_t(v)];
+      }
+
+  const std::uint64_t threshold = std::uint64_t(std::max(minVoxels, 1));
+  const int first = label > 0 ? label : 1, last = label > 0 ? label : 65535;
+  int largest = 0;
+  for(int l = first; l <= last && l <= 65535; ++l) {
+    const std::size_t li = std::size_t(l);
+    if(count[li] < threshold)
+      continue;
+    largest = l;
+    const P3 worldBox[2] = {stack->imageToWorld(Vector<3, unsigned>(box[li][0], box[li][1], box[li][2])),
+                            stack->imageToWorld(Vector<3, unsigned>(box[li][3], box[li][4], box[li][5]))};
+    _label = l;
+    setStatus(QString("Computing segmentation for label %1, voxels: %5").arg(l).arg(qulonglong(count[li])), true);
+    std::size_t triangles = 0;
+    marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
+    setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
+  }
+  CCStructure built(3);
+  if(!builder.createMesh(built))
+    return false;
+  cs = std::move(built);
+  if(largest > 0 && mesh.labelCounter < largest)
+    mesh.labelCounter = largest + 1;
+  return true;
+}
+
+bool MarchingCubes3D::eval(P3 p)
+{
+  if(!evalCheckProgress())
+    userCancel();
+  return getStackData(_stack, _store, p) == _label;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spheres from subdivided solids.
+
+SphereFromTetra::SphereFromTetra(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Shapes/Sphere From Tetra");
+  setDesc("Create a sphere by subdividing a tetrahedron.");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Radius", "The radius of the sphere", "200.0");
+  addParm("Subdivide Passes", "Number of subdivision passes", "5");
+  addParm("Smooth Passes", "Number of smoothing passes per subdivide step", "0");
+  addParm("CC Name", "Name of output cell complex", "Sphere");
+}
+
+SphereFromTetra::~SphereFromTetra() = default;
+
+bool SphereFromTetra::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  const QString cc = parm("CC Name");
+  if(cc.isEmpty())
+    throw QString("%1::run No CC Name").arg(name());
+  OutputComplex out(mesh, cc);
+  mesh.updateProperties(cc);
+  const int label = mesh.nextLabel();
+  if(!run(out.cs(), mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10),
+          parm("Smooth Passes").toInt(nullptr, 10), label))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  ccUpdateDrawParms(mesh, "", cc, true);
+  return true;
+}
+
+bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int subdividePasses, int smoothPasses,
+                          int label)
+{
+  const double r2 = std::sqrt(2.0), r23 = std::sqrt(2.0 / 3.0);
+  // Unit points; the last one is the pole. Faces wind counter-clockwise seen from outside.
+  const std::vector<P3> corners = {P3(-r2 / 3, -r23, -1.0 / 3), P3(-r2 / 3, r23, -1.0 / 3), P3(2 * r2 / 3, 0, -1.0 / 3),
+                                   P3(0, 0, 1)};
+  CCStructure sphere(3);
+  if(!buildPolyhedron(sphere, indexAttr, corners, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}}, radius, label))
+    return false;
+  const std::vector<CCIndex> cornerVertices = sphere.cellsOfDimension(0);
+  for(int pass = 0; pass < subdividePasses; ++pass) {
+    subdivideTriangles(sphere, indexAttr, sphere.cellsOfDimension(2), nullptr);
+    if(pass == 0) {
+      std::vector<CCIndex> around;
+      for(CCIndex v : cornerVertices)
+        for(CCIndex f : sphere.incidentCells(v, 2))
+          around.push_back(f);
+      mergeFaces(sphere, indexAttr, around, nullptr);
+    }
+    projectOnSphere(sphere, indexAttr, radius);
+    for(int s = 0; s < smoothPasses; ++s) {
+      SmoothMesh(*this).run(sphere, indexAttr, 1, false);
+      projectOnSphere(sphere, indexAttr, radius);
+    }
+  }
+  cs = std::move(sphere);
+  return true;
+}
+
+IcoSphere::IcoSphere(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Shapes/Icosphere");
+  setDesc("Create a sphere by subdividing an icosahedron.");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Radius", "The radius of the sphere", "200.0");
+  addParm("Subdivide Passes", "Number of subdivision passes", "3");
+  addParm("CC Name", "Name of output cell complex", "Sphere");
+}
+
+IcoSphere::~IcoSphere() = default;
+
+bool IcoSphere::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  const QString cc = parm("CC Name");
+  if(cc.isEmpty())
+    throw QString("%1::run No CC Name").arg(name());
+  OutputComplex out(mesh, cc);
+  const int label = mesh.nextLabel();
+  if(!run(out.cs(), mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10), label))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  ccUpdateDrawParms(mesh, "", cc, true);
+  return true;
+}
+
+bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
+{
+  CCStructure sphere(3);
+  if(!PlatonicSolid(*this).run(sphere, indexAttr, 12, float(radius), label))
+    return false;
+  for(int pass = 0; pass < passes; ++pass) {
+    if(!progressAdvance(0, 1000))
+      break;
+    const bool split = subdivideTriangles(sphere, indexAttr, sphere.cellsOfDimension(2), nullptr);
+    projectOnSphere(sphere, indexAttr, radius);
+    if(!split)
+      return false;
+  }
+  cs = std::move(sphere);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The regular solids.
+
+namespace {
+
+const double A = 0.57735026918962584, B = 0.35682208977308993, C = 0.93417235896271578, S = 0.52573111211913359,
+             T = 0.85065080835203988;
+
+}
+
+const std::vector<P3>& tetraPoints()
+{
+  static const std::vector<P3> p = {P3(A, A, A), P3(-A, -A, A), P3(-A, A, -A), P3(A, -A, -A)};
+  return p;
+}
+
+const std::vector<P3>& cubePoints()
+{
+  static const std::vector<P3> p = {P3(A, A, A),  P3(A, A, -A),  P3(A, -A, -A),  P3(A, -A, A),
+                                    P3(-A, A, A), P3(-A, A, -A), P3(-A, -A, -A), P3(-A, -A, A)};
+  return p;
+}
+
+const std::vector<P3>& octoPoints()
+{
+  static const std::vector<P3> p = {P3(0, 1, 0), P3(0, -1, 0), P3(1, 0, 0), P3(0, 0, 1), P3(-1, 0, 0), P3(0, 0, -1)};
+  return p;
+}
+
+const std::vector<P3>& dodecPoints()
+{
+  static const std::vector<P3> p = {P3(A, A, A),   P3(-A, A, A),  P3(A, -A, A),  P3(A, A, -A), P3(-A, -A, -A),
+                                    P3(A, -A, -A), P3(-A, A, -A), P3(-A, -A, A), P3(B, 0, C),  P3(-B, 0, C),
+                                    P3(-B, 0, -C), P3(B, 0, -C),  P3(0, C, B),   P3(0, -C, B), P3(0, -C, -B),
+                                    P3(0, C, -B),  P3(C, B, 0),   P3(-C, B, 0),  P3(-C, -B, 0), P3(C, -B, 0)};
+  return p;
+}
+
+const std::vector<P3>& icosPoints()
+{
+  static const std::vector<P3> p = {P3(0, S, -T), P3(S, T, 0),  P3(-S, T, 0),  P3(0, S, T),  P3(0, -S, T), P3(-T, 0, S),
+                                    P3(0, -S, -T), P3(T, 0, -S), P3(T, 0, S),  P3(-T, 0, -S), P3(S, -T, 0), P3(-S, -T, 0)};
+  return p;
+}
+
+const std::vector<std::vector<unsigned>>& tetraFaces()
+{
+  static const std::vector<std::vector<unsigned>> f = {{1, 0, 2}, {3, 0, 1}, {2, 0, 3}, {3, 1, 2}};
+  return f;
+}
+
+const std::vector<std::vector<unsigned>>& cubeFaces()
+{
+  static const std::vector<std::vector<unsigned>> f = {{3, 2, 1, 0}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                       {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  return f;
+}
+
+const std::vector<std::vector<unsigned>>& octoFaces()
+{
+  static const std::vector<std::vector<unsigned>> f = {{0, 3, 2}, {0, 4, 3}, {0, 5, 4}, {0, 2, 5},
+                                                       {1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 2}};
+  return f;
+}
+
+const std::vector<std::vector<unsigned>>& dodecFaces()
+{
+  static const std::vector<std::vector<unsigned>> f = {
+    {0, 12, 1, 9, 8},    {7, 13, 2, 8, 9},    {5, 14, 4, 10, 11}, {6, 15, 3, 11, 10},
+    {15, 12, 0, 16, 3},  {12, 15, 6, 17, 1},  {14, 13, 7, 18, 4}, {13, 14, 5, 19, 2},
+    {0, 8, 2, 19, 16},   {5, 11, 3, 16, 19},  {6, 10, 4, 18, 17}, {7, 9, 1, 17, 18}};
+  return f;
+}
+
+const std::vector<std::vector<unsigned>>& icosFaces()
+{
+  static const std::vector<std::vector<unsigned>> f = {
+    {1, 0, 2},  {2, 3, 1},  {4, 3, 5},  {8, 3, 4},  {6, 0, 7},   {9, 0, 6},  {10, 4, 11}, {11, 6, 10}, {5, 2, 9},  {9, 11, 5},
+    {7, 1, 8},  {8, 10, 7}, {5, 3, 2},  {1, 3, 8},  {2, 0, 9},   {7, 0, 1},  {9, 6, 11},  {10, 6, 7},  {11, 4, 5}, {8, 4, 10}};
+  return f;
+}
+
+PlatonicSolid::PlatonicSolid(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Shapes/Platonic Solid");
+  setDesc("Create a Platonic solid.");
+  setIcon(QIcon(":/images/Icosahedron.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Solid", "Solid to create", "Cube (6 sides)",
+          {"Tetrahedron (4 sides)", "Cube (6 sides)", "Octahedron (8 sides)", "Dodecahedron (12 sides)",
+           "Icosahedron (20 sides)"});
+  addParm("Radius", "Distance from center to each vertex", "200.0");
+}
+
+PlatonicSolid::~PlatonicSolid() = default;
+
+bool PlatonicSolid::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  OutputComplex out(mesh, "Platonic Solid");
+  const QString solid = parm("Solid");
+  unsigned count = 12;
+  if(solid.contains("Tetrahedron"))
+    count = 4;
+  else if(solid.contains("Cube"))
+    count = 8;
+  else if(solid.contains("Octahedron"))
+    count = 6;
+  else if(solid.contains("Dodecahedron"))
+    count = 20;
+  const int label = mesh.nextLabel();
+  if(!run(out.cs(), mesh.indexAttr(), count, parm("Radius").toFloat(), label))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  ccUpdateDrawParms(mesh, "", "Platonic Solid", true);
+  return true;
+}
+
+bool PlatonicSolid::run(CCStructure& cs, IndexAttr& indexAttr, unsigned vertexCount, float radius, int label)
+{
+  switch(vertexCount) {
+  case 4: return buildPolyhedron(cs, indexAttr, tetraPoints(), tetraFaces(), radius, label);
+  case 6: return buildPolyhedron(cs, indexAttr, octoPoints(), octoFaces(), radius, label);
+  case 8: return buildPolyhedron(cs, indexAttr, cubePoints(), cubeFaces(), radius, label);
+  case 12: return buildPolyhedron(cs, indexAttr, icosPoints(), icosFaces(), radius, label);
+  case 20: return buildPolyhedron(cs, indexAttr, dodecPoints(), dodecFaces(), radius, label);
+  default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes of tetrahedra.
+
+void generateTetrahedra(MeshBuilder& builder, IndexAttr&, const P3& p1, const P3& p2, const P3& p3, const P3& p4,
+                        int label)
+{
+  builder.addFace({p1, p2, p4}, label, 0);
+  builder.addFace({p2, p3, p4}, label, 0);
+  builder.addFace({p3, p1, p4}, label, 0);
+  builder.addFace({p1, p3, p2}, label, 0);
+}
+
+TetrahedraCubes::TetrahedraCubes(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tetrahedra/Cube of Tetrahedra");
+  setDesc("Create a cubical mesh consisting out of tetrahedrical cells");
+  setIcon(QIcon(":/images/LayerFiles.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Cube Length X", "Cube Length X", "1.0");
+  addParm("Cube Length Y", "Cube Length Y", "1.0");
+  addParm("Cube Length Z", "Cube Length Z", "1.0");
+  addParm("Elements X", "Number of Elements X", "1");
+  addParm("Elements Y", "Number of Elements Y", "1");
+  addParm("Elements Z", "Number of Elements Z", "1");
+}
+
+TetrahedraCubes::~TetrahedraCubes() = default;
+
+bool TetrahedraCubes::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  OutputComplex out(mesh, "Tetrahedral Mesh");
+  const int nZ = parm("Elements Z").toInt(nullptr, 10), nY = parm("Elements Y").toInt(nullptr, 10),
+            nX = parm("Elements X").toInt(nullptr, 10);
+  const double lz = parm("Cube Length Z").toDouble(), ly = parm("Cube Length Y").toDouble(),
+               lx = parm("Cube Length X").toDouble();
+  if(!run(out.cs(), mesh.indexAttr(), lx, ly, lz, nX, nY, nZ))
+    return setErrorMessage(buildFailed(*this));
+  out.keep();
+  ccUpdateDrawParms(mesh, "", "Tetrahedral Mesh", true);
+  return true;
+}
+
+namespace {
+
+using Rotation = std::array<std::array<double, 3>, 3>;
+
+Rotation times(const Rotation& a, const Rotation& b)
+{
+  Rotation r{};
+  for(int i = 0; i < 3; ++i)
+    for(int j = 0; j < 3; ++j)
+      for(int k = 0; k < 3; ++k)
+        r[std::size_t(i)][std::size_t(j)] += a[std::size_t(i)][std::size_t(k)] * b[std::size_t(k)][std::size_t(j)];
+  return r;
+}
+
+P3 turned(const Rotation& r, const P3& p)
+{
+  P3 q;
+  for(int i = 0; i < 3; ++i)
+    q[i] = r[std::size_t(i)][0] * p.x() + r[std::size_t(i)][1] * p.y() + r[std::size_t(i)][2] * p.z();
+  return q;
+}
+
+}
+
+bool TetrahedraCubes::run(CCStructure& cs, IndexAttr& indexAttr, double lx, double ly, double lz, int nX, int nY,
+                          int nZ)
+{
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  // Quarter turns built from cos and sin of pi/2, so the cosine is 6.1e-17, not 0: the turned
+  // corners of neighbouring cells then agree within the builder's tolerance.
+  const double c = std::cos(M_PI / 2), s = std::sin(M_PI / 2);
+  const Rotation identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Rotation rx = {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+  const Rotation ry = {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+  const Rotation rz = {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+  int label = 1;
+  if(nX >= 1 && nY >= 1 && nZ >= 1)
+    for(int i = 0; i < nX; ++i)
+      for(int j = 0; j < nY; ++j)
+        for(int k = 0; k < nZ; ++k, label += 5) {
+          const P3 low(i * lx, j * ly, k * lz);
+          const P3 o = low + P3(lx, ly, lz) / 2.0;
+          Rotation r = i % 2 ? rx : identity;
+          if(j % 2)
+            r = times(r, ry);
+          if(k % 2)
+            r = times(r, rz);
+          // Corner xyz (three bits) turned about the centre.
+          const auto corner = [&](int x, int y, int z) { return o + turned(r, low + P3(x * lx, y * ly, z * lz) - o); };
+          const P3 p000 = corner(0, 0, 0), p100 = corner(1, 0, 0), p010 = corner(0, 1, 0), p110 = corner(1, 1, 0),
+                   p001 = corner(0, 0, 1), p101 = corner(1, 0, 1), p011 = corner(0, 1, 1), p111 = corner(1, 1, 1);
+          generateTetrahedra(builder, indexAttr, p100, p110, p000, p101, label);
+          generateTetrahedra(builder, indexAttr, p110, p111, p011, p101, label + 1);
+          generateTetrahedra(builder, indexAttr, p110, p010, p000, p011, label + 2);
+          generateTetrahedra(builder, indexAttr, p001, p101, p000, p011, label + 3);
+          generateTetrahedra(builder, indexAttr, p101, p110, p000, p011, label + 4);
+        }
+  CCStructure built(3);
+  if(!builder.createMesh(built))
+    return false;
+  cs = std::move(built);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Voronoi tissues.
+
+void generateVoronoiMeshCC(CCStructure& cs, IndexAttr& indexAttr, std::map<P3, int> labels,
+                           std::map<std::pair<P3, P3>, std::vector<P3>> faces, bool skipSameLabel)
+{
+  MeshBuilder builder(indexAttr, int(cs.maxDimension()), 1e-10);
+  const auto labelOf = [&](const P3& p) {
+    const auto it = labels.find(p);
+    return it == labels.end() ? 0 : it->second;
+  };
+  for(const auto& entry : faces) {
+    const P3& lo = entry.first.first;
+    const P3& hi = entry.first.second;
+    const int loLabel = labelOf(lo), hiLabel = labelOf(hi);
+    if(loLabel == hiLabel && skipSameLabel)
+      continue;
+    if(loLabel <= 0 && hiLabel <= 0)
+      continue;
+    const std::vector<P3> pts = uniquePointsOfVec(entry.second, 1e-4);
+    if(pts.size() < 3)
+      continue;
+    P3 c(0, 0, 0);
+    for(const P3& p : pts)
+      c += p;
+    c /= double(pts.size());
+    P3 n = getPolygonNrml(pts);
+    if((lo - c) * n < 0)
+      n = -n;
+    std::vector<int> order;
+    sortPolygonPoints(pts, n, order);
+    if(order.size() < pts.size())
+      continue;
+    std::vector<P3> face;
+    for(std::size_t i = 0; i < pts.size(); ++i)
+      face.push_back(pts[std::size_t(order[i])]);
+    if(loLabel > 0)
+      builder.addFace(face, loLabel, 0);
+    if(hiLabel > 0)
+      builder.addFace(std::vector<P3>(face.rbegin(), face.rend()), hiLabel, 0);
+  }
+  const QString bad = "generateVoronoiMeshCC Error creating mesh, likely topology of point cloud is bad: %1";
+  bool built = false;
+  try {
+    built = builder.createMesh(cs);
+  } catch(const QString& e) {
+    throw bad.arg(e);
+  }
+  if(!built)
+    throw bad.arg("a cell does not close");
+}
+
+Voronoi3D::Voronoi3D(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Voronoi/Create Voronoi Cells");
+  setDesc("Create Voronoi Cells\n"
+          "Creates a 3D voronoi mesh from scratch constrained by a cube by adding\n"
+          "random points (voronoi centers) with a minimum distance to previously added points.\n"
+          "\n"
+          "X/Y/Z Size - Size of the boundary\n"
+          "Points - Max number of voronoi centers to be added\n"
+          "Min Distance - Minimum distance of the voronoi centers\n"
+          "Regular Border - Adds a 'cage' of voronoi centers along the rectangular boundary\n"
+          "                 (should be YES as no constraint at the cubical borders is implemented)\n"
+          "Border Distance - Distance of the voronoi centers along the border (requires regular border)\n"
+          "Type - Defines the type of 'cage'. For a sphere X/Y/Z should have the same value. For an ellipsoid the Z "
+          "value should be largest.\n"
+          "Randomize Cage Points - Randomly moves the cage points by the specifed amount.\n"
+          "(uses the CGAL library)\n");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("X Size", "X Size of the boundary", "200");
+  addParm("Y Size", "Y Size of the boundary", "200");
+  addParm("Z Size", "Z Size of the boundary", "200");
+  addParm("Points", "Points", "500");
+  addParm("Min Distance", "Min Distance", "20");
+  addParm("Regular Border", "Regular Border", "Yes", booleanChoice());
+  addParm("Border Distance", "Border Distance", "8");
+  addParm("Type", "Type", "Cube", {"Cube", "Ellipsoid", "Cylinder"});
+  addParm("Randomize Cage Points", "Randomize Cage Points", "0");
+}
+
+Voronoi3D::~Voronoi3D() = default;
+
+bool Voronoi3D::run()
+{
+  Mesh& mesh = stackMesh(*this, 3);
+  OutputComplex out(mesh, "Voronoi 3D");
+  const double randomize = parm("Randomize Cage Points").toDouble(), borderDistance = parm("Border Distance").toDouble(),
+               minDistance = parm("Min Distance").toDouble();
+  const QString type = parm("Type");
+  const bool regularBorder = stringToBool(parm("Regular Border"));
+  const int points = parm("Points").toInt(nullptr, 10), zSize = parm("Z Size").toInt(nullptr, 10),
+            ySize = parm("Y Size").toInt(nullptr, 10), xSize = parm("X Size").toInt(nullptr, 10);
+  run(out.cs(), mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
+      randomize);
+  out.keep();
+  ccUpdateDrawParms(mesh, "", "Voronoi 3D", true);
+  return true;
+}
+
+bool Voronoi3D::run(CCStructure& cs, IndexAttr& indexAttr, int xSize, int ySize, int zSize, int points,
+                    double minDistance, bool regularBorder, double borderDistance, QString type, double randomize)
+{
+  const P3 min(0, 0, 0), max(xSize, ySize, zSize);
+  // Without a whole spacing on every axis the cage has no rows (and the round cages divide by 0).
+  if(regularBorder && !(borderDistance > 0 && xSize >= borderDistance && ySize >= borderDistance
+                        && zSize >= borderDistance))
+    throw QString("%1::run The regular border needs \"Border Distance\" above 0 and X, Y and Z Size of at least it")
+      .arg(name());
+  std::vector<P3> centres;
+  std::map<P3, int> labels;
+  int shape = 0;
+  if(regularBorder) {
+    CGALVoronoi3D::addRegularBorder(centres, borderDistance, min, max, type);
+    if(type == "Ellipsoid")
+      shape = 1;
+    else if(type == "Cylinder")
+      shape = 2;
+    for(P3& p : centres) {
+      p += randP3d(0, randomize, 10000);
+      labels[p] = 0;
+    }
+  }
+  const std::size_t cage = centres.size();
+  generateRandPoints(points, xSize, ySize, zSize, minDistance, centres, shape);
+  for(std::size_t i = cage; i < centres.size(); ++i)
+    labels[centres[i]] = int(i - cage) + 1;
+  CGALVoronoi3D voronoi;
+  voronoi.setVoronoiCenters(centres);
+  voronoi.calculateVoronoi();
+  CCStructure built(3);
+  generateVoronoiMeshCC(built, indexAttr, labels, voronoi.voronoiFaces, true);
+  cs = std::move(built);
+  return true;
+}
+
+VoronoiFromPointCloud3D::VoronoiFromPointCloud3D(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Voronoi/Voronoi Cells from Point Cloud");
+  setDesc("Creates Voronoi Cells from a Point Cloud and a surface mesh");
+  setIcon(QIcon(":/images/LayerFiles.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Point Cloud", "Name of the Point Cloud Mesh", "Point Cloud");
+  addParm("Cage Points", "Number of cage points which will be randomly (dart throw) placed on the mesh", "10000");
+  addParm("Min Distance Cage Points", "Mininimum distance of cage points", "4.0");
+  addParm("Threshold Merging", "Threshold Merging", "0.01");
+  addParm("Keep Labels", "Use labels of the point cloud or generate new labels for each vertex", "No",
+          booleanChoice());
+  addParm("Use Weights", "Use Weights (if available)", "No", booleanChoice());
+}
+
+VoronoiFromPointCloud3D::~VoronoiFromPointCloud3D() = default;
+
+bool VoronoiFromPointCloud3D::run()
+{
+  Mesh& mesh = stackMesh(*this, 1);
+  const QString surfaceName = mesh.ccName();
+  const QString cloudName = parm("Point Cloud");
+  // The output is rebuilt from the surface: it cannot be the surface itself.
+  if(surfaceName == "Voronoi Mesh")
+    throw QString("%1::run The current cell complex is the output \"Voronoi Mesh\": make the surface current")
+      .arg(name());
+  if(surfaceName.isEmpty() || !mesh.exists(surfaceName))
+    throw QString("%1::run Surface has no faces").arg(name());
+  if(!mesh.exists(cloudName))
+    throw QString("%1::run Point cloud has no vertices").arg(name());
+  const bool useWeights = stringToBool(parm("Use Weights")), keepLabels = stringToBool(parm("Keep Labels"));
+  const double threshold = parm("Threshold Merging").toDouble(), minDistance = parm("Min Distance Cage Points").toDouble();
+  const int cagePoints = parm("Cage Points").toInt(nullptr, 10);
+  CCStructure& surface = mesh.ccStructure(surfaceName);
+  CCStructure& cloud = mesh.ccStructure(cloudName);
+  OutputComplex out(mesh, "Voronoi Mesh");
+  run(surface, cloud, out.cs(), mesh.indexAttr(), cagePoints, minDistance, threshold, keepLabels, useWeights);
+  out.keep();
+  ccUpdateDrawParms(mesh, surfaceName, "Voronoi Mesh", true);
+  return true;
+}
+
+bool VoronoiFromPointCloud3D::run(CCStructure& surface, CCStructure& pointCloud, CCStructure& output,
+                                  IndexAttr& indexAttr, int cagePoints, double minDistanceCagePoints, double, bool, bool)
+{
+  if(surface.cellsOfDimension(2).empty())
+    throw QString("%1::run Surface has no faces").arg(name());
+  if(pointCloud.cellsOfDimension(0).empty())
+    throw QString("%1::run Point cloud has no vertices").arg(name());
+  std::vector<P3> centres;
+  std::map<P3, int> labels;
+  for(CCIndex v : pointCloud.cellsOfDimension(0)) {
+    const CCIndexData& r = indexAttr[v];
+    if(r.label <= 0) {
+      std::cerr << QString("%1::run Point cloud vertex has bad label: %2").arg(name()).arg(r.label).toStdString();
+      continue;
+    }
+    if(labels.count(r.pos)) {
+      std::cerr << QString("%1::run Point cloud vertex duplicate: ").arg(name()).toStdString() << r.label << std::endl;
+      continue;
+    }
+    centres.push_back(r.pos);
+    labels[r.pos] = r.label;
+  }
+  std::vector<P3> cage, scratch;
+  dartThrowOnMesh(surface, indexAttr, cagePoints, minDistanceCagePoints, cage, 0, 0, scratch);
+  for(const P3& p : cage) {
+    centres.push_back(p);
+    labels[p] = 0;
+  }
+  CGALVoronoi3D voronoi;
+  voronoi.setVoronoiCenters(centres);
+  voronoi.calculateVoronoi();
+  std::cerr << "Voronoi surfaces: " << voronoi.voronoiFaces.size() << std::endl;
+  CCStructure built(3);
+  generateVoronoiMeshCC(built, indexAttr, labels, voronoi.voronoiFaces, true);
+  output = std::move(built);
+  return true;
+}
+
 
 ScaleMeshWithFunctions::ScaleMeshWithFunctions(const Process& parent) : Process(parent)
 {
@@ -85,6 +1151,16 @@ bool ScaleMeshWithFunctions::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   return true;
 }
 
+// Registered in the menu's order.
+VLT_REGISTER_PROCESS(MarchingCubesSphere);
+VLT_REGISTER_PROCESS(MarchingCubesMesh);
+VLT_REGISTER_PROCESS(MarchingCubes3D);
+VLT_REGISTER_PROCESS(SphereFromTetra);
+VLT_REGISTER_PROCESS(IcoSphere);
+VLT_REGISTER_PROCESS(PlatonicSolid);
+VLT_REGISTER_PROCESS(TetrahedraCubes);
+VLT_REGISTER_PROCESS(Voronoi3D);
+VLT_REGISTER_PROCESS(VoronoiFromPointCloud3D);
 VLT_REGISTER_PROCESS(ScaleMeshWithFunctions);
 
 }
