@@ -138,6 +138,58 @@ bool buildPolyhedron(CCStructure& cs, IndexAttr& indexAttr, const std::vector<P3
   return true;
 }
 
+// The faces of a one-volume complex as a surface (dimension 2) on the same vertex and face
+// indices, wound as the volume sees them. Splitting and merging faces of a surface touches only
+// their neighbourhood; in the volume every split also rewrites the volume's whole boundary.
+CCStructure surfaceOf(const CCStructure& solid)
+{
+  const CCIndex volume = solid.cellsOfDimension(3).at(0);
+  std::vector<CCIndex> vertices = solid.cellsOfDimension(0), faces;
+  std::map<CCIndex, unsigned> number;
+  for(std::size_t i = 0; i < vertices.size(); ++i)
+    number[vertices[i]] = unsigned(i);
+  std::vector<std::vector<unsigned>> faceVertices;
+  for(CCIndex f : solid.cellsOfDimension(2)) {
+    std::vector<CCIndex> corners = solid.faceVertices(f);
+    if(solid.ro(volume, f) != ccf::POS)
+      std::reverse(corners.begin(), corners.end());
+    faces.push_back(f);
+    faceVertices.emplace_back();
+    for(CCIndex v : corners)
+      faceVertices.back().push_back(number.at(v));
+  }
+  CCStructure surface(2);
+  if(!ccFromFaces(surface, vertices, faces, faceVertices))
+    throw QString("The faces of the solid do not form a surface");
+  return surface;
+}
+
+// The closed surface back as one volume of the label; false when it does not close.
+bool closeSurface(CCStructure& cs, IndexAttr& indexAttr, const CCStructure& surface, int label)
+{
+  const std::vector<CCIndex>& vertices = surface.cellsOfDimension(0);
+  std::map<CCIndex, unsigned> number;
+  for(std::size_t i = 0; i < vertices.size(); ++i)
+    number[vertices[i]] = unsigned(i);
+  std::vector<CCIndex> faces;
+  std::vector<std::vector<unsigned>> faceVertices;
+  std::vector<int> references;
+  for(CCIndex f : surface.cellsOfDimension(2)) {
+    faces.push_back(f);
+    faceVertices.emplace_back();
+    for(CCIndex v : surface.faceVertices(f))
+      faceVertices.back().push_back(number.at(v));
+    references.push_back(int(faces.size()));
+  }
+  const std::vector<CCIndex> volume = {CCIndexFactory.getIndex()};
+  CCStructure built(3);
+  if(!ccFromFacesAndVolumes(built, vertices, faces, faceVertices, volume, {references}))
+    return false;
+  indexAttr[volume[0]].label = label;
+  cs = std::move(built);
+  return true;
+}
+
 } // namespace
 
 int getStackData(const Store& store, const P3& p) { return getStackData(store.stack(), &store, p); }
@@ -563,10 +615,15 @@ bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, 
   // Unit points; the last one is the pole. Faces wind counter-clockwise seen from outside.
   const std::vector<P3> corners = {P3(-r2 / 3, -r23, -1.0 / 3), P3(-r2 / 3, r23, -1.0 / 3), P3(2 * r2 / 3, 0, -1.0 / 3),
                                    P3(0, 0, 1)};
-  CCStructure sphere(3);
-  if(!buildPolyhedron(sphere, indexAttr, corners, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}}, radius, label))
+  CCStructure solid(3);
+  if(!buildPolyhedron(solid, indexAttr, corners, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}}, radius, label))
     return false;
-  const std::vector<CCIndex> cornerVertices = sphere.cellsOfDimension(0);
+  if(subdividePasses <= 0) {
+    cs = std::move(solid);
+    return true;
+  }
+  const std::vector<CCIndex> cornerVertices = solid.cellsOfDimension(0);
+  CCStructure sphere = surfaceOf(solid);
   for(int pass = 0; pass < subdividePasses; ++pass) {
     subdivideTriangles(sphere, indexAttr, sphere.cellsOfDimension(2), nullptr);
     if(pass == 0) {
@@ -582,8 +639,7 @@ bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, 
       projectOnSphere(sphere, indexAttr, radius);
     }
   }
-  cs = std::move(sphere);
-  return true;
+  return closeSurface(cs, indexAttr, sphere, label);
 }
 
 IcoSphere::IcoSphere(const Process& parent) : Process(parent)
@@ -616,9 +672,14 @@ bool IcoSphere::run()
 
 bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
 {
-  CCStructure sphere(3);
-  if(!PlatonicSolid(*this).run(sphere, indexAttr, 12, float(radius), label))
+  CCStructure solid(3);
+  if(!PlatonicSolid(*this).run(solid, indexAttr, 12, float(radius), label))
     return false;
+  if(passes <= 0) {
+    cs = std::move(solid);
+    return true;
+  }
+  CCStructure sphere = surfaceOf(solid);
   for(int pass = 0; pass < passes; ++pass) {
     if(!progressAdvance(0, 1000))
       break;
@@ -627,8 +688,7 @@ bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int pa
     if(!split)
       return false;
   }
-  cs = std::move(sphere);
-  return true;
+  return closeSurface(cs, indexAttr, sphere, label);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,6 +56,19 @@ TEST(CellMakerLibrary, RegistersEachUnitInItsOrder)
     {"ProjectOnSphere", "Tools/Cell Maker/Tools/Project on Sphere"},
     {"ProjectOnCylinder", "Tools/Cell Maker/Tools/Project on Cylinder"},
   });
+  expectOrder({
+    {"MarchingCubesSphere", "Tools/Cell Maker/Mesh 3D/Marching Cubes/Sphere"},
+    {"MarchingCubesMesh", "Tools/Cell Maker/Mesh 3D/Marching Cubes/Mesh"},
+    {"MarchingCubes3D", "Mesh/Creation/Marching Cubes 3D"},
+    {"SphereFromTetra", "Tools/Cell Maker/Mesh 3D/Shapes/Sphere From Tetra"},
+    {"IcoSphere", "Tools/Cell Maker/Mesh 3D/Shapes/Icosphere"},
+    {"PlatonicSolid", "Tools/Cell Maker/Mesh 3D/Shapes/Platonic Solid"},
+    {"TetrahedraCubes", "Tools/Cell Maker/Mesh 3D/Tetrahedra/Cube of Tetrahedra"},
+  });
+  expectOrder({
+    {"Voronoi3D", "Tools/Cell Maker/Mesh 3D/Voronoi/Create Voronoi Cells"},
+    {"VoronoiFromPointCloud3D", "Tools/Cell Maker/Mesh 3D/Voronoi/Voronoi Cells from Point Cloud"},
+  });
   expectOrder({{"ScaleMeshWithFunctions", "Tools/Cell Maker/Test Scale Mesh With Func"}});
   expectOrder({
     {"MakeContourFiles", "Tools/Cell Maker/Surface Maker/Make Contour Files"},

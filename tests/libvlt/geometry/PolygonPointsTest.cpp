@@ -31,12 +31,14 @@ std::vector<P> shuffledPolygon(int n, const P& c, const P& normal, double r, uns
   return points;
 }
 
-// Twice the signed area vector of the polygon in the given order (Newell).
+// Twice the signed area vector of the polygon in the given order (Newell, about the first point so
+// that far-off polygons keep their digits).
 P areaVector(const std::vector<P>& points, const std::vector<int>& order)
 {
   P s(0, 0, 0);
+  const P o = points[std::size_t(order[0])];
   for(std::size_t i = 0; i < order.size(); ++i)
-    s += points[std::size_t(order[i])] ^ points[std::size_t(order[(i + 1) % order.size()])];
+    s += (points[std::size_t(order[i])] - o) ^ (points[std::size_t(order[(i + 1) % order.size()])] - o);
   return s;
 }
 
