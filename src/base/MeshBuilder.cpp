@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <limits>
 
 namespace vlt {
 
@@ -28,13 +29,32 @@ int MeshBuilder::addVertex(Point p)
     auto exact = vertexMap.find(p);
     if(exact != vertexMap.end())
       return exact->second;
-    // Only entries whose x lies within the tolerance can be close enough.
+    // Only entries whose x lies within the tolerance can be close enough. Within one x (and
+    // one x, y) the entries are sorted by y (by z), so runs that lie a tolerance or more off in y
+    // (in z) are stepped over by a search; the first close entry in map order is the same as
+    // with a full scan, which on the planes of a grid would visit every vertex of the plane.
+    constexpr double inf = std::numeric_limits<double>::infinity();
     auto it = vertexMap.lower_bound(Point(p[0] - tolerance, p[1], p[2]));
-    if(it == vertexMap.end())
-      it = std::prev(vertexMap.end());
-    for(; it != vertexMap.end() && it->first[0] - p[0] < tolerance; ++it)
-      if((it->first - p).norm() < tolerance)
+    // Every key passed lies at or after the current entry; at it (infinite coordinates) step on.
+    const auto skipTo = [&](const Point& key) {
+      const auto next = vertexMap.lower_bound(key);
+      it = next == it ? std::next(it) : next;
+    };
+    while(it != vertexMap.end() && it->first[0] - p[0] < tolerance) {
+      const Point& q = it->first;
+      if(q[1] - p[1] >= tolerance)
+        skipTo(Point(q[0], inf, inf));
+      else if(q[1] < p[1] - tolerance)
+        skipTo(Point(q[0], p[1] - tolerance, -inf));
+      else if(q[2] - p[2] >= tolerance)
+        skipTo(Point(q[0], q[1], inf));
+      else if(q[2] < p[2] - tolerance)
+        skipTo(Point(q[0], q[1], p[2] - tolerance));
+      else if((q - p).norm() < tolerance)
         return it->second;
+      else
+        ++it;
+    }
   }
   const int n = int(vertices.size());
   const CCIndex v = CCIndexFactory.getIndex();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -179,4 +180,32 @@ TEST(MeshBuilderTest, BuildsComplexes)
   CerrCapture err;
   EXPECT_FALSE(coarse.createMesh(bad));
   EXPECT_NE(err.text().find("repeats vertex"), std::string::npos);
+}
+
+// The merge search steps over runs of a plane that are off in y or z; it must find the same
+// vertex as the full scan of every entry within the tolerance in x, in map order.
+TEST(MeshBuilderTest, MergeSearchOnGridPlanesMatchesTheFullScan)
+{
+  AttrMap<CCIndex, CCIndexData> ia;
+  const double tolerance = 0.3;
+  MeshBuilder b(ia, 3, tolerance);
+  std::srand(47);
+  for(int i = 0; i < 4000; ++i) {
+    // Few distinct x values (grid planes), jittered y and z, some exactly repeated.
+    const P p(double(std::rand() % 4) * 0.25, double(std::rand() % 200) * 0.05 + (std::rand() % 3) * 0.1,
+              double(std::rand() % 200) * 0.05);
+    int expected = int(b.vertices.size());
+    const auto exact = b.vertexMap.find(p);
+    if(exact != b.vertexMap.end())
+      expected = exact->second;
+    else
+      for(auto it = b.vertexMap.lower_bound(P(p[0] - tolerance, p[1], p[2]));
+          it != b.vertexMap.end() && it->first[0] - p[0] < tolerance; ++it)
+        if((it->first - p).norm() < tolerance) {
+          expected = it->second;
+          break;
+        }
+    ASSERT_EQ(b.addVertex(p), expected) << i;
+  }
+  EXPECT_GT(b.vertices.size(), 100u);
 }

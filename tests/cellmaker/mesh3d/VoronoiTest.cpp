@@ -10,6 +10,7 @@
 
 #include "CGALVoronoi3D.hpp"
 #include "CellMakerMesh3D.hpp"
+#include "CellMakerUtils.hpp"
 
 #include "data/Mesh.h"
 
@@ -48,6 +49,41 @@ void expectTissue(const CCStructure& cs, const IndexAttr& ia, std::size_t n)
     EXPECT_TRUE(closedVolume(cs, v.second)) << v.first;
     EXPECT_GT(enclosedVolume(cs, ia, v.second), 0) << v.first;
   }
+}
+
+// The cells of the process's run after srand(seed) with the defaults of the test below (box 80,
+// 40 centres 12 apart, box cage at 8) whose faces all bound two cells: their volumes equal scipy's
+// Voronoi regions of the same centres and cage, drawn again here in the process's order.
+void expectInnerCellsMatchTheOutsideVoronoi(const CCStructure& cs, const IndexAttr& ia, unsigned seed)
+{
+  std::srand(seed);
+  std::vector<P3> centres;
+  CGALVoronoi3D::addRegularBorder(centres, 8, P3(0, 0, 0), P3(80, 80, 80), "Cube");
+  for(P3& p : centres)
+    p += randP3d(0, 0, 10000);
+  const int cage = int(centres.size());
+  generateRandPoints(40, 80, 80, 80, 12, centres, 0);
+  QJsonArray cells;
+  for(int i = cage; i < int(centres.size()); ++i)
+    cells.append(i);
+  const OracleResult r = runPython(
+    "tests/cellmaker/mesh3d/mesh3d_oracle.py", {"voronoi"},
+    QJsonDocument(QJsonObject{{"points", jsonPoints(centres)}, {"cells", cells}}).toJson(QJsonDocument::Compact));
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonArray theirs = r.json()["volumes"].toArray();
+  ASSERT_EQ(std::size_t(theirs.size()), cs.cellsOfDimension(3).size());
+  int inner = 0;
+  for(const auto& v : volumesByLabel(cs, ia)) {
+    bool shared = true;
+    for(CCIndex f : cs.bounds(v.second))
+      shared = shared && cs.incidentCells(f, 3).size() == 2;
+    if(!shared)
+      continue;
+    ++inner;
+    const double expected = theirs[v.first - 1].toDouble();
+    EXPECT_NEAR(enclosedVolume(cs, ia, v.second), expected, 1e-6 * expected) << v.first;
+  }
+  EXPECT_GT(inner, 0);
 }
 
 } // namespace
@@ -200,6 +236,8 @@ TEST(VoronoiCells, CreateVoronoiCellsFillsTheCage)
     // The outer faces lie between the outermost centres and the cage, well inside the shape.
     EXPECT_GT(total, std::string(type) == "Cube" ? 0.3 * 80 * 80 * 80 : 0.3 * 4.18879 * 40 * 40 * 40) << type;
     EXPECT_EQ(world.mesh.ccName(), "Voronoi 3D");
+    if(std::string(type) == "Cube")
+      expectInnerCellsMatchTheOutsideVoronoi(cs, ia, 11);
   }
 
   // A cage that does not fit refuses the run and keeps the tissue.
