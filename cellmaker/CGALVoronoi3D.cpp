@@ -44,6 +44,20 @@ bool cageFits(const char* cage, double d, const P3& min, const P3& max)
   return fits;
 }
 
+// m points on each of the two rings of semi-axes rx, ry about (cx, cy) at the heights z1 and z2,
+// appended in pairs; the angle grows by 360 / m degrees before each point (repeated addition).
+void appendRingPair(std::vector<P3>& points, int m, double cx, double cy, double rx, double ry, double z1, double z2)
+{
+  double phi = 0;
+  for(int j = 0; j < m; ++j) {
+    phi += 360.0 / m;
+    const double r = M_PI * phi / 180;
+    const double x = cx + rx * std::sin(r), y = cy + ry * std::cos(r);
+    points.push_back(P3(x, y, z1));
+    points.push_back(P3(x, y, z2));
+  }
+}
+
 }
 
 CGALVoronoi3D::CGALVoronoi3D() : _exact(new ExactPoints) {}
@@ -138,15 +152,7 @@ bool addRegularBorderEllipsoid(std::vector<P3>& points, double d, const P3& min,
     const double rx = std::sqrt(2 * a * (a * t) - (a * t) * (a * t));
     const double ry = std::sqrt(2 * b * (b * t) - (b * t) * (b * t));
     const double w = (1 - t) * dz * n / 2;
-    const double z1 = min.z() + h / 2 + w, z2 = min.z() + h / 2 - w;
-    double phi = 0;
-    for(int j = 0; j < m; ++j) {
-      phi += 360.0 / m;
-      const double r = M_PI * phi / 180;
-      const double x = min.x() + a + rx * std::sin(r), y = min.y() + b + ry * std::cos(r);
-      points.push_back(P3(x, y, z1));
-      points.push_back(P3(x, y, z2));
-    }
+    appendRingPair(points, m, min.x() + a, min.y() + b, rx, ry, min.z() + h / 2 + w, min.z() + h / 2 - w);
   }
   return true;
 }
@@ -161,17 +167,8 @@ bool addRegularBorderCylinder(std::vector<P3>& points, double d, const P3& min, 
   const double dz = float(sz) / float(nz);
   const double a = sx / 2, b = sy / 2, hz = sz / 2;
   const int m = int(4 * std::max(a, b) / d);
-  for(int k = -1; m > 0 && k <= half; ++k) {
-    const double z1 = min.z() + hz + k * dz, z2 = min.z() + hz - k * dz;
-    double phi = 0;
-    for(int j = 0; j < m; ++j) {
-      phi += 360.0 / m;
-      const double r = M_PI * phi / 180;
-      const double x = min.x() + a + a * std::sin(r), y = min.y() + b + b * std::cos(r);
-      points.push_back(P3(x, y, z1));
-      points.push_back(P3(x, y, z2));
-    }
-  }
+  for(int k = -1; m > 0 && k <= half; ++k)
+    appendRingPair(points, m, min.x() + a, min.y() + b, a, b, min.z() + hz + k * dz, min.z() + hz - k * dz);
   const double dx = float(sx) / float(nx), dy = float(sy) / float(ny);
   for(int k : {0, nz})
     for(int i = 0; i <= nx; ++i)

@@ -87,6 +87,29 @@ private:
 
 QString buildFailed(const Process& p) { return QString("%1::run The cell complex could not be built").arg(p.name()); }
 
+// Fills the complex `name` through build (a typed run that builds aside and answers whether it
+// built). On success the complex is shown, set up from `source`, and made current; a false build
+// fails the process with a message, and a complex the run made is removed again, as on a throw.
+template <typename Build>
+bool buildComplex(Process& p, Mesh& mesh, const QString& name, Build&& build, const QString& source = QString())
+{
+  OutputComplex out(mesh, name);
+  if(!build(out.cs()))
+    return p.setErrorMessage(buildFailed(p));
+  out.keep();
+  ccUpdateDrawParms(mesh, source, name, true);
+  return true;
+}
+
+// The output named by "CC Name", which must not be empty.
+QString outputName(const Process& p)
+{
+  const QString cc = p.parm("CC Name");
+  if(cc.isEmpty())
+    throw QString("%1::run No CC Name").arg(p.name());
+  return cc;
+}
+
 // Every vertex of cs moved onto the sphere of the radius about the origin.
 void projectOnSphere(const CCStructure& cs, IndexAttr& indexAttr, double radius)
 {
@@ -220,15 +243,12 @@ MarchingCubesSphere::~MarchingCubesSphere() = default;
 bool MarchingCubesSphere::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  OutputComplex out(mesh, "Sphere");
   mesh.updateProperties("Sphere");
   const int label = mesh.nextLabel();
-  if(!run(out.cs(), mesh.indexAttr(), parm("Cube Size").toFloat(), parm("Radius").toFloat(),
-          parm("Smooth Passes").toInt(), label))
-    return setErrorMessage(buildFailed(*this));
-  out.keep();
-  ccUpdateDrawParms(mesh, "", "Sphere", true);
-  return true;
+  return buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), parm("Cube Size").toFloat(), parm("Radius").toFloat(),
+               parm("Smooth Passes").toInt(nullptr, 10), label);
+  });
 }
 
 bool MarchingCubesSphere::run(CCStructure& cs, IndexAttr& indexAttr, float cubeSize, float radius, int smoothPasses,
@@ -594,18 +614,13 @@ SphereFromTetra::~SphereFromTetra() = default;
 bool SphereFromTetra::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  const QString cc = parm("CC Name");
-  if(cc.isEmpty())
-    throw QString("%1::run No CC Name").arg(name());
-  OutputComplex out(mesh, cc);
+  const QString cc = outputName(*this);
   mesh.updateProperties(cc);
   const int label = mesh.nextLabel();
-  if(!run(out.cs(), mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10),
-          parm("Smooth Passes").toInt(nullptr, 10), label))
-    return setErrorMessage(buildFailed(*this));
-  out.keep();
-  ccUpdateDrawParms(mesh, "", cc, true);
-  return true;
+  return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10),
+               parm("Smooth Passes").toInt(nullptr, 10), label);
+  });
 }
 
 bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int subdividePasses, int smoothPasses,
@@ -658,16 +673,11 @@ IcoSphere::~IcoSphere() = default;
 bool IcoSphere::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  const QString cc = parm("CC Name");
-  if(cc.isEmpty())
-    throw QString("%1::run No CC Name").arg(name());
-  OutputComplex out(mesh, cc);
+  const QString cc = outputName(*this);
   const int label = mesh.nextLabel();
-  if(!run(out.cs(), mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10), label))
-    return setErrorMessage(buildFailed(*this));
-  out.keep();
-  ccUpdateDrawParms(mesh, "", cc, true);
-  return true;
+  return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10), label);
+  });
 }
 
 bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
@@ -790,7 +800,6 @@ PlatonicSolid::~PlatonicSolid() = default;
 bool PlatonicSolid::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  OutputComplex out(mesh, "Platonic Solid");
   const QString solid = parm("Solid");
   unsigned count = 12;
   if(solid.contains("Tetrahedron"))
@@ -802,11 +811,9 @@ bool PlatonicSolid::run()
   else if(solid.contains("Dodecahedron"))
     count = 20;
   const int label = mesh.nextLabel();
-  if(!run(out.cs(), mesh.indexAttr(), count, parm("Radius").toFloat(), label))
-    return setErrorMessage(buildFailed(*this));
-  out.keep();
-  ccUpdateDrawParms(mesh, "", "Platonic Solid", true);
-  return true;
+  return buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), count, parm("Radius").toFloat(), label);
+  });
 }
 
 bool PlatonicSolid::run(CCStructure& cs, IndexAttr& indexAttr, unsigned vertexCount, float radius, int label)
@@ -852,16 +859,12 @@ TetrahedraCubes::~TetrahedraCubes() = default;
 bool TetrahedraCubes::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  OutputComplex out(mesh, "Tetrahedral Mesh");
   const int nZ = parm("Elements Z").toInt(nullptr, 10), nY = parm("Elements Y").toInt(nullptr, 10),
             nX = parm("Elements X").toInt(nullptr, 10);
   const double lz = parm("Cube Length Z").toDouble(), ly = parm("Cube Length Y").toDouble(),
                lx = parm("Cube Length X").toDouble();
-  if(!run(out.cs(), mesh.indexAttr(), lx, ly, lz, nX, nY, nZ))
-    return setErrorMessage(buildFailed(*this));
-  out.keep();
-  ccUpdateDrawParms(mesh, "", "Tetrahedral Mesh", true);
-  return true;
+  return buildComplex(*this, mesh, "Tetrahedral Mesh",
+                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ); });
 }
 
 namespace {
@@ -1015,18 +1018,16 @@ Voronoi3D::~Voronoi3D() = default;
 bool Voronoi3D::run()
 {
   Mesh& mesh = stackMesh(*this, 3);
-  OutputComplex out(mesh, "Voronoi 3D");
   const double randomize = parm("Randomize Cage Points").toDouble(), borderDistance = parm("Border Distance").toDouble(),
                minDistance = parm("Min Distance").toDouble();
   const QString type = parm("Type");
   const bool regularBorder = stringToBool(parm("Regular Border"));
   const int points = parm("Points").toInt(nullptr, 10), zSize = parm("Z Size").toInt(nullptr, 10),
             ySize = parm("Y Size").toInt(nullptr, 10), xSize = parm("X Size").toInt(nullptr, 10);
-  run(out.cs(), mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
-      randomize);
-  out.keep();
-  ccUpdateDrawParms(mesh, "", "Voronoi 3D", true);
-  return true;
+  return buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
+               randomize);
+  });
 }
 
 bool Voronoi3D::run(CCStructure& cs, IndexAttr& indexAttr, int xSize, int ySize, int zSize, int points,
@@ -1100,11 +1101,12 @@ bool VoronoiFromPointCloud3D::run()
   const int cagePoints = parm("Cage Points").toInt(nullptr, 10);
   CCStructure& surface = mesh.ccStructure(surfaceName);
   CCStructure& cloud = mesh.ccStructure(cloudName);
-  OutputComplex out(mesh, "Voronoi Mesh");
-  run(surface, cloud, out.cs(), mesh.indexAttr(), cagePoints, minDistance, threshold, keepLabels, useWeights);
-  out.keep();
-  ccUpdateDrawParms(mesh, surfaceName, "Voronoi Mesh", true);
-  return true;
+  return buildComplex(
+    *this, mesh, "Voronoi Mesh",
+    [&](CCStructure& cs) {
+      return run(surface, cloud, cs, mesh.indexAttr(), cagePoints, minDistance, threshold, keepLabels, useWeights);
+    },
+    surfaceName);
 }
 
 bool VoronoiFromPointCloud3D::run(CCStructure& surface, CCStructure& pointCloud, CCStructure& output,
