@@ -1,6 +1,7 @@
 // Every process of every library in the process folder runs on the headless host with its default
 // parameters and no window: it may refuse with a message, but it never waits for a person.
 
+#include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "cc/CCStructure.h"
 #include "core/Process.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
+
+#include <QGLViewer/mouseGrabber.h>
 
 #include <gtest/gtest.h>
 
@@ -68,12 +71,25 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
       Process* p = (*factory)(setup);
       ASSERT_NE(p, nullptr);
       running = p->name();
+      // Interactive processes step until the user stops them; here the stop stands before they
+      // start, so they take one step and end.
+      const bool interactive = dynamic_cast<qglviewer::MouseGrabber*>(p) != nullptr;
+      bool started = false;
       try {
-        if(p->initialize(nullptr))
+        started = p->initialize(nullptr);
+        if(started) {
+          if(interactive)
+            progressCancel();
           p->run();
+        }
       } catch(const QString&) {
       } catch(const UserCancelException&) {
       } catch(const std::exception&) {
+      }
+      if(interactive) {
+        progressClearCancel();
+        if(started)
+          p->finalize(nullptr);
       }
     }
   }
