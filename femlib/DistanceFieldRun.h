@@ -1,0 +1,57 @@
+#pragma once
+
+// What the distance-field processes share in their run(): the current mesh and the complex named
+// by "Complex Name", and numeric parameters read with a fallback.
+
+#include "core/Process.h"
+#include "data/Mesh.h"
+
+#include <QString>
+
+namespace vlt::distance {
+
+struct RunTarget {
+  Mesh& mesh;
+  QString ccName;
+};
+
+// The current mesh and the complex named by "Complex Name" (empty: the mesh's current one); throws
+// "No mesh selected" or `title` + ": Cell complex %1 does not exist.".
+inline RunTarget runTarget(const Process& p, const QString& title)
+{
+  Mesh* mesh = p.currentMesh();
+  if(!mesh)
+    throw QString("No mesh selected");
+  QString cc = p.parm("Complex Name");
+  if(cc.isEmpty())
+    cc = mesh->ccName();
+  if(cc.isEmpty() || !mesh->exists(cc))
+    throw QString("%1: Cell complex %2 does not exist.").arg(title, cc);
+  return {*mesh, cc};
+}
+
+// The parameter as a number, or the fallback when its text is not one.
+inline double numberParm(const Process& p, const QString& name, double fallback)
+{
+  bool ok = false;
+  const double value = p.parm(name).toDouble(&ok);
+  return ok ? value : fallback;
+}
+
+// True when the parameter is a number other than 0 (NaN counts as nonzero); text that is not a
+// number is false.
+inline bool flagParm(const Process& p, const QString& name)
+{
+  bool ok = false;
+  const double value = p.parm(name).toDouble(&ok);
+  return ok && value != 0;
+}
+
+// The refusal of a rescaling mode other than "Positive" and "Negative" ("False" is the caller's).
+inline QString rescaleModeError()
+{
+  return QString("Distance Field::rescaleSignal can not read wether is Positive, Negative or False rescaling, "
+                 "only these three strings are accepted");
+}
+
+}
