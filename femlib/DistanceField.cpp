@@ -508,8 +508,13 @@ bool DistanceField::run(const CCStructure& cs, double scale, const CCIndexDataAt
 
   CCIndexDoubleAttr phi;
   SolveSymmetricPoissonEquation(*this).run(cs, hodge, divergence, phi);
+  // A weight or dual area that is not finite (a triangle without area) makes the solvers' start
+  // residual NaN: they stop at once and leave zeros, which are no distance either.
+  bool finite = true;
+  for(const CCIndex& e : edges)
+    finite = finite && std::isfinite(hodge[e]);
   for(const CCIndex& v : vertices)
-    if(std::isnan(phi[v]))
+    if(!finite || std::isnan(phi[v]) || !std::isfinite(hodge[v]) || std::isnan(divergence[v]))
       throw QString("DistanceField: Solved distance is NaN; try different scale parameter.");
 
   const auto range = bounds(vertices.size(), [&](std::size_t i) { return phi[vertices[i]]; });

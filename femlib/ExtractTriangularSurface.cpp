@@ -81,8 +81,10 @@ bool ExtractTriangularSurface(const vlt::CCStructure& cs, CCIndex startFace, vlt
       } else if(out.hasCell(other) && !out.hasCell(edge)) {
         if(!addEdge(edge))
           return false;
-        const Flip outside = border.replaceIndex(CCIndex::INFTY, CCIndex::TOP).replaceIndex(e, CCIndex::INFTY);
-        flips.insert(cs.ro(e, CCIndex::INFTY) * outside);
+        // The outside lies against the triangle's own orientation at the edge, as in every
+        // border flip of a surface: (edge, face | INFTY) when the edge runs positively in it.
+        const Flip outside(edge, other, CCIndex::INFTY, CCIndex::TOP);
+        flips.insert(cs.ro(edge, other) * outside);
         hasBorder = true;
       }
     }
