@@ -2,7 +2,7 @@
 // divergence, Poisson solve) from one vertex of geodesic spheres of 100 002 and 998 562 vertices,
 // beside the same steps solved with scipy's sparse direct solver (bench/fem/heat_distance_scipy.py,
 // splu) in the same run. Both report the mean relative error against the great-circle distance;
-// the ratio printed is our time over scipy's.
+// the ratio printed is our time (four threads) over scipy's.
 
 #include "DistanceField.h"
 #include "GeodesicSphere.h"
@@ -11,6 +11,7 @@
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
 #include "core/SetupProcess.h"
+#include "base/Environment.h"
 #include "data/Mesh.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,9 @@ using namespace vlt;
 namespace {
 
 using P3 = Vector<3, double>;
-constexpr double Scale = 1.0;  // t = h^2
+// t = 10^4 h^2: the heat must stay above the residual floor of its iterative solve across the
+// sphere (about 800 edges at 10^6 vertices); with less it is noise far from the source.
+constexpr double Scale = 1e4;
 
 struct SphereWorld {
   bench::Sphere sphere;
@@ -96,15 +99,23 @@ void BM_DistanceField(benchmark::State& state)
   AttrMap<CCIndex, double> hodge, source, distance;
   source[w.vertices[0]] = 1.0;
   double total = 0;
+  std::string iterationsLine;
   for(auto _ : state) {
     std::ostringstream sink;
     std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
+    vltSetOmpNumThreads(4);
     const auto t0 = std::chrono::steady_clock::now();
     Compute2DHodgeValues(w.setup).run(cs, w.mesh.indexAttr(), hodge);
     DistanceField(w.setup).run(cs, Scale, w.mesh.indexAttr(), hodge, source, distance);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::cerr.rdbuf(old);
+    iterationsLine = sink.str();
   }
+  // The iteration counts of the two solves.
+  std::istringstream lines(iterationsLine);
+  for(std::string line; std::getline(lines, line);)
+    if(line.find(" CG iterations on ") != std::string::npos)
+      std::cout << w.vertices.size() << " vertices: " << line << std::endl;
   double error = 0;
   for(std::size_t i = 1; i < w.vertices.size(); ++i)
     error += std::abs(distance[w.vertices[i]] - w.arc[i]) / w.arc[i];

@@ -1,7 +1,8 @@
 """The heat-method distance from vertex 0 of a sphere mesh with scipy's sparse direct solver: the
 cotangent Laplacian L and lumped areas M from the geometry, (M + t L) u = M delta with
 t = scale * h^2 (h the mean edge length), the normalised negative gradient of u per face, its
-integrated divergence per vertex, -L phi = div with vertex 0 fixed (splu), phi - min.
+integrated divergence per vertex, -L phi = div with vertex 0 fixed, phi - min; both systems are
+factorised by splu in the minimum-degree order of the symmetric pattern.
 
     heat_distance_scipy.py points.f64 triangles.i32 scale
 
@@ -45,7 +46,7 @@ def heat_distance(P, T, scale):
 
     delta = np.zeros(n)
     delta[0] = dual[0]
-    u = linalg.splu((sparse.diags(dual) + scale * h * h * L).tocsc()).solve(delta)
+    u = linalg.splu((sparse.diags(dual) + scale * h * h * L).tocsc(), permc_spec="MMD_AT_PLUS_A").solve(delta)
 
     g = np.zeros_like(normal)
     for k in range(3):
@@ -58,7 +59,7 @@ def heat_distance(P, T, scale):
                               + cot[(k + 1) % 3] * np.einsum("ij,ij->i", X, e2))
         div += np.bincount(T[:, k], weights=contribution, minlength=n)
     phi = np.zeros(n)
-    phi[1:] = linalg.splu((-L)[1:, 1:].tocsc()).solve(div[1:])
+    phi[1:] = linalg.splu((-L)[1:, 1:].tocsc(), permc_spec="MMD_AT_PLUS_A").solve(div[1:])
     return phi - phi.min()
 
 
