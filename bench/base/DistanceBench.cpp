@@ -72,19 +72,7 @@ struct HodgeWorld {
 
   HodgeWorld()
   {
-    std::vector<std::vector<unsigned>> tris;
-    for(const auto& t : sphere.triangles)
-      tris.push_back({t[0], t[1], t[2]});
-    for(std::size_t i = 0; i < sphere.points.size(); ++i)
-      vertices.push_back(CCIndexFactory.getIndex());
-    CCStructure& cs = mesh.ccStructure("Sphere");
-    ccFromTriangles(cs, vertices, tris);
-    for(std::size_t i = 0; i < vertices.size(); ++i) {
-      mesh.indexAttr()[vertices[i]].pos = sphere.points[i];
-      const double c = sphere.points[i] * sphere.points[0] / (Radius * Radius);
-      arc.push_back(Radius * std::acos(std::max(-1.0, std::min(1.0, c))));
-    }
-    updateGeometry(cs, mesh.indexAttr());
+    vertices = bench::addSphere(mesh, "Sphere", sphere, arc);
 
     input = std::string("/tmp/vlt_bench_sphere_") + std::to_string(::getpid()) + ".txt";
     std::ofstream out(input);

@@ -3,8 +3,13 @@
 // The geodesic sphere of the distance benchmarks: every face of the icosahedron cut into n x n
 // triangles (10 n^2 + 2 vertices), the points put on the sphere, the triangles turned outward.
 
+#include "algo/UpdateGeometry.h"
+#include "cc/CCBuild.h"
+#include "cc/CCStructure.h"
+#include "data/Mesh.h"
 #include "geom/Vector.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -56,6 +61,29 @@ inline Sphere geodesicSphere(unsigned n, double r)
       std::swap(tri[1], tri[2]);
   }
   return s;
+}
+
+// The sphere as complex `cc` of the mesh, with positions and geometry; its vertices in point order,
+// and each one's great-circle distance from point 0 in `arc`.
+inline std::vector<CCIndex> addSphere(Mesh& mesh, const QString& cc, const Sphere& sphere, std::vector<double>& arc)
+{
+  std::vector<std::vector<unsigned>> tris;
+  for(const auto& t : sphere.triangles)
+    tris.push_back({t[0], t[1], t[2]});
+  std::vector<CCIndex> vertices;
+  for(std::size_t i = 0; i < sphere.points.size(); ++i)
+    vertices.push_back(CCIndexFactory.getIndex());
+  CCStructure& cs = mesh.ccStructure(cc);
+  ccFromTriangles(cs, vertices, tris);
+  const double r2 = sphere.points[0] * sphere.points[0];
+  arc.clear();
+  for(std::size_t i = 0; i < vertices.size(); ++i) {
+    mesh.indexAttr()[vertices[i]].pos = sphere.points[i];
+    const double c = sphere.points[i] * sphere.points[0] / r2;
+    arc.push_back(std::sqrt(r2) * std::acos(std::max(-1.0, std::min(1.0, c))));
+  }
+  updateGeometry(cs, mesh.indexAttr());
+  return vertices;
 }
 
 }

@@ -48,18 +48,7 @@ struct SphereWorld {
 
   explicit SphereWorld(unsigned n) : sphere(bench::geodesicSphere(n, 1.0))
   {
-    std::vector<std::vector<unsigned>> tris;
-    for(const auto& t : sphere.triangles)
-      tris.push_back({t[0], t[1], t[2]});
-    for(std::size_t i = 0; i < sphere.points.size(); ++i)
-      vertices.push_back(CCIndexFactory.getIndex());
-    CCStructure& cs = mesh.ccStructure("Sphere");
-    ccFromTriangles(cs, vertices, tris);
-    for(std::size_t i = 0; i < vertices.size(); ++i) {
-      mesh.indexAttr()[vertices[i]].pos = sphere.points[i];
-      arc.push_back(std::acos(std::max(-1.0, std::min(1.0, sphere.points[i] * sphere.points[0]))));
-    }
-    updateGeometry(cs, mesh.indexAttr());
+    vertices = bench::addSphere(mesh, "Sphere", sphere, arc);
 
     const std::string stem = "/tmp/vlt_bench_heat_" + std::to_string(::getpid()) + "_" + std::to_string(n);
     points = stem + ".f64";

@@ -3,6 +3,7 @@
 // Helpers of the distance and diffusion tests: a record with one stack whose mesh holds a surface,
 // the python oracle (numpy, scipy) and the surface as its JSON input.
 
+#include "OracleJson.h"
 #include "PythonOracle.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
@@ -45,16 +46,6 @@ struct SurfaceWorld : StackMesh {
       mesh.indexAttr()[cells.vertices[std::size_t(p)]].selected = true;
   }
 };
-
-inline QJsonObject surfaceJson(const Surface& s)
-{
-  QJsonArray points, triangles;
-  for(const auto& p : s.points)
-    points.append(QJsonArray{p[0], p[1], p[2]});
-  for(const auto& t : s.triangles)
-    triangles.append(QJsonArray{int(t[0]), int(t[1]), int(t[2])});
-  return QJsonObject{{"points", points}, {"triangles", triangles}};
-}
 
 // Runs distance_oracle.py with one command and its JSON input.
 inline OracleResult distanceOracle(const QString& command, const QJsonObject& input)

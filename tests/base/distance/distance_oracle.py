@@ -6,6 +6,11 @@
 #             with weight = half the sum of the cotangents of the angles opposite the edge.
 #   poisson:  cotan input and {"u": [...], "f": [...], "weighted": bool}
 #             -> {"residual": max |-L u - M f| / max |M f|} (M the identity unless weighted)
+#   solves:   cotan input and {"t": t, "heat": [...], "poisson": [...], "symmetric": [...]}
+#             -> {"heat", "poisson", "symmetric"}: (M + t L) x = M f, -L x = M f and -L x = f solved by
+#             spsolve; the two singular ones with vertex 0 fixed, then shifted to mean 0.
+#   held:     cotan input and {"D": D, "k": k, "input": [...]}
+#             -> {"x": [...]}: (k M + D L) x = 0 at the vertices of zero input, x = input elsewhere.
 #   dijkstra: {"n": n, "edges": [[a, b, length]], "sources": [...], "weights": [...] or absent}
 #             -> {"d": [distance or null]}; weights go on the edges of an added super-source.
 #   steady:   {"n": n, "edges": [[a, b]], "fixed": [[vertex, value]]}
@@ -44,23 +49,49 @@ def cotan_parts(points, triangles):
     return face, vertex, weights
 
 
+def laplacian(n, weights):
+    """The cotangent operator: L[a][a] = sum of the weights at a, L[a][b] = -weight of the edge."""
+    rows, cols, vals = [], [], []
+    for (a, b), w in weights.items():
+        rows += [a, b, a, b]
+        cols += [b, a, a, b]
+        vals += [-w, -w, w, w]
+    return scipy.sparse.csc_matrix((vals, (rows, cols)), shape=(n, n))
+
+
+def kernel_free(a, b):
+    """The solution of a singular system whose kernel is the constants, with mean 0."""
+    x = np.zeros(len(b))
+    x[1:] = scipy.sparse.linalg.spsolve(a[1:, 1:].tocsc(), b[1:])
+    return x - x.mean()
+
+
 if command == "cotan":
     face, vertex, weights = cotan_parts(data["points"], data["triangles"])
     print(json.dumps({"face": face.tolist(), "vertex": vertex.tolist(),
                       "edges": [[int(a), int(b), w] for (a, b), w in weights.items()]}))
 elif command == "poisson":
     _, vertex, weights = cotan_parts(data["points"], data["triangles"])
-    n = len(vertex)
-    rows, cols, vals = [], [], []
-    for (a, b), w in weights.items():
-        rows += [a, b, a, b]
-        cols += [b, a, a, b]
-        vals += [-w, -w, w, w]
-    lap = scipy.sparse.csr_matrix((vals, (rows, cols)), shape=(n, n))
+    lap = laplacian(len(vertex), weights)
     f = np.array(data["f"], dtype=float)
     rhs = vertex * f if data["weighted"] else f
     residual = np.abs(-lap @ np.array(data["u"], dtype=float) - rhs).max() / np.abs(rhs).max()
     print(json.dumps({"residual": float(residual)}))
+elif command == "solves":
+    _, vertex, weights = cotan_parts(data["points"], data["triangles"])
+    lap = laplacian(len(vertex), weights)
+    mass = scipy.sparse.diags(vertex)
+    heat = scipy.sparse.linalg.spsolve((mass + data["t"] * lap).tocsc(), vertex * np.array(data["heat"]))
+    print(json.dumps({"heat": heat.tolist(),
+                      "poisson": kernel_free(-lap, vertex * np.array(data["poisson"])).tolist(),
+                      "symmetric": kernel_free(-lap, np.array(data["symmetric"], dtype=float)).tolist()}))
+elif command == "held":
+    _, vertex, weights = cotan_parts(data["points"], data["triangles"])
+    a = (data["k"] * scipy.sparse.diags(vertex) + data["D"] * laplacian(len(vertex), weights)).tolil()
+    f = np.array(data["input"], dtype=float)
+    for v in np.nonzero(f)[0]:
+        a.rows[v], a.data[v] = [v], [1.0]
+    print(json.dumps({"x": scipy.sparse.linalg.spsolve(a.tocsc(), f).tolist()}))
 elif command == "dijkstra":
     n = data["n"]
     e = np.array(data["edges"], dtype=float).reshape(-1, 3)

@@ -3,6 +3,7 @@
 // Fixtures of the solver tests: small graphs built cell by cell, value-holding providers, and the
 // python oracle (numpy, scipy) that gives the outside answers.
 
+#include "OracleJson.h"
 #include "PythonOracle.h"
 #include "TestGraph.h"
 
@@ -85,21 +86,5 @@ inline OracleResult runOracle(const QString& command, const QJsonObject& input)
       GTEST_SKIP() << "python3 with numpy and scipy missing: " << (r).err.toStdString();                           \
     ASSERT_EQ((r).code, 0) << (r).err.toStdString();                                                               \
   } while(0)
-
-inline QJsonArray toJson(const std::vector<double>& v)
-{
-  QJsonArray a;
-  for(double x : v)
-    a.append(x);
-  return a;
-}
-
-inline std::vector<double> fromJson(const QJsonValue& v)
-{
-  std::vector<double> out;
-  for(const QJsonValue& x : v.toArray())
-    out.push_back(x.toDouble());
-  return out;
-}
 
 }

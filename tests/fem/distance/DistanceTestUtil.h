@@ -5,6 +5,7 @@
 
 #include "DistanceField.h"
 
+#include "OracleJson.h"
 #include "PythonOracle.h"
 #include "Surfaces.h"
 #include "WithMesh.h"
@@ -94,40 +95,15 @@ inline Slab addSlab(Mesh& mesh, const QString& cc, const Surface& grid, double t
   return slab;
 }
 
-// The vertices and triangles of a surface as the oracle reads them.
-inline QJsonObject surfaceJson(const Surface& s)
-{
-  QJsonArray points, triangles;
-  for(const auto& p : s.points)
-    points.append(QJsonArray{p[0], p[1], p[2]});
-  for(const auto& t : s.triangles)
-    triangles.append(QJsonArray{int(t[0]), int(t[1]), int(t[2])});
-  return QJsonObject{{"points", points}, {"triangles", triangles}};
-}
-
-inline QJsonArray values(const std::vector<double>& v)
-{
-  QJsonArray a;
-  for(double x : v)
-    a.append(x);
-  return a;
-}
-
-inline std::vector<double> doubles(const QJsonValue& v)
-{
-  std::vector<double> out;
-  for(const QJsonValue& x : v.toArray())
-    out.push_back(x.toDouble());
-  return out;
-}
-
-// Runs a job of the Laplacian oracle on the surface with the extra fields.
-inline OracleResult laplacianOracle(const QString& job, const Surface& s, QJsonObject fields = {})
+// Runs a command of the distance oracle (tests/base/distance/distance_oracle.py) on the surface
+// with the extra fields.
+inline OracleResult distanceOracle(const QString& command, const Surface& s, QJsonObject fields = {})
 {
   QJsonObject in = surfaceJson(s);
   for(auto it = fields.begin(); it != fields.end(); ++it)
     in[it.key()] = it.value();
-  return runPython("tests/fem/distance/laplacian_oracle.py", {job}, QJsonDocument(in).toJson(QJsonDocument::Compact));
+  return runPython("tests/base/distance/distance_oracle.py", {command},
+                   QJsonDocument(in).toJson(QJsonDocument::Compact));
 }
 
 // The values of an attribute at the listed cells.

@@ -83,17 +83,17 @@ TEST_F(LaplacianTest, HodgeValuesAreTheAreasAndCotangentWeightsOfTheGeometry)
   for(const auto& c : cases) {
     SCOPED_TRACE(c.name);
     build(c.surface, c.name);
-    const OracleResult r = laplacianOracle("hodge", surface);
+    const OracleResult r = distanceOracle("cotan", surface);
     VLT_PYTHON_OR_SKIP(r);
     const QJsonObject out = r.json();
-    expectClose(at(hodge(), cells.faces), doubles(out["areas"]), 1e-12, "area");
-    expectClose(at(hodge(), cells.vertices), doubles(out["dual"]), 1e-12, "dual area");
+    expectClose(at(hodge(), cells.faces), fromJson(out["face"]), 1e-12, "area");
+    expectClose(at(hodge(), cells.vertices), fromJson(out["vertex"]), 1e-12, "dual area");
     std::map<std::pair<std::size_t, std::size_t>, double> ours;
     for(CCIndex e : cs().cellsOfDimension(1)) {
       const auto ab = cs().edgeBounds(e);
       ours[std::minmax(vertexNumber(ab.first), vertexNumber(ab.second))] = hodge()[e];
     }
-    const QJsonArray weights = out["weights"].toArray();
+    const QJsonArray weights = out["edges"].toArray();
     ASSERT_EQ(std::size_t(weights.size()), ours.size());
     for(const QJsonValue& w : weights) {
       const QJsonArray abw = w.toArray();
@@ -122,8 +122,8 @@ TEST_F(LaplacianTest, HeatAndPoissonSolvesMatchSparseDirectSolves)
     f -= weighted / area;
   symmetric = centred(symmetric);
   const double t = 0.3;
-  const OracleResult r = laplacianOracle(
-      "solve", surface, {{"t", t}, {"heat", values(heat)}, {"poisson", values(poisson)}, {"symmetric", values(symmetric)}});
+  const OracleResult r = distanceOracle(
+      "solves", surface, {{"t", t}, {"heat", toJson(heat)}, {"poisson", toJson(poisson)}, {"symmetric", toJson(symmetric)}});
   VLT_PYTHON_OR_SKIP(r);
   const QJsonObject out = r.json();
 
@@ -136,9 +136,9 @@ TEST_F(LaplacianTest, HeatAndPoissonSolvesMatchSparseDirectSolves)
   ASSERT_TRUE(SolveSymmetricPoissonEquation(setup).run(cs(), hodge(), attr("Symmetric RHS"), attr("Symmetric")));
   // The symmetric solve stops at a squared residual of 1e-9: on a right-hand side of the size
   // that the distance field's divergence reaches, that is well within 1e-6 of its solution.
-  expectRelativelyClose(at(attr("Heat"), cells.vertices), doubles(out["heat"]), 1e-6, "heat");
-  expectRelativelyClose(centred(at(attr("Poisson"), cells.vertices)), doubles(out["poisson"]), 1e-6, "Poisson");
-  expectRelativelyClose(centred(at(attr("Symmetric"), cells.vertices)), doubles(out["symmetric"]), 1e-6,
+  expectRelativelyClose(at(attr("Heat"), cells.vertices), fromJson(out["heat"]), 1e-6, "heat");
+  expectRelativelyClose(centred(at(attr("Poisson"), cells.vertices)), fromJson(out["poisson"]), 1e-6, "Poisson");
+  expectRelativelyClose(centred(at(attr("Symmetric"), cells.vertices)), fromJson(out["symmetric"]), 1e-6,
                         "symmetric Poisson");
 
   // Each solve prints the routine's summary, then its count and the bounds of its solution.
@@ -186,7 +186,7 @@ TEST_F(LaplacianTest, DiffusionHoldsItsNonzeroInputsAndMatchesTheSparseDirectSol
   input[0] = 1.0;
   input[17] = 0.5;
   input[n - 1] = 2.0;
-  const OracleResult r = laplacianOracle("diffusion", surface, {{"D", 0.5}, {"k", 0.2}, {"input", values(input)}});
+  const OracleResult r = distanceOracle("held", surface, {{"D", 0.5}, {"k", 0.2}, {"input", toJson(input)}});
   VLT_PYTHON_OR_SKIP(r);
   fill(attr("Diffusion RHS"), input);
   StdoutCapture out;
@@ -194,7 +194,7 @@ TEST_F(LaplacianTest, DiffusionHoldsItsNonzeroInputsAndMatchesTheSparseDirectSol
   ASSERT_TRUE(SolveDiffusionEquation(setup).run(cs(), 0.5, 0.2, 5000, 1e-12, false, hodge(), attr("Diffusion RHS"),
                                                 attr("Diffusion")));
   const std::vector<double> x = at(attr("Diffusion"), cells.vertices);
-  expectClose(x, doubles(r.json()["solution"]), 1e-6, "diffusion");
+  expectClose(x, fromJson(r.json()["x"]), 1e-6, "diffusion");
   for(std::size_t i : {std::size_t(0), std::size_t(17), n - 1})
     EXPECT_NEAR(x[i], input[i], 1e-12);
   EXPECT_EQ(out.text(), "Solving heat equation with: 0.5 diff, and 0.2 decay\n"
