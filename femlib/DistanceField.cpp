@@ -23,6 +23,7 @@
 namespace vlt {
 
 using distance::flagParm;
+using distance::forEach;
 using distance::numberParm;
 using distance::runTarget;
 
@@ -38,15 +39,6 @@ using OrientedEdge = ccf::OrientedObject<CCIndex>;
 using VertexRecords = AttrMap<CCIndex, VertexData>;
 
 constexpr double Largest = std::numeric_limits<double>::max();
-
-// Calls op(i) for every i in [0, n) in contiguous blocks on the solver's threads.
-template <typename Op> void forEach(std::size_t n, Op&& op)
-{
-  parallelBlocks(n, solverThreads(), [&](std::size_t i) {
-    op(i);
-    return true;
-  });
-}
 
 // The smallest and largest value of f(i) over [0, n).
 template <typename F> std::pair<double, double> bounds(std::size_t n, F&& f)
@@ -167,6 +159,29 @@ std::array<CCIndexDoubleAttr*, N> namedMaps(const Process& p, Mesh& mesh, const 
 
 const char* const SolverMaps[] = {"Hodge Attribute", "Input Attribute", "Solution Attribute"};
 
+// The parameters of the heat and diffusion processes: the same names, descriptions and order, with
+// these defaults of their own.
+struct TimeSolverDefaults {
+  const char* decay;
+  const char* useInitial;
+  const char* inputDescription;
+  const char* input;
+  const char* solution;
+};
+
+void addTimeSolverParms(Process& p, const TimeSolverDefaults& d)
+{
+  p.addParm("Complex Name", "Name of mesh", "");
+  p.addParm("Diffusion Constant", "Diffusion constant", "0.1");
+  p.addParm("Decay Constant", "Decay constant", d.decay);
+  p.addParm("Use initial", "Use an initial guess", d.useInitial);
+  p.addParm("Max iteration", "Maximum solver iteration", "5000.0");
+  p.addParm("Solve error", "Error threshold for solving", "1e-20");
+  p.addParm("Hodge Attribute", "Name of double-valued attribute containing computed Hodge values", "Hodge Values");
+  p.addParm("Input Attribute", d.inputDescription, d.input);
+  p.addParm("Solution Attribute", "Name of double-valued attribute containing solution values", d.solution);
+}
+
 // The cotangent of the angle at c of the triangle (a, b, c).
 double cotangentAt(const P3& a, const P3& b, const P3& c)
 {
@@ -273,15 +288,8 @@ bool Compute2DHodgeValues::run(const CCStructure& cs, CCIndexDataAttr& indexAttr
 SolveHeatEquation::SolveHeatEquation(const Process& parent) : Process(parent)
 {
   setName("Distance Field/03 Solve Heat Equation");
-  addParm("Complex Name", "Name of mesh", "");
-  addParm("Diffusion Constant", "Diffusion constant", "0.1");
-  addParm("Decay Constant", "Decay constant", "0.0");
-  addParm("Use initial", "Use an initial guess", "0.0");
-  addParm("Max iteration", "Maximum solver iteration", "5000.0");
-  addParm("Solve error", "Error threshold for solving", "1e-20");
-  addParm("Hodge Attribute", "Name of double-valued attribute containing computed Hodge values", "Hodge Values");
-  addParm("Input Attribute", "Name of double-valued attribute containing source values", "Heat RHS");
-  addParm("Solution Attribute", "Name of double-valued attribute containing solution values", "Heat Solution");
+  addTimeSolverParms(*this, {"0.0", "0.0", "Name of double-valued attribute containing source values", "Heat RHS",
+                             "Heat Solution"});
 }
 
 bool SolveHeatEquation::run()
@@ -337,17 +345,10 @@ bool SolveSymmetricPoissonEquation::run(const CCStructure& cs, CCIndexDoubleAttr
 SolveDiffusionEquation::SolveDiffusionEquation(const Process& parent) : Process(parent)
 {
   setName("Distance Field/04 Solve Diffusion Equation");
-  addParm("Complex Name", "Name of mesh", "");
-  addParm("Diffusion Constant", "Diffusion constant", "0.1");
-  addParm("Decay Constant", "Decay constant", "0.1");
-  addParm("Use initial", "Use an initial guess", "1.0");
-  addParm("Max iteration", "Maximum solver iteration", "5000.0");
-  addParm("Solve error", "Error threshold for solving", "1e-20");
-  addParm("Hodge Attribute", "Name of double-valued attribute containing computed Hodge values", "Hodge Values");
-  addParm("Input Attribute",
-          "Name of double-valued attribute containing source values; nonzero values will be held constant",
-          "Diffusion RHS");
-  addParm("Solution Attribute", "Name of double-valued attribute containing solution values", "Diffusion Solution");
+  addTimeSolverParms(*this, {"0.1", "1.0",
+                             "Name of double-valued attribute containing source values; nonzero values will be held "
+                             "constant",
+                             "Diffusion RHS", "Diffusion Solution"});
 }
 
 bool SolveDiffusionEquation::run()

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the distance-field processes share in their run(): the current mesh and the complex named
-// by "Complex Name", and numeric parameters read with a fallback.
+// by "Complex Name", numeric parameters read with a fallback, and their loop over cells.
 
 #include "core/Process.h"
 #include "data/Mesh.h"
+#include "solver/ParallelBlocks.hpp"
 
 #include <QString>
+
+#include <cstddef>
 
 namespace vlt::distance {
 
@@ -45,6 +48,15 @@ inline bool flagParm(const Process& p, const QString& name)
   bool ok = false;
   const double value = p.parm(name).toDouble(&ok);
   return ok && value != 0;
+}
+
+// Calls op(i) for every i in [0, n) in contiguous blocks on the solver's threads.
+template <typename Op> void forEach(std::size_t n, Op&& op)
+{
+  parallelBlocks(n, solverThreads(), [&](std::size_t i) {
+    op(i);
+    return true;
+  });
 }
 
 // The refusal of a rescaling mode other than "Positive" and "Negative" ("False" is the caller's).

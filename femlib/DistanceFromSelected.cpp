@@ -5,25 +5,18 @@
 #include "cc/CCStructure.h"
 #include "cc/CellTupleG.h"
 #include "data/Mesh.h"
-#include "solver/ParallelBlocks.hpp"
 
 #include <vector>
 
 namespace vlt {
+
+using distance::forEach;
 
 namespace {
 
 const char* const DistanceTitle = "Distance From Selected Vertices";
 const char* const DiffuseTitle = "Diffuse From Selected Vertices";
 const char* const SurfaceName = "DistanceSurface";
-
-template <typename Op> void forEach(std::size_t n, Op&& op)
-{
-  parallelBlocks(n, solverThreads(), [&](std::size_t i) {
-    op(i);
-    return true;
-  });
-}
 
 // What the three runs start with: the mesh and complex, a Hodge attribute name and the double
 // signal that takes the result (named by "Solution Signal", "Signal" when empty).
