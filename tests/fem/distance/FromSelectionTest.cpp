@@ -2,9 +2,9 @@
 // default attribute names, and distance and diffusion from the selected vertices of triangle and
 // wedge meshes with their signals, refusals and the start-face walk.
 
-#include "../mechanics/FemModel.h"
 #include "CCTestMeshes.h"
 #include "DistanceTestUtil.h"
+#include "FemModelHost.h"
 #include "StderrCapture.h"
 #include "ThrownText.h"
 
@@ -22,15 +22,8 @@ const char* const NewDistance = "Model/Distance Field Test/Distance From Selecte
 const char* const OldDistance = "Model/Distance Field Test/Distance From Selected Vertices";
 const char* const Diffuse = "Model/Distance Field Test/Diffuse From Selected Vertices";
 
-class FromSelection : public WithMesh {
+class FromSelection : public FemModelHost {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
-    WithMesh::SetUp();
-    for(const auto& f : Registration::factories)
-      f->reload();
-  }
   Process* process(const QString& name)
   {
     Process* p = setup.getProcess(name);
