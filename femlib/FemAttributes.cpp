@@ -63,8 +63,8 @@ const auto neoHookeanFields = [](auto& m, auto op) {
   op(16, m.c2);
   op(24, m.label);
 };
-// The isotropic threshold comes before the directional ones; the KOrt values follow the
-// label's 8-byte slot.
+// The isotropic threshold comes before the directional ones; the KOrt values of the extended
+// record follow the label's 8-byte slot.
 const auto growthFields = [](auto& g, auto op) {
   op(0, g.kPar);
   op(8, g.kPer);
@@ -76,6 +76,9 @@ const auto growthFields = [](auto& g, auto op) {
   op(56, g.kParStrainThresh);
   op(64, g.kPerStrainThresh);
   op(72, g.label);
+};
+const auto growthExtFields = [](auto& g, auto op) {
+  growthFields(g, op);
   op(80, g.kOrt);
   op(88, g.kOrtStrain);
   op(96, g.kOrtStrainThresh);
@@ -106,7 +109,8 @@ const auto indentationFields = [](auto& i, auto op) {
 
 VLT_FEM_RECORD_IMAGE(TransIsoMaterial, 40, readRaw, transIsoFields)
 VLT_FEM_RECORD_IMAGE(NeoHookeanMaterial, 32, readRaw, neoHookeanFields)
-VLT_FEM_RECORD_IMAGE(GrowthExt, 104, readPlain, growthFields)
+VLT_FEM_RECORD_IMAGE(Growth, 80, readPlain, growthFields)
+VLT_FEM_RECORD_IMAGE(GrowthExt, 104, readPlain, growthExtFields)
 VLT_FEM_RECORD_IMAGE(Pressure, 16, readPlain, pressureFields)
 VLT_FEM_RECORD_IMAGE(PressureEdge, 16, readPlain, pressureFields)
 VLT_FEM_RECORD_IMAGE(Neumann, 40, readPlain, neumannFields)
@@ -123,6 +127,7 @@ static_assert(sizeof(Point3d) == 24 && sizeof(Point3i) == 12, "vectors are store
 
 template class Attributes::Attribute<CCIndex, fem::TransIsoMaterial>;
 template class Attributes::Attribute<CCIndex, fem::NeoHookeanMaterial>;
+template class Attributes::Attribute<CCIndex, fem::Growth>;
 template class Attributes::Attribute<CCIndex, fem::GrowthExt>;
 template class Attributes::Attribute<CCIndex, fem::Pressure>;
 template class Attributes::Attribute<CCIndex, fem::PressureEdge>;

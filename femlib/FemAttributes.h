@@ -30,6 +30,9 @@ bool writeAttr(const TransIsoMaterial& value, QByteArray& bytes);
 // 32 bytes: 8 reserved, c1, c2, label, 4 reserved.
 bool readAttr(NeoHookeanMaterial& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const NeoHookeanMaterial& value, QByteArray& bytes);
+// 80 bytes: the nine rates and thresholds, label, 4 reserved (the leading part of GrowthExt's).
+bool readAttr(Growth& value, const QByteArray& bytes, std::size_t& pos);
+bool writeAttr(const Growth& value, QByteArray& bytes);
 // 104 bytes: the nine rates and thresholds, label, 4 reserved, the three KOrt values.
 bool readAttr(GrowthExt& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const GrowthExt& value, QByteArray& bytes);
@@ -54,6 +57,7 @@ namespace vlt {
 
 template <> struct PayloadFixedSize<fem::TransIsoMaterial> : std::true_type {};
 template <> struct PayloadFixedSize<fem::NeoHookeanMaterial> : std::true_type {};
+template <> struct PayloadFixedSize<fem::Growth> : std::true_type {};
 template <> struct PayloadFixedSize<fem::GrowthExt> : std::true_type {};
 template <> struct PayloadFixedSize<fem::Pressure> : std::true_type {};
 template <> struct PayloadFixedSize<fem::PressureEdge> : std::true_type {};
@@ -66,6 +70,7 @@ template <> struct PayloadFixedSize<fem::ElasticTetra4> : std::true_type {};
 
 extern template class Attributes::Attribute<CCIndex, fem::TransIsoMaterial>;
 extern template class Attributes::Attribute<CCIndex, fem::NeoHookeanMaterial>;
+extern template class Attributes::Attribute<CCIndex, fem::Growth>;
 extern template class Attributes::Attribute<CCIndex, fem::GrowthExt>;
 extern template class Attributes::Attribute<CCIndex, fem::Pressure>;
 extern template class Attributes::Attribute<CCIndex, fem::PressureEdge>;

@@ -1,0 +1,124 @@
+#pragma once
+
+// Helpers of the set-up and display processes (not installed with the library's interface):
+// progress lines, the parallel cell loop, and the sign of a face value in a 3-D complex.
+
+#include "VLTProcessFem.h"
+
+#include "cc/CCStructure.h"
+#include "solver/ParallelBlocks.hpp"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+#include <vector>
+
+namespace vlt::fem {
+
+// One line on standard error.
+inline void reportLine(const QString& line) { std::cerr << line.toStdString() << std::endl; }
+
+// f(cell) for every cell of the list, on the library's threads in contiguous blocks; the first
+// exception thrown by f is rethrown after the loop.
+template <typename F> void forCells(const std::vector<CCIndex>& cells, F&& f)
+{
+  parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+    f(cells[i]);
+    return true;
+  });
+}
+
+// The factor a face value takes: 1 in a complex of dimension 2 or less; in three dimensions the
+// orientation (+1 or -1) of the face in its only volume. False for a face of no or two volumes.
+inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
+{
+  sign = 1;
+  if(cs.maxDimension() <= 2)
+    return true;
+  const auto volumes = cs.cobounds(face);
+  if(volumes.size() != 1)
+    return false;
+  sign = cs.ro(*volumes.begin(), face) == ccf::POS ? 1.0 : -1.0;
+  return true;
+}
+
+// The element map of that type and name, or the refusal "%1::run Invalid element type %2 or name %3".
+inline ElasticElementAttr elementMapOrThrow(Mesh& mesh, const QString& elementType, const QString& attrName,
+                                            const QString& process)
+{
+  ElasticElementAttr attr;
+  if(!attr.getAttr(mesh, elementType, attrName))
+    throw QString("%1::run Invalid element type %2 or name %3").arg(process, elementType, attrName);
+  return attr;
+}
+
+// f(map) with the bound element map, whatever its element type.
+template <typename F> void withElementMap(const ElasticElementAttr& attr, F&& f)
+{
+  if(attr.triangleAttr)
+    f(*attr.triangleAttr);
+  else if(attr.wedgeAttr)
+    f(*attr.wedgeAttr);
+  else if(attr.tetraAttr)
+    f(*attr.tetraAttr);
+}
+
+// How a face combines the records of the two cells it bounds.
+enum class CombineMethod { Sum, Average, Min, Max, Unknown };
+
+inline CombineMethod combineMethod(const QString& text)
+{
+  if(text == "Sum")
+    return CombineMethod::Sum;
+  if(text == "Average")
+    return CombineMethod::Average;
+  if(text == "Min")
+    return CombineMethod::Min;
+  if(text == "Max")
+    return CombineMethod::Max;
+  return CombineMethod::Unknown;
+}
+
+inline double combineValues(double a, double b, CombineMethod m)
+{
+  switch(m) {
+  case CombineMethod::Sum: return a + b;
+  case CombineMethod::Average: return (a + b) * 0.5;
+  case CombineMethod::Min: return std::min(a, b);
+  default: return std::max(a, b);
+  }
+}
+
+// The larger label, except the smaller under Min.
+inline int combineLabels(int a, int b, CombineMethod m) { return m == CombineMethod::Min ? std::min(a, b) : std::max(a, b); }
+
+// Every face takes `reset`, then the record of its one bounding cell or combine(a, b, method) of
+// its two (a the lower cell index). Faces of three or more cells and an unknown method are
+// reported with the prefix and keep `reset`.
+template <typename Record, typename Combine>
+void combineFromCells(const CCStructure& cs, const std::vector<CCIndex>& faces, AttrMap<CCIndex, Record>& records,
+                      const QString& method, const Record& reset, const QString& prefix, Combine&& combine)
+{
+  const CombineMethod m = combineMethod(method);
+  forCells(faces, [&](CCIndex f) {
+    records[f] = reset;
+    const auto cells = cs.cobounds(f);
+    if(cells.size() == 1) {
+      records[f] = records[*cells.begin()];
+    } else if(cells.size() == 2) {
+      if(m == CombineMethod::Unknown) {
+        reportLine(prefix + "::run Error, unknown combine method:" + method);
+        return;
+      }
+      const Record a = records[*cells.begin()];
+      const Record b = records[*cells.rbegin()];
+      records[f] = combine(a, b, m);
+    } else if(cells.size() > 2) {
+      reportLine(prefix + "::run Error, face in more than 2 cells");
+    }
+  });
+}
+
+}
