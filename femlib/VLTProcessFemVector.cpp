@@ -1,0 +1,138 @@
+// Element directions, stresses and strains drawn as segments of a cell complex.
+
+#include "FemTriangle.h"
+#include "VLTProcessFemDisplay.h"
+
+#include "data/Mesh.h"
+
+#include <cmath>
+
+namespace vlt::fem {
+
+namespace {
+
+enum class DrawType { Material, Growth, Stress, Strain };
+
+// Indices for the new drawing: those of the old one first (from the back of the list), then new.
+class IndexSource {
+public:
+  explicit IndexSource(const CCStructure& old)
+  {
+    for(unsigned short d = 0; d <= old.maxDimension(); ++d)
+      for(CCIndex c : old.cellsOfDimension(d))
+        reuse.push_back(c);
+  }
+  CCIndex next()
+  {
+    if(reuse.empty())
+      return CCIndexFactory.getIndex();
+    const CCIndex c = reuse.back();
+    reuse.pop_back();
+    return c;
+  }
+
+private:
+  std::vector<CCIndex> reuse;
+};
+
+// The element's max and min vectors for the draw type.
+void elementVectors(const ElasticTriangle3& e, const Point3d p[3], DrawType type, Point3d& V, Point3d& W)
+{
+  W = Point3d();
+  switch(type) {
+  case DrawType::Material: V = triRefCosSinToCurrDir(p[0], p[1], p[2], e.restLen, e.e2Dir, 1e-6); break;
+  case DrawType::Growth: V = triRefCosSinToCurrDir(p[0], p[1], p[2], e.restLen, e.kParDir, 1e-6); break;
+  case DrawType::Stress:
+    V = e.stress.evals()[0] * e.stress.ev1();
+    W = e.stress.evals()[1] * e.stress.ev2();
+    break;
+  case DrawType::Strain:
+    V = std::log(1 + e.strain.evals()[0]) * e.strain.ev1();
+    W = std::log(1 + e.strain.evals()[1]) * e.strain.ev2();
+    break;
+  }
+}
+
+}
+
+bool VectorRender::run()
+{
+  Mesh* mesh = currentMesh();
+  if(!mesh)
+    throw QString("%1::run No current mesh").arg(name());
+  const QString outName = parm("Output CC");
+  if(outName.isEmpty())
+    throw QString("%1::run Must provide and output cell complex name").arg(name());
+  const QString typeText = parm("Draw Type");
+  DrawType type;
+  if(typeText == "Material Anisotropy")
+    type = DrawType::Material;
+  else if(typeText == "Growth Anisotropy")
+    type = DrawType::Growth;
+  else if(typeText == "Cauchy Stress")
+    type = DrawType::Stress;
+  else if(typeText == "Green Strain")
+    type = DrawType::Strain;
+  else
+    throw QString("%1::run Invalid draw type: %2").arg(name(), typeText);
+  const QString vectorText = parm("Draw Vector");
+  if(vectorText != "Max" && vectorText != "Min" && vectorText != "Both" && vectorText != "None")
+    throw QString("%1::run Invalid draw vector: %2").arg(name(), vectorText);
+  if(vectorText == "None")
+    return true;
+  const bool drawMax = vectorText != "Min", drawMin = vectorText != "Max";
+  const double size = parm("Size").toDouble();
+  const double width = parm("Width").toDouble();
+  const double offset = parm("Offset").toDouble();
+
+  CCStructure& out = mesh->ccStructure(outName);
+  IndexSource indices(out);
+  out.clear();
+  const TriangleAttr& elements = mesh->attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  IndexAttr& indexAttr = mesh->indexAttr();
+
+  auto addVertex = [&](const Point3d& pos) {
+    const CCIndex v = indices.next();
+    out.addCell(v, ccf::OrientedSet());
+    indexAttr[v].pos = pos;
+    return v;
+  };
+  for(const auto& entry : elements) {
+    const ElasticTriangle3& e = entry.second;
+    if(!e.verticesSet())
+      throw QString("%1::run Element not initialized").arg(name());
+    Point3d p[3];
+    for(int i = 0; i < 3; ++i)
+      p[i] = indexAttr[e.vertices[i]].pos;
+    Point3d V, W;
+    elementVectors(e, p, type, V, W);
+    const Point3d c = (p[0] + p[1] + p[2]) / 3.0;
+    const CCIndex centre = addVertex(c);
+    Point3d n = (p[1] - p[0]) ^ (p[2] - p[0]);
+    const double len = norm(n);
+    n = len == 0 ? Point3d(0, 0, 1) : n / len;
+    const Point3d O = offset * n;
+    const Point3d B = c + 0.5 * O;
+    // Four tips B +- size X +- O, each joined to the centre.
+    auto draw = [&](const Point3d& X) {
+      for(const Point3d& side : {O, -O}) {
+        const CCIndex a = addVertex(B + size * X + side);
+        const CCIndex b = addVertex(B - size * X + side);
+        out.addCell(indices.next(), +centre - a);
+        out.addCell(indices.next(), +centre - b);
+      }
+    };
+    if(drawMax)
+      draw(V);
+    if(drawMin)
+      draw(W);
+  }
+  CCDrawParms& drawParms = mesh->drawParms(outName);
+  drawParms.setGroupVisible("Vertices", true);
+  drawParms.setGroupVisible("Edges", true);
+  drawParms.renderChoice("Edges", "Edges").size = float(width);
+  mesh->updateAll(outName, true);
+  return true;
+}
+
+}
