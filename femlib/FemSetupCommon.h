@@ -30,6 +30,17 @@ template <typename F> void forCells(const std::vector<CCIndex>& cells, F&& f)
   });
 }
 
+// The cells that have the cell on their boundary, in ascending index order; the outside cell of
+// a complex with a border is none of them.
+inline std::vector<CCIndex> boundingCells(const CCStructure& cs, CCIndex cell)
+{
+  std::vector<CCIndex> cells;
+  for(CCIndex c : cs.cobounds(cell))
+    if(c.isCell())
+      cells.push_back(c);
+  return cells;
+}
+
 // The factor a face value takes: 1 in a complex of dimension 2 or less; in three dimensions the
 // orientation (+1 or -1) of the face in its only volume. False for a face of no or two volumes.
 inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
@@ -37,10 +48,10 @@ inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
   sign = 1;
   if(cs.maxDimension() <= 2)
     return true;
-  const auto volumes = cs.cobounds(face);
+  const std::vector<CCIndex> volumes = boundingCells(cs, face);
   if(volumes.size() != 1)
     return false;
-  sign = cs.ro(*volumes.begin(), face) == ccf::POS ? 1.0 : -1.0;
+  sign = cs.ro(volumes.front(), face) == ccf::POS ? 1.0 : -1.0;
   return true;
 }
 
@@ -104,16 +115,16 @@ void combineFromCells(const CCStructure& cs, const std::vector<CCIndex>& faces, 
   const CombineMethod m = combineMethod(method);
   forCells(faces, [&](CCIndex f) {
     records[f] = reset;
-    const auto cells = cs.cobounds(f);
+    const std::vector<CCIndex> cells = boundingCells(cs, f);
     if(cells.size() == 1) {
-      records[f] = records[*cells.begin()];
+      records[f] = records[cells.front()];
     } else if(cells.size() == 2) {
       if(m == CombineMethod::Unknown) {
         reportLine(prefix + "::run Error, unknown combine method:" + method);
         return;
       }
-      const Record a = records[*cells.begin()];
-      const Record b = records[*cells.rbegin()];
+      const Record a = records[cells.front()];
+      const Record b = records[cells.back()];
       records[f] = combine(a, b, m);
     } else if(cells.size() > 2) {
       reportLine(prefix + "::run Error, face in more than 2 cells");
