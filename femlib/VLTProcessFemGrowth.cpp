@@ -241,13 +241,26 @@ Thresholds growthThresholds(const Process& p)
 
 }
 
+namespace {
+
+// The morphogen growth of the three processes: their factors, thresholds and transform.
+template <typename Record>
+void growFromMorphogens(const Process& p, Mesh& mesh, const CellList& cells, AttrMap<CCIndex, Record>& growth,
+                        const QString& m1, const QString& m2, const QString& m3, const Point3d& exponents,
+                        bool ownThird, Transform t)
+{
+  const QString names[3] = {m1, m2, m3};
+  growByMorphogens(p, mesh, cells, growth, morphogenFactors(p, names, exponents, ownThird), growthThresholds(p), t);
+}
+
+}
+
 bool SetGrowthMorphogens::runBase(Mesh& mesh, const CellList& cells, AttrMap<CCIndex, Growth>& growth,
                                   const QString& morphogen1, const QString& morphogen2, const QString& morphogen3,
                                   const FunctionEnum& function, const Point3d& exponents)
 {
-  const QString names[3] = {morphogen1, morphogen2, morphogen3};
-  growByMorphogens(*this, mesh, cells, growth, morphogenFactors(*this, names, exponents, false),
-                   growthThresholds(*this), function == Exponential ? Transform::Power : Transform::DecreasingCubic);
+  growFromMorphogens(*this, mesh, cells, growth, morphogen1, morphogen2, morphogen3, exponents, false,
+                     function == Exponential ? Transform::Power : Transform::DecreasingCubic);
   return true;
 }
 
@@ -255,9 +268,8 @@ bool SetGrowthMorphogensExt::runBase(Mesh& mesh, const CellList& cells, AttrMap<
                                      const QString& morphogen1, const QString& morphogen2, const QString& morphogen3,
                                      const FunctionEnum& function, const Point3d& exponents)
 {
-  const QString names[3] = {morphogen1, morphogen2, morphogen3};
-  growByMorphogens(*this, mesh, cells, growth, morphogenFactors(*this, names, exponents, false),
-                   growthThresholds(*this), function == Exponential ? Transform::Power : Transform::DecreasingCubic);
+  growFromMorphogens(*this, mesh, cells, growth, morphogen1, morphogen2, morphogen3, exponents, false,
+                     function == Exponential ? Transform::Power : Transform::DecreasingCubic);
   return true;
 }
 
@@ -265,9 +277,8 @@ bool SetGrowthMorphogensFaces::run(Mesh& mesh, const CellList& cells, AttrMap<CC
                                    const QString& morphogen1, const QString& morphogen2, const QString& morphogen3,
                                    const FunctionEnum& function)
 {
-  const QString names[3] = {morphogen1, morphogen2, morphogen3};
-  growByMorphogens(*this, mesh, cells, growth, morphogenFactors(*this, names, Point3d(1, 1, 1), true),
-                   growthThresholds(*this), function == IncreasingCubic ? Transform::IncreasingCubic : Transform::Identity);
+  growFromMorphogens(*this, mesh, cells, growth, morphogen1, morphogen2, morphogen3, Point3d(1, 1, 1), true,
+                     function == IncreasingCubic ? Transform::IncreasingCubic : Transform::Identity);
   return true;
 }
 

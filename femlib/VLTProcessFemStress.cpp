@@ -114,6 +114,11 @@ bool CumulativeGrowthStrain::run(Mesh& mesh, const QString& elementType, const Q
       const CCIndex c = entry.first;
       Matrix3d G, E;
       calcCumulativeGrowthStrain(indexAttr, entry.second, G, E);
+      // Membranes give their principal strains in columns (directions, then values): as rows here.
+      if constexpr(std::is_same_v<std::decay_t<decltype(entry.second)>, ElasticTriangle3>) {
+        G = G.transpose();
+        E = E.transpose();
+      }
       const Point3d g = G[2], e = E[2];
       Point3d stretch;
       for(int i = 0; i < 3; ++i)

@@ -238,19 +238,16 @@ TEST_F(WindowTest, AddedFemModelListsItsProcessesInTheModelTree)
   Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
   QTreeWidgetItem* fem = topLevel(ui.ProcessModelCommand, "FEM Test");
   ASSERT_NE(fem, nullptr) << log.toStdString();
-  EXPECT_EQ(childTexts(fem), QStringList({
-                                 "Air Mesh Derivs",
-                                 "Collision 2D Derivs",
-                                 "Collision 3D Derivs",
-                                 "Dirichlet Derivs",
-                                 "Element Derivs",
-                                 "Extensometer Dirichlet",
-                                 "FEM Solver",
-                                 "Indent Dirichlet",
-                                 "Indenter Derivs",
-                                 "Neumann Derivs",
-                                 "Pressure Derivs",
-                                 "Pressure Edge Derivs",
-                             }));
+  // The model's solver and providers, and its set-up and display processes, in name order.
+  const QStringList children = childTexts(fem);
+  for(const char* name : {"Air Mesh Derivs", "Collision 2D Derivs", "Collision 3D Derivs", "Dirichlet Derivs",
+                          "Element Derivs", "Extensometer Dirichlet", "FEM Solver", "Indent Dirichlet",
+                          "Indenter Derivs", "Neumann Derivs", "Pressure Derivs", "Pressure Edge Derivs",
+                          "Set Dirichlet", "Set Faces For Indenter", "Set Growth Ext", "Stress Strain",
+                          "Vector Render", "Visualize Growth"})
+    EXPECT_TRUE(children.contains(name)) << name;
+  QStringList sorted = children;
+  sorted.sort();
+  EXPECT_EQ(children, sorted);
   EXPECT_EQ(child(fem, "FEM Solver")->text(1), "Model/FEM Test/FEM Solver");
 }

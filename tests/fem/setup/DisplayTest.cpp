@@ -255,6 +255,22 @@ TEST_F(Display, StressOutputsStrideAndRefusals)
   }
 }
 
+TEST_F(Display, CumulativeStrainOfAStretchedMembrane)
+{
+  // Twice as long along x as before growth, and no growth: strain 1.5 along x, stretches 2, 1, 1.
+  const Cells c = membrane(Surface{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}});
+  mesh->indexAttr()[c.vertices[1]].pos = Point3d(2, 0, 0);
+  auto& p = model<fem::CumulativeGrowthStrain>("Cumulative Growth Strain");
+  runModel(p);
+  const CCIndex f = c.faces[0];
+  EXPECT_NEAR(mesh->signalAttr<double>("Total Strain Trace")[f], 1.5, 1e-12);
+  EXPECT_NEAR(mesh->signalAttr<double>("Stretch Sum")[f], 4, 1e-12);
+  EXPECT_NEAR(mesh->signalAttr<double>("Growth Trace")[f], 0, 1e-12);
+  const SymmetricTensor& stretch = mesh->axisAttr("FEM", "Stretch Tensor")[f];
+  EXPECT_NEAR(std::fabs(stretch.ev1()[0]), 1, 1e-12);
+  EXPECT_NEAR(stretch.evals()[0], 2, 1e-12);
+}
+
 TEST_F(Display, CumulativeGrowthOfTetrahedraIsNone)
 {
   const Cells3 c = twoTetrahedra();
