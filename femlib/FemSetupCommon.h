@@ -30,17 +30,6 @@ template <typename F> void forCells(const std::vector<CCIndex>& cells, F&& f)
   });
 }
 
-// The cells that have the cell on their boundary, in ascending index order; the outside cell of
-// a complex with a border is none of them.
-inline std::vector<CCIndex> boundingCells(const CCStructure& cs, CCIndex cell)
-{
-  std::vector<CCIndex> cells;
-  for(CCIndex c : cs.cobounds(cell))
-    if(c.isCell())
-      cells.push_back(c);
-  return cells;
-}
-
 // The factor a face value takes: 1 in a complex of dimension 2 or less; in three dimensions the
 // orientation (+1 or -1) of the face in its only volume. False for a face of no or two volumes.
 inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
@@ -48,7 +37,7 @@ inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
   sign = 1;
   if(cs.maxDimension() <= 2)
     return true;
-  const std::vector<CCIndex> volumes = boundingCells(cs, face);
+  const std::vector<CCIndex> volumes = faceVolumes(cs, face);
   if(volumes.size() != 1)
     return false;
   sign = cs.ro(volumes.front(), face) == ccf::POS ? 1.0 : -1.0;
@@ -115,7 +104,7 @@ void combineFromCells(const CCStructure& cs, const std::vector<CCIndex>& faces, 
   const CombineMethod m = combineMethod(method);
   forCells(faces, [&](CCIndex f) {
     records[f] = reset;
-    const std::vector<CCIndex> cells = boundingCells(cs, f);
+    const std::vector<CCIndex> cells = faceVolumes(cs, f);
     if(cells.size() == 1) {
       records[f] = records[cells.front()];
     } else if(cells.size() == 2) {

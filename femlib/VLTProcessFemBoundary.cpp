@@ -86,7 +86,7 @@ bool SetFacePressureFromVolumes::run(const CCStructure& cs, IndexAttr& indexAttr
     setUpMembrane(cs, indexAttr, elements, f);
     Pressure& record = pressure[f];
     record.value = 0;
-    for(CCIndex v : boundingCells(cs, f)) {
+    for(CCIndex v : faceVolumes(cs, f)) {
       const auto it = volumePressure.find(v);
       if(it == volumePressure.end())
         continue;
