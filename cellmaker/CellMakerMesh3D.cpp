@@ -7,14 +7,19 @@
 #include "base/MeshBuilder.hpp"
 #include "base/MeshProcessCreation.hpp"
 #include "base/MeshProcessPosition.hpp"
+#include "base/MeshProcessSelection.hpp"
 
+#include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
 #include "algo/Function.h"
+#include "algo/Labels.h"
 #include "algo/PolygonPoints.h"
 #include "algo/Polygonizer.h"
 #include "algo/StructureEdits.h"
+#include "algo/SurfaceMesh.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
+#include "base/StringParsers.h"
 #include "base/Units.h"
 #include "base/UserCancel.h"
 #include "cc/CCBuild.h"
@@ -38,7 +43,10 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace vlt {
 
@@ -1213,6 +1221,823 @@ bool ScaleMeshWithFunctions::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   return true;
 }
 
+namespace {
+
+using Point = Vector<3, double>;
+
+// The mesh the "Stack" parameter names (an existing one), or the thrown text.
+Mesh& stackMesh(Process& p, const QString& noMesh)
+{
+  Mesh* mesh = p.getMesh(p.parm("Stack"), 1);
+  if(!mesh)
+    throw noMesh;
+  return *mesh;
+}
+
+std::vector<Point> facePositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia, CCIndex f)
+{
+  std::vector<Point> p;
+  for(CCIndex v : cs.faceVertices(f))
+    p.push_back(ia[v].pos);
+  return p;
+}
+
+QString builtStatus(const CCStructure& cs)
+{
+  return QString("Created cell complex with %1 volumes, %2 faces and %3 vertices")
+    .arg(cs.cellsOfDimension(3).size())
+    .arg(cs.cellsOfDimension(2).size())
+    .arg(cs.cellsOfDimension(0).size());
+}
+
+// Input and output names of the separate and combine tools; the output may not be the input,
+// which is read while the output is rebuilt.
+std::pair<QString, QString> inOutNames(const Process& p, Mesh& mesh, const QString& suffix)
+{
+  QString in = p.parm("CC Name");
+  if(in.isEmpty())
+    in = mesh.ccName();
+  if(in.isEmpty())
+    throw QString("%1::run No CC Name").arg(p.name());
+  QString out = p.parm("CC Out");
+  if(out.isEmpty())
+    out = in + suffix;
+  if(out == in)
+    throw QString("%1::run The output cell complex must not be the input \"%2\"").arg(p.name(), in);
+  return {in, out};
+}
+
+} // namespace
+
+CellMakerExtrudeFaces::CellMakerExtrudeFaces(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/From 2D Mesh/Extrude Faces");
+  setDesc("Extrude a 2D polygonal mesh into a 3D mesh along the normal direction.");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Cell Size", "Cell size in segments", "5");
+  addParm("Segment Size", "Size of segments for the extrusion", "2.0");
+  addParm("Number of Cells", "Number of cells", "2");
+  addParm("Stagger", "Number of segments to stagger cells", "0");
+  addParm("Labeling", "Name of labeling for original faces", "Cells");
+}
+
+CellMakerExtrudeFaces::~CellMakerExtrudeFaces() = default;
+
+bool CellMakerExtrudeFaces::run()
+{
+  const QString stack = parm("Stack");
+  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  const QString in = mesh.ccName();
+  const QString out = in + " Extruded";
+  if(!run(mesh, in, out, parm("Labeling"), parm("Cell Size").toInt(), parm("Segment Size").toDouble(),
+          parm("Number of Cells").toInt(), parm("Stagger").toInt()))
+    return false;
+  const CCStructure& input = mesh.ccStructure(in);
+  const bool allSelected = input.cellsOfDimension(2).size() == selectedCells(input, mesh.indexAttr(), 2).size();
+  ccUpdateDrawParms(mesh, in, out, allSelected);
+  return true;
+}
+
+bool CellMakerExtrudeFaces::run(Mesh& mesh, const QString& inName, const QString& outName, const QString& labeling,
+                                int cellSize, double segmentSize, int cellCount, int stagger)
+{
+  if(inName.isEmpty())
+    throw QString("%1 No current cell complex").arg(name());
+  if(labeling.isEmpty())
+    throw QString("%1 Invalid labeling").arg(name());
+  AttrMap<int, int>* map = mesh.labelMap(labeling);
+  if(!map)
+    throw QString("%1 Invalid labeling").arg(name());
+  return run(mesh, mesh.ccStructure(inName), mesh.ccStructure(outName), *map, cellSize, segmentSize, cellCount,
+             stagger);
+}
+
+bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& output, AttrMap<int, int>& labelMap,
+                                int cellSize, double segmentSize, int cellCount, int stagger)
+{
+  if(cellSize < 1)
+    throw QString("%1::run Cell size must be > 0").arg(name());
+  if(!(segmentSize > 0))
+    throw QString("%1::run Segment size must be > 0").arg(name());
+  if(cellCount < 1)
+    throw QString("%1::run Number of cells must be > 0").arg(name());
+  if(stagger < 0)
+    throw QString("%1::run Stagger cannot be negative > 0").arg(name());
+  if(stagger >= cellSize)
+    throw QString("%1::run Stagger must be less than cell size").arg(name());
+  if(input.maxDimension() != 2)
+    throw QString("%1::run Input cell complex must have dimension 2").arg(name());
+  if(output.maxDimension() != 3) {
+    if(!output.cellsOfDimension(0).empty())
+      throw QString("%1::run Output cell complex must have dimension 3").arg(name());
+    output = CCStructure(3);
+  }
+  AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
+  const std::vector<CCIndex> faces = activeFaces(input, ia);
+  MeshBuilder builder(ia, 3, 1e-10);
+  builder.addCC(output, &ia);
+  int label = mesh.nextLabel();
+  for(CCIndex f : faces)
+    extrudeFace(builder, input, ia, labelMap, f, label, cellSize, segmentSize, cellCount, stagger);
+  if(!builder.createMesh(output))
+    return setErrorMessage(QString("%1::run The extruded cells could not be built").arg(name()));
+  const int max = calcMaxLabel(output, ia);
+  if(max > 0)
+    mesh.labelCounter = max + 1;
+  return true;
+}
+
+bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                 AttrMap<int, int>& labelMap, CCIndex face, int& label, int cellSize, double segmentSize,
+                 int cellCount, int stagger)
+{
+  const std::vector<CCIndex> vs = cs.faceVertices(face);
+  const int faceLabel = indexAttr[face].label;
+  const std::size_t k = vs.size();
+  auto at = [&](std::size_t u, int depth) {
+    const CCIndexData& d = indexAttr[vs[u % k]];
+    return d.pos - double(depth) * segmentSize * d.nrml;
+  };
+  // The column's cells as depth ranges, from the surface down.
+  std::vector<std::pair<int, int>> cells;
+  const int total = cellCount * cellSize;
+  if(stagger == 0)
+    for(int i = 0; i < cellCount; ++i)
+      cells.emplace_back(i * cellSize, (i + 1) * cellSize);
+  else {
+    cells.emplace_back(0, stagger);
+    for(int i = 1; i < cellCount; ++i)
+      cells.emplace_back(stagger + (i - 1) * cellSize, stagger + i * cellSize);
+    cells.emplace_back(stagger + (cellCount - 1) * cellSize, total);
+  }
+  for(const auto& [d0, d1] : cells) {
+    const int cell = label++;
+    if(faceLabel > 0)
+      labelMap[cell] = faceLabel;
+    // Walls per segment, so that neighbouring columns share them however the stagger cuts.
+    for(std::size_t u = 0; u < k; ++u)
+      for(int e = d0; e < d1; ++e)
+        builder.addFace({at(u, e), at(u, e + 1), at(u + 1, e + 1), at(u + 1, e)}, cell, 0);
+    std::vector<Point> top, bottom;
+    for(std::size_t u = 0; u < k; ++u) {
+      top.push_back(at(u, d0));
+      bottom.push_back(at(k - 1 - u, d1));
+    }
+    builder.addFace(top, cell, 0);
+    builder.addFace(bottom, cell, 0);
+  }
+  return true;
+}
+
+Separate3DCells::Separate3DCells(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells");
+  setDesc("Separate 3D cells by duplicating vertices and faces");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex", "");
+  addParm("CC Out", "Name of output cell complex", "");
+  addParm("2D Mesh", "Make a 2D mesh", "No", booleanChoice());
+  addParm("Use Face Selection",
+          "Only separate selected faces. Vertices with all incident faces selected will also be separated", "No",
+          booleanChoice());
+}
+
+Separate3DCells::~Separate3DCells() = default;
+
+bool Separate3DCells::run()
+{
+  const QString stack = parm("Stack");
+  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  const auto [in, out] = inOutNames(*this, mesh, " Separated");
+  const bool twoD = stringToBool(parm("2D Mesh"));
+  const bool useFaceSelection = stringToBool(parm("Use Face Selection"));
+  if(twoD && useFaceSelection)
+    throw QString("%1::run All faces need to be separated to make a 2D mesh (not just selected faces)").arg(name());
+  CCStructure& input = mesh.ccStructure(in);
+  CCStructure& output = mesh.ccStructure(out);
+  output = CCStructure(twoD ? 2 : 3);
+  run(input, output, mesh.indexAttr(), useFaceSelection);
+  ccUpdateDrawParms(mesh, in, out, true);
+  return true;
+}
+
+bool Separate3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                          bool useFaceSelection)
+{
+  MeshBuilder builder(indexAttr, output.maxDimension(), 1e-10);
+  for(CCIndex c : input.cellsOfDimension(3)) {
+    const int label = indexAttr[c].label;
+    for(CCIndex f : input.bounds(c)) {
+      std::vector<Point> p = facePositions(input, indexAttr, f);
+      if(input.ro(c, f) != ccf::POS)
+        std::reverse(p.begin(), p.end());
+      builder.addFace(p, label, 0);
+    }
+    if(!useFaceSelection) {
+      builder.clearMergeCache();
+      continue;
+    }
+    // Selected faces and the vertices all of whose faces are selected are made anew by the next
+    // volume that adds them.
+    std::set<CCIndex> corners;
+    for(CCIndex f : input.bounds(c)) {
+      for(CCIndex v : input.faceVertices(f))
+        corners.insert(v);
+      if(!indexAttr[f].selected)
+        continue;
+      std::set<int> numbers;
+      for(CCIndex v : input.faceVertices(f)) {
+        auto it = builder.vertexMap.find(indexAttr[v].pos);
+        if(it == builder.vertexMap.end() || it->second < 0)
+          throw QString("%1::run() Vertex for face not found in cache").arg(name());
+        numbers.insert(it->second);
+      }
+      builder.faceMap.erase(numbers);
+    }
+    for(CCIndex v : corners) {
+      bool allSelected = true;
+      for(CCIndex f : input.incidentCells(v, 2))
+        allSelected = allSelected && indexAttr[f].selected;
+      if(allSelected)
+        builder.vertexMap.erase(indexAttr[v].pos);
+    }
+  }
+  builder.createMesh(output);
+  return true;
+}
+
+Combine3DCells::Combine3DCells(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tools/Combine 3D Cells");
+  setDesc("Combine 3D cells by merging vertices and faces");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex", "");
+  addParm("CC Out", "Name of output cell complex", "");
+  addParm("Epsilon", "Epsilon for vertex combine", "1e-6");
+}
+
+Combine3DCells::~Combine3DCells() = default;
+
+bool Combine3DCells::run()
+{
+  const QString stack = parm("Stack");
+  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  const auto [in, out] = inOutNames(*this, mesh, " Combined");
+  CCStructure& input = mesh.ccStructure(in);
+  CCStructure& output = mesh.ccStructure(out);
+  output = CCStructure(3);
+  run(input, output, mesh.indexAttr(), parm("Epsilon").toDouble());
+  ccUpdateDrawParms(mesh, in, out, true);
+  return true;
+}
+
+bool Combine3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                         double epsilon)
+{
+  MeshBuilder builder(indexAttr, 3, epsilon);
+  for(CCIndex c : input.cellsOfDimension(3)) {
+    const int label = indexAttr[c].label;
+    // Each wall goes in the way its volume holds it: the builder files a wall it has seen before
+    // reversed into the second volume, which is right only when the first one held it as given.
+    for(CCIndex f : input.bounds(c)) {
+      std::vector<Point> p = facePositions(input, indexAttr, f);
+      if(input.ro(c, f) != ccf::POS)
+        std::reverse(p.begin(), p.end());
+      builder.addFace(p, label, 0);
+    }
+  }
+  builder.createMesh(output);
+  return true;
+}
+
+CreateSurfaceMesh::CreateSurfaceMesh(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tools/Create Surface Mesh");
+  setDesc("Create a new mesh only keeping the faces that are on the surface");
+  setIcon(QIcon(":/images/Sphere.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex", "");
+  addParm("CC Out", "Name of output cell complex", "");
+}
+
+CreateSurfaceMesh::~CreateSurfaceMesh() = default;
+
+bool CreateSurfaceMesh::run()
+{
+  const QString stack = parm("Stack");
+  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  const auto [in, out] = inOutNames(*this, mesh, " Surface");
+  CCStructure& input = mesh.ccStructure(in);
+  CCStructure& output = mesh.ccStructure(out);
+  output = CCStructure(2);
+  if(createSurfaceMesh(input, output))
+    ccUpdateDrawParms(mesh, in, out, true);
+  else
+    mesh.erase(out);
+  return true;
+}
+
+namespace {
+
+// The cell-complex name the "Cell Complex" parameter gives (empty: the current one).
+std::pair<Mesh*, QString> cellComplexOf(Process& p)
+{
+  const QString stack = p.parm("Stack");
+  Mesh* mesh = p.getMesh(stack, 1);
+  if(!mesh)
+    throw QString("%1: No current stack or bad stack name: %2").arg(p.name(), stack);
+  QString cc = p.parm("Cell Complex");
+  if(cc.isEmpty())
+    cc = mesh->ccName();
+  if(cc.isEmpty())
+    throw QString("%1: No cell complex").arg(p.name());
+  return {mesh, cc};
+}
+
+// Clears every selection, then selects the vertices on the lines where cells meet.
+void selectCellEdgeVertices(const Process& p, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ia)
+{
+  MeshClearSelection(p).run(cs, ia, "All");
+  MeshSelectVerticesOfMultipleVolumes(p).run(cs, ia, 3, true);
+}
+
+} // namespace
+
+Reduce3DCellEdges::Reduce3DCellEdges(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tools/Reduce 3D Cell Edges");
+  setDesc("Collapse edge triangles of the volumes of 3D cells.\nUseful after running Volume Extractor");
+  setIcon(QIcon(":/images/MarchCubes.png"));
+  addParm("Stack", "Name of stack, empty for current", "");
+  addParm("Cell Complex", "Name of cell complex to reduce", "");
+}
+
+Reduce3DCellEdges::~Reduce3DCellEdges() = default;
+
+bool Reduce3DCellEdges::run()
+{
+  const auto [mesh, cc] = cellComplexOf(*this);
+  mesh->updateAll(cc, true);
+  return run(mesh->ccStructure(cc), mesh->indexAttr());
+}
+
+bool Reduce3DCellEdges::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  selectCellEdgeVertices(*this, cs, indexAttr);
+  struct Merge {
+    CCIndex shared, first, second;
+  };
+  std::vector<Merge> merges;
+  std::set<CCIndex> reduced;
+  auto twoFaces = [&](CCIndex e) { return e != CCIndex::UNDEF && cs.incidentCells(e, 2).size() == 2; };
+  // Everything is recorded first, so the merges never change the neighbourhoods inspected.
+  for(CCIndex v : cs.cellsOfDimension(0)) {
+    if(!indexAttr[v].selected)
+      continue;
+    std::vector<CCIndex> line, wall;
+    bool nextToReduced = false;
+    for(CCIndex n : cs.neighbors(v)) {
+      if(indexAttr[n].selected) {
+        line.push_back(n);
+        nextToReduced = nextToReduced || reduced.count(n) > 0;
+      } else
+        wall.push_back(n);
+    }
+    if(nextToReduced || line.size() != 2)
+      continue;
+    const CCIndex w1 = line[0], w2 = line[1];
+    bool complete = true;
+    for(CCIndex u : wall) {
+      if(!twoFaces(cs.edgeBetween(w1, u)) || !twoFaces(cs.edgeBetween(w2, u))) {
+        complete = false;
+        break;
+      }
+      const CCIndex uv = cs.edgeBetween(u, v);
+      if(uv == CCIndex::UNDEF) {
+        std::cerr << "Missing edge" << std::endl;
+        complete = false;
+        break;
+      }
+      const auto faces = cs.incidentCells(uv, 2);
+      if(faces.size() != 2) {
+        std::cerr << "More than 2 faces" << std::endl;
+        complete = false;
+        break;
+      }
+      merges.push_back({uv, *faces.begin(), *faces.rbegin()});
+    }
+    if(!complete)
+      continue;
+    merges.push_back({v, cs.edgeBetween(v, w1), cs.edgeBetween(v, w2)});
+    reduced.insert(v);
+  }
+  for(const Merge& m : merges) {
+    if(cs.ro(m.first, m.shared) == cs.ro(m.second, m.shared))
+      cs.reverseOrientation(m.first);
+    ccf::SplitStructG<CCIndex> ss(CCIndexFactory.getIndex(), m.shared, m.first, m.second);
+    if(!cs.mergeCells(ss))
+      std::cerr << "mergeFaces: Merge of cells failed" << std::endl;
+  }
+  MeshClearSelection(*this).run(cs, indexAttr, "All");
+  return true;
+}
+
+Smooth3DCells::Smooth3DCells(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Tools/Smooth 3D Cells");
+  setDesc("Smooth cell edges and interiors.");
+  setIcon(QIcon(":/images/MarchCubes.png"));
+  addParm("Stack", "Name of stack, empty for current", "");
+  addParm("Cell Complex", "Name of cell complex to smooth", "");
+  addParm("Edge Passes", "Number of passes on cell edges", "50");
+  addParm("Interior Passes", "Number of passes on cell interiors", "5");
+}
+
+Smooth3DCells::~Smooth3DCells() = default;
+
+bool Smooth3DCells::run()
+{
+  const auto [mesh, cc] = cellComplexOf(*this);
+  mesh->updatePositions(cc);
+  return run(mesh->ccStructure(cc), mesh->indexAttr());
+}
+
+bool Smooth3DCells::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  selectCellEdgeVertices(*this, cs, indexAttr);
+  // The lines along themselves, then the walls with the lines held where they are.
+  SmoothMesh(*this).run(cs, indexAttr, parm("Edge Passes").toInt(), true);
+  MeshInvertSelection(*this).run(cs, indexAttr, std::vector<int>{0});
+  SmoothMesh(*this).run(cs, indexAttr, parm("Interior Passes").toInt(), false);
+  MeshClearSelection(*this).run(cs, indexAttr, "All");
+  return true;
+}
+
+MeshFromLabels3d::MeshFromLabels3d(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels");
+  setDesc("Make a 3D mesh from a labeled stack by extracting the voxel faces.\n"
+          "Be sure to fix the topology first with the process from Stack/Morphology");
+  setIcon(QIcon(":/images/Hex.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for current", "");
+  addParm("CC Name", "Cell complex name", "Cells");
+}
+
+MeshFromLabels3d::~MeshFromLabels3d() = default;
+
+bool MeshFromLabels3d::run()
+{
+  const QString stackName = parm("Stack"), storeName = parm("Store");
+  Stack* stack = getStack(stackName, 1);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), stackName);
+  Store* store = stack->getStore(storeName, 4);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), storeName);
+  Mesh* mesh = getMesh(stack->name(), 1);
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(name(), stackName);
+  const QString cc = parm("CC Name");
+  if(cc.isEmpty())
+    throw QString("%1::run No current cell complex").arg(name());
+  if(!run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr()))
+    return false;
+  ccUpdateDrawParms(*mesh, "", cc, true);
+  return true;
+}
+
+bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  if(!store.matchesStack())
+    throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
+  const Vector<3, unsigned> size = stack.size();
+  const std::size_t X = size.x(), Y = size.y(), Z = size.z();
+  const Point step = stack.step();
+  const Point origin = stack.imageToWorld(Vector<3, int>(0, 0, 0)) - step / 2.0;
+  const auto& data = store.data();
+  progressStart("Extracting faces from voxels", int(Y * Z), true);
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  // Offsets of the four corners of each side (-x, +x, -y, +y, -z, +z), counter-clockwise seen
+  // from outside the voxel.
+  static const int sides[6][4][3] = {
+    {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+    {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+    {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
+  auto corner = [&](std::size_t x, std::size_t y, std::size_t z, const int* o) {
+    return Point(origin.x() + double(x + o[0]) * step.x(), origin.y() + double(y + o[1]) * step.y(),
+                 origin.z() + double(z + o[2]) * step.z());
+  };
+  std::vector<Point> quad(4);
+  for(std::size_t z = 0; z < Z; ++z)
+    for(std::size_t y = 0; y < Y; ++y) {
+      if(!progressAdvance(int(z * Y + y), 1000))
+        userCancel();
+      for(std::size_t x = 0; x < X; ++x) {
+        const std::size_t at = x + X * (y + Y * z);
+        const int label = data[at];
+        if(label == 0)
+          continue;
+        const bool exposed[6] = {x == 0 || data[at - 1] != label,         x + 1 == X || data[at + 1] != label,
+                                 y == 0 || data[at - X] != label,         y + 1 == Y || data[at + X] != label,
+                                 z == 0 || data[at - X * Y] != label,     z + 1 == Z || data[at + X * Y] != label};
+        for(int s = 0; s < 6; ++s) {
+          if(!exposed[s])
+            continue;
+          for(int c = 0; c < 4; ++c)
+            quad[std::size_t(c)] = corner(x, y, z, sides[s][c]);
+          builder.addFace(quad, label, 0);
+        }
+      }
+    }
+  progressStart("Creating cell complex", 0, true);
+  CCStructure built(3);
+  const bool ok = builder.createMesh(built);
+  if(!ok)
+    return setErrorMessage(QString("%1::run The voxel faces make no cell complex").arg(name()));
+  cs = std::move(built);
+  setStatus(builtStatus(cs), true);
+  return true;
+}
+
+CellMaker3DVolumesFrom2DLabels::CellMaker3DVolumesFrom2DLabels(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/From 2D Mesh/3D Volumes From 2D Labels");
+  setDesc("Make 3D volumes by label from a 2D mesh, labeled areas must be closed surfaces");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Labeling", "Labeling name, empty for current", "");
+}
+
+CellMaker3DVolumesFrom2DLabels::~CellMaker3DVolumesFrom2DLabels() = default;
+
+bool CellMaker3DVolumesFrom2DLabels::run()
+{
+  const QString stack = parm("Stack");
+  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  const QString in = mesh.ccName();
+  if(in.isEmpty() || !mesh.exists(in))
+    throw QString("%1::run No current cell complex").arg(name());
+  const QString out = in + " 3D";
+  AttrMap<int, int>* map = mesh.labelMap(mesh.getLabeling(parm("Labeling"), false));
+  const CCStructure& input = mesh.ccStructure(in);
+  CCStructure& output = mesh.ccStructure(out);
+  if(output.maxDimension() <= 2)
+    output = CCStructure(3);
+  if(!run(input, output, mesh.indexAttr(), map))
+    return false;
+  ccUpdateDrawParms(mesh, in, out, true);
+  return true;
+}
+
+bool CellMaker3DVolumesFrom2DLabels::run(const CCStructure& input, CCStructure& output,
+                                         AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, int>*)
+{
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  for(CCIndex f : activeFaces(input, indexAttr))
+    builder.addFace(facePositions(input, indexAttr, f), indexAttr[f].label, 0);
+  CCStructure built(3);
+  if(!builder.createMesh(built))
+    return setErrorMessage(
+      QString("%1::run The labelled faces make no closed volumes (see the reason on standard error)").arg(name()));
+  output = std::move(built);
+  setStatus(builtStatus(output), true);
+  return true;
+}
+
+VolumeExtract::VolumeExtract(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 3D/Labels/Volume Extract");
+  setDesc("Extract connected volumes from a segmented stack (without holes!).");
+  setIcon(QIcon(":/images/MarchCubes.png"));
+  addParm("Stack", "Name of stack, empty for current", "");
+  addParm("Store", "Name of store, empty for current", "");
+  addParm("CC Name", "Name of cell complex to create", "Segmentation");
+  addParm("Step size", "Distance in microns between samples\n  0 for one sample per voxel", "2");
+}
+
+VolumeExtract::~VolumeExtract() = default;
+
+bool VolumeExtract::run()
+{
+  const QString stackName = parm("Stack"), storeName = parm("Store");
+  Stack* stack = getStack(stackName, 1);
+  if(!stack)
+    throw QString("%1: No current stack or bad stack name: '%2'").arg(name(), stackName);
+  Store* store = stack->getStore(storeName, 4);
+  if(!store)
+    throw QString("%1: No current store or bad store name: '%2'").arg(name(), storeName);
+  if(!store->labels())
+    throw QString("%1: Store '%2' does not hold labels").arg(name(), store->name());
+  Mesh* mesh = getMesh(stack->name(), 1);
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(name(), stackName);
+  const QString cc = parm("CC Name");
+  if(cc.isEmpty())
+    throw QString("%1: Need a name for the output cell complex").arg(name());
+  bool ok = false;
+  double step = parm("Step size").toDouble(&ok);
+  if(!ok || !(step >= 0))
+    step = 0;
+  CCStructure& cs = mesh->ccStructure(cc);
+  if(!run(*store, cs, mesh->indexAttr(), step))
+    return false;
+  mesh->drawParms(cc).setGroupVisible("Volumes", true);
+  mesh->updateAll(cc, true);
+  mesh->setCCName(cc);
+  return true;
+}
+
+namespace {
+
+// The walls between the labels of one store, tetrahedron by tetrahedron.
+class LabelWalls {
+public:
+  LabelWalls(const Store& store, MeshBuilder& builder, double step) : _store(store), _builder(builder), _m(step)
+  {
+    const Stack& stack = *store.stack();
+    const Vector<3, unsigned> size = stack.size();
+    if(_m == 0) {
+      _spacing = stack.step();
+      const Point a = stack.imageToWorld(Vector<3, int>(-1, -1, -1));
+      const Point b = stack.imageToWorld(Vector<3, unsigned>(size.x(), size.y(), size.z()));
+      for(int c = 0; c < 3; ++c) {
+        _start[c] = std::min(a[c], b[c]);
+        _count[c] = size[c] + 1;
+      }
+    } else {
+      const Point a = stack.imageToWorld(Vector<3, unsigned>(0, 0, 0));
+      const Point b = stack.imageToWorld(Vector<3, unsigned>(size.x() - 1, size.y() - 1, size.z() - 1));
+      _spacing = Point(_m, _m, _m);
+      for(int c = 0; c < 3; ++c) {
+        const double lo = std::min(a[c], b[c]), hi = std::max(a[c], b[c]);
+        _count[c] = unsigned(std::ceil((hi - lo + _m) / _m));
+        _start[c] = (lo + hi - _count[c] * _m) / 2;
+      }
+    }
+  }
+
+  void scan()
+  {
+    static const int ring[7][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    for(unsigned k = 0; k <= _count[2]; ++k)
+      for(unsigned i = 0; i <= _count[0]; ++i)
+        for(unsigned j = 0; j <= _count[1]; ++j)
+          for(int t = 0; t < 6; ++t) {
+            const int* offsets[4] = {nullptr, ring[t], ring[t + 1], nullptr};
+            static const int low[3] = {0, 0, 0}, high[3] = {1, 1, 1};
+            offsets[0] = low;
+            offsets[3] = high;
+            for(int c = 0; c < 4; ++c) {
+              _grid[c] = {i + unsigned(offsets[c][0]), j + unsigned(offsets[c][1]), k + unsigned(offsets[c][2])};
+              _pos[c] = position(_grid[c]);
+              _label[c] = labelAt(_pos[c]);
+            }
+            tetrahedron();
+          }
+  }
+
+private:
+  using Grid = std::array<unsigned, 3>;
+
+  Point position(const Grid& g) const
+  {
+    return Point(_start[0] + g[0] * _spacing[0], _start[1] + g[1] * _spacing[1], _start[2] + g[2] * _spacing[2]);
+  }
+  int labelAt(const Point& p) const { return getStackData(_store.stack(), &_store, p); }
+
+  // The point on the edge of corners p and q where their labels part.
+  Point edge(int p, int q)
+  {
+    if(_m == 0)
+      return (_pos[p] + _pos[q]) / 2.0;
+    const auto key = _grid[p] < _grid[q] ? std::make_pair(_grid[p], _grid[q]) : std::make_pair(_grid[q], _grid[p]);
+    auto found = _cache.find(key);
+    if(found != _cache.end())
+      return found->second;
+    Point a = _pos[p], b = _pos[q], m = a;
+    for(int n = 0; n < 5; ++n) {
+      m = (a + b) / 2.0;
+      const int v = labelAt(m);
+      if(v == _label[p])
+        a = m;
+      else if(v == _label[q])
+        b = m;
+      else
+        break;
+    }
+    _cache.emplace(key, m);
+    return m;
+  }
+  Point face(int p, int q, int r)
+  {
+    if(_m == 0)
+      return (_pos[p] + _pos[q] + _pos[r]) * 0.333333333333;
+    return (edge(p, r) + edge(q, r) + edge(p, q)) * 0.333333333333;
+  }
+
+  // Hands the triangle to the builder as a wall of the label on corner u's side (with even
+  // parity), so that it turns outward from that label.
+  void wall(const Point& p1, const Point& p2, const Point& p3, int u, int w)
+  {
+    int l1 = _label[u], l2 = _label[w];
+    if(_odd)
+      std::swap(l1, l2);
+    if(l1 != 0)
+      _builder.addFace({p1, p2, p3}, l1, l2);
+    else
+      _builder.addFace({p3, p2, p1}, l2, 0);
+  }
+
+  void tetrahedron()
+  {
+    std::map<int, std::vector<int>> byLabel;
+    for(int c = 0; c < 4; ++c)
+      byLabel[_label[c]].push_back(c);
+    if(byLabel.size() == 1)
+      return;
+    std::vector<std::vector<int>> groups;
+    for(auto& [label, corners] : byLabel)
+      groups.push_back(corners);
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::vector<int> q;
+    for(const auto& g : groups)
+      q.insert(q.end(), g.begin(), g.end());
+    int swaps = 0;
+    for(std::size_t x = 0; x < q.size(); ++x)
+      for(std::size_t y = x + 1; y < q.size(); ++y)
+        swaps += q[x] > q[y];
+    _odd = swaps % 2 == 1;
+
+    if(groups.size() == 2 && groups[0].size() == 1) {
+      const int a = groups[0][0];
+      const std::vector<int>& b = groups[1];
+      wall(edge(a, b[0]), edge(a, b[1]), edge(a, b[2]), a, b[0]);
+    } else if(groups.size() == 2) {
+      const int a0 = groups[0][0], a1 = groups[0][1], b0 = groups[1][0], b1 = groups[1][1];
+      wall(edge(a0, b0), edge(a0, b1), edge(a1, b1), a0, b0);
+      wall(edge(a1, b1), edge(a1, b0), edge(a0, b0), a0, b0);
+    } else {
+      const bool four = groups.size() == 4;
+      const int a = groups[0][0], b = groups[1][0];
+      const int c = groups[2][0], s = four ? groups[3][0] : groups[2][1];
+      Point t;
+      if(_m == 0)
+        t = four ? (_pos[a] + _pos[b] + _pos[c] + _pos[s]) * 0.25
+                 : (2.0 * _pos[a] + 2.0 * _pos[b] + _pos[c] + _pos[s]) * 0.1666666667;
+      else
+        t = four ? (face(a, b, s) + face(a, b, c) + face(a, c, s) + face(b, c, s)) * 0.25
+                 : (face(a, b, s) + face(a, b, c)) * 0.5;
+      wall(t, edge(a, b), face(a, b, c), a, b);
+      wall(t, face(a, b, s), edge(a, b), a, b);
+      wall(t, face(a, b, c), edge(a, c), a, c);
+      wall(t, edge(a, s), face(a, b, s), a, s);
+      wall(t, edge(b, c), face(a, b, c), b, c);
+      wall(t, face(a, b, s), edge(b, s), b, s);
+      if(!four) {
+        wall(t, edge(a, c), edge(a, s), a, c);
+        wall(t, edge(b, s), edge(b, c), b, c);
+      } else {
+        wall(t, edge(a, c), face(a, c, s), a, c);
+        wall(t, face(b, c, s), edge(b, c), b, c);
+        wall(t, face(a, c, s), edge(a, s), a, s);
+        wall(t, edge(b, s), face(b, c, s), b, s);
+        wall(t, edge(c, s), face(a, c, s), c, s);
+        wall(t, face(b, c, s), edge(c, s), c, s);
+      }
+    }
+  }
+
+  const Store& _store;
+  MeshBuilder& _builder;
+  double _m;
+  Point _start, _spacing;
+  std::array<unsigned, 3> _count{{0, 0, 0}};
+  std::map<std::pair<Grid, Grid>, Point> _cache;
+  std::array<Grid, 4> _grid;
+  std::array<Point, 4> _pos;
+  std::array<int, 4> _label{{0, 0, 0, 0}};
+  bool _odd = false;
+};
+
+} // namespace
+
+bool VolumeExtract::run(const Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double step)
+{
+  if(!store.stack() || !store.matchesStack())
+    throw QString("%1: The store holds fewer voxels than its stack").arg(name());
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  LabelWalls(store, builder, step).scan();
+  CCStructure built(3);
+  if(!builder.createMesh(built))
+    return setErrorMessage(QString("%1: The label walls make no cell complex").arg(name()));
+  cs = std::move(built);
+  return true;
+}
+
 // Registered in the menu's order.
 VLT_REGISTER_PROCESS(MarchingCubesSphere);
 VLT_REGISTER_PROCESS(MarchingCubesMesh);
@@ -1221,8 +2046,17 @@ VLT_REGISTER_PROCESS(SphereFromTetra);
 VLT_REGISTER_PROCESS(IcoSphere);
 VLT_REGISTER_PROCESS(PlatonicSolid);
 VLT_REGISTER_PROCESS(TetrahedraCubes);
+VLT_REGISTER_PROCESS(CellMakerExtrudeFaces);
 VLT_REGISTER_PROCESS(Voronoi3D);
 VLT_REGISTER_PROCESS(VoronoiFromPointCloud3D);
+VLT_REGISTER_PROCESS(Separate3DCells);
+VLT_REGISTER_PROCESS(Combine3DCells);
+VLT_REGISTER_PROCESS(CreateSurfaceMesh);
 VLT_REGISTER_PROCESS(ScaleMeshWithFunctions);
+VLT_REGISTER_PROCESS(Reduce3DCellEdges);
+VLT_REGISTER_PROCESS(Smooth3DCells);
+VLT_REGISTER_PROCESS(MeshFromLabels3d);
+VLT_REGISTER_PROCESS(CellMaker3DVolumesFrom2DLabels);
+VLT_REGISTER_PROCESS(VolumeExtract);
 
 }

@@ -11,11 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
 namespace vlt {
 
 class CCStructure;
-class MeshBuilder;
 class Mesh;
+class MeshBuilder;
 class Stack;
 class Store;
 struct CCIndexData;
@@ -215,6 +217,112 @@ public:
   // f(t), t the vertex's z normalised over the complex before anything moves; prints the z extent.
   // Failures, a complex without z extent among them, are thrown before anything moves.
   bool run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
+};
+
+// "Tools/Cell Maker/Mesh 3D/From 2D Mesh/Extrude Faces": each active face of the current 2-D
+// complex becomes a column of cells against its vertex normals, in "<input> Extruded".
+class CellMakerExtrudeFaces : public Process {
+public:
+  CellMakerExtrudeFaces(const Process& parent);
+  ~CellMakerExtrudeFaces() override;
+
+  bool run() override;
+  bool run(Mesh& mesh, const QString& inName, const QString& outName, const QString& labeling, int cellSize,
+           double segmentSize, int cellCount, int stagger);
+  // Keeps the output's earlier cells and labels the new ones from the mesh's label counter; the
+  // labeling maps each new label to its face's label. False when the cells could not be built.
+  bool run(Mesh& mesh, CCStructure& input, CCStructure& output, AttrMap<int, int>& labelMap, int cellSize,
+           double segmentSize, int cellCount, int stagger);
+};
+
+// The cells of one face's column, handed to the builder; label counts on per cell.
+bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                 AttrMap<int, int>& labelMap, CCIndex face, int& label, int cellSize, double segmentSize,
+                 int cellCount, int stagger);
+
+// "Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells": every volume (or only across the selected
+// faces) gets its own faces and vertices.
+class Separate3DCells : public Process {
+public:
+  Separate3DCells(const Process& parent);
+  ~Separate3DCells() override;
+
+  bool run() override;
+  bool run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr, bool useFaceSelection);
+};
+
+// "Tools/Cell Maker/Mesh 3D/Tools/Combine 3D Cells": vertices closer than epsilon merge, and so do
+// the faces they then share.
+class Combine3DCells : public Process {
+public:
+  Combine3DCells(const Process& parent);
+  ~Combine3DCells() override;
+
+  bool run() override;
+  bool run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr, double epsilon);
+};
+
+// "Tools/Cell Maker/Mesh 3D/Tools/Create Surface Mesh".
+class CreateSurfaceMesh : public Process {
+public:
+  CreateSurfaceMesh(const Process& parent);
+  ~CreateSurfaceMesh() override;
+
+  bool run() override;
+};
+
+// "Tools/Cell Maker/Mesh 3D/Tools/Reduce 3D Cell Edges": removes every other inner vertex of the
+// lines where cells meet.
+class Reduce3DCellEdges : public Process {
+public:
+  Reduce3DCellEdges(const Process& parent);
+  ~Reduce3DCellEdges() override;
+
+  bool run() override;
+  bool run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
+};
+
+// "Tools/Cell Maker/Mesh 3D/Tools/Smooth 3D Cells": the lines where cells meet, then the walls.
+class Smooth3DCells : public Process {
+public:
+  Smooth3DCells(const Process& parent);
+  ~Smooth3DCells() override;
+
+  bool run() override;
+  bool run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
+};
+
+// "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels": one volume per label, walled by voxel faces.
+class MeshFromLabels3d : public Process {
+public:
+  MeshFromLabels3d(const Process& parent);
+  ~MeshFromLabels3d() override;
+
+  bool run() override;
+  bool run(Stack& stack, Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
+};
+
+// "Tools/Cell Maker/Mesh 3D/From 2D Mesh/3D Volumes From 2D Labels": one volume per face label.
+class CellMaker3DVolumesFrom2DLabels : public Process {
+public:
+  CellMaker3DVolumesFrom2DLabels(const Process& parent);
+  ~CellMaker3DVolumesFrom2DLabels() override;
+
+  bool run() override;
+  // False, with output unchanged, when the faces make no complex.
+  bool run(const CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr,
+           AttrMap<int, int>* labelMap);
+};
+
+// "Tools/Cell Maker/Mesh 3D/Labels/Volume Extract": triangulated walls between the labels of a
+// store, sampled per voxel (step 0) or at a spacing, through six tetrahedra per grid cube.
+class VolumeExtract : public Process {
+public:
+  VolumeExtract(const Process& parent);
+  ~VolumeExtract() override;
+
+  bool run() override;
+  bool run(const Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double step);
 };
 
 }

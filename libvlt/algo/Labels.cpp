@@ -87,6 +87,15 @@ std::set<int> volumeLabels(const CCStructure& cs, const CCIndexDataAttr& ia, boo
   return cellLabels(cs, ia, 3, selectedOnly, positiveOnly);
 }
 
+int calcMaxLabel(const CCStructure& cs, const CCIndexDataAttr& ia)
+{
+  int max = 0;
+  for(unsigned short d = 0; d <= cs.maxDimension(); ++d)
+    for(CCIndex c : cs.cellsOfDimension(d))
+      max = std::max(max, ia[c].label);
+  return max;
+}
+
 std::vector<CCIndex> cellBoundary(const CCStructure& cs, const CCIndexDataAttr& ia, int label)
 {
   // A side of a face of the region lies on the border when no other face of the region has it.

@@ -41,6 +41,10 @@ void neighborhood3D(Mesh& mesh, const CCStructure& cs, const CCIndexDataAttr& ia
 std::set<int> faceLabels(const CCStructure& cs, const CCIndexDataAttr& ia, bool selectedOnly, bool positiveOnly);
 std::set<int> volumeLabels(const CCStructure& cs, const CCIndexDataAttr& ia, bool selectedOnly, bool positiveOnly);
 
+// The highest own label of any cell of the complex, of every dimension; 0 for a complex without a
+// cell above label 0.
+int calcMaxLabel(const CCStructure& cs, const CCIndexDataAttr& ia);
+
 // The border of the faces whose own label is `label`: their vertices in order along the border, a
 // closed loop (the last entry is followed by the first) that runs the way the faces turn and starts
 // at its lowest vertex index. Where the region's border has several loops, the one through the

@@ -1,0 +1,417 @@
+// The 3-D cell tools: volumes from voxels, label walls, closed shells and extrusion; separating,
+// combining, reducing, smoothing and the surface of 3-D complexes.
+
+#include "CellMakerTestUtil.h"
+#include "StackMesh.h"
+#include "StderrCapture.h"
+#include "VolumeChecks.h"
+
+#include "CellMakerMesh3D.hpp"
+#include "MeshBuilder.hpp"
+
+#include "base/Information.h"
+#include "cc/CCStructure.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+struct World : StackMesh {
+  QString status;
+  World()
+  {
+    Information::init([this](const QString& text, bool) { status = text; });
+  }
+  ~World() { Information::init(nullptr); }
+
+  Store& labels(const Vector<3, unsigned>& size, const std::vector<ushort>& v, const P3& step = P3(1, 1, 1))
+  {
+    stack.setSize(size);
+    stack.setStep(step);
+    Store& s = *stack.getStore("Main", Stack::CreateStore);
+    std::copy(v.begin(), v.end(), s.data().begin());
+    s.setLabels(true);
+    return s;
+  }
+  const CCStructure& cc(const QString& name) { return mesh.ccStructure(name); }
+};
+
+std::map<int, double> volumesByLabel(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia)
+{
+  std::map<int, double> v;
+  for(CCIndex w : cs.cellsOfDimension(3))
+    v[ia[w].label] += enclosedVolume(cs, ia, w);
+  return v;
+}
+
+// Each face on two volumes lies in them with opposite orientations.
+void expectSharedWallsOpposite(const CCStructure& cs)
+{
+  for(CCIndex f : cs.cellsOfDimension(2)) {
+    std::vector<CCIndex> vols;
+    for(CCIndex w : cs.cobounds(f))
+      if(w != CCIndex::INFTY)
+        vols.push_back(w);
+    ASSERT_LE(vols.size(), 2u);
+    if(vols.size() == 2)
+      EXPECT_NE(cs.ro(vols[0], f), cs.ro(vols[1], f));
+  }
+}
+
+} // namespace
+
+TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
+{
+  struct Case {
+    const char* what;
+    Vector<3, unsigned> size;
+    std::vector<ushort> voxels;
+    CellCounts counts;
+  } cases[] = {
+    {"background", {2, 2, 2}, std::vector<ushort>(8, 0), {0, 0, 0}},
+    {"one voxel", {3, 3, 3}, [] { std::vector<ushort> v(27, 0); v[13] = 5; return v; }(), {1, 6, 8}},
+    {"two labels", {2, 1, 1}, {1, 2}, {2, 11, 12}},
+    {"one label twice", {2, 1, 1}, {4, 4}, {1, 10, 12}},
+    {"two blobs", {3, 1, 1}, {7, 0, 7}, {1, 12, 16}},
+  };
+  for(const Case& c : cases) {
+    World w;
+    w.labels(c.size, c.voxels, P3(0.5, 1, 2));
+    MeshFromLabels3d make(w.setup);
+    ASSERT_TRUE(make.run()) << c.what;
+    const CCStructure& cs = w.cc("Cells");
+    EXPECT_EQ(countsOf(cs), c.counts) << c.what;
+    EXPECT_EQ(w.status, QString("Created cell complex with %1 volumes, %2 faces and %3 vertices")
+                          .arg(c.counts.volumes).arg(c.counts.faces).arg(c.counts.vertices))
+      << c.what;
+    expectClosedOutwardVolumes(cs, w.mesh.indexAttr());
+    expectSharedWallsOpposite(cs);
+  }
+  World w;
+  w.labels({3, 3, 3}, [] { std::vector<ushort> v(27, 0); v[13] = 5; return v; }(), P3(0.5, 1, 2));
+  MeshFromLabels3d make(w.setup);
+  ASSERT_TRUE(make.run());
+  const auto volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes.begin()->first, 5);
+  EXPECT_NEAR(volumes.begin()->second, 1.0, 1e-12);
+  make.setParm("CC Name", "");
+  EXPECT_EQ(thrown([&] { make.run(); }), "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels::run No current cell complex");
+}
+
+TEST(VolumeExtract, LabelWallsCloseEveryVolume)
+{
+  for(double step : {0.0, 2.0})
+    for(unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "step " << step << " seed " << seed);
+      World w;
+      // Random labels 0-3 in blocks of two voxels, so that most walls are larger than a voxel.
+      std::srand(seed);
+      std::vector<ushort> v(216);
+      std::vector<ushort> coarse(27);
+      for(ushort& c : coarse)
+        c = ushort(std::rand() % 4);
+      for(unsigned z = 0; z < 6; ++z)
+        for(unsigned y = 0; y < 6; ++y)
+          for(unsigned x = 0; x < 6; ++x)
+            v[x + 6 * (y + 6 * z)] = coarse[x / 2 + 3 * (y / 2 + 3 * (z / 2))];
+      Store& store = w.labels({6, 6, 6}, v);
+      VolumeExtract extract(w.setup);
+      CCStructure cs(3);
+      ASSERT_TRUE(extract.run(store, cs, w.mesh.indexAttr(), step));
+      const auto& ia = w.mesh.indexAttr();
+      expectClosedOutwardVolumes(cs, ia);
+      expectSharedWallsOpposite(cs);
+
+      std::map<int, double> voxels;
+      std::map<int, int> exposed;
+      for(unsigned i = 0; i < v.size(); ++i)
+        if(v[i]) {
+          voxels[v[i]] += 1;
+          const unsigned x = i % 6, y = i / 6 % 6, z = i / 36;
+          const int n[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+          for(const auto& d : n) {
+            const int a = int(x) + d[0], b = int(y) + d[1], c = int(z) + d[2];
+            const bool inside = a >= 0 && a < 6 && b >= 0 && b < 6 && c >= 0 && c < 6;
+            exposed[v[i]] += !inside || v[unsigned(a + 6 * (b + 6 * c))] != v[i];
+          }
+        }
+      const auto ours = volumesByLabel(cs, ia);
+      ASSERT_EQ(ours.size(), voxels.size());
+      QJsonArray all;
+      for(ushort x : v)
+        all.append(int(x));
+      const OracleResult vtk = runPython("tests/cellmaker/cells3d/volume_oracle.py", {"volumes"},
+                                         QJsonDocument(QJsonObject{{"size", QJsonArray{6, 6, 6}},
+                                                                   {"voxels", all},
+                                                                   {"step", QJsonArray{1, 1, 1}}})
+                                           .toJson(QJsonDocument::Compact));
+      VLT_PYTHON_OR_SKIP(vtk);
+      const QJsonArray labels = vtk.json()["labels"].toArray(), peer = vtk.json()["volumes"].toArray();
+      ASSERT_EQ(labels.size(), int(voxels.size()));
+      for(int k = 0; k < labels.size(); ++k) {
+        const int label = labels[k].toInt();
+        // One voxel layer: the label's exposed voxel faces, each a voxel deep.
+        const double layer = exposed[label];
+        EXPECT_NEAR(ours.at(label), voxels[label], layer) << "label " << label;
+        EXPECT_NEAR(ours.at(label), peer[k].toDouble(), layer) << "label " << label;
+      }
+    }
+
+  World w;
+  Store& store = w.labels({2, 2, 2}, std::vector<ushort>(8, 1));
+  store.setLabels(false);
+  VolumeExtract extract(w.setup);
+  EXPECT_EQ(thrown([&] { extract.run(); }),
+            "Tools/Cell Maker/Mesh 3D/Labels/Volume Extract: Store 'Main' does not hold labels");
+  store.setLabels(true);
+  ASSERT_TRUE(extract.run());
+  EXPECT_EQ(w.mesh.ccName(), "Segmentation");
+  EXPECT_EQ(w.cc("Segmentation").cellsOfDimension(3).size(), 1u);
+  // A single voxel at step 0: the walls halfway to the neighbouring centres.
+  World one;
+  std::vector<ushort> single(27, 0);
+  single[13] = 9;
+  Store& s = one.labels({3, 3, 3}, single);
+  CCStructure cs(3);
+  ASSERT_TRUE(extract.run(s, cs, one.mesh.indexAttr(), 0));
+  ASSERT_EQ(cs.cellsOfDimension(3).size(), 1u);
+  // Edge points halfway along the tetrahedra's edges, which run to the diagonal neighbours too.
+  for(CCIndex v : cs.cellsOfDimension(0))
+    EXPECT_LE(norm(one.mesh.indexAttr()[v].pos - P3(1.5, 1.5, 1.5)), std::sqrt(3.0) / 2 + 1e-12);
+  EXPECT_NEAR(enclosedVolume(cs, one.mesh.indexAttr(), cs.cellsOfDimension(3)[0]), 0.5, 1e-9);
+}
+
+TEST(CellMaker3DVolumesFrom2DLabels, ClosedShellsBecomeVolumes)
+{
+  World w;
+  // Two voxel surfaces as a 2-D complex of labelled faces.
+  w.labels({3, 1, 1}, {1, 0, 2});
+  MeshFromLabels3d(w.setup).run();
+  CreateSurfaceMesh surface(w.setup);
+  surface.setParm("CC Name", "Cells");
+  ASSERT_TRUE(surface.run());
+  const CCStructure& shells = w.cc("Cells Surface");
+  ASSERT_EQ(shells.maxDimension(), 2);
+  EXPECT_EQ(countsOf(shells), (CellCounts{0, 12, 16}));
+  auto& ia = w.mesh.indexAttr();
+  for(CCIndex f : shells.cellsOfDimension(2)) {
+    const auto vs = shells.faceVertices(f);
+    double x = 0;
+    for(CCIndex v : vs)
+      x += ia[v].pos.x() / vs.size();
+    ia[f].label = x < 1.5 ? 1 : 2;
+  }
+  w.mesh.setCCName("Cells Surface");
+  CellMaker3DVolumesFrom2DLabels make(w.setup);
+  ASSERT_TRUE(make.run());
+  const CCStructure& cs = w.cc("Cells Surface 3D");
+  EXPECT_EQ(countsOf(cs), (CellCounts{2, 12, 16}));
+  expectClosedOutwardVolumes(cs, ia);
+  EXPECT_EQ(w.mesh.ccName(), "Cells Surface 3D");
+  w.mesh.setCCName("Cells Surface");
+  ASSERT_TRUE(make.run());
+  EXPECT_EQ(countsOf(w.cc("Cells Surface 3D")), (CellCounts{2, 12, 16}));
+  w.mesh.setCCName("Cells Surface");
+
+  ia[shells.cellsOfDimension(2).front()].label = 0;
+  EXPECT_EQ(thrown([&] { make.run(); }), "MeshBuilder::addFace 3D cells must have labels");
+  EXPECT_EQ(countsOf(w.cc("Cells Surface 3D")), (CellCounts{2, 12, 16}));
+}
+
+TEST(CellMakerExtrudeFaces, ColumnsOfCellsUnderFaces)
+{
+  World w;
+  CCStructure& square = w.mesh.ccStructure("Square");
+  auto& ia = w.mesh.indexAttr();
+  {
+    MeshBuilder b(ia, 2, 1e-10);
+    b.addFace({P3(0, 0, 0), P3(1, 0, 0), P3(1, 1, 0), P3(0, 1, 0)}, 7, 0);
+    ASSERT_TRUE(b.createMesh(square));
+  }
+  for(CCIndex v : square.cellsOfDimension(0))
+    ia[v].nrml = P3(0, 0, 1);
+  w.mesh.setCCName("Square");
+  w.mesh.labelCounter = 10;
+  CellMakerExtrudeFaces extrude(w.setup);
+  ASSERT_TRUE(extrude.run());
+  const CCStructure& cs = w.cc("Square Extruded");
+  ASSERT_EQ(cs.cellsOfDimension(3).size(), 2u);
+  // 4 x 5 walls a cell, two caps each, the middle cap shared.
+  EXPECT_EQ(cs.cellsOfDimension(2).size(), 2u * 20 + 3);
+  expectClosedOutwardVolumes(cs, ia);
+  expectSharedWallsOpposite(cs);
+  for(const auto& [label, volume] : volumesByLabel(cs, ia))
+    EXPECT_NEAR(volume, 10.0, 1e-9) << label;
+  const AttrMap<int, int>& cells = *w.mesh.labelMap("Cells");
+  EXPECT_EQ(cells[11], 7);
+  EXPECT_EQ(cells[12], 7);
+  EXPECT_EQ(w.mesh.labelCounter, 13);
+
+  // Stagger 2: cells of 2, 5 and 3 segments under a fresh output.
+  w.mesh.erase("Square Extruded");
+  extrude.setParm("Stagger", "2");
+  ASSERT_TRUE(extrude.run());
+  std::vector<double> depths;
+  for(const auto& [label, volume] : volumesByLabel(w.cc("Square Extruded"), ia))
+    depths.push_back(volume / 2.0);
+  EXPECT_EQ(depths.size(), 3u);
+  for(std::size_t i = 0; i < depths.size(); ++i)
+    EXPECT_NEAR(depths[i], (std::vector<double>{2, 5, 3})[i], 1e-9);
+
+  const QString n = extrude.name();
+  struct Refusal {
+    const char* parm;
+    const char* value;
+    QString text;
+  } refusals[] = {
+    {"Stagger", "5", n + "::run Stagger must be less than cell size"},
+    {"Stagger", "-1", n + "::run Stagger cannot be negative > 0"},
+    {"Cell Size", "0", n + "::run Cell size must be > 0"},
+    {"Segment Size", "0", n + "::run Segment size must be > 0"},
+    {"Number of Cells", "x", n + "::run Number of cells must be > 0"},
+  };
+  for(const Refusal& r : refusals) {
+    CellMakerExtrudeFaces e(w.setup);
+    e.setParm(r.parm, r.value);
+    EXPECT_EQ(thrown([&] { e.run(); }), r.text) << r.parm;
+  }
+  w.mesh.setCCName("Square Extruded");
+  EXPECT_EQ(thrown([&] { extrude.run(); }), n + "::run Input cell complex must have dimension 2");
+}
+
+TEST(Separate3DCells, SeparateAndCombineTwoCubes)
+{
+  World w;
+  w.labels({2, 1, 1}, {1, 2});
+  MeshFromLabels3d(w.setup).run();
+  auto& ia = w.mesh.indexAttr();
+  Separate3DCells separate(w.setup);
+  separate.setParm("CC Name", "Cells");
+  ASSERT_TRUE(separate.run());
+  EXPECT_EQ(countsOf(w.cc("Cells Separated")), (CellCounts{2, 12, 16}));
+  expectClosedOutwardVolumes(w.cc("Cells Separated"), ia);
+  Combine3DCells combine(w.setup);
+  combine.setParm("CC Name", "Cells Separated");
+  ASSERT_TRUE(combine.run());
+  const CCStructure& combined = w.cc("Cells Separated Combined");
+  EXPECT_EQ(countsOf(combined), (CellCounts{2, 11, 12}));
+  expectClosedOutwardVolumes(combined, ia);
+  expectSharedWallsOpposite(combined);
+  // The voxel complex holds the shared wall reversed in one of its volumes: combined all the same.
+  combine.setParm("CC Name", "Cells");
+  ASSERT_TRUE(combine.run());
+  EXPECT_EQ(countsOf(w.cc("Cells Combined")), (CellCounts{2, 11, 12}));
+  expectClosedOutwardVolumes(w.cc("Cells Combined"), ia);
+
+  // Only the shared wall selected: it is made twice on the same four vertices.
+  const CCStructure& cells = w.cc("Cells");
+  for(CCIndex f : cells.cellsOfDimension(2))
+    ia[f].selected = cells.cobounds(f).count(CCIndex::INFTY) == 0;
+  separate.setParm("Use Face Selection", "Yes");
+  separate.setParm("CC Out", "Split");
+  ASSERT_TRUE(separate.run());
+  EXPECT_EQ(countsOf(w.cc("Split")), (CellCounts{2, 12, 12}));
+  separate.setParm("Use Face Selection", "No");
+  separate.setParm("2D Mesh", "Yes");
+  ASSERT_TRUE(separate.run());
+  EXPECT_EQ(countsOf(w.cc("Split")), (CellCounts{0, 12, 16}));
+
+  const QString n = separate.name();
+  separate.setParm("Use Face Selection", "Yes");
+  EXPECT_EQ(thrown([&] { separate.run(); }),
+            n + "::run All faces need to be separated to make a 2D mesh (not just selected faces)");
+  separate.setParm("CC Out", "Cells");
+  separate.setParm("CC Name", "Cells");
+  EXPECT_EQ(thrown([&] { separate.run(); }), n + "::run The output cell complex must not be the input \"Cells\"");
+  EXPECT_EQ(countsOf(cells), (CellCounts{2, 11, 12}));
+}
+
+TEST(Reduce3DCellEdges, EveryOtherLineVertexGoes)
+{
+  // Two volumes on either side of a wall in the plane y = 0 whose border runs along x from p0 to
+  // p4 and back over the top; c is the wall's inner vertex, a and b the apexes of the volumes.
+  World w;
+  auto& ia = w.mesh.indexAttr();
+  CCStructure& cs = w.mesh.ccStructure("Wall");
+  std::vector<P3> loop = {P3(0, 0, 0), P3(1, 0, 0), P3(2, 0, 0), P3(3, 0, 0),
+                          P3(4, 0, 0), P3(4, 0, 2), P3(2, 0, 2), P3(0, 0, 2)};
+  const P3 c(2, 0, 1), a(2, 1, 1), b(2, -1, 1);
+  {
+    MeshBuilder builder(ia, 3, 1e-10);
+    // The order of the vertices: p1 and p3 are visited first; the merges put the last vertices
+    // (b, a) in their places, so that p2 is the first line vertex of the second run.
+    for(int i : {1, 3, 2, 0, 4, 5, 6, 7})
+      builder.addVertex(loop[std::size_t(i)]);
+    for(const P3& p : {c, a, b})
+      builder.addVertex(p);
+    for(std::size_t k = 0; k < loop.size(); ++k) {
+      const P3& p = loop[k];
+      const P3& q = loop[(k + 1) % loop.size()];
+      builder.addFace({p, q, c}, 1, 2);
+      builder.addFace({q, p, a}, 1, 0);
+      builder.addFace({p, q, b}, 2, 0);
+    }
+    ASSERT_TRUE(builder.createMesh(cs));
+  }
+  expectClosedOutwardVolumes(cs, ia);
+  const std::vector<CCIndex>& all = cs.cellsOfDimension(0);
+  std::vector<CCIndex> line = {all[0], all[2], all[1]};
+  auto present = [&] {
+    std::vector<bool> p;
+    for(CCIndex v : line)
+      p.push_back(std::find(cs.cellsOfDimension(0).begin(), cs.cellsOfDimension(0).end(), v) !=
+                  cs.cellsOfDimension(0).end());
+    return p;
+  };
+  w.mesh.setCCName("Wall");
+  Reduce3DCellEdges reduce(w.setup);
+  ASSERT_TRUE(reduce.run());
+  EXPECT_EQ(present(), (std::vector<bool>{false, true, false}));
+  expectClosedOutwardVolumes(cs, ia);
+  ASSERT_TRUE(reduce.run());
+  EXPECT_EQ(present(), (std::vector<bool>{false, false, false}));
+  for(CCIndex v : cs.cellsOfDimension(0))
+    EXPECT_FALSE(ia[v].selected);
+}
+
+TEST(Smooth3DCells, NoPassesOnlyClearsTheSelection)
+{
+  World w;
+  w.labels({2, 1, 1}, {1, 2});
+  MeshFromLabels3d(w.setup).run();
+  auto& ia = w.mesh.indexAttr();
+  const CCStructure& cs = w.cc("Cells");
+  const std::vector<P3> before = positions(w.mesh, "Cells");
+  ia[cs.cellsOfDimension(0)[3]].selected = ia[cs.cellsOfDimension(2)[0]].selected = true;
+  Smooth3DCells smooth(w.setup);
+  smooth.setParm("Edge Passes", "0");
+  smooth.setParm("Interior Passes", "0");
+  ASSERT_TRUE(smooth.run());
+  EXPECT_EQ(positions(w.mesh, "Cells"), before);
+  for(int d : {0, 2, 3})
+    for(CCIndex c : cs.cellsOfDimension(ushort(d)))
+      EXPECT_FALSE(ia[c].selected);
+  // With passes the walls move, the volumes stay closed.
+  smooth.setParm("Edge Passes", "2");
+  smooth.setParm("Interior Passes", "2");
+  ASSERT_TRUE(smooth.run());
+  EXPECT_NE(positions(w.mesh, "Cells"), before);
+  expectClosedOutwardVolumes(cs, ia);
+  smooth.setParm("Cell Complex", "");
+  w.mesh.setCCName("");
+  EXPECT_EQ(thrown([&] { smooth.run(); }), smooth.name() + ": No cell complex");
+}
