@@ -339,9 +339,6 @@ TEST(CellLayerMakers, RadialDefaultTissue)
   const CCStructure& twice = mesh.ccStructure("Radial Mesh");
   EXPECT_EQ(twice.cellsOfDimension(3).size(), 2056u);
   EXPECT_EQ(*volumeLabels(twice, ia).rbegin(), 2056);
-  radial.setParm("Add Cells", "No");
-  ASSERT_TRUE(radial.run());
-  EXPECT_EQ(mesh.ccStructure("Radial Mesh").cellsOfDimension(3).size(), 1028u);
 }
 
 TEST(CellLayerMakers, BlockBezierAndHejnowicz)

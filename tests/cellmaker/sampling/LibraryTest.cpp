@@ -64,12 +64,30 @@ TEST(CellMakerLibrary, RegistersEachUnitInItsOrder)
     {"IcoSphere", "Tools/Cell Maker/Mesh 3D/Shapes/Icosphere"},
     {"PlatonicSolid", "Tools/Cell Maker/Mesh 3D/Shapes/Platonic Solid"},
     {"TetrahedraCubes", "Tools/Cell Maker/Mesh 3D/Tetrahedra/Cube of Tetrahedra"},
-  });
-  expectOrder({
+    {"CellMakerExtrudeFaces", "Tools/Cell Maker/Mesh 3D/From 2D Mesh/Extrude Faces"},
     {"Voronoi3D", "Tools/Cell Maker/Mesh 3D/Voronoi/Create Voronoi Cells"},
     {"VoronoiFromPointCloud3D", "Tools/Cell Maker/Mesh 3D/Voronoi/Voronoi Cells from Point Cloud"},
+    {"Separate3DCells", "Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells"},
+    {"Combine3DCells", "Tools/Cell Maker/Mesh 3D/Tools/Combine 3D Cells"},
+    {"CreateSurfaceMesh", "Tools/Cell Maker/Mesh 3D/Tools/Create Surface Mesh"},
+    {"ScaleMeshWithFunctions", "Tools/Cell Maker/Test Scale Mesh With Func"},
+    {"Reduce3DCellEdges", "Tools/Cell Maker/Mesh 3D/Tools/Reduce 3D Cell Edges"},
+    {"Smooth3DCells", "Tools/Cell Maker/Mesh 3D/Tools/Smooth 3D Cells"},
+    {"MeshFromLabels3d", "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels"},
+    {"CellMaker3DVolumesFrom2DLabels", "Tools/Cell Maker/Mesh 3D/From 2D Mesh/3D Volumes From 2D Labels"},
+    {"VolumeExtract", "Tools/Cell Maker/Mesh 3D/Labels/Volume Extract"},
   });
-  expectOrder({{"ScaleMeshWithFunctions", "Tools/Cell Maker/Test Scale Mesh With Func"}});
+  expectOrder({
+    {"CellLayersFileRadial", "Tools/Cell Maker/Mesh 3D/Cell Layers/Create Default File/Radial Cell Layers File"},
+    {"CellLayersFileBlock", "Tools/Cell Maker/Mesh 3D/Cell Layers/Create Default File/Block Cell Layers File"},
+    {"CellMakerSegSizeFuncs",
+     "Tools/Cell Maker/Mesh 3D/Cell Layers/Create Default File/Segment Size Function Files"},
+    {"CellMakerMakeRadial", "Tools/Cell Maker/Mesh 3D/Cell Layers/Radial Cell Layers"},
+    {"CellMakerMakeSpherical", "Tools/Cell Maker/Mesh 3D/Cell Layers/Spherical Cell Layers"},
+    {"CellMakerMakeBezier", "Tools/Cell Maker/Mesh 3D/Cell Layers/Bezier Cell Layers"},
+    {"CellMakerMakeHejnowicz", "Tools/Cell Maker/Mesh 3D/Cell Layers/Hejnowicz Cell Layers"},
+    {"CellMakerMakeBlock", "Tools/Cell Maker/Mesh 3D/Cell Layers/Block Cell Layers"},
+  });
   expectOrder({
     {"MakeContourFiles", "Tools/Cell Maker/Surface Maker/Make Contour Files"},
     {"ContourEdit", "Tools/Cell Maker/Surface Maker/Contour Edit"},
