@@ -1242,6 +1242,29 @@ std::vector<Point> facePositions(const CCStructure& cs, const AttrMap<CCIndex, C
   return p;
 }
 
+// The stack and store that "Stack" and "Store" name (empty: the current ones); the texts are
+// filled with the process name and the parameter's value.
+std::pair<Stack*, Store*> labelStore(Process& p, const char* noStack, const char* noStore)
+{
+  const QString stackName = p.parm("Stack"), storeName = p.parm("Store");
+  Stack* stack = p.getStack(stackName, 1);
+  if(!stack)
+    throw QString(noStack).arg(p.name(), stackName);
+  Store* store = stack->getStore(storeName, 4);
+  if(!store)
+    throw QString(noStore).arg(p.name(), storeName);
+  return {stack, store};
+}
+
+// The mesh of the stack.
+Mesh* stackMeshOf(Process& p, const Stack& stack)
+{
+  Mesh* mesh = p.getMesh(stack.name(), 1);
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), p.parm("Stack"));
+  return mesh;
+}
+
 QString builtStatus(const CCStructure& cs)
 {
   return QString("Created cell complex with %1 volumes, %2 faces and %3 vertices")
@@ -1691,16 +1714,9 @@ MeshFromLabels3d::~MeshFromLabels3d() = default;
 
 bool MeshFromLabels3d::run()
 {
-  const QString stackName = parm("Stack"), storeName = parm("Store");
-  Stack* stack = getStack(stackName, 1);
-  if(!stack)
-    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), stackName);
-  Store* store = stack->getStore(storeName, 4);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), storeName);
-  Mesh* mesh = getMesh(stack->name(), 1);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(name(), stackName);
+  const auto [stack, store] = labelStore(*this, "%1::run No current stack or bad stack name: %2",
+                                         "%1::run No current store or bad store name: %2");
+  Mesh* mesh = stackMeshOf(*this, *stack);
   const QString cc = parm("CC Name");
   if(cc.isEmpty())
     throw QString("%1::run No current cell complex").arg(name());
@@ -1823,18 +1839,11 @@ VolumeExtract::~VolumeExtract() = default;
 
 bool VolumeExtract::run()
 {
-  const QString stackName = parm("Stack"), storeName = parm("Store");
-  Stack* stack = getStack(stackName, 1);
-  if(!stack)
-    throw QString("%1: No current stack or bad stack name: '%2'").arg(name(), stackName);
-  Store* store = stack->getStore(storeName, 4);
-  if(!store)
-    throw QString("%1: No current store or bad store name: '%2'").arg(name(), storeName);
+  const auto [stack, store] = labelStore(*this, "%1: No current stack or bad stack name: '%2'",
+                                         "%1: No current store or bad store name: '%2'");
   if(!store->labels())
     throw QString("%1: Store '%2' does not hold labels").arg(name(), store->name());
-  Mesh* mesh = getMesh(stack->name(), 1);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(name(), stackName);
+  Mesh* mesh = stackMeshOf(*this, *stack);
   const QString cc = parm("CC Name");
   if(cc.isEmpty())
     throw QString("%1: Need a name for the output cell complex").arg(name());

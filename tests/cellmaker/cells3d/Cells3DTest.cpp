@@ -311,11 +311,30 @@ TEST(Separate3DCells, SeparateAndCombineTwoCubes)
   EXPECT_EQ(countsOf(combined), (CellCounts{2, 11, 12}));
   expectClosedOutwardVolumes(combined, ia);
   expectSharedWallsOpposite(combined);
-  // The voxel complex holds the shared wall reversed in one of its volumes: combined all the same.
-  combine.setParm("CC Name", "Cells");
+  // The first volume visited holds the shared wall reversed (the second one brought it to the
+  // builder first): combined all the same.
+  {
+    auto cube = [](double x0) {
+      const double x1 = x0 + 1;
+      return std::vector<std::vector<P3>>{
+        {P3(x0, 0, 0), P3(x0, 0, 1), P3(x0, 1, 1), P3(x0, 1, 0)}, {P3(x1, 0, 0), P3(x1, 1, 0), P3(x1, 1, 1), P3(x1, 0, 1)},
+        {P3(x0, 0, 0), P3(x1, 0, 0), P3(x1, 0, 1), P3(x0, 0, 1)}, {P3(x0, 1, 0), P3(x0, 1, 1), P3(x1, 1, 1), P3(x1, 1, 0)},
+        {P3(x0, 0, 0), P3(x0, 1, 0), P3(x1, 1, 0), P3(x1, 0, 0)}, {P3(x0, 0, 1), P3(x1, 0, 1), P3(x1, 1, 1), P3(x0, 1, 1)}};
+    };
+    const auto a = cube(0), b = cube(1);
+    MeshBuilder builder(ia, 3, 1e-10);
+    builder.addFace(a[0], 1, 0);
+    builder.addFace(b[0], 2, 0);
+    for(std::size_t i = 1; i < 6; ++i) {
+      builder.addFace(a[i], 1, 0);
+      builder.addFace(b[i], 2, 0);
+    }
+    ASSERT_TRUE(builder.createMesh(w.mesh.ccStructure("Reversed")));
+  }
+  combine.setParm("CC Name", "Reversed");
   ASSERT_TRUE(combine.run());
-  EXPECT_EQ(countsOf(w.cc("Cells Combined")), (CellCounts{2, 11, 12}));
-  expectClosedOutwardVolumes(w.cc("Cells Combined"), ia);
+  EXPECT_EQ(countsOf(w.cc("Reversed Combined")), (CellCounts{2, 11, 12}));
+  expectClosedOutwardVolumes(w.cc("Reversed Combined"), ia);
 
   // Only the shared wall selected: it is made twice on the same four vertices.
   const CCStructure& cells = w.cc("Cells");
