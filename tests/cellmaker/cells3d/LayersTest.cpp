@@ -311,10 +311,10 @@ TEST(CellLayerMakers, RadialDefaultTissue)
   EXPECT_EQ(volumeLabels(cs, ia), expected);
   // Closed and outward: the cells at r = 0 close on the axis, and the ring of a layer from a to
   // a + 60 closes at its seam (no two vertices in one place).
-  expectClosedOutwardVolumes(cs, ia);
+  const double total = expectClosedOutwardVolumes(cs, ia);
   EXPECT_GT(closestVertices(cs, ia), 1e-3);
   const double cylinder = M_PI * 95 * 95 * 600;
-  EXPECT_NEAR(totalVolume(cs, ia) / cylinder, 1.0, 0.01);
+  EXPECT_NEAR(total / cylinder, 1.0, 0.01);
 
   // The spherical maker builds the same tissue.
   CellMakerMakeSpherical spherical(world.setup);
@@ -323,7 +323,7 @@ TEST(CellLayerMakers, RadialDefaultTissue)
   ASSERT_TRUE(spherical.run());
   const CCStructure& sph = mesh.ccStructure("Spherical Mesh");
   EXPECT_EQ(countsOf(sph), countsOf(cs));
-  EXPECT_NEAR(totalVolume(sph, ia), totalVolume(cs, ia), 1e-6);
+  EXPECT_NEAR(totalVolume(sph, ia), total, 1e-6);
 
   // A failed run keeps the tissue; adding builds a second one beside the first.
   radial.setParm("SegY Func", "");

@@ -62,13 +62,17 @@ inline bool closedAndConsistent(const CCStructure& cs, const AttrMap<CCIndex, CC
   return !directed.empty();
 }
 
-// Every volume closed, consistent and facing outward.
-inline void expectClosedOutwardVolumes(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia)
+// Every volume closed, consistent and facing outward; returns the volumes' sum.
+inline double expectClosedOutwardVolumes(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia)
 {
+  double total = 0;
   for(CCIndex w : cs.cellsOfDimension(3)) {
     EXPECT_TRUE(closedAndConsistent(cs, ia, w)) << "volume label " << ia[w].label;
-    EXPECT_GT(enclosedVolume(cs, ia, w), 0.0) << "volume label " << ia[w].label;
+    const double v = enclosedVolume(cs, ia, w);
+    EXPECT_GT(v, 0.0) << "volume label " << ia[w].label;
+    total += v;
   }
+  return total;
 }
 
 struct CellCounts {
