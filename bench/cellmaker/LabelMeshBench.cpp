@@ -19,14 +19,15 @@
 #include <QGuiApplication>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A segmented stack: each voxel labelled by the nearest of 200 random seeds, and its file for the
-// peer (uint16, x fastest).
+// A segmented stack of bricks: labels on boxes of 16 voxels a side, every other row of them
+// shifted by half a box, so each label is one box and every wall is a manifold one (voxel labels
+// that touch only along an edge, as nearest-seed labels do, give no closed volume); and its file
+// for the peer (uint16, x fastest).
 std::unique_ptr<vlt::Stack> labelStack(unsigned n)
 {
   auto stack = std::make_unique<vlt::Stack>("Bench");
@@ -34,21 +35,14 @@ std::unique_ptr<vlt::Stack> labelStack(unsigned n)
   stack->setStep(vlt::Vector<3, double>(1, 1, 1));
   vlt::Store& store = *stack->getStore("Main", vlt::Stack::CreateStore);
   store.setLabels(true);
-  std::mt19937 rng(48);
-  std::uniform_real_distribution<double> u(0, n);
-  std::vector<vlt::Vector<3, double>> seeds(200);
-  for(auto& s : seeds)
-    s = vlt::Vector<3, double>(u(rng), u(rng), u(rng));
   auto& data = store.data();
+  const unsigned side = 16, row = n / side + 1;
   for(unsigned z = 0; z < n; ++z)
     for(unsigned y = 0; y < n; ++y)
       for(unsigned x = 0; x < n; ++x) {
-        const vlt::Vector<3, double> p(x + 0.5, y + 0.5, z + 0.5);
-        std::size_t best = 0;
-        for(std::size_t i = 1; i < seeds.size(); ++i)
-          if((seeds[i] - p).normsq() < (seeds[best] - p).normsq())
-            best = i;
-        data[x + std::size_t(n) * (y + std::size_t(n) * z)] = ushort(best + 1);
+        const unsigned by = y / side, bz = z / side;
+        const unsigned bx = (x + ((by + bz) % 2) * side / 2) / side;
+        data[x + std::size_t(n) * (y + std::size_t(n) * z)] = ushort(1 + bx + row * (by + row * bz));
       }
   QFile f(QDir::temp().filePath(QString("vlt_labels_%1.raw").arg(n)));
   if(f.open(QIODevice::WriteOnly))
@@ -86,7 +80,8 @@ void BM_MeshFromLabels3D(benchmark::State& state)
   for(auto _ : state) {
     vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> ia;
     vlt::CCStructure cs(3);
-    process.run(stack, *stack.getStore("Main"), cs, ia);
+    if(!process.run(stack, *stack.getStore("Main"), cs, ia))
+      state.SkipWithError("no complex");
     faces = cs.cellsOfDimension(2).size();
   }
   state.counters["faces"] = double(faces);
@@ -102,12 +97,13 @@ void BM_VolumeExtract(benchmark::State& state)
   for(auto _ : state) {
     vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> ia;
     vlt::CCStructure cs(3);
-    process.run(*stack.getStore("Main"), cs, ia, double(state.range(0)));
+    if(!process.run(*stack.getStore("Main"), cs, ia, double(state.range(0))))
+      state.SkipWithError("no complex");
     faces = cs.cellsOfDimension(2).size();
   }
   state.counters["faces"] = double(faces);
 }
-BENCHMARK(BM_VolumeExtract)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VolumeExtract)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DiscreteFlyingEdgesVtk(benchmark::State& state)
 {
@@ -115,7 +111,7 @@ void BM_DiscreteFlyingEdgesVtk(benchmark::State& state)
   stackOf(n);
   const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/cellmaker/vtk_flying_edges.py "
                               + QDir::temp().filePath(QString("vlt_labels_%1.raw").arg(n)).toStdString() + " "
-                              + std::to_string(n) + " 200 3";
+                              + std::to_string(n) + " 3";
   vlt::bench::peerTime(state, command, "vtk missing");
 }
 BENCHMARK(BM_DiscreteFlyingEdgesVtk)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
