@@ -1225,12 +1225,13 @@ namespace {
 
 using Point = Vector<3, double>;
 
-// The mesh the "Stack" parameter names (an existing one), or the thrown text.
-Mesh& stackMesh(Process& p, const QString& noMesh)
+// The mesh of the stack the "Stack" parameter names (empty: the current one).
+Mesh& stackMesh(Process& p)
 {
-  Mesh* mesh = p.getMesh(p.parm("Stack"), 1);
+  const QString stack = p.parm("Stack");
+  Mesh* mesh = p.getMesh(stack, 1);
   if(!mesh)
-    throw noMesh;
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
   return *mesh;
 }
 
@@ -1309,8 +1310,7 @@ CellMakerExtrudeFaces::~CellMakerExtrudeFaces() = default;
 
 bool CellMakerExtrudeFaces::run()
 {
-  const QString stack = parm("Stack");
-  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  Mesh& mesh = stackMesh(*this);
   const QString in = mesh.ccName();
   const QString out = in + " Extruded";
   if(!run(mesh, in, out, parm("Labeling"), parm("Cell Size").toInt(), parm("Segment Size").toDouble(),
@@ -1431,8 +1431,7 @@ Separate3DCells::~Separate3DCells() = default;
 
 bool Separate3DCells::run()
 {
-  const QString stack = parm("Stack");
-  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  Mesh& mesh = stackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Separated");
   const bool twoD = stringToBool(parm("2D Mesh"));
   const bool useFaceSelection = stringToBool(parm("Use Face Selection"));
@@ -1506,8 +1505,7 @@ Combine3DCells::~Combine3DCells() = default;
 
 bool Combine3DCells::run()
 {
-  const QString stack = parm("Stack");
-  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  Mesh& mesh = stackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Combined");
   CCStructure& input = mesh.ccStructure(in);
   CCStructure& output = mesh.ccStructure(out);
@@ -1550,8 +1548,7 @@ CreateSurfaceMesh::~CreateSurfaceMesh() = default;
 
 bool CreateSurfaceMesh::run()
 {
-  const QString stack = parm("Stack");
-  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  Mesh& mesh = stackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Surface");
   CCStructure& input = mesh.ccStructure(in);
   CCStructure& output = mesh.ccStructure(out);
@@ -1792,8 +1789,7 @@ CellMaker3DVolumesFrom2DLabels::~CellMaker3DVolumesFrom2DLabels() = default;
 
 bool CellMaker3DVolumesFrom2DLabels::run()
 {
-  const QString stack = parm("Stack");
-  Mesh& mesh = stackMesh(*this, QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack));
+  Mesh& mesh = stackMesh(*this);
   const QString in = mesh.ccName();
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1::run No current cell complex").arg(name());
