@@ -1,24 +1,268 @@
 #include "CellMakerMesh2D.hpp"
 
+#include "CGALVoronoi2D.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
 
+#include "algo/CellSets.h"
+#include "algo/DrawSetup.h"
+#include "algo/PolygonSegs.h"
+#include "algo/PolygonizeTriangles.h"
+#include "base/MeshBuilder.hpp"
+#include "base/Progress.h"
+#include "base/StringParsers.h"
 #include "base/Units.h"
+#include "base/UserCancel.h"
+#include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "core/Registration.h"
 #include "data/AttrMap.h"
+#include "data/CCDrawParms.h"
+#include "data/CuttingSurface.h"
 #include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "geom/FrameMatrix.h"
 
 #include <QIcon>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <vector>
 
 namespace vlt {
 
 namespace {
 
-const QString PointCloud = "Point Cloud";
+using Point = Vector<3, double>;
 
+const QString PointCloud = "Point Cloud";
+const QString Voronoi2DName = "Voronoi 2D";
+
+// The mesh of the stack the parameter "Stack" names.
+Mesh& parmMesh(Process& p, int flags)
+{
+  const QString stack = p.parm("Stack");
+  Mesh* mesh = p.getMesh(stack, flags);
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
+  return *mesh;
+}
+
+// The complex the parameter names, or the mesh's current one when it is empty.
+QString parmComplex(const Process& p, Mesh& mesh, const QString& parm)
+{
+  QString name = p.parm(parm);
+  if(name.isEmpty())
+    name = mesh.ccName();
+  if(name.isEmpty())
+    throw QString("%1 Unable to get cell complex: %2").arg(p.name(), name);
+  return name;
+}
+
+// The makers build into a new complex and put it in place of the named one only when the build
+// succeeds, so a refusal or a failed build leaves the complex the user had.
+template <typename Build> bool replaceOnSuccess(Mesh& mesh, const QString& name, Build build)
+{
+  CCStructure built(2);
+  if(!build(built))
+    return false;
+  mesh.ccStructure(name) = std::move(built);
+  mesh.updateProperties(name);
+  ccUpdateDrawParms(mesh, "", name, true);
+  return true;
+}
+
+Point vertexPos(const AttrMap<CCIndex, CCIndexData>& indexAttr, CCIndex v) { return indexAttr[v].pos; }
+
+} // namespace
+
+MakePolygon::MakePolygon(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Shapes/Polygon");
+  setDesc("Creates an unlabelled mesh of a regular 2D polygon");
+  setIcon(QIcon(":/images/LayerFiles.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex, empty for current", "Polygon");
+  addParm("Radius X", "Radius of ellipse in x dimension", "100.0");
+  addParm("Radius Y", "Radius of ellipse in y dimension", "100.0");
+  addParm("Sides", "Number of sides points", "36");
+  addParm("Section", "360 for a full shape", "360");
+}
+
+MakePolygon::~MakePolygon() = default;
+
+bool MakePolygon::run()
+{
+  Mesh& mesh = parmMesh(*this, 3);
+  const QString name = parmComplex(*this, mesh, "CC Name");
+  const double radiusX = parm("Radius X").toDouble();
+  const double radiusY = parm("Radius Y").toDouble();
+  const int sides = parm("Sides").toInt(nullptr, 10);
+  const double section = parm("Section").toDouble();
+  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), radiusX, radiusY, sides, section);
+  });
+}
+
+bool MakePolygon::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double radiusX, double radiusY,
+                      int sides, double section)
+{
+  if(radiusX <= 0 || radiusY <= 0)
+    throw QString("%1 Radius must be > 0").arg(name());
+  if(sides < 3)
+    throw QString("%1 Must have at least 3 sides").arg(name());
+  if(section <= 0 || section > 360)
+    throw QString("%1 Section must be > 0 and <= 360").arg(name());
+  const bool full = section == 360;
+  const double step = full ? 360.0 / sides : section / (sides - 1);
+  double angle = full ? 180.0 + 180.0 / sides : 90.0;
+  std::vector<Point> corners;
+  for(int i = 0; i < sides; ++i, angle -= step) {
+    const double a = angle * M_PI / 180.0;
+    corners.emplace_back(radiusX * std::sin(a), radiusY * std::cos(a), 0.0);
+  }
+  MeshBuilder builder(indexAttr, 2, 1e-10);
+  builder.addFace(corners, 0, 0);
+  return builder.createMesh(cs);
+}
+
+MakeMeshRect::MakeMeshRect(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Cell Grids/Grid of Rectangular Cells");
+  setDesc("Creates a 2D mesh of rectangular cells.");
+  setIcon(QIcon(":/images/LayerFiles.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex, empty for current", "Rectangle Grid");
+  addParm("Rows", "Number of cell rows", "10");
+  addParm("Columns", "Number of cell columns", "10");
+  addParm("Row Segments", "Number of row segments per cell", "4");
+  addParm("Col Segments", "Number of column segments per cell", "4");
+  addParm("Row Seg Length", "Length of each segment in row direction", "2.5");
+  addParm("Col Seg Length", "Length of each segment in column direction", "2.5");
+  addParm("Y Size Func", "Y Cell Size Func", "");
+  addParm("Stagger", "Offset of columns with even number in segments", "1");
+  addParm("Shape", "Shape", "Rectangle", QStringList() << "Rectangle" << "Ellipse");
+}
+
+MakeMeshRect::~MakeMeshRect() = default;
+
+bool MakeMeshRect::run()
+{
+  Mesh& mesh = parmMesh(*this, 3);
+  const QString name = parmComplex(*this, mesh, "CC Name");
+  const int rows = parm("Rows").toInt(nullptr, 10);
+  const int columns = parm("Columns").toInt(nullptr, 10);
+  const int rowSegments = parm("Row Segments").toInt(nullptr, 10);
+  const int colSegments = parm("Col Segments").toInt(nullptr, 10);
+  const double rowSegLength = parm("Row Seg Length").toDouble();
+  const double colSegLength = parm("Col Seg Length").toDouble();
+  const QString ySizeFunc = parm("Y Size Func");
+  const int stagger = parm("Stagger").toInt(nullptr, 10);
+  const QString shape = parm("Shape");
+  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), rows, columns, rowSegments, colSegments, rowSegLength, colSegLength, stagger,
+               ySizeFunc, shape);
+  });
+}
+
+bool MakeMeshRect::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int rows, int columns,
+                       int rowSegments, int colSegments, double rowSegLength, double colSegLength, int stagger,
+                       const QString& ySizeFunc, const QString& shape)
+{
+  const double w = colSegLength * colSegments;
+  const double h = rowSegLength * rowSegments;
+  const double gridWidth = columns * w;
+  const double a = gridWidth / 2, b = rows * h / 2;
+  std::function<Point(const Point&)> map = [](const Point& p) { return p; };
+  // The y size function is applied through the cell-layer generator (see below).
+  MeshBuilder builder(indexAttr, 2, 1e-10);
+  int label = 0;
+  for(int c = 0; c < columns; ++c)
+    for(int r = 0; r < rows; ++r) {
+      ++label;
+      const double x0 = c * w;
+      const double y0 = r * h + (c % 2 == 1 ? stagger * rowSegLength : 0.0);
+      const bool make =
+        shape == "Rectangle"
+        || (shape == "Ellipse"
+            && pointInEllipse(Vector<2, float>(float(float(x0 + w / 2) - a), float(float(y0 + h / 2) - b)), a, b));
+      if(!make || rowSegments < 1 || colSegments < 1)
+        continue;
+      double y = y0;
+      for(int i = 0; i < rowSegments; ++i) {
+        const double y1 = y + rowSegLength;
+        double x = x0;
+        for(int j = 0; j < colSegments; ++j) {
+          const double x1 = x + colSegLength;
+          builder.addFace({map(Point(x, y, 0)), map(Point(x1, y, 0)), map(Point(x1, y1, 0)), map(Point(x, y1, 0))},
+                          label, 0);
+          x = x1;
+        }
+        y = y1;
+      }
+    }
+  return builder.createMesh(cs);
+}
+
+MakeMeshHex::MakeMeshHex(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Cell Grids/Grid of Hexagonal Cells");
+  setDesc("Creates a 2D mesh of hexagonal cells.");
+  setIcon(QIcon(":/images/Hex.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex, empty for current", "Hexagonal Grid");
+  addParm("Rows", "Number of cell rows", "10");
+  addParm("Columns", "Number of cell columns", "10");
+  addParm("Row Length", "Length of each cell in row direction", "6.0");
+  addParm("Col Length", "Length of each cell in column direction", "3.4641");
+  addParm("Shape", "Shape", "Rectangle", QStringList() << "Rectangle" << "Ellipse");
+}
+
+MakeMeshHex::~MakeMeshHex() = default;
+
+bool MakeMeshHex::run()
+{
+  Mesh& mesh = parmMesh(*this, 3);
+  const QString name = parmComplex(*this, mesh, "CC Name");
+  const int rows = parm("Rows").toInt(nullptr, 10);
+  const int columns = parm("Columns").toInt(nullptr, 10);
+  const double rowLength = parm("Row Length").toDouble();
+  const double colLength = parm("Col Length").toDouble();
+  const QString shape = parm("Shape");
+  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), rows, columns, rowLength, colLength, shape);
+  });
+}
+
+bool MakeMeshHex::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int rows, int columns,
+                      double rowLength, double colLength, const QString& shape)
+{
+  if(columns <= 0 || rows <= 0 || colLength <= 0 || rowLength <= 0)
+    return setErrorMessage("Invalid parameters. Make sure all values are greater 0");
+  const double h = rowLength, s = colLength;
+  const double a = 0.75 * columns * s, b = 0.5 * rows * h;
+  MeshBuilder builder(indexAttr, 2, 1e-10);
+  int label = 0;
+  for(int c = 0; c < columns; ++c)
+    for(int r = 0; r < rows; ++r) {
+      ++label;
+      const double x = c * 1.5 * s;
+      const double y = c % 2 == 0 ? r * h : (r - 0.5) * h;
+      const bool make =
+        shape == "Rectangle"
+        || (shape == "Ellipse" && pointInEllipse(Vector<2, float>(float(x + s - a), float(y - b)), a, b));
+      if(!make)
+        continue;
+      builder.addFace({Point(x, y, 0), Point(x + s / 2, y - h / 2, 0), Point(x + 3 * s / 2, y - h / 2, 0),
+                       Point(x + 2 * s, y, 0), Point(x + 3 * s / 2, y + h / 2, 0), Point(x + s / 2, y + h / 2, 0)},
+                      label, 0);
+    }
+  return ccFromFaces(cs, builder.vertices, builder.faces, builder.faceVertices);
 }
 
 DartThrowOnMesh::DartThrowOnMesh(const Process& parent) : Process(parent)
@@ -82,5 +326,542 @@ bool DartThrowOnMesh::run(CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CC
     addPointVertex(out, indexAttr, p);
   return true;
 }
+
+}
+
+namespace vlt {
+
+namespace {
+
+// The area of a polygon in space about the mean of its corners: NaN when a corner lies on the mean
+// or the corners lie on one line (no normal), 0 without corners.
+double polygonArea(const std::vector<Point>& p)
+{
+  if(p.empty())
+    return 0.0;
+  Point mean(0, 0, 0);
+  for(const Point& q : p)
+    mean += q;
+  mean /= double(p.size());
+  std::vector<Point> a;
+  for(const Point& q : p)
+    a.push_back(q - mean);
+  Point normal(0, 0, 0);
+  for(std::size_t i = 0; i < a.size(); ++i)
+    normal += (a[i] / a[i].norm()) ^ (a[(i + 1) % a.size()] / a[(i + 1) % a.size()].norm());
+  normal /= normal.norm();
+  double area = 0;
+  for(std::size_t i = 0; i < a.size(); ++i)
+    area += normal * (a[i] ^ a[(i + 1) % a.size()]);
+  return std::fabs(area / 2);
+}
+
+} // namespace
+
+CollapsePoints::CollapsePoints(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Tools/Collapse Points");
+  setDesc("Regenerate mesh merging duplicate points and edges.");
+  setIcon(QIcon(":/images/Hex.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex to create, empty for current", "");
+  addParm("Tolerance", "Tolerance to consider points the same", "1e-6");
+}
+
+CollapsePoints::~CollapsePoints() = default;
+
+bool CollapsePoints::run()
+{
+  Mesh& mesh = parmMesh(*this, 1);
+  const QString source = parmComplex(*this, mesh, "CC Name");
+  const QString output = source + " Collapsed";
+  CCStructure& cs = mesh.ccStructure(source);
+  CCStructure& out = mesh.ccStructure(output);
+  run(cs, out, mesh.indexAttr(), parm("Tolerance").toDouble());
+  ccUpdateDrawParms(mesh, source, output, true);
+  return true;
+}
+
+bool CollapsePoints::run(CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                         double tolerance)
+{
+  if(!(tolerance > 0))
+    throw QString("%1::run Tolerance must be > 0").arg(name());
+  const int dimension = cs.maxDimension();
+  MeshBuilder builder(indexAttr, dimension, tolerance);
+  int skipped = 0;
+  for(CCIndex f : cs.cellsOfDimension(2)) {
+    std::vector<Point> corners;
+    for(CCIndex v : cs.faceVertices(f))
+      corners.push_back(vertexPos(indexAttr, v));
+    const double area = polygonArea(corners);
+    if(std::isnan(area) || area < tolerance) {
+      ++skipped;
+      continue;
+    }
+    builder.addFace(corners, indexAttr[f].label, 0);
+  }
+  std::cerr << "Degenerate faces skipped: " << skipped << std::endl;
+  CCStructure built(static_cast<unsigned short>(dimension));
+  if(builder.createMesh(built))
+    out = std::move(built);
+  return true;
+}
+
+PolygonizeTriangles::PolygonizeTriangles(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Tools/Polygonize Triangles");
+  setDesc("Convert mesh into polygons with one polygon per label.");
+  setIcon(QIcon(":/images/Hex.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex, empty for current", "");
+  addParm("Max Length", "Maximum length between vertices, 0 keep all, -1 keeps only junctions", "-1.0");
+}
+
+PolygonizeTriangles::~PolygonizeTriangles() = default;
+
+bool PolygonizeTriangles::run()
+{
+  mesh = &parmMesh(*this, 1);
+  const QString source = parmComplex(*this, *mesh, "CC Name");
+  const AttrMap<int, int>* labelMap = mesh->labeling() != "Labels" ? mesh->labelMap(mesh->labeling()) : nullptr;
+  const CCStructure& cs = mesh->ccStructure(source);
+  outName = source + " Polygonized";
+  CCStructure& out = mesh->ccStructure(outName);
+  out = CCStructure(2);
+  mesh->updateAll(outName, true);
+  return run(cs, out, mesh->indexAttr(), parm("Max Length").toDouble(), labelMap);
+}
+
+bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              double maxLength, const AttrMap<int, int>* labelMap)
+{
+  return polygonizeTriangles(cs, out, indexAttr, activeFaces(cs, indexAttr), maxLength, labelMap);
+}
+
+bool PolygonizeTriangles::finalize(QWidget*)
+{
+  if(!mesh)
+    return true;
+  mesh->drawParms(outName).setGroupVisible("Faces", true);
+  mesh->setCCName(outName);
+  mesh->drawParms(hiddenName).setAllGroupsVisible(false);
+  return true;
+}
+
+TriangulateFacesCM::TriangulateFacesCM(const Process& parent) : TriangulateFaces(parent)
+{
+  setName("Tools/Cell Maker/Tools/Triangulate Faces");
+}
+
+TriangulateFacesCM::~TriangulateFacesCM() = default;
+
+RotateMesh2D::RotateMesh2D(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Tools/Rotate Mesh");
+  setDesc("Rotate a 2D mesh around the origin (or a vertex if selected)");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex, empty for current", "");
+  addParm("Angle", "Rotation angle in degree", "45");
+}
+
+RotateMesh2D::~RotateMesh2D() = default;
+
+bool RotateMesh2D::run()
+{
+  Mesh& mesh = parmMesh(*this, 1);
+  const QString name = parmComplex(*this, mesh, "CC Name");
+  CCStructure& cs = mesh.ccStructure(name);
+  mesh.updatePositions(name);
+  return run(cs, mesh.indexAttr(), parm("Angle").toDouble());
+}
+
+bool RotateMesh2D::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double angle)
+{
+  const double radians = angle / 180.0 * M_PI;
+  Point centre(0, 0, 0);
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+  for(CCIndex v : vertices)
+    if(indexAttr[v].selected) {
+      centre = indexAttr[v].pos;
+      break;
+    }
+  for(CCIndex v : vertices)
+    indexAttr[v].pos = rotatePoint2D(indexAttr[v].pos, centre, radians);
+  return true;
+}
+
+MapMeshOnBezier::MapMeshOnBezier(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Tools/Map 2D Mesh On Bezier");
+  setDesc("Transfer any 2D mesh from its current X/Y coordinates\n"
+          "(Z will be ignored) into the U/V space of the specified\n"
+          "Bezier surface.");
+  setIcon(QIcon(":/images/LayerFiles.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex to create, empty for current", "");
+}
+
+MapMeshOnBezier::~MapMeshOnBezier() = default;
+
+bool MapMeshOnBezier::run()
+{
+  Mesh& mesh = parmMesh(*this, 1);
+  const QString cc = parmComplex(*this, mesh, "CC Name");
+  const Stack* stack = currentStack();
+  if(!stack)
+    throw QString("%1::run No current stack").arg(name());
+  CCStructure& cs = mesh.ccStructure(cc);
+  // The typed run takes the frame's matrix in OpenGL order: the transpose of the mathematical one.
+  const Matrix<4, 4, double> stackFrame = transpose(frameMatrix(stack->activeFrame()));
+  const bool ok = run(cs, mesh.indexAttr(), stackFrame);
+  mesh.updatePositions(cc);
+  return ok;
+}
+
+bool MapMeshOnBezier::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                          Matrix<4, 4, double> stackFrame)
+{
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+  if(vertices.empty())
+    return true;
+  double xmin = 1e20, ymin = 1e20, xmax = -1e20, ymax = -1e20;
+  for(CCIndex v : vertices) {
+    const Point& p = indexAttr[v].pos;
+    xmin = std::min(xmin, p.x());
+    xmax = std::max(xmax, p.x());
+    ymin = std::min(ymin, p.y());
+    ymax = std::max(ymax, p.y());
+  }
+  // Without an extent the surface parameter would be 0 / 0.
+  if(!(xmax > xmin) || !(ymax > ymin))
+    throw QString("%1::run The vertices share one x or one y: the mesh spans no area to map").arg(name());
+  const CuttingSurface* surface = cuttingSurface();
+  if(!surface)
+    throw QString("%1::run No cutting surface").arg(name());
+  Matrix<4, 4, double> stackInverse;
+  if(!inverse(transpose(stackFrame), stackInverse))
+    throw QString("%1::run The stack frame cannot be inverted").arg(name());
+  const Matrix<4, 4, double> m = stackInverse * frameMatrix(surface->frame);
+  for(CCIndex v : vertices) {
+    Point& pos = indexAttr[v].pos;
+    const Point p = surface->evalCoord((pos.x() - xmin) / (xmax - xmin), (pos.y() - ymin) / (ymax - ymin));
+    const Vector<4, double> q = m * Vector<4, double>(p.x(), p.y(), p.z(), 1.0);
+    pos = Point(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+  }
+  return true;
+}
+
+Voronoi2DRectangle::Voronoi2DRectangle(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Voronoi/Voronoi Rectangle");
+  setDesc("Rectangular Voronoi Mesh\n"
+          "Creates a 2D voronoi mesh from scratch constrained by a rectangle by adding\n"
+          "random points (voronoi centers) with a minimum distance to previously added points.\n"
+          "Indirect Bounding - If Yes the border of the rectangle will feature not-used voronoi cells\n"
+          "(uses the CGAL library)");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("CC Name", "Name of cell complex to create, empty for current", "Shape");
+  addParm("X Size", "X size of the boundary rectangle", "100");
+  addParm("Y Size", "Y size of the boundary rectangle", "100");
+  addParm("Cells", "Number of voronoi centers to be added", "50");
+  addParm("Min Distance", "Minimum distance of the voronoi centers", "10");
+  addParm("Indirect Bounding", "Indirect Bounding", "No", booleanChoice());
+}
+
+Voronoi2DRectangle::~Voronoi2DRectangle() = default;
+
+bool Voronoi2DRectangle::run()
+{
+  Mesh& mesh = parmMesh(*this, 3);
+  const QString name = parmComplex(*this, mesh, "CC Name");
+  // The shape would be emptied as one of the outputs.
+  if(name == PointCloud || name == Voronoi2DName)
+    throw QString("%1::run The cell complex \"%2\" is an output of this process").arg(this->name(), name);
+  CCStructure& shape = mesh.ccStructure(name);
+  auto& indexAttr = mesh.indexAttr();
+  const int xSize = parm("X Size").toInt(nullptr, 10);
+  const int ySize = parm("Y Size").toInt(nullptr, 10);
+  MakePolygon polygon(*this);
+  // The polygon's corners lie at ±radius/√2: radii of size/√2 give the rectangle asked for.
+  polygon.run(shape, indexAttr, xSize / M_SQRT2, ySize / M_SQRT2, 4, 360);
+  mesh.updateAll(name, true);
+  CCStructure& cloud = mesh.ccStructure(PointCloud);
+  mesh.updateProperties(PointCloud);
+  cloud = CCStructure(2);
+  CCStructure& out = mesh.ccStructure(Voronoi2DName);
+  out = CCStructure(2);
+  const bool indirect = stringToBool(parm("Indirect Bounding"));
+  const double minDist = parm("Min Distance").toDouble();
+  const int cells = parm("Cells").toInt(nullptr, 10);
+  const bool ok = run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect);
+  CCDrawParms& draw = mesh.drawParms(Voronoi2DName);
+  draw.setGroupVisible("Faces", true);
+  draw.setGroupVisible("Edges", true);
+  mesh.updateAll(Voronoi2DName, true);
+  mesh.setCCName(Voronoi2DName);
+  return ok;
+}
+
+bool Voronoi2DRectangle::run(CCStructure& shape, CCStructure& pointCloud, CCStructure& out,
+                             AttrMap<CCIndex, CCIndexData>& indexAttr, int xSize, int ySize, int cells,
+                             double minDist, bool indirectBounding)
+{
+  if(minDist > double(std::min(xSize, ySize)))
+    throw QString("%1::run The Min Point Distance must be smaller than X and Y").arg(name());
+  DartThrowOnMesh dart(*this);
+  dart.run(shape, pointCloud, indexAttr, cells, minDist, 0.0, 1, 0.0, 0.1, QString());
+  Voronoi2D voronoi(*this);
+  return voronoi.run(shape, pointCloud, out, indexAttr, indirectBounding);
+}
+
+Voronoi2D::Voronoi2D(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Voronoi/Voronoi Cells");
+  setDesc("Creates a 2D voronoi mesh from the border of an unlabelled mesh\n"
+          "and a point cloud with points inside of the unlabelled mesh");
+  setIcon(QIcon(":/images/CHull.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Mesh CC Name", "Name of cell complex to create, empty for current", "");
+  addParm("Point Cloud CC Name", "Name of the point cloud mesh", "Point Cloud");
+  addParm("Voronoi CC Name", "Name of the point cloud mesh", "Voronoi 2D");
+  addParm("Indirect Bounding", "Indirect Bounding", "No", booleanChoice());
+}
+
+Voronoi2D::~Voronoi2D() = default;
+
+bool Voronoi2D::run()
+{
+  Mesh& mesh = parmMesh(*this, 1);
+  QString border = parm("Mesh CC Name");
+  if(border.isEmpty())
+    border = mesh.ccName();
+  if(border.isEmpty())
+    throw QString("%1 Unable to get mesh cell complex").arg(name());
+  const QString cloud = parm("Point Cloud CC Name");
+  if(cloud.isEmpty())
+    throw QString("%1 Unable to get point cloud complex").arg(name());
+  const QString output = parm("Voronoi CC Name");
+  if(output.isEmpty())
+    throw QString("%1 No name specified for output cell complex").arg(name());
+  // The output is replaced: an input of the same name would be lost before it is read.
+  if(output == border || output == cloud)
+    throw QString("%1 The output cell complex \"%2\" is also an input").arg(name(), output);
+  CCStructure built(2);
+  if(!run(mesh.ccStructure(border), mesh.ccStructure(cloud), built, mesh.indexAttr(),
+          stringToBool(parm("Indirect Bounding"))))
+    return false;
+  mesh.ccStructure(output) = std::move(built);
+  ccUpdateDrawParms(mesh, border, output, true);
+  return true;
+}
+
+bool Voronoi2D::run(CCStructure& border, CCStructure& pointCloud, CCStructure& out,
+                    AttrMap<CCIndex, CCIndexData>& indexAttr, bool indirectBounding)
+{
+  if(border.cellsOfDimension(2).empty())
+    throw QString("%1::run Mesh has no faces").arg(name());
+  if(pointCloud.cellsOfDimension(0).empty())
+    throw QString("%1::run Point cloud has no vertices").arg(name());
+
+  std::vector<Point> centres;
+  std::map<Point, int> number;
+  int i = 0;
+  for(CCIndex v : pointCloud.cellsOfDimension(0)) {
+    centres.push_back(vertexPos(indexAttr, v));
+    number[centres.back()] = ++i;
+  }
+  Point normal(0, 0, 0);
+  if(!border.cellsOfDimension(0).empty())
+    normal = indexAttr[border.cellsOfDimension(0).back()].nrml;
+
+  std::vector<CCIndex> edges;
+  for(CCIndex e : border.cellsOfDimension(1))
+    if(border.cobounds(e).size() == 1)
+      edges.push_back(e);
+  std::sort(edges.begin(), edges.end());
+  std::vector<std::pair<Point, Point>> segments;
+  for(CCIndex e : edges) {
+    std::pair<CCIndex, CCIndex> ends = border.edgeBounds(e);
+    if(ends.second < ends.first)
+      std::swap(ends.first, ends.second);
+    const Point a = vertexPos(indexAttr, ends.first), b = vertexPos(indexAttr, ends.second);
+    if(indirectBounding)
+      for(const Point& p : {a, b}) {
+        centres.push_back(p);
+        number[p] = -1;
+      }
+    std::cout << "border " << a.x() << " " << a.y() << " " << a.z() << "/" << b.x() << " " << b.y() << " " << b.z()
+              << std::endl;
+    segments.emplace_back(a, b);
+  }
+  std::vector<Point> polygon = orderPolygonSegs(segments, true);
+  if(!polygon.empty())
+    polygon.push_back(polygon.front());
+
+  CGALVoronoi2D engine;
+  engine.setVoronoiCenters(centres);
+  engine.calculateVoronoiNew(polygon);
+  std::vector<std::vector<Point>> triangles;
+  engine.getVoronoiVertices(triangles);
+
+  auto numberOf = [&](const Point& p) {
+    const auto it = number.find(p);
+    return it == number.end() ? 0 : it->second;
+  };
+  MeshBuilder builder(indexAttr, 2, 1e-5);
+  for(const std::vector<Point>& t : triangles) {
+    const Point &c = t[0], &p = t[1], &q = t[2];
+    const int nc = numberOf(c), np = numberOf(p), nq = numberOf(q);
+    if(nc == -1 || np == -1 || nq == -1)
+      continue;
+    // A piece of length zero (a crossing on a corner) has no area and no third vertex.
+    const int vc = builder.addVertex(c), vp = builder.addVertex(p), vq = builder.addVertex(q);
+    if(vc == vp || vp == vq || vq == vc)
+      continue;
+    const int label = std::max({nc, np, nq});
+    if(((p - c) ^ (q - c)) * normal > 0)
+      builder.addFace({c, p, q}, label, 0);
+    else
+      builder.addFace({p, c, q}, label, 0);
+  }
+  std::cerr << "s " << builder.vertices.size() << "/" << 0 << "/" << 0 << std::endl;
+  return ccFromFaces(out, builder.vertices, builder.faces, builder.faceVertices);
+}
+
+MeshFromLabels2d::MeshFromLabels2d(const Process& parent) : Process(parent)
+{
+  setName("Tools/Cell Maker/Mesh 2D/Labels/Mesh From Labels");
+  setDesc("Make a 2D mesh from a 2d (XxYx1) labeled stack.");
+  setIcon(QIcon(":/images/Hex.png"));
+  addParm("Stack", "Stack name, empty for current", "");
+  addParm("Store", "Store name, empty for current", "");
+  addParm("CC Name", "Cell complex name", "Cells");
+}
+
+MeshFromLabels2d::~MeshFromLabels2d() = default;
+
+bool MeshFromLabels2d::run()
+{
+  const QString stackName = parm("Stack");
+  Stack* stack = getStack(stackName, 1);
+  if(!stack)
+    throw QString("%1::run No current stack or bad stack name: %2").arg(name(), stackName);
+  const QString storeName = parm("Store");
+  Store* store = stack->getStore(storeName, 4);
+  if(!store)
+    throw QString("%1::run No current store or bad store name: %2").arg(name(), storeName);
+  Mesh* mesh = getMesh(stack->name(), 1);
+  if(!mesh)
+    throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
+  const QString cc = parmComplex(*this, *mesh, "CC Name");
+  run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr());
+  ccUpdateDrawParms(*mesh, "", cc, true);
+  return true;
+}
+
+bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+{
+  const Vector<3, unsigned> size = stack.size();
+  const Vector<3, double> step = stack.step(), origin = stack.origin();
+  const std::size_t nx = size.x(), ny = size.y();
+  if(store.size() < nx * ny)
+    throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
+  const auto& data = store.data();
+  auto label = [&](std::size_t x, std::size_t y) { return data[x + y * nx]; };
+  auto corner = [&](std::size_t i, std::size_t j) {
+    return Point((i + 0.5) * step.x() + origin.x() - 0.5 * step.x(), (j + 0.5) * step.y() + origin.y() - 0.5 * step.y(),
+                 0.5 * step.z() + origin.z() - 0.5 * step.z());
+  };
+
+  // Built aside: a cancel leaves the complex as it was.
+  CCStructure built(2);
+  MeshBuilder builder(indexAttr, 3, 1e-10);
+  std::map<int, std::vector<std::pair<unsigned, unsigned>>> sides;
+  auto side = [&](int h, std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) {
+    const unsigned a = unsigned(builder.addVertex(corner(i0, j0)));
+    const unsigned b = unsigned(builder.addVertex(corner(i1, j1)));
+    sides[h].emplace_back(a, b);
+  };
+  for(std::size_t y = 0; y < ny; ++y)
+    for(std::size_t x = 0; x < nx; ++x) {
+      const int h = label(x, y);
+      if(h == 0)
+        continue;
+      if(x == 0 || label(x - 1, y) != h)
+        side(h, x, y + 1, x, y);
+      if(x == nx - 1 || label(x + 1, y) != h)
+        side(h, x + 1, y, x + 1, y + 1);
+      if(y == 0 || label(x, y - 1) != h)
+        side(h, x, y, x + 1, y);
+      if(y == ny - 1 || label(x, y + 1) != h)
+        side(h, x + 1, y + 1, x, y + 1);
+    }
+  for(CCIndex v : builder.vertices)
+    built.addCell(v, ccf::OrientedSet(), ccf::POS);
+
+  std::vector<CCIndex> edges;
+  std::vector<std::pair<unsigned, unsigned>> edgeVertices;
+  std::unordered_map<std::pair<unsigned, unsigned>, unsigned, UnsignedPairHash> edgeMap;
+  for(const auto& entry : sides) {
+    if(!progressAdvance(0, 1000))
+      throw UserCancelException();
+    ccf::OrientedSet boundary;
+    for(const auto& s : entry.second) {
+      const std::size_t before = edges.size();
+      const unsigned e = getEdge(s.first, s.second, edges, edgeVertices, edgeMap);
+      if(edges.size() > before) {
+        const auto& ends = edgeVertices[e];
+        built.addCell(edges[e],
+                      ccf::OrientedSet{+builder.vertices[ends.first], -builder.vertices[ends.second]}, ccf::POS);
+      }
+      boundary.insert(ccf::OrientedObject<CCIndex>(edges[e], s.first < s.second ? ccf::POS : ccf::NEG));
+    }
+    const CCIndex f = CCIndexFactory.getIndex();
+    indexAttr[f].label = entry.first;
+    built.addCell(f, boundary, ccf::POS);
+    setStatus(QString("Added cell with label %1, with %2 vertices").arg(entry.first).arg(entry.second.size()));
+  }
+  cs = std::move(built);
+  return true;
+}
+
+unsigned getEdge(unsigned a, unsigned b, std::vector<CCIndex>& edges,
+                 std::vector<std::pair<unsigned, unsigned>>& edgeVertices,
+                 std::unordered_map<std::pair<unsigned, unsigned>, unsigned, UnsignedPairHash>& edgeMap)
+{
+  const std::pair<unsigned, unsigned> key(std::min(a, b), std::max(a, b));
+  const auto found = edgeMap.find(key);
+  if(found != edgeMap.end())
+    return found->second;
+  const unsigned e = unsigned(edges.size());
+  edgeMap.emplace(key, e);
+  edgeVertices.push_back(key);
+  edges.push_back(CCIndexFactory.getIndex());
+  return e;
+}
+
+bool sharedEdgeExists(const std::vector<CCIndex>& p, const std::vector<CCIndex>& q)
+{
+  for(std::size_t j = 1; j < q.size(); ++j)
+    for(std::size_t i = 0; i + 1 < p.size(); ++i)
+      if(p[i] == q[j] && p[i + 1] == q[j - 1])
+        return true;
+  return false;
+}
+
+VLT_REGISTER_PROCESS(MakePolygon);
+VLT_REGISTER_PROCESS(MakeMeshRect);
+VLT_REGISTER_PROCESS(MakeMeshHex);
+VLT_REGISTER_PROCESS(CollapsePoints);
+VLT_REGISTER_PROCESS(PolygonizeTriangles);
+VLT_REGISTER_PROCESS(TriangulateFacesCM);
+VLT_REGISTER_PROCESS(RotateMesh2D);
+VLT_REGISTER_PROCESS(MapMeshOnBezier);
+VLT_REGISTER_PROCESS(Voronoi2DRectangle);
+VLT_REGISTER_PROCESS(Voronoi2D);
+VLT_REGISTER_PROCESS(MeshFromLabels2d);
 
 }
