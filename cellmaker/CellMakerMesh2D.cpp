@@ -679,7 +679,7 @@ bool Voronoi2D::run(CCStructure& border, CCStructure& pointCloud, CCStructure& o
 
   std::vector<CCIndex> edges;
   for(CCIndex e : border.cellsOfDimension(1))
-    if(border.cobounds(e).size() == 1)
+    if(border.incidentCells(e, 2).size() == 1)
       edges.push_back(e);
   std::sort(edges.begin(), edges.end());
   std::vector<std::pair<Point, Point>> segments;
@@ -762,6 +762,118 @@ bool MeshFromLabels2d::run()
   return true;
 }
 
+namespace {
+
+using Side = std::pair<unsigned, unsigned>;
+using Corner = Vector<2, double>;
+
+double loopArea(const std::vector<Side>& loop, const std::vector<Corner>& at)
+{
+  double a = 0;
+  for(const Side& s : loop)
+    a += at[s.first].x() * at[s.second].y() - at[s.second].x() * at[s.first].y();
+  return a / 2;
+}
+
+// Even-odd test of a point that lies on no side.
+bool insideLoop(const Corner& p, const std::vector<Side>& loop, const std::vector<Corner>& at)
+{
+  bool in = false;
+  for(const Side& s : loop) {
+    const Corner& a = at[s.first];
+    const Corner& b = at[s.second];
+    if((a.y() > p.y()) != (b.y() > p.y()) && p.x() < a.x() + (p.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y()))
+      in = !in;
+  }
+  return in;
+}
+
+// The faces a label's sides make. A face's boundary may hold several outlines, but it can pass a
+// vertex only once: where the label's pixels touch only at a corner, the outlines are walked so
+// that they hug each pixel (the sharpest left turn, the label lying left of its sides) and each
+// outer outline becomes a face with the holes inside it. `at` holds the corner of each vertex
+// number in pixel units.
+std::vector<std::vector<Side>> labelFaces(const std::vector<Side>& sides, const std::vector<Corner>& at)
+{
+  std::map<unsigned, std::vector<std::size_t>> leaving;
+  bool pinched = false;
+  for(std::size_t i = 0; i < sides.size(); ++i) {
+    std::vector<std::size_t>& out = leaving[sides[i].first];
+    out.push_back(i);
+    pinched = pinched || out.size() > 1;
+  }
+  if(!pinched)
+    return {sides};
+
+  std::vector<bool> used(sides.size(), false);
+  std::vector<std::vector<Side>> loops;
+  for(std::size_t start = 0; start < sides.size(); ++start) {
+    if(used[start])
+      continue;
+    std::vector<Side> loop;
+    for(std::size_t i = start; !used[i];) {
+      used[i] = true;
+      loop.push_back(sides[i]);
+      const Corner in = at[sides[i].second] - at[sides[i].first];
+      std::size_t next = i;
+      double best = -10;
+      for(std::size_t j : leaving[sides[i].second]) {
+        if(used[j] && j != start)
+          continue;
+        const Corner out = at[sides[j].second] - at[sides[j].first];
+        const double turn = std::atan2(in.x() * out.y() - in.y() * out.x(), in.x() * out.x() + in.y() * out.y());
+        if(turn > best) {
+          best = turn;
+          next = j;
+        }
+      }
+      i = next;
+    }
+    loops.push_back(std::move(loop));
+  }
+
+  std::vector<std::size_t> outer;
+  for(std::size_t k = 0; k < loops.size(); ++k)
+    if(loopArea(loops[k], at) > 0)
+      outer.push_back(k);
+  std::vector<std::vector<Side>> faces;
+  for(std::size_t k : outer)
+    faces.push_back(loops[k]);
+  for(std::size_t k = 0; k < loops.size(); ++k) {
+    if(loopArea(loops[k], at) > 0)
+      continue;
+    // The centre of the label's pixel left of the hole's first side lies in the piece around it;
+    // of the outer outlines around that centre, the smallest is the piece's own.
+    const Side& s = loops[k].front();
+    const Corner d = at[s.second] - at[s.first];
+    const Corner centre = (at[s.first] + at[s.second]) * 0.5 + Corner(-d.y(), d.x()) * 0.5;
+    std::size_t owner = faces.size();
+    double smallest = 1e300;
+    for(std::size_t f = 0; f < outer.size(); ++f) {
+      const double area = loopArea(loops[outer[f]], at);
+      if(area < smallest && insideLoop(centre, loops[outer[f]], at)) {
+        smallest = area;
+        owner = f;
+      }
+    }
+    if(owner < faces.size())
+      faces[owner].insert(faces[owner].end(), loops[k].begin(), loops[k].end());
+  }
+  return faces;
+}
+
+// True when some vertex lies in more than two of the sides: the complex holds no such face.
+bool pinched(const std::vector<Side>& face)
+{
+  std::map<unsigned, int> uses;
+  for(const Side& s : face)
+    if(++uses[s.first] > 2 || ++uses[s.second] > 2)
+      return true;
+  return false;
+}
+
+} // namespace
+
 bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
 {
   const Vector<3, unsigned> size = stack.size();
@@ -779,10 +891,18 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   // Built aside: a cancel leaves the complex as it was.
   CCStructure built(2);
   MeshBuilder builder(indexAttr, 3, 1e-10);
-  std::map<int, std::vector<std::pair<unsigned, unsigned>>> sides;
+  std::vector<Corner> cornerAt;
+  std::map<int, std::vector<Side>> sides;
+  std::map<int, std::vector<Corner>> pixelsOf;
+  auto vertex = [&](std::size_t i, std::size_t j) {
+    const unsigned v = unsigned(builder.addVertex(corner(i, j)));
+    if(v == cornerAt.size())
+      cornerAt.emplace_back(double(i), double(j));
+    return v;
+  };
   auto side = [&](int h, std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) {
-    const unsigned a = unsigned(builder.addVertex(corner(i0, j0)));
-    const unsigned b = unsigned(builder.addVertex(corner(i1, j1)));
+    const unsigned a = vertex(i0, j0);
+    const unsigned b = vertex(i1, j1);
     sides[h].emplace_back(a, b);
   };
   for(std::size_t y = 0; y < ny; ++y)
@@ -790,6 +910,7 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       const int h = label(x, y);
       if(h == 0)
         continue;
+      pixelsOf[h].emplace_back(double(x), double(y));
       if(x == 0 || label(x - 1, y) != h)
         side(h, x, y + 1, x, y);
       if(x == nx - 1 || label(x + 1, y) != h)
@@ -801,27 +922,48 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
     }
   for(CCIndex v : builder.vertices)
     built.addCell(v, ccf::OrientedSet(), ccf::POS);
+  std::size_t addedVertices = builder.vertices.size();
 
   std::vector<CCIndex> edges;
-  std::vector<std::pair<unsigned, unsigned>> edgeVertices;
-  std::unordered_map<std::pair<unsigned, unsigned>, unsigned, UnsignedPairHash> edgeMap;
+  std::vector<Side> edgeVertices;
+  std::unordered_map<Side, unsigned, UnsignedPairHash> edgeMap;
   for(const auto& entry : sides) {
     if(!progressAdvance(0, 1000))
       throw UserCancelException();
-    ccf::OrientedSet boundary;
-    for(const auto& s : entry.second) {
-      const std::size_t before = edges.size();
-      const unsigned e = getEdge(s.first, s.second, edges, edgeVertices, edgeMap);
-      if(edges.size() > before) {
-        const auto& ends = edgeVertices[e];
-        built.addCell(edges[e],
-                      ccf::OrientedSet{+builder.vertices[ends.first], -builder.vertices[ends.second]}, ccf::POS);
+    auto addFace = [&](const std::vector<Side>& face) {
+      ccf::OrientedSet boundary;
+      for(const Side& s : face) {
+        const std::size_t before = edges.size();
+        const unsigned e = getEdge(s.first, s.second, edges, edgeVertices, edgeMap);
+        // An edge runs from its negative vertex to its positive one: from lo to hi.
+        if(edges.size() > before)
+          built.addCell(edges[e],
+                        ccf::OrientedSet{-builder.vertices[edgeVertices[e].first],
+                                         +builder.vertices[edgeVertices[e].second]},
+                        ccf::POS);
+        boundary.insert(ccf::OrientedObject<CCIndex>(edges[e], s.first < s.second ? ccf::POS : ccf::NEG));
       }
-      boundary.insert(ccf::OrientedObject<CCIndex>(edges[e], s.first < s.second ? ccf::POS : ccf::NEG));
+      const CCIndex f = CCIndexFactory.getIndex();
+      indexAttr[f].label = entry.first;
+      built.addCell(f, boundary, ccf::POS);
+    };
+    for(const std::vector<Side>& face : labelFaces(entry.second, cornerAt)) {
+      if(!pinched(face)) {
+        addFace(face);
+        continue;
+      }
+      // A piece whose outline passes a corner twice even after the split (its pixels close a
+      // ring only through a corner) becomes one face per pixel.
+      for(const Corner& p : pixelsOf[entry.first]) {
+        if(!insideLoop(Corner(p.x() + 0.5, p.y() + 0.5), face, cornerAt))
+          continue;
+        const std::size_t x = std::size_t(p.x()), y = std::size_t(p.y());
+        const unsigned a = vertex(x, y), b = vertex(x + 1, y), c = vertex(x + 1, y + 1), d = vertex(x, y + 1);
+        for(; addedVertices < builder.vertices.size(); ++addedVertices)
+          built.addCell(builder.vertices[addedVertices], ccf::OrientedSet(), ccf::POS);
+        addFace({{a, b}, {b, c}, {c, d}, {d, a}});
+      }
     }
-    const CCIndex f = CCIndexFactory.getIndex();
-    indexAttr[f].label = entry.first;
-    built.addCell(f, boundary, ccf::POS);
     setStatus(QString("Added cell with label %1, with %2 vertices").arg(entry.first).arg(entry.second.size()));
   }
   cs = std::move(built);
