@@ -210,6 +210,11 @@ TEST(VoronoiRectangle, IndirectBoundingLeavesAMarginAlongTheBorder)
   std::set<P3> border;
   for(CCIndex v : world.mesh.ccStructure("Shape").cellsOfDimension(0))
     border.insert(ia[v].pos);
+  // "Min Distance" is read as a real.
+  const std::vector<P3> cloud = vertexPositions(world.mesh.ccStructure("Point Cloud"), ia);
+  for(std::size_t i = 0; i < cloud.size(); ++i)
+    for(std::size_t j = 0; j < i; ++j)
+      EXPECT_GT((cloud[i] - cloud[j]).norm(), 7.5);
   const CCStructure& cs = world.mesh.ccStructure("Voronoi 2D");
   ASSERT_GT(cs.cellsOfDimension(2).size(), 0u);
   double total = 0;

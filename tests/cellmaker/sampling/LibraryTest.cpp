@@ -39,6 +39,19 @@ TEST(CellMakerLibrary, RegistersEachUnitInItsOrder)
 {
   ASSERT_NE(library(), nullptr) << dlerror();
   expectOrder({
+    {"MakePolygon", "Tools/Cell Maker/Mesh 2D/Shapes/Polygon"},
+    {"MakeMeshRect", "Tools/Cell Maker/Mesh 2D/Cell Grids/Grid of Rectangular Cells"},
+    {"MakeMeshHex", "Tools/Cell Maker/Mesh 2D/Cell Grids/Grid of Hexagonal Cells"},
+    {"CollapsePoints", "Tools/Cell Maker/Mesh 2D/Tools/Collapse Points"},
+    {"PolygonizeTriangles", "Tools/Cell Maker/Mesh 2D/Tools/Polygonize Triangles"},
+    {"TriangulateFacesCM", "Tools/Cell Maker/Tools/Triangulate Faces"},
+    {"RotateMesh2D", "Tools/Cell Maker/Mesh 2D/Tools/Rotate Mesh"},
+    {"MapMeshOnBezier", "Tools/Cell Maker/Mesh 2D/Tools/Map 2D Mesh On Bezier"},
+    {"Voronoi2DRectangle", "Tools/Cell Maker/Mesh 2D/Voronoi/Voronoi Rectangle"},
+    {"Voronoi2D", "Tools/Cell Maker/Mesh 2D/Voronoi/Voronoi Cells"},
+    {"MeshFromLabels2d", "Tools/Cell Maker/Mesh 2D/Labels/Mesh From Labels"},
+  });
+  expectOrder({
     {"LoadPointCloud", "Tools/Cell Maker/Point Cloud/Load Point Cloud"},
     {"SavePointCloud", "Tools/Cell Maker/Point Cloud/Save Point Cloud"},
     {"DartThrowOnMesh", "Tools/Cell Maker/Point Cloud/Dart Throw On Mesh"},
