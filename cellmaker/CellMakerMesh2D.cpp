@@ -1,6 +1,7 @@
 #include "CellMakerMesh2D.hpp"
 
 #include "CGALVoronoi2D.hpp"
+#include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
 
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -178,8 +178,19 @@ bool MakeMeshRect::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr
   const double h = rowSegLength * rowSegments;
   const double gridWidth = columns * w;
   const double a = gridWidth / 2, b = rows * h / 2;
-  std::function<Point(const Point&)> map = [](const Point& p) { return p; };
-  // The y size function is applied through the cell-layer generator (see below).
+  // The size function stretches y by f(x / n) through the generator's block system at unit scales.
+  CellLayers layers;
+  const bool sized = !ySizeFunc.isEmpty();
+  if(sized) {
+    layers.cellMakerInit();
+    layers.openSegSizeFunc(ySizeFunc, layers.segYFunc);
+    layers.coordSystem = CellLayers::Block;
+    layers.segSz = Point(1.0, 1.0, 1.0);
+    layers.useSegYFunc = true;
+    // A grid narrower than 1 would give the divisor 0.
+    layers.zSegCount = std::max(1, int(gridWidth));
+  }
+  auto map = [&](const Point& p) { return sized ? layers.calcPoint2D(p) : p; };
   MeshBuilder builder(indexAttr, 2, 1e-10);
   int label = 0;
   for(int c = 0; c < columns; ++c)
@@ -893,7 +904,6 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   MeshBuilder builder(indexAttr, 3, 1e-10);
   std::vector<Corner> cornerAt;
   std::map<int, std::vector<Side>> sides;
-  std::map<int, std::vector<Corner>> pixelsOf;
   auto vertex = [&](std::size_t i, std::size_t j) {
     const unsigned v = unsigned(builder.addVertex(corner(i, j)));
     if(v == cornerAt.size())
@@ -910,7 +920,6 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       const int h = label(x, y);
       if(h == 0)
         continue;
-      pixelsOf[h].emplace_back(double(x), double(y));
       if(x == 0 || label(x - 1, y) != h)
         side(h, x, y + 1, x, y);
       if(x == nx - 1 || label(x + 1, y) != h)
@@ -954,15 +963,23 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       }
       // A piece whose outline passes a corner twice even after the split (its pixels close a
       // ring only through a corner) becomes one face per pixel.
-      for(const Corner& p : pixelsOf[entry.first]) {
-        if(!insideLoop(Corner(p.x() + 0.5, p.y() + 0.5), face, cornerAt))
-          continue;
-        const std::size_t x = std::size_t(p.x()), y = std::size_t(p.y());
-        const unsigned a = vertex(x, y), b = vertex(x + 1, y), c = vertex(x + 1, y + 1), d = vertex(x, y + 1);
-        for(; addedVertices < builder.vertices.size(); ++addedVertices)
-          built.addCell(builder.vertices[addedVertices], ccf::OrientedSet(), ccf::POS);
-        addFace({{a, b}, {b, c}, {c, d}, {d, a}});
+      std::size_t x0 = nx, y0 = ny, x1 = 0, y1 = 0;
+      for(const Side& s : face) {
+        const Corner& c = cornerAt[s.first];
+        x0 = std::min(x0, std::size_t(c.x()));
+        y0 = std::min(y0, std::size_t(c.y()));
+        x1 = std::max(x1, std::size_t(c.x()));
+        y1 = std::max(y1, std::size_t(c.y()));
       }
+      for(std::size_t y = y0; y < y1; ++y)
+        for(std::size_t x = x0; x < x1; ++x) {
+          if(label(x, y) != entry.first || !insideLoop(Corner(x + 0.5, y + 0.5), face, cornerAt))
+            continue;
+          const unsigned a = vertex(x, y), b = vertex(x + 1, y), c = vertex(x + 1, y + 1), d = vertex(x, y + 1);
+          for(; addedVertices < builder.vertices.size(); ++addedVertices)
+            built.addCell(builder.vertices[addedVertices], ccf::OrientedSet(), ccf::POS);
+          addFace({{a, b}, {b, c}, {c, d}, {d, a}});
+        }
     }
     setStatus(QString("Added cell with label %1, with %2 vertices").arg(entry.first).arg(entry.second.size()));
   }

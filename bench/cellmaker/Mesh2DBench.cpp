@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -102,16 +104,17 @@ void BM_VoronoiCellsScipy(benchmark::State& state)
 }
 BENCHMARK(BM_VoronoiCellsScipy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// 2048 x 2048 pixels in 4096 labelled blocks of 32 x 32 with ragged sides, and their file (uint16).
+// 2048 x 2048 pixels in 4096 labelled cells of about 32 x 32 with wavy sides, and their file
+// (uint16).
 const std::vector<ushort>& labelImage()
 {
   static const std::vector<ushort> pixels = [] {
-    std::mt19937 rng(48);
     std::vector<ushort> p(2048 * 2048);
     for(int y = 0; y < 2048; ++y)
       for(int x = 0; x < 2048; ++x) {
-        const int jx = std::min(2047, x + int(rng() % 3)), jy = std::min(2047, y + int(rng() % 3));
-        p[std::size_t(y) * 2048 + std::size_t(x)] = ushort(1 + jx / 32 + (jy / 32) * 64);
+        const int sx = std::clamp(x + int(std::lround(5 * std::sin(y * 0.15))), 0, 2047);
+        const int sy = std::clamp(y + int(std::lround(5 * std::sin(x * 0.11))), 0, 2047);
+        p[std::size_t(y) * 2048 + std::size_t(x)] = ushort(1 + sx / 32 + (sy / 32) * 64);
       }
     QFile f(QDir::temp().filePath("vlt_labels_2048.bin"));
     if(f.open(QIODevice::WriteOnly))

@@ -7,6 +7,8 @@
 
 #include "data/Mesh.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +122,38 @@ TEST(CellGrids, EllipseKeepsTheCellsWhoseCentresLieInside)
   // Kept cells keep their grid numbers: the corner cell is gone, the middle one stays.
   EXPECT_FALSE(kept.count(1));
   EXPECT_TRUE(kept.count(1 + 4 * 12 + 6));
+}
+
+TEST(CellGrids, SizeFunctionStretchesTheRowsAlongX)
+{
+  StackMesh world;
+  QFile f("RampSize.func");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("fver 1 1\nname: ramp\nsamples: 100\nflip: off\npoints: 2\n0 1\n1 3\n");
+  f.close();
+  MakeMeshRect grid(world.setup);
+  grid.setParm("Rows", "2");
+  grid.setParm("Columns", "4");
+  grid.setParm("Stagger", "0");
+  grid.setParm("Y Size Func", "RampSize.func");
+  ASSERT_TRUE(grid.run());
+  // The grid is 40 wide: y is scaled by f(x / 40) = 1 + 2 x / 40.
+  std::set<P3> got;
+  for(CCIndex v : world.mesh.ccStructure("Rectangle Grid").cellsOfDimension(0))
+    got.insert(world.mesh.indexAttr()[v].pos);
+  ASSERT_EQ(got.size(), 17u * 9u);
+  for(const P3& p : got) {
+    const double x = p.x();
+    const double y = p.y() / (1 + 2 * x / 40);
+    EXPECT_NEAR(y, 2.5 * std::round(y / 2.5), 1e-9) << x << " " << p.y();
+    EXPECT_LE(y, 20 + 1e-9);
+  }
+  EXPECT_TRUE(got.count(P3(40, 60, 0)));
+
+  addMarker(world.mesh, "Rectangle Grid");
+  grid.setParm("Y Size Func", "Missing.func");
+  EXPECT_EQ(thrown([&] { grid.run(); }), "Unable to read Seg function file: Missing.func");
+  EXPECT_EQ(cellCounts(world.mesh.ccStructure("Rectangle Grid")), (std::vector<std::size_t>{1, 0, 0}));
 }
 
 TEST(CellGrids, HexagonsShareEdgesAndRefuseSizesNotAboveZero)
