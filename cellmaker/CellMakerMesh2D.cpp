@@ -904,10 +904,17 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   MeshBuilder builder(indexAttr, 3, 1e-10);
   std::vector<Corner> cornerAt;
   std::map<int, std::vector<Side>> sides;
+  // A corner met before has its number already; only new corners go to the builder, whose
+  // search for a vertex within the tolerance walks all vertices of one x.
+  constexpr unsigned None = ~0u;
+  std::vector<unsigned> known((nx + 1) * (ny + 1), None);
   auto vertex = [&](std::size_t i, std::size_t j) {
-    const unsigned v = unsigned(builder.addVertex(corner(i, j)));
-    if(v == cornerAt.size())
-      cornerAt.emplace_back(double(i), double(j));
+    unsigned& v = known[i + j * (nx + 1)];
+    if(v == None) {
+      v = unsigned(builder.addVertex(corner(i, j)));
+      if(v == cornerAt.size())
+        cornerAt.emplace_back(double(i), double(j));
+    }
     return v;
   };
   auto side = [&](int h, std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) {
@@ -929,40 +936,23 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       if(y == ny - 1 || label(x, y + 1) != h)
         side(h, x + 1, y + 1, x, y + 1);
     }
-  for(CCIndex v : builder.vertices)
-    built.addCell(v, ccf::OrientedSet(), ccf::POS);
-  std::size_t addedVertices = builder.vertices.size();
-
-  std::vector<CCIndex> edges;
-  std::vector<Side> edgeVertices;
-  std::unordered_map<Side, unsigned, UnsignedPairHash> edgeMap;
+  // The faces, label by label: a label's outlines together, or split where they touch at a
+  // corner; a piece whose outline passes a corner twice even after the split (its pixels close a
+  // ring only through a corner) becomes one face per pixel.
+  std::vector<std::pair<CCIndex, std::vector<Side>>> faces;
   for(const auto& entry : sides) {
     if(!progressAdvance(0, 1000))
       throw UserCancelException();
-    auto addFace = [&](const std::vector<Side>& face) {
-      ccf::OrientedSet boundary;
-      for(const Side& s : face) {
-        const std::size_t before = edges.size();
-        const unsigned e = getEdge(s.first, s.second, edges, edgeVertices, edgeMap);
-        // An edge runs from its negative vertex to its positive one: from lo to hi.
-        if(edges.size() > before)
-          built.addCell(edges[e],
-                        ccf::OrientedSet{-builder.vertices[edgeVertices[e].first],
-                                         +builder.vertices[edgeVertices[e].second]},
-                        ccf::POS);
-        boundary.insert(ccf::OrientedObject<CCIndex>(edges[e], s.first < s.second ? ccf::POS : ccf::NEG));
-      }
+    auto addFace = [&](std::vector<Side> face) {
       const CCIndex f = CCIndexFactory.getIndex();
       indexAttr[f].label = entry.first;
-      built.addCell(f, boundary, ccf::POS);
+      faces.emplace_back(f, std::move(face));
     };
-    for(const std::vector<Side>& face : labelFaces(entry.second, cornerAt)) {
+    for(std::vector<Side>& face : labelFaces(entry.second, cornerAt)) {
       if(!pinched(face)) {
-        addFace(face);
+        addFace(std::move(face));
         continue;
       }
-      // A piece whose outline passes a corner twice even after the split (its pixels close a
-      // ring only through a corner) becomes one face per pixel.
       std::size_t x0 = nx, y0 = ny, x1 = 0, y1 = 0;
       for(const Side& s : face) {
         const Corner& c = cornerAt[s.first];
@@ -976,12 +966,55 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
           if(label(x, y) != entry.first || !insideLoop(Corner(x + 0.5, y + 0.5), face, cornerAt))
             continue;
           const unsigned a = vertex(x, y), b = vertex(x + 1, y), c = vertex(x + 1, y + 1), d = vertex(x, y + 1);
-          for(; addedVertices < builder.vertices.size(); ++addedVertices)
-            built.addCell(builder.vertices[addedVertices], ccf::OrientedSet(), ccf::POS);
           addFace({{a, b}, {b, c}, {c, d}, {d, a}});
         }
     }
     setStatus(QString("Added cell with label %1, with %2 vertices").arg(entry.first).arg(entry.second.size()));
+  }
+
+  // One edge per side of the image, shared by the labels on both sides. Faces of one outline
+  // are built in one pass from their corner cycles; faces with holes or several pieces are added
+  // one by one with their edge sets.
+  std::vector<CCIndex> edges;
+  std::vector<Side> edgeVertices;
+  std::unordered_map<Side, unsigned, UnsignedPairHash> edgeMap;
+  edgeMap.reserve(builder.vertices.size() * 2);
+  std::vector<CCIndex> cycleFaces;
+  std::vector<std::vector<unsigned>> cycleVertices, cycleEdges;
+  std::vector<std::size_t> setFaces;
+  std::unordered_map<unsigned, std::size_t> leaving;
+  for(std::size_t k = 0; k < faces.size(); ++k) {
+    const std::vector<Side>& face = faces[k].second;
+    leaving.clear();
+    for(std::size_t i = 0; i < face.size(); ++i)
+      leaving[face[i].first] = i;
+    std::vector<unsigned> corners, sideEdges;
+    for(std::size_t i = 0; corners.size() < face.size();) {
+      corners.push_back(face[i].first);
+      sideEdges.push_back(getEdge(face[i].first, face[i].second, edges, edgeVertices, edgeMap));
+      i = leaving[face[i].second];
+      if(i == 0)
+        break;
+    }
+    if(corners.size() == face.size()) {
+      cycleFaces.push_back(faces[k].first);
+      cycleVertices.push_back(std::move(corners));
+      cycleEdges.push_back(std::move(sideEdges));
+    } else {
+      for(const Side& s : face)
+        getEdge(s.first, s.second, edges, edgeVertices, edgeMap);
+      setFaces.push_back(k);
+    }
+  }
+  // Each edge runs from its lower vertex number to its higher one.
+  if(!ccFromFacesAndEdges(built, builder.vertices, edges, edgeVertices, cycleFaces, cycleVertices, cycleEdges))
+    throw QString("%1::run The cell complex of the labels could not be built").arg(name());
+  for(std::size_t k : setFaces) {
+    ccf::OrientedSet boundary;
+    for(const Side& s : faces[k].second)
+      boundary.insert(ccf::OrientedObject<CCIndex>(edges[getEdge(s.first, s.second, edges, edgeVertices, edgeMap)],
+                                                   s.first < s.second ? ccf::POS : ccf::NEG));
+    built.addCell(faces[k].first, boundary, ccf::POS);
   }
   cs = std::move(built);
   return true;

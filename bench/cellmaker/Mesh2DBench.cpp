@@ -134,13 +134,15 @@ void BM_MeshFromLabels(benchmark::State& state)
   std::copy(labelImage().begin(), labelImage().end(), store.data().begin());
   vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> indexAttr;
   vlt::MeshFromLabels2d labels(setup);
-  std::size_t faces = 0;
+  std::size_t faces = 0, edges = 0;
   for(auto _ : state) {
     vlt::CCStructure cs(2);
     labels.run(stack, store, cs, indexAttr);
     faces = cs.cellsOfDimension(2).size();
+    edges = cs.cellsOfDimension(1).size();
   }
   state.counters["faces"] = double(faces);
+  state.counters["edges"] = double(edges);
 }
 BENCHMARK(BM_MeshFromLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
