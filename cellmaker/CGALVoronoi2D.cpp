@@ -288,29 +288,30 @@ bool cropSegmentRay(std::pair<Vector<3, double>, Vector<3, double>>& ray, std::v
 
 void run_cgal_test() {}
 
+namespace {
+
 // The ray or segment cut to the box: true with the piece when the crossing is a segment.
-bool crop_and_extract_segment(const K::Ray_2& ray, K::Iso_rectangle_2 box, K::Segment_2& out)
+template <typename Linear> bool cropToBox(const Linear& linear, const K::Iso_rectangle_2& box, K::Segment_2& out)
 {
-  const auto x = CGAL::intersection(ray, box);
+  const auto x = CGAL::intersection(linear, box);
   if(!x)
     return false;
-  if(const K::Segment_2* s = boost::get<K::Segment_2>(&*x)) {
+  const K::Segment_2* s = boost::get<K::Segment_2>(&*x);
+  if(s)
     out = *s;
-    return true;
-  }
-  return false;
+  return s != nullptr;
+}
+
+} // namespace
+
+bool crop_and_extract_segment(const K::Ray_2& ray, K::Iso_rectangle_2 box, K::Segment_2& out)
+{
+  return cropToBox(ray, box, out);
 }
 
 bool crop_and_extract_segment(const K::Segment_2& segment, K::Iso_rectangle_2 box, K::Segment_2& out)
 {
-  const auto x = CGAL::intersection(segment, box);
-  if(!x)
-    return false;
-  if(const K::Segment_2* s = boost::get<K::Segment_2>(&*x)) {
-    out = *s;
-    return true;
-  }
-  return false;
+  return cropToBox(segment, box, out);
 }
 
 void CGALVoronoi2D::setBbox(double minX, double minY, double maxX, double maxY)
