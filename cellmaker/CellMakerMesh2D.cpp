@@ -613,7 +613,9 @@ bool Voronoi2DRectangle::run()
   draw.setGroupVisible("Edges", true);
   mesh.updateAll(Voronoi2DName, true);
   mesh.setCCName(Voronoi2DName);
-  return ok;
+  if(!ok)
+    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(this->name()));
+  return true;
 }
 
 bool Voronoi2DRectangle::run(CCStructure& shape, CCStructure& pointCloud, CCStructure& out,
@@ -663,7 +665,7 @@ bool Voronoi2D::run()
   CCStructure built(2);
   if(!run(mesh.ccStructure(border), mesh.ccStructure(cloud), built, mesh.indexAttr(),
           stringToBool(parm("Indirect Bounding"))))
-    return false;
+    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(name()));
   mesh.ccStructure(output) = std::move(built);
   ccUpdateDrawParms(mesh, border, output, true);
   return true;
