@@ -224,6 +224,10 @@ bool ContourEdit::step()
   return true;
 }
 
+// The editor runs until the user ends it in its window; without a window (a headless run) there is
+// nobody to end it, so one step is the run.
+bool ContourEdit::run() { return _parent ? Process::run() : step(); }
+
 bool ContourEdit::finalize(QWidget*)
 {
   _altHeld = false;
@@ -652,6 +656,9 @@ bool SurfaceMaker::step()
   _altHeld = altModifierHeld();
   return true;
 }
+
+// As the contour editor's: without a window one step is the run.
+bool SurfaceMaker::run() { return _parent ? Process::run() : step(); }
 
 bool SurfaceMaker::finalize(QWidget* parent)
 {

@@ -62,6 +62,7 @@ public:
 
   bool initialize(QWidget* parent) override;
   bool step() override;
+  bool run() override;
   bool finalize(QWidget* parent) override;
   virtual void setVars();
 
@@ -162,6 +163,7 @@ public:
 
   bool initialize(QWidget* parent) override;
   bool step() override;
+  bool run() override;
   bool finalize(QWidget* parent) override;
 
   void checkIfGrabsMouse(int x, int y, const qglviewer::Camera* camera) override;
