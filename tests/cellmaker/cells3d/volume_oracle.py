@@ -7,15 +7,11 @@ The image is padded by one voxel of background so that every surface closes. A m
 exits with 77 (the tests then skip).
 """
 import json
+import os
 import sys
 
-
-def need(name):
-    try:
-        return __import__(name)
-    except ImportError:
-        sys.stderr.write(name + " is missing\n")
-        sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import need  # noqa: E402
 
 
 def volumes(q):

@@ -13,16 +13,12 @@ exits with 77 (the tests then skip).
             centre of mass
 """
 import json
+import os
 import sys
 from fractions import Fraction
 
-
-def need(name):
-    try:
-        return __import__(name)
-    except ImportError:
-        sys.stderr.write(name + " is missing\n")
-        sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import need  # noqa: E402
 
 
 def pairs(q):
