@@ -3,6 +3,7 @@
 #include "CGALVoronoi3D.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
+#include "OutputComplex.hpp"
 
 #include "base/MeshBuilder.hpp"
 #include "base/MeshProcessCreation.hpp"
@@ -69,29 +70,6 @@ Mesh& stackMesh(Process& p, int flags)
     throw noStack(p, stack);
   return *mesh;
 }
-
-// The complex a run fills. One that the run made is erased again unless the run keeps it, so a
-// refused or failed run leaves the mesh's complexes as they were.
-class OutputComplex {
-public:
-  OutputComplex(Mesh& mesh, const QString& name) : _mesh(mesh), _name(name), _made(!mesh.exists(name)) {}
-  ~OutputComplex()
-  {
-    if(_made && !_kept)
-      _mesh.erase(_name);
-  }
-  OutputComplex(const OutputComplex&) = delete;
-  OutputComplex& operator=(const OutputComplex&) = delete;
-
-  CCStructure& cs() { return _mesh.ccStructure(_name); }
-  void keep() { _kept = true; }
-
-private:
-  Mesh& _mesh;
-  QString _name;
-  bool _made;
-  bool _kept = false;
-};
 
 QString buildFailed(const Process& p) { return QString("%1::run The cell complex could not be built").arg(p.name()); }
 

@@ -2,6 +2,7 @@
 
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
+#include "OutputComplex.hpp"
 
 #include "base/StringParsers.h"
 #include "base/Units.h"
@@ -44,21 +45,10 @@ bool runLayerMaker(Process& p, const QString& ccName, const QString& group,
                    const std::function<bool(CCStructure&, AttrMap<CCIndex, CCIndexData>&)>& typed)
 {
   Mesh& mesh = cellMakerMesh(p, "No mesh selected");
-  const bool existed = mesh.exists(ccName);
-  CCStructure& cs = mesh.ccStructure(ccName);
-  bool ok = false;
-  try {
-    ok = typed(cs, mesh.indexAttr());
-  } catch(...) {
-    if(!existed)
-      mesh.erase(ccName);
-    throw;
-  }
-  if(!ok) {
-    if(!existed)
-      mesh.erase(ccName);
+  OutputComplex out(mesh, ccName);
+  if(!typed(out.cs(), mesh.indexAttr()))
     return false;
-  }
+  out.keep();
   mesh.drawParms(ccName).setGroupVisible(group, true);
   mesh.updateAll(ccName, true);
   mesh.setCCName(ccName);
