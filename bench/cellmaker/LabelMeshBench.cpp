@@ -1,5 +1,5 @@
-// Volumes from label stacks (voxel faces on 128^3, label walls on 256^3) beside VTK's discrete
-// flying edges on the same stacks, in one run.
+// Volumes from label stacks (voxel faces and label walls on 128^3) beside VTK's discrete flying
+// edges on the same stack (and on 256^3), in one run.
 
 #include "PeerTime.h"
 
@@ -90,7 +90,9 @@ BENCHMARK(BM_MeshFromLabels3D)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_VolumeExtract(benchmark::State& state)
 {
-  vlt::Stack& stack = stackOf(256);
+  // The walls of 256^3 at step 2 (4913 labels, some ten million triangles) take more memory in
+  // the builder and the complex than this machine holds (killed at 24 GB), so 128^3.
+  vlt::Stack& stack = stackOf(128);
   vlt::SetupProcess setup;
   vlt::VolumeExtract process(setup);
   std::size_t faces = 0;
