@@ -80,6 +80,17 @@ template <typename P> bool runOnActiveFaces(P& p)
   return result;
 }
 
+// What a bisection leaves: "Subdivide bisect <kind>, vertices a, edges b, faces c volumes d."
+QString bisectReport(const char* kind, const CCStructure& cs)
+{
+  return QString("Subdivide bisect %1, vertices %2, edges %3, faces %4 volumes %5.")
+    .arg(kind)
+    .arg(cs.cellCount(0))
+    .arg(cs.cellCount(1))
+    .arg(cs.cellCount(2))
+    .arg(cs.cellCount(3));
+}
+
 // Calls f on each face of the list that the complex holds, with progress and cancel per face.
 template <typename F> void forEachHeldFace(const CCStructure& cs, const std::vector<CCIndex>& faces, F f)
 {
@@ -211,12 +222,7 @@ bool SubdivideBisectTriangle::run()
   c.mesh->updateAll(c.ccName, true);
   VLTSubdivide hook(*c.mesh);
   run(*c.mesh, cs, parm("Max Area").toDouble(), &hook);
-  setStatus(QString("Subdivide bisect triangles, vertices %1, edges %2, faces %3 volumes %4.")
-                .arg(cs.cellCount(0))
-                .arg(cs.cellCount(1))
-                .arg(cs.cellCount(2))
-                .arg(cs.cellCount(3)),
-            true);
+  setStatus(bisectReport("triangles", cs), true);
   return true;
 }
 
@@ -248,12 +254,7 @@ bool SubdivideBisectWedge::run()
   c.mesh->updateAll(c.ccName, true);
   VLTSubdivide hook(*c.mesh);
   run(*c.mesh, cs, parm("Max Area").toDouble(), &hook);
-  setStatus(QString("Subdivide bisect wedges, vertices %1, edges %2, faces %3 volumes %4.")
-                .arg(cs.cellCount(0))
-                .arg(cs.cellCount(1))
-                .arg(cs.cellCount(2))
-                .arg(cs.cellCount(3)),
-            true);
+  setStatus(bisectReport("wedges", cs), true);
   return true;
 }
 
