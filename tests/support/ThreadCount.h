@@ -18,3 +18,7 @@ void withThreads(int n, F&& f)
 }
 
 } // namespace testutil
+
+namespace vlt::test {
+using testutil::withThreads;
+}

@@ -8,7 +8,7 @@
 #include "StackMesh.h"
 #include "StderrCapture.h"
 #include "Surfaces.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 
 #include "base/Environment.h"

@@ -2,7 +2,7 @@
 // Laplacian.
 
 #include "DistanceTestUtil.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 
 #include "MeshProcessDistance.hpp"
 

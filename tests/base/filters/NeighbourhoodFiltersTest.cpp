@@ -5,7 +5,7 @@
 #include "Registrations.h"
 #include "StackFixture.h"
 #include "StackTestUtil.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 
 #include "StackProcessCImage.hpp"

@@ -3,7 +3,7 @@
 #include "LineageTestUtil.h"
 
 #include "PythonOracle.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 
 #include "MeshProcessLineage.hpp"
 

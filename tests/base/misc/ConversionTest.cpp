@@ -1,7 +1,7 @@
 #include "MiscTestUtil.h"
 
 #include "CancelAt.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 
 #include "MeshProcessMisc.hpp"

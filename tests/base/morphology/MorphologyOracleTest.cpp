@@ -2,7 +2,7 @@
 // (morphology_oracle.py), and the same results on one thread and on all threads.
 
 #include "MorphologyFixture.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 
 #include "StackProcessFilters.hpp"
 #include "StackProcessMorphology.hpp"

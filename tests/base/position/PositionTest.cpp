@@ -2,7 +2,7 @@
 
 #include "CancelAt.h"
 #include "Registrations.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 #include "WithMesh.h"
 

@@ -6,7 +6,7 @@
 
 #include "PythonOracle.h"
 #include "StderrCapture.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 #include "WithMesh.h"
 

@@ -5,7 +5,7 @@
 
 #include "PythonOracle.h"
 #include "Surfaces.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 #include "WithMesh.h"
 

@@ -3,7 +3,7 @@
 #include "Registrations.h"
 #include "StderrCapture.h"
 #include "Surfaces.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 #include "WithMesh.h"
 

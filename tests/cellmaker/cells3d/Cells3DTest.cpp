@@ -66,8 +66,9 @@ void expectSharedWallsOpposite(const CCStructure& cs)
       if(w != CCIndex::INFTY)
         vols.push_back(w);
     ASSERT_LE(vols.size(), 2u);
-    if(vols.size() == 2)
+    if(vols.size() == 2) {
       EXPECT_NE(cs.ro(vols[0], f), cs.ro(vols[1], f));
+    }
   }
 }
 

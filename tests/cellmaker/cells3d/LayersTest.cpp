@@ -390,8 +390,9 @@ TEST(CellLayerMakers, BlockBezierAndHejnowicz)
   const auto& pts = surface.bezier.ctrlPoints;
   for(std::size_t i = 0; i < pts.size(); ++i) {
     EXPECT_EQ(pts[i].z, 0.0);
-    if(i < 3 || i % 3 == 0)
+    if(i < 3 || i % 3 == 0) {
       EXPECT_EQ(pts[i].y, 0.0) << i;
+    }
   }
   EXPECT_TRUE(mesh.drawParms("Bezier Mesh").isGroupVisible("Faces"));
   const CCStructure& bz = mesh.ccStructure("Bezier Mesh");

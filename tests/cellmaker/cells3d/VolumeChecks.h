@@ -44,7 +44,7 @@ inline double enclosedVolume(const CCStructure& cs, const AttrMap<CCIndex, CCInd
 }
 
 // True when every directed edge of the volume's oriented walls is met exactly once reversed.
-inline bool closedAndConsistent(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia, CCIndex w)
+inline bool closedAndConsistent(const CCStructure& cs, CCIndex w)
 {
   std::map<std::pair<CCIndex, CCIndex>, int> directed;
   for(CCIndex f : cs.bounds(w)) {
@@ -67,7 +67,7 @@ inline double expectClosedOutwardVolumes(const CCStructure& cs, const AttrMap<CC
 {
   double total = 0;
   for(CCIndex w : cs.cellsOfDimension(3)) {
-    EXPECT_TRUE(closedAndConsistent(cs, ia, w)) << "volume label " << ia[w].label;
+    EXPECT_TRUE(closedAndConsistent(cs, w)) << "volume label " << ia[w].label;
     const double v = enclosedVolume(cs, ia, w);
     EXPECT_GT(v, 0.0) << "volume label " << ia[w].label;
     total += v;

@@ -126,8 +126,9 @@ TEST(DiffusionKernels, RowsSumToZeroAndATetraScalesAsItsSize)
       EXPECT_EQ(K(i, j), K(j, i));
     }
     EXPECT_NEAR(row, 0.0, 1e-14);
-    if(i < 3)
+    if(i < 3) {
       EXPECT_NEAR(Kt(i, 0) + Kt(i, 1) + Kt(i, 2), 0.0, 1e-14);
+    }
   }
   for(double s : {0.01, 3.0}) {
     SCOPED_TRACE(s);

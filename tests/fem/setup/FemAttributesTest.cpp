@@ -6,7 +6,7 @@
 
 #include "StderrCapture.h"
 #include "PythonOracle.h"
-#include "Threads.h"
+#include "ThreadCount.h"
 
 #include "data/Mesh.h"
 
@@ -211,8 +211,9 @@ TEST(FemAttributes, ImagesAsAnIndependentReaderSeesThem)
     EXPECT_EQ(b["default"].toArray(), numbers(c.def));
     const QJsonArray entries = b["entries"].toArray();
     ASSERT_EQ(entries.size(), c.entry.empty() ? 0 : 1);
-    if(!c.entry.empty())
+    if(!c.entry.empty()) {
       EXPECT_EQ(entries[0].toArray(), numbers(c.entry));
+    }
   }
 }
 
