@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace vlt {
 
@@ -99,13 +100,13 @@ int MeshBuilder::addFace(const std::vector<Point>& positions, int label, int nei
   if(label <= 0)
     throw QString("MeshBuilder::addFace 3D cells must have labels");
 
-  const std::set<int> key(corners.begin(), corners.end());
+  std::set<int> key(corners.begin(), corners.end());
   auto found = faceMap.find(key);
   if(found == faceMap.end()) {
     const int f = int(faces.size());
     faces.push_back(CCIndexFactory.getIndex());
     faceVertices.push_back(std::move(corners));
-    faceMap.emplace(key, f);
+    faceMap.emplace(std::move(key), f);
     volumeFaces[std::size_t(volumeOf(label))].push_back(f + 1);
     if(neighbourLabel > 0)
       volumeFaces[std::size_t(volumeOf(neighbourLabel))].push_back(-(f + 1));
