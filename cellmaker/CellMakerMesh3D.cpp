@@ -62,7 +62,7 @@ QString noStack(const Process& p, const QString& stack)
 }
 
 // The mesh of the process's "Stack" parameter (flags as for getMesh); throws when there is none.
-Mesh& stackMesh(Process& p, int flags)
+Mesh& stackMesh(Process& p, int flags = 1)
 {
   const QString stack = p.parm("Stack");
   Mesh* mesh = p.getMesh(stack, flags);
@@ -84,6 +84,17 @@ bool buildComplex(Process& p, Mesh& mesh, const QString& name, Build&& build, co
     return p.setErrorMessage(buildFailed(p));
   out.keep();
   ccUpdateDrawParms(mesh, source, name, true);
+  return true;
+}
+
+// Builds the builder's complex aside and puts it into cs only when it was built, so that a failed
+// build leaves cs as it was.
+bool buildAside(MeshBuilder& builder, CCStructure& cs)
+{
+  CCStructure built;
+  if(!builder.createMesh(built))
+    return false;
+  cs = std::move(built);
   return true;
 }
 
@@ -389,10 +400,8 @@ bool MarchingCubesMesh::run(const CCStructure& in, CCStructure& out, IndexAttr& 
     const P3 box[2] = {entry.second.first, entry.second.second};
     marchInto(builder, *this, cubeSize, P3(cubeSize, cubeSize, cubeSize), box, _label);
   }
-  CCStructure built(3);
-  if(!builder.createMesh(built))
+  if(!buildAside(builder, out))
     return false;
-  out = std::move(built);
   return true;
 }
 
@@ -564,10 +573,8 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
     setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
   }
-  CCStructure built(3);
-  if(!builder.createMesh(built))
+  if(!buildAside(builder, cs))
     return false;
-  cs = std::move(built);
   if(largest > 0 && mesh.labelCounter < largest)
     mesh.labelCounter = largest + 1;
   return true;
@@ -910,10 +917,8 @@ bool TetrahedraCubes::run(CCStructure& cs, IndexAttr& indexAttr, double lx, doub
           generateTetrahedra(builder, indexAttr, p001, p101, p000, p011, label + 3);
           generateTetrahedra(builder, indexAttr, p101, p110, p000, p011, label + 4);
         }
-  CCStructure built(3);
-  if(!builder.createMesh(built))
+  if(!buildAside(builder, cs))
     return false;
-  cs = std::move(built);
   return true;
 }
 
@@ -1149,15 +1154,12 @@ ScaleMeshWithFunctions::~ScaleMeshWithFunctions() = default;
 
 bool ScaleMeshWithFunctions::run()
 {
-  const QString stack = parm("Stack");
-  Mesh* mesh = getMesh(stack, 1);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(name(), stack);
-  const QString cc = mesh->ccName();
-  if(cc.isEmpty() || !mesh->exists(cc))
+  Mesh& mesh = stackMesh(*this);
+  const QString cc = mesh.ccName();
+  if(cc.isEmpty() || !mesh.exists(cc))
     throw QString("%1::run No CC Name").arg(name());
-  if(run(mesh->ccStructure(cc), mesh->indexAttr()))
-    ccUpdateDrawParms(*mesh, "", cc, true);
+  if(run(mesh.ccStructure(cc), mesh.indexAttr()))
+    ccUpdateDrawParms(mesh, "", cc, true);
   return true;
 }
 
@@ -1203,24 +1205,6 @@ namespace {
 
 using Point = Vector<3, double>;
 
-// The mesh of the stack the "Stack" parameter names (empty: the current one).
-Mesh& stackMesh(Process& p)
-{
-  const QString stack = p.parm("Stack");
-  Mesh* mesh = p.getMesh(stack, 1);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
-  return *mesh;
-}
-
-std::vector<Point> facePositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia, CCIndex f)
-{
-  std::vector<Point> p;
-  for(CCIndex v : cs.faceVertices(f))
-    p.push_back(ia[v].pos);
-  return p;
-}
-
 // The stack and store that "Stack" and "Store" name (empty: the current ones); the texts are
 // filled with the process name and the parameter's value.
 std::pair<Stack*, Store*> labelStore(Process& p, const char* noStack, const char* noStore)
@@ -1240,7 +1224,7 @@ Mesh* stackMeshOf(Process& p, const Stack& stack)
 {
   Mesh* mesh = p.getMesh(stack.name(), 1);
   if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), p.parm("Stack"));
+    throw noStack(p, p.parm("Stack"));
   return mesh;
 }
 
@@ -1341,7 +1325,7 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& out
   int label = mesh.nextLabel();
   for(CCIndex f : faces)
     extrudeFace(builder, input, ia, labelMap, f, label, cellSize, segmentSize, cellCount, stagger);
-  if(!builder.createMesh(output))
+  if(!buildAside(builder, output))
     return setErrorMessage(QString("%1::run The extruded cells could not be built").arg(name()));
   const int max = calcMaxLabel(output, ia);
   if(max > 0)
@@ -1416,11 +1400,16 @@ bool Separate3DCells::run()
   if(twoD && useFaceSelection)
     throw QString("%1::run All faces need to be separated to make a 2D mesh (not just selected faces)").arg(name());
   CCStructure& input = mesh.ccStructure(in);
-  CCStructure& output = mesh.ccStructure(out);
-  output = CCStructure(twoD ? 2 : 3);
-  run(input, output, mesh.indexAttr(), useFaceSelection);
-  ccUpdateDrawParms(mesh, in, out, true);
-  return true;
+  return buildComplex(
+    *this, mesh, out,
+    [&](CCStructure& cs) {
+      CCStructure built(twoD ? 2 : 3);
+      if(!run(input, built, mesh.indexAttr(), useFaceSelection))
+        return false;
+      cs = std::move(built);
+      return true;
+    },
+    in);
 }
 
 bool Separate3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -1428,13 +1417,7 @@ bool Separate3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCInd
 {
   MeshBuilder builder(indexAttr, output.maxDimension(), 1e-10);
   for(CCIndex c : input.cellsOfDimension(3)) {
-    const int label = indexAttr[c].label;
-    for(CCIndex f : input.bounds(c)) {
-      std::vector<Point> p = facePositions(input, indexAttr, f);
-      if(input.ro(c, f) != ccf::POS)
-        std::reverse(p.begin(), p.end());
-      builder.addFace(p, label, 0);
-    }
+    builder.addVolumeWalls(input, indexAttr, c, indexAttr[c].label);
     if(!useFaceSelection) {
       builder.clearMergeCache();
       continue;
@@ -1464,8 +1447,7 @@ bool Separate3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCInd
         builder.vertexMap.erase(indexAttr[v].pos);
     }
   }
-  builder.createMesh(output);
-  return true;
+  return buildAside(builder, output);
 }
 
 Combine3DCells::Combine3DCells(const Process& parent) : Process(parent)
@@ -1486,30 +1468,20 @@ bool Combine3DCells::run()
   Mesh& mesh = stackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Combined");
   CCStructure& input = mesh.ccStructure(in);
-  CCStructure& output = mesh.ccStructure(out);
-  output = CCStructure(3);
-  run(input, output, mesh.indexAttr(), parm("Epsilon").toDouble());
-  ccUpdateDrawParms(mesh, in, out, true);
-  return true;
+  const double epsilon = parm("Epsilon").toDouble();
+  return buildComplex(
+    *this, mesh, out, [&](CCStructure& cs) { return run(input, cs, mesh.indexAttr(), epsilon); }, in);
 }
 
 bool Combine3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCIndex, CCIndexData>& indexAttr,
                          double epsilon)
 {
   MeshBuilder builder(indexAttr, 3, epsilon);
-  for(CCIndex c : input.cellsOfDimension(3)) {
-    const int label = indexAttr[c].label;
-    // Each wall goes in the way its volume holds it: the builder files a wall it has seen before
-    // reversed into the second volume, which is right only when the first one held it as given.
-    for(CCIndex f : input.bounds(c)) {
-      std::vector<Point> p = facePositions(input, indexAttr, f);
-      if(input.ro(c, f) != ccf::POS)
-        std::reverse(p.begin(), p.end());
-      builder.addFace(p, label, 0);
-    }
-  }
-  builder.createMesh(output);
-  return true;
+  // Each wall goes in the way its volume holds it: the builder files a wall it has seen before
+  // reversed into the second volume, which is right only when the first one held it as given.
+  for(CCIndex c : input.cellsOfDimension(3))
+    builder.addVolumeWalls(input, indexAttr, c, indexAttr[c].label);
+  return buildAside(builder, output);
 }
 
 CreateSurfaceMesh::CreateSurfaceMesh(const Process& parent) : Process(parent)
@@ -1528,14 +1500,17 @@ bool CreateSurfaceMesh::run()
 {
   Mesh& mesh = stackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Surface");
-  CCStructure& input = mesh.ccStructure(in);
-  CCStructure& output = mesh.ccStructure(out);
-  output = CCStructure(2);
-  if(createSurfaceMesh(input, output))
-    ccUpdateDrawParms(mesh, in, out, true);
-  else
-    mesh.erase(out);
-  return true;
+  const CCStructure& input = mesh.ccStructure(in);
+  return buildComplex(
+    *this, mesh, out,
+    [&](CCStructure& cs) {
+      CCStructure built(2);
+      if(!createSurfaceMesh(input, built))
+        return false;
+      cs = std::move(built);
+      return true;
+    },
+    in);
 }
 
 namespace {
@@ -1745,11 +1720,8 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       }
     }
   progressStart("Creating cell complex", 0, true);
-  CCStructure built(3);
-  const bool ok = builder.createMesh(built);
-  if(!ok)
+  if(!buildAside(builder, cs))
     return setErrorMessage(QString("%1::run The voxel faces make no cell complex").arg(name()));
-  cs = std::move(built);
   setStatus(builtStatus(cs), true);
   return true;
 }
@@ -1789,11 +1761,9 @@ bool CellMaker3DVolumesFrom2DLabels::run(const CCStructure& input, CCStructure& 
   MeshBuilder builder(indexAttr, 3, 1e-10);
   for(CCIndex f : activeFaces(input, indexAttr))
     builder.addFace(facePositions(input, indexAttr, f), indexAttr[f].label, 0);
-  CCStructure built(3);
-  if(!builder.createMesh(built))
+  if(!buildAside(builder, output))
     return setErrorMessage(
       QString("%1::run The labelled faces make no closed volumes (see the reason on standard error)").arg(name()));
-  output = std::move(built);
   setStatus(builtStatus(output), true);
   return true;
 }
@@ -2014,10 +1984,8 @@ bool VolumeExtract::run(const Store& store, CCStructure& cs, AttrMap<CCIndex, CC
     throw QString("%1: The store holds fewer voxels than its stack").arg(name());
   MeshBuilder builder(indexAttr, 3, 1e-10);
   LabelWalls(store, builder, step).scan();
-  CCStructure built(3);
-  if(!builder.createMesh(built))
+  if(!buildAside(builder, cs))
     return setErrorMessage(QString("%1: The label walls make no cell complex").arg(name()));
-  cs = std::move(built);
   return true;
 }
 

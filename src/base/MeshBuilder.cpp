@@ -125,6 +125,15 @@ int MeshBuilder::addTri(const Point& a, const Point& b, const Point& c, int labe
   return addFace({a, b, c}, label, 0);
 }
 
+std::vector<MeshBuilder::Point> facePositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& attr,
+                                              CCIndex f)
+{
+  std::vector<MeshBuilder::Point> pos;
+  for(CCIndex v : cs.faceVertices(f))
+    pos.push_back(attr[v].pos);
+  return pos;
+}
+
 bool MeshBuilder::addCC(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* attr)
 {
   if(int(cs.maxDimension()) < dimension)
@@ -132,18 +141,12 @@ bool MeshBuilder::addCC(const CCStructure& cs, const AttrMap<CCIndex, CCIndexDat
       .arg(cs.maxDimension())
       .arg(dimension);
   const AttrMap<CCIndex, CCIndexData>& source = attr ? *attr : *indexAttr;
-  auto positionsOf = [&](CCIndex face) {
-    std::vector<Point> pos;
-    for(CCIndex v : cs.faceVertices(face))
-      pos.push_back(source[v].pos);
-    return pos;
-  };
   if(dimension == 2) {
     for(CCIndex f : cs.cellsOfDimension(2)) {
       const int label = source[f].label;
       if(label <= 0)
         throw QString("MeshBuilder::addMesh Faces must be labeled");
-      addFace(positionsOf(f), label, 0);
+      addFace(facePositions(cs, source, f), label, 0);
     }
     return true;
   }
@@ -158,14 +161,20 @@ bool MeshBuilder::addCC(const CCStructure& cs, const AttrMap<CCIndex, CCIndexDat
       throw QString("MeshBuilder::addMesh Volumes must be labeled");
     if(!used.insert(label).second)
       throw QString("MeshBuilder::addMesh Volumes must be uniquely labeled");
-    for(CCIndex f : cs.bounds(w)) {
-      std::vector<Point> pos = positionsOf(f);
-      if(cs.ro(w, f) != ccf::POS)
-        std::reverse(pos.begin(), pos.end());
-      addFace(pos, label, 0);
-    }
+    addVolumeWalls(cs, source, w, label);
   }
   return true;
+}
+
+void MeshBuilder::addVolumeWalls(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& source, CCIndex w,
+                                 int label)
+{
+  for(CCIndex f : cs.bounds(w)) {
+    std::vector<Point> pos = facePositions(cs, source, f);
+    if(cs.ro(w, f) != ccf::POS)
+      std::reverse(pos.begin(), pos.end());
+    addFace(pos, label, 0);
+  }
 }
 
 bool MeshBuilder::clearMergeCache()

@@ -38,6 +38,9 @@ public:
   // Adds every face (2-D) or volume (3-D) of cs, with positions and labels from `attr` (the
   // builder's own index attribute when null).
   bool addCC(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>* attr);
+  // Adds the walls of volume w of cs as faces of `label`, each turned the way w holds it, with
+  // positions from `source`.
+  void addVolumeWalls(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& source, CCIndex w, int label);
   // Later positions, faces and labels no longer merge with earlier ones.
   bool clearMergeCache();
   // Replaces cs by a new flip-table complex built from everything collected so far.
@@ -59,5 +62,9 @@ public:
 private:
   int volumeOf(int label);
 };
+
+// The corner positions of face f of cs, in its vertex order.
+std::vector<MeshBuilder::Point> facePositions(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& attr,
+                                              CCIndex f);
 
 } // namespace vlt

@@ -358,6 +358,26 @@ TEST(Separate3DCells, SeparateAndCombineTwoCubes)
   separate.setParm("CC Name", "Cells");
   EXPECT_EQ(thrown([&] { separate.run(); }), n + "::run The output cell complex must not be the input \"Cells\"");
   EXPECT_EQ(countsOf(cells), (CellCounts{2, 11, 12}));
+
+  // Builds that fail are reported and leave the output as it was: a tolerance that merges every
+  // corner, and the surface of a complex without volumes.
+  const CellCounts split = countsOf(w.cc("Split"));
+  Combine3DCells merged(w.setup);
+  merged.setParm("CC Name", "Cells");
+  merged.setParm("CC Out", "Split");
+  merged.setParm("Epsilon", "1000");
+  EXPECT_FALSE(merged.run());
+  EXPECT_EQ(merged.errorMessage(), merged.name() + "::run The cell complex could not be built");
+  CreateSurfaceMesh surface(w.setup);
+  surface.setParm("CC Name", "Split");
+  surface.setParm("CC Out", "Cells Separated");
+  EXPECT_FALSE(surface.run());
+  EXPECT_EQ(surface.errorMessage(), surface.name() + "::run The cell complex could not be built");
+  EXPECT_EQ(countsOf(w.cc("Split")), split);
+  EXPECT_EQ(countsOf(w.cc("Cells Separated")), (CellCounts{2, 12, 16}));
+  merged.setParm("CC Out", "");
+  EXPECT_FALSE(merged.run());
+  EXPECT_FALSE(w.mesh.exists("Cells Combined"));
 }
 
 TEST(Reduce3DCellEdges, EveryOtherLineVertexGoes)
