@@ -44,7 +44,7 @@ const QString PointCloud = "Point Cloud";
 const QString Voronoi2DName = "Voronoi 2D";
 
 // The mesh of the stack the parameter "Stack" names.
-Mesh& parmMesh(Process& p, int flags)
+Mesh& stackMesh(Process& p, int flags)
 {
   const QString stack = p.parm("Stack");
   Mesh* mesh = p.getMesh(stack, flags);
@@ -98,7 +98,7 @@ MakePolygon::~MakePolygon() = default;
 
 bool MakePolygon::run()
 {
-  Mesh& mesh = parmMesh(*this, 3);
+  Mesh& mesh = stackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const double radiusX = parm("Radius X").toDouble();
   const double radiusY = parm("Radius Y").toDouble();
@@ -153,7 +153,7 @@ MakeMeshRect::~MakeMeshRect() = default;
 
 bool MakeMeshRect::run()
 {
-  Mesh& mesh = parmMesh(*this, 3);
+  Mesh& mesh = stackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parm("Rows").toInt(nullptr, 10);
   const int columns = parm("Columns").toInt(nullptr, 10);
@@ -238,7 +238,7 @@ MakeMeshHex::~MakeMeshHex() = default;
 
 bool MakeMeshHex::run()
 {
-  Mesh& mesh = parmMesh(*this, 3);
+  Mesh& mesh = stackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parm("Rows").toInt(nullptr, 10);
   const int columns = parm("Columns").toInt(nullptr, 10);
@@ -383,7 +383,7 @@ CollapsePoints::~CollapsePoints() = default;
 
 bool CollapsePoints::run()
 {
-  Mesh& mesh = parmMesh(*this, 1);
+  Mesh& mesh = stackMesh(*this, 1);
   const QString source = parmComplex(*this, mesh, "CC Name");
   const QString output = source + " Collapsed";
   CCStructure& cs = mesh.ccStructure(source);
@@ -433,7 +433,7 @@ PolygonizeTriangles::~PolygonizeTriangles() = default;
 
 bool PolygonizeTriangles::run()
 {
-  mesh = &parmMesh(*this, 1);
+  mesh = &stackMesh(*this, 1);
   const QString source = parmComplex(*this, *mesh, "CC Name");
   const AttrMap<int, int>* labelMap = mesh->labeling() != "Labels" ? mesh->labelMap(mesh->labeling()) : nullptr;
   const CCStructure& cs = mesh->ccStructure(source);
@@ -481,7 +481,7 @@ RotateMesh2D::~RotateMesh2D() = default;
 
 bool RotateMesh2D::run()
 {
-  Mesh& mesh = parmMesh(*this, 1);
+  Mesh& mesh = stackMesh(*this, 1);
   const QString name = parmComplex(*this, mesh, "CC Name");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
@@ -518,7 +518,7 @@ MapMeshOnBezier::~MapMeshOnBezier() = default;
 
 bool MapMeshOnBezier::run()
 {
-  Mesh& mesh = parmMesh(*this, 1);
+  Mesh& mesh = stackMesh(*this, 1);
   const QString cc = parmComplex(*this, mesh, "CC Name");
   const Stack* stack = currentStack();
   if(!stack)
@@ -586,7 +586,7 @@ Voronoi2DRectangle::~Voronoi2DRectangle() = default;
 
 bool Voronoi2DRectangle::run()
 {
-  Mesh& mesh = parmMesh(*this, 3);
+  Mesh& mesh = stackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   // The shape would be emptied as one of the outputs.
   if(name == PointCloud || name == Voronoi2DName)
@@ -647,7 +647,7 @@ Voronoi2D::~Voronoi2D() = default;
 
 bool Voronoi2D::run()
 {
-  Mesh& mesh = parmMesh(*this, 1);
+  Mesh& mesh = stackMesh(*this, 1);
   QString border = parm("Mesh CC Name");
   if(border.isEmpty())
     border = mesh.ccName();

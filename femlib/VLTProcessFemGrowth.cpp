@@ -96,12 +96,8 @@ int elementDimension(const QString& elementType)
 
 bool SetGrowthExt::run()
 {
-  Mesh* mesh = getMesh(parm("Stack"), CurrentStack);
-  if(!mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
-  const QString ccName = mesh->getCCName(parm("CC Name"), false);
-  if(ccName.isEmpty())
-    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
+  Mesh* mesh = &parmMesh();
+  const QString ccName = parmCCName(*mesh);
   const CCStructure& cs = mesh->ccStructure(ccName);
   if(cs.cellsOfDimension(2).empty())
     throw QString("%1::run No faces in cell complex: %2").arg(name(), ccName);

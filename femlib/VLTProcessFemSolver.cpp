@@ -15,12 +15,8 @@ namespace vlt::fem {
 bool FemSolver::initialize(QWidget*)
 {
   ready = false;
-  mesh = getMesh(parm("Stack"), 1);
-  if(!mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
-  ccName = mesh->getCCName(parm("CC Name"), false);
-  if(ccName.isEmpty())
-    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
+  mesh = &parmMesh();
+  ccName = parmCCName(*mesh);
   cs = &mesh->ccStructure(ccName);
 
   derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });

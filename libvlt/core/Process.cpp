@@ -322,6 +322,22 @@ Mesh* Process::getMesh(const QString& name, int flags)
   return stack ? meshes().value(stack->name(), nullptr) : nullptr;
 }
 
+Mesh& Process::parmMesh()
+{
+  Mesh* mesh = getMesh(parm("Stack"), CurrentStack);
+  if(!mesh)
+    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
+  return *mesh;
+}
+
+QString Process::parmCCName(const Mesh& mesh) const
+{
+  const QString cc = mesh.getCCName(parm("CC Name"), false);
+  if(cc.isEmpty())
+    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
+  return cc;
+}
+
 bool Process::resetMesh(const QString& stackName) { return systemCommand(7, {stackName}); }
 
 const QString& Process::actingFile() const

@@ -132,6 +132,12 @@ public:
   Mesh* otherMesh() const;
   // The mesh of the stack that getStack(name, flags) finds or makes; null when there is none.
   Mesh* getMesh(const QString& name, int flags = CurrentStack);
+  // The mesh of the stack that the parameter "Stack" names, found with getMesh(value), and the
+  // name of its complex that "CC Name" gives (Mesh::getCCName: empty is the current one). A
+  // missing one throws "<process>::run Invalid stack name or no current stack: <value>" (or
+  // "... Invalid cell complex name or no current cell complex: <value>").
+  Mesh& parmMesh();
+  QString parmCCName(const Mesh& mesh) const;
   // Empties the mesh of that stack (on the GUI thread). False when there is no such mesh.
   bool resetMesh(const QString& stackName);
 

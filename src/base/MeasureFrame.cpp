@@ -38,9 +38,7 @@ void setHeatNameDefault(ProcessParms& parms, const QString& name)
 
 void resolveMeasure(Process& process, Mesh*& mesh, QString& ccName, QString& labeling)
 {
-  mesh = process.getMesh(process.parm("Stack"), Process::CurrentStack);
-  if(!mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(process.name(), process.parm("Stack"));
+  mesh = &process.parmMesh();
   ccName = mesh->getCCName(process.parm("CC Name"), false);
   if(ccName.isEmpty())
     throw QString("%1::run No cell complex").arg(process.name());

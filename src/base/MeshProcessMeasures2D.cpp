@@ -318,9 +318,7 @@ MeasureCellAxis2D::MeasureCellAxis2D(const Process& parent) : Measure2D(parent)
 
 void MeasureCellAxis2D::readParms()
 {
-  _mesh = getMesh(parm("Stack"), CurrentStack);
-  if(!_mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
+  _mesh = &parmMesh();
   const QString labeling = _mesh->getLabeling(parm("Labeling"), false);
   if(labeling.isEmpty())
     throw QString("%1::run Invalid labeling").arg(name());

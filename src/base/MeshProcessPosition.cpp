@@ -308,15 +308,10 @@ ShrinkMesh::~ShrinkMesh() = default;
 
 bool ShrinkMesh::run()
 {
-  Mesh* mesh = getMesh(parm("Stack"), CurrentStack);
-  if(!mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(name(), parm("Stack"));
-  const QString ccName = mesh->getCCName(parm("CC Name"), false);
-  if(ccName.isEmpty())
-    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(name(), parm("CC Name"));
-  const bool ok = run(mesh->ccStructure(ccName), mesh->indexAttr(), parm("Distance").toDouble());
+  Mesh& mesh = parmMesh();
+  const bool ok = run(mesh.ccStructure(parmCCName(mesh)), mesh.indexAttr(), parm("Distance").toDouble());
   if(ok)
-    mesh->updatePositions();
+    mesh.updatePositions();
   return ok;
 }
 

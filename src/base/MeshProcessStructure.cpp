@@ -51,13 +51,8 @@ CurrentComplex currentComplex(const Process& p, const char* where = "::run")
 // The mesh and complex the "Stack" and "CC Name" parameters name (empty: the current ones).
 CurrentComplex namedComplex(Process& p)
 {
-  Mesh* mesh = p.getMesh(p.parm("Stack"), Process::CurrentStack);
-  if(!mesh)
-    throw QString("%1::run Invalid stack name or no current stack: %2").arg(p.name(), p.parm("Stack"));
-  const QString ccName = mesh->getCCName(p.parm("CC Name"), false);
-  if(ccName.isEmpty())
-    throw QString("%1::run Invalid cell complex name or no current cell complex: %2").arg(p.name(), p.parm("CC Name"));
-  return {mesh, ccName};
+  Mesh& mesh = p.parmMesh();
+  return {&mesh, p.parmCCName(mesh)};
 }
 
 // Stops with UserCancelException when the user asked to stop.
