@@ -52,7 +52,7 @@ BENCHMARK(BM_ConvexHull)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ConvexHullScipy(benchmark::State& state)
 {
   cloud();
-  const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/cellmaker/scipy_convex_hull.py "
+  const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/cellmaker/scipy_qhull.py ConvexHull "
                               + QDir::temp().filePath("vlt_hull_points.bin").toStdString() + " 5";
   vlt::bench::peerTime(state, command, "scipy missing");
 }

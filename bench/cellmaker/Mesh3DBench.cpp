@@ -123,7 +123,7 @@ BENCHMARK(BM_Voronoi3D)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Voronoi3DScipy(benchmark::State& state)
 {
   centres();
-  const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/cellmaker/scipy_voronoi.py "
+  const std::string command = "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/cellmaker/scipy_qhull.py Voronoi "
                               + QDir::temp().filePath("vlt_voronoi_centres.bin").toStdString() + " 3";
   vlt::bench::peerTime(state, command, "scipy missing");
 }
