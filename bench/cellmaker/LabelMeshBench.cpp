@@ -2,6 +2,7 @@
 // edges on the same stack (and on 256^3), in one run.
 
 #include "PeerTime.h"
+#include "ProcessApplication.h"
 
 #include "CellMakerMesh3D.hpp"
 
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <memory>
 #include <string>
@@ -50,20 +50,9 @@ std::unique_ptr<vlt::Stack> labelStack(unsigned n)
   return stack;
 }
 
-// The processes make their icons, which needs an application.
-void application()
-{
-  static int argc = 1;
-  static char name[] = "bench_cellmaker";
-  static char* argv[] = {name, nullptr};
-  static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  (void)platform;
-}
-
 vlt::Stack& stackOf(unsigned n)
 {
-  application();
+  vlt::bench::processApplication();
   static std::unique_ptr<vlt::Stack> s128, s256;
   std::unique_ptr<vlt::Stack>& s = n == 128 ? s128 : s256;
   if(!s)

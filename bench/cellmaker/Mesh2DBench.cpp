@@ -2,6 +2,7 @@
 // Labels on a 2048 x 2048 label image beside skimage's regionprops, in one run.
 
 #include "PeerTime.h"
+#include "ProcessApplication.h"
 
 #include "CellMakerFrame.hpp"
 #include "CellMakerMesh2D.hpp"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +30,6 @@
 namespace {
 
 using Point = vlt::Vector<3, double>;
-
-// The processes load their icons, which needs an application.
-void application()
-{
-  static int argc = 1;
-  static char name[] = "bench_cellmaker";
-  static char* argv[] = {name, nullptr};
-  static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  (void)platform;
-}
 
 // The engine reports every border piece on standard output: kept out of the benchmark's output.
 struct QuietStdout {
@@ -72,7 +61,7 @@ const std::vector<Point>& centres()
 
 void BM_VoronoiCells(benchmark::State& state)
 {
-  application();
+  vlt::bench::processApplication();
   vlt::SetupProcess setup;
   vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> indexAttr;
   vlt::CCStructure border(2), cloud(2);
@@ -126,7 +115,7 @@ const std::vector<ushort>& labelImage()
 
 void BM_MeshFromLabels(benchmark::State& state)
 {
-  application();
+  vlt::bench::processApplication();
   vlt::SetupProcess setup;
   vlt::Stack stack("Stack1");
   stack.setSize(vlt::Vector<3, unsigned>(2048, 2048, 1));
