@@ -33,6 +33,19 @@ using Segment = std::pair<P3, P3>;
 
 P3 toP3(const K::Point_2& p) { return P3(p.x(), p.y(), 0.0); }
 
+// Calls f(p, q, dual) for every finite edge of the triangulation: the sites on its two sides (p
+// clockwise, q counter-clockwise of the edge's opposite corner) and the edge's dual, the Voronoi
+// edge between their cells.
+template <typename F>
+void forEachDualEdge(const Delaunay& dt, F&& f)
+{
+  for(auto e = dt.finite_edges_begin(); e != dt.finite_edges_end(); ++e) {
+    const Delaunay::Face_handle face = e->first;
+    const int i = e->second;
+    f(toP3(face->vertex(Delaunay::cw(i))->point()), toP3(face->vertex(Delaunay::ccw(i))->point()), dt.dual(*e));
+  }
+}
+
 double norm(const P3& p) { return std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z()); }
 
 // The border edge (prev, prev + e) against the segment (p, p + d): the crossing point when both
@@ -163,12 +176,7 @@ bool CGALVoronoi2D::calculateVoronoiNew(std::vector<Point>& border)
       addTriangle(p, s.first, s.second);
     }
   };
-  for(auto e = dt.finite_edges_begin(); e != dt.finite_edges_end(); ++e) {
-    const Delaunay::Face_handle f = e->first;
-    const int i = e->second;
-    const Point p = toP3(f->vertex(Delaunay::cw(i))->point());
-    const Point q = toP3(f->vertex(Delaunay::ccw(i))->point());
-    const CGAL::Object dual = dt.dual(*e);
+  forEachDualEdge(dt, [&](const Point& p, const Point& q, const CGAL::Object& dual) {
     Segment piece;
     bool ok = false;
     if(const K::Segment_2* s = CGAL::object_cast<K::Segment_2>(&dual)) {
@@ -198,7 +206,7 @@ bool CGALVoronoi2D::calculateVoronoiNew(std::vector<Point>& border)
       addTriangle(q, piece.second, piece.first);
       addTriangle(p, piece.first, piece.second);
     }
-  }
+  });
 
   for(std::size_t j = 1; border.size() >= 2 && j < border.size(); ++j) {
     const Point a = border[j - 1];
@@ -385,12 +393,7 @@ bool CGALVoronoi2D::calculateVoronoi()
   const K::Iso_rectangle_2 box(bbox[0], bbox[1], bbox[2], bbox[3]);
   enum { Left, Right, Bottom, Top };
   std::array<SideMap, 4> centreMaps, pointMaps;
-  for(auto e = dt.finite_edges_begin(); e != dt.finite_edges_end(); ++e) {
-    const Delaunay::Face_handle f = e->first;
-    const int i = e->second;
-    const Point p = toP3(f->vertex(Delaunay::cw(i))->point());
-    const Point q = toP3(f->vertex(Delaunay::ccw(i))->point());
-    const CGAL::Object dual = dt.dual(*e);
+  forEachDualEdge(dt, [&](const Point& p, const Point& q, const CGAL::Object& dual) {
     K::Segment_2 piece;
     bool ok = false;
     if(const K::Segment_2* s = CGAL::object_cast<K::Segment_2>(&dual))
@@ -398,10 +401,10 @@ bool CGALVoronoi2D::calculateVoronoi()
     else if(const K::Ray_2* r = CGAL::object_cast<K::Ray_2>(&dual))
       ok = crop_and_extract_segment(*r, box, piece);
     if(!ok)
-      continue;
+      return;
     const Point s = toP3(piece.source()), t = toP3(piece.target());
     if(std::isnan(s.x()) || std::isnan(t.x()))
-      continue;
+      return;
     addTriangle(q, t, s);
     addTriangle(p, s, t);
     for(const Point& x : {s, t}) {
@@ -421,7 +424,7 @@ bool CGALVoronoi2D::calculateVoronoi()
         pointMaps[side][x].push_back(p);
       }
     }
-  }
+  });
   findNearestCorner();
   Point c00(0, 0, 0), cW0(width, 0, 0), c0H(0, height, 0), cWH(width, height, 0);
   checkEdge(centreMaps[Left], pointMaps[Left], c00, c0H);
