@@ -9,6 +9,15 @@
 
 namespace vlt {
 
+Mesh& cellMakerStackMesh(Process& process, int flags)
+{
+  const QString stack = process.parm("Stack");
+  Mesh* mesh = process.getMesh(stack, flags);
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(process.name(), stack);
+  return *mesh;
+}
+
 Mesh& cellMakerMesh(const Process& process, const QString& noMesh)
 {
   Mesh* mesh = process.currentMesh();

@@ -18,6 +18,9 @@ class Process;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
+// The mesh of the stack that the parameter "Stack" names (flags as for Process::getMesh); throws
+// "<process> Unable to get stack or no current stack: <value>" when there is none.
+Mesh& cellMakerStackMesh(Process& process, int flags = 1);
 // The process's current mesh; throws `noMesh` when there is none.
 Mesh& cellMakerMesh(const Process& process, const QString& noMesh);
 // The name of the mesh's current complex; throws "<process>::run No current cell complex" when the

@@ -43,16 +43,6 @@ using Point = Vector<3, double>;
 const QString PointCloud = "Point Cloud";
 const QString Voronoi2DName = "Voronoi 2D";
 
-// The mesh of the stack the parameter "Stack" names.
-Mesh& stackMesh(Process& p, int flags)
-{
-  const QString stack = p.parm("Stack");
-  Mesh* mesh = p.getMesh(stack, flags);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
-  return *mesh;
-}
-
 // The complex the parameter names, or the mesh's current one when it is empty.
 QString parmComplex(const Process& p, Mesh& mesh, const QString& parm)
 {
@@ -98,7 +88,7 @@ MakePolygon::~MakePolygon() = default;
 
 bool MakePolygon::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const double radiusX = parm("Radius X").toDouble();
   const double radiusY = parm("Radius Y").toDouble();
@@ -153,7 +143,7 @@ MakeMeshRect::~MakeMeshRect() = default;
 
 bool MakeMeshRect::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parm("Rows").toInt(nullptr, 10);
   const int columns = parm("Columns").toInt(nullptr, 10);
@@ -238,7 +228,7 @@ MakeMeshHex::~MakeMeshHex() = default;
 
 bool MakeMeshHex::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parm("Rows").toInt(nullptr, 10);
   const int columns = parm("Columns").toInt(nullptr, 10);
@@ -383,7 +373,7 @@ CollapsePoints::~CollapsePoints() = default;
 
 bool CollapsePoints::run()
 {
-  Mesh& mesh = stackMesh(*this, 1);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString source = parmComplex(*this, mesh, "CC Name");
   const QString output = source + " Collapsed";
   CCStructure& cs = mesh.ccStructure(source);
@@ -433,7 +423,7 @@ PolygonizeTriangles::~PolygonizeTriangles() = default;
 
 bool PolygonizeTriangles::run()
 {
-  mesh = &stackMesh(*this, 1);
+  mesh = &cellMakerStackMesh(*this, 1);
   const QString source = parmComplex(*this, *mesh, "CC Name");
   const AttrMap<int, int>* labelMap = mesh->labeling() != "Labels" ? mesh->labelMap(mesh->labeling()) : nullptr;
   const CCStructure& cs = mesh->ccStructure(source);
@@ -481,7 +471,7 @@ RotateMesh2D::~RotateMesh2D() = default;
 
 bool RotateMesh2D::run()
 {
-  Mesh& mesh = stackMesh(*this, 1);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString name = parmComplex(*this, mesh, "CC Name");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
@@ -518,7 +508,7 @@ MapMeshOnBezier::~MapMeshOnBezier() = default;
 
 bool MapMeshOnBezier::run()
 {
-  Mesh& mesh = stackMesh(*this, 1);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString cc = parmComplex(*this, mesh, "CC Name");
   const Stack* stack = currentStack();
   if(!stack)
@@ -586,7 +576,7 @@ Voronoi2DRectangle::~Voronoi2DRectangle() = default;
 
 bool Voronoi2DRectangle::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
   // The shape would be emptied as one of the outputs.
   if(name == PointCloud || name == Voronoi2DName)
@@ -647,7 +637,7 @@ Voronoi2D::~Voronoi2D() = default;
 
 bool Voronoi2D::run()
 {
-  Mesh& mesh = stackMesh(*this, 1);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   QString border = parm("Mesh CC Name");
   if(border.isEmpty())
     border = mesh.ccName();

@@ -56,21 +56,6 @@ namespace {
 using P3 = Vector<3, double>;
 using IndexAttr = AttrMap<CCIndex, CCIndexData>;
 
-QString noStack(const Process& p, const QString& stack)
-{
-  return QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
-}
-
-// The mesh of the process's "Stack" parameter (flags as for getMesh); throws when there is none.
-Mesh& stackMesh(Process& p, int flags = 1)
-{
-  const QString stack = p.parm("Stack");
-  Mesh* mesh = p.getMesh(stack, flags);
-  if(!mesh)
-    throw noStack(p, stack);
-  return *mesh;
-}
-
 QString buildFailed(const Process& p) { return QString("%1::run The cell complex could not be built").arg(p.name()); }
 
 // Fills the complex `name` through build (a typed run that builds aside and answers whether it
@@ -239,7 +224,7 @@ MarchingCubesSphere::~MarchingCubesSphere() = default;
 
 bool MarchingCubesSphere::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   mesh.updateProperties("Sphere");
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
@@ -285,7 +270,7 @@ MarchingCubesMesh::~MarchingCubesMesh() = default;
 
 bool MarchingCubesMesh::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString in = mesh.ccName();
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1 No current cell complex").arg(name());
@@ -606,7 +591,7 @@ SphereFromTetra::~SphereFromTetra() = default;
 
 bool SphereFromTetra::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString cc = outputName(*this);
   mesh.updateProperties(cc);
   const int label = mesh.nextLabel();
@@ -665,7 +650,7 @@ IcoSphere::~IcoSphere() = default;
 
 bool IcoSphere::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString cc = outputName(*this);
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
@@ -792,7 +777,7 @@ PlatonicSolid::~PlatonicSolid() = default;
 
 bool PlatonicSolid::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString solid = parm("Solid");
   unsigned count = 12;
   if(solid.contains("Tetrahedron"))
@@ -851,7 +836,7 @@ TetrahedraCubes::~TetrahedraCubes() = default;
 
 bool TetrahedraCubes::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const int nZ = parm("Elements Z").toInt(nullptr, 10), nY = parm("Elements Y").toInt(nullptr, 10),
             nX = parm("Elements X").toInt(nullptr, 10);
   const double lz = parm("Cube Length Z").toDouble(), ly = parm("Cube Length Y").toDouble(),
@@ -1008,7 +993,7 @@ Voronoi3D::~Voronoi3D() = default;
 
 bool Voronoi3D::run()
 {
-  Mesh& mesh = stackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 3);
   const double randomize = parm("Randomize Cage Points").toDouble(), borderDistance = parm("Border Distance").toDouble(),
                minDistance = parm("Min Distance").toDouble();
   const QString type = parm("Type");
@@ -1076,7 +1061,7 @@ VoronoiFromPointCloud3D::~VoronoiFromPointCloud3D() = default;
 
 bool VoronoiFromPointCloud3D::run()
 {
-  Mesh& mesh = stackMesh(*this, 1);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString surfaceName = mesh.ccName();
   const QString cloudName = parm("Point Cloud");
   // The output is rebuilt from the surface: it cannot be the surface itself.
@@ -1154,7 +1139,7 @@ ScaleMeshWithFunctions::~ScaleMeshWithFunctions() = default;
 
 bool ScaleMeshWithFunctions::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const QString cc = mesh.ccName();
   if(cc.isEmpty() || !mesh.exists(cc))
     throw QString("%1::run No CC Name").arg(name());
@@ -1224,7 +1209,7 @@ Mesh* stackMeshOf(Process& p, const Stack& stack)
 {
   Mesh* mesh = p.getMesh(stack.name(), 1);
   if(!mesh)
-    throw noStack(p, p.parm("Stack"));
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), p.parm("Stack"));
   return mesh;
 }
 
@@ -1272,7 +1257,7 @@ CellMakerExtrudeFaces::~CellMakerExtrudeFaces() = default;
 
 bool CellMakerExtrudeFaces::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const QString in = mesh.ccName();
   const QString out = in + " Extruded";
   if(!run(mesh, in, out, parm("Labeling"), parm("Cell Size").toInt(), parm("Segment Size").toDouble(),
@@ -1393,7 +1378,7 @@ Separate3DCells::~Separate3DCells() = default;
 
 bool Separate3DCells::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Separated");
   const bool twoD = stringToBool(parm("2D Mesh"));
   const bool useFaceSelection = stringToBool(parm("Use Face Selection"));
@@ -1465,7 +1450,7 @@ Combine3DCells::~Combine3DCells() = default;
 
 bool Combine3DCells::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Combined");
   CCStructure& input = mesh.ccStructure(in);
   const double epsilon = parm("Epsilon").toDouble();
@@ -1498,7 +1483,7 @@ CreateSurfaceMesh::~CreateSurfaceMesh() = default;
 
 bool CreateSurfaceMesh::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Surface");
   const CCStructure& input = mesh.ccStructure(in);
   return buildComplex(
@@ -1739,7 +1724,7 @@ CellMaker3DVolumesFrom2DLabels::~CellMaker3DVolumesFrom2DLabels() = default;
 
 bool CellMaker3DVolumesFrom2DLabels::run()
 {
-  Mesh& mesh = stackMesh(*this);
+  Mesh& mesh = cellMakerStackMesh(*this);
   const QString in = mesh.ccName();
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1::run No current cell complex").arg(name());

@@ -58,16 +58,13 @@ struct Target {
 
 Target stackTarget(Process& p)
 {
-  const QString stack = p.parm("Stack");
-  Mesh* mesh = p.getMesh(stack, 1);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(p.name(), stack);
+  Mesh& mesh = cellMakerStackMesh(p);
   QString cc = p.parm("CC Name");
   if(cc.isEmpty())
-    cc = cellMakerCurrentCC(p, *mesh);
-  else if(!mesh->exists(cc))
+    cc = cellMakerCurrentCC(p, mesh);
+  else if(!mesh.exists(cc))
     throw QString("%1::run No cell complex: %2").arg(p.name(), cc);
-  return {mesh, cc};
+  return {&mesh, cc};
 }
 
 } // namespace
