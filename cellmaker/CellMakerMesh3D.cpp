@@ -1221,6 +1221,14 @@ QString builtStatus(const CCStructure& cs)
     .arg(cs.cellsOfDimension(0).size());
 }
 
+// The parameters the separate, combine and surface tools begin with.
+void addInOutParms(Process& p)
+{
+  p.addParm("Stack", "Stack name, empty for current", "");
+  p.addParm("CC Name", "Name of cell complex", "");
+  p.addParm("CC Out", "Name of output cell complex", "");
+}
+
 // Input and output names of the separate and combine tools; the output may not be the input,
 // which is read while the output is rebuilt.
 std::pair<QString, QString> inOutNames(const Process& p, Mesh& mesh, const QString& suffix)
@@ -1365,9 +1373,7 @@ Separate3DCells::Separate3DCells(const Process& parent) : Process(parent)
   setName("Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells");
   setDesc("Separate 3D cells by duplicating vertices and faces");
   setIcon(QIcon(":/images/Sphere.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Name of cell complex", "");
-  addParm("CC Out", "Name of output cell complex", "");
+  addInOutParms(*this);
   addParm("2D Mesh", "Make a 2D mesh", "No", booleanChoice());
   addParm("Use Face Selection",
           "Only separate selected faces. Vertices with all incident faces selected will also be separated", "No",
@@ -1440,9 +1446,7 @@ Combine3DCells::Combine3DCells(const Process& parent) : Process(parent)
   setName("Tools/Cell Maker/Mesh 3D/Tools/Combine 3D Cells");
   setDesc("Combine 3D cells by merging vertices and faces");
   setIcon(QIcon(":/images/Sphere.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Name of cell complex", "");
-  addParm("CC Out", "Name of output cell complex", "");
+  addInOutParms(*this);
   addParm("Epsilon", "Epsilon for vertex combine", "1e-6");
 }
 
@@ -1474,9 +1478,7 @@ CreateSurfaceMesh::CreateSurfaceMesh(const Process& parent) : Process(parent)
   setName("Tools/Cell Maker/Mesh 3D/Tools/Create Surface Mesh");
   setDesc("Create a new mesh only keeping the faces that are on the surface");
   setIcon(QIcon(":/images/Sphere.png"));
-  addParm("Stack", "Stack name, empty for current", "");
-  addParm("CC Name", "Name of cell complex", "");
-  addParm("CC Out", "Name of output cell complex", "");
+  addInOutParms(*this);
 }
 
 CreateSurfaceMesh::~CreateSurfaceMesh() = default;
