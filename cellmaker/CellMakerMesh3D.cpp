@@ -1733,11 +1733,13 @@ bool CellMaker3DVolumesFrom2DLabels::run()
   const QString out = in + " 3D";
   AttrMap<int, int>* map = mesh.labelMap(mesh.getLabeling(parm("Labeling"), false));
   const CCStructure& input = mesh.ccStructure(in);
-  CCStructure& output = mesh.ccStructure(out);
+  OutputComplex target(mesh, out);
+  CCStructure& output = target.cs();
   if(output.maxDimension() <= 2)
     output = CCStructure(3);
   if(!run(input, output, mesh.indexAttr(), map))
     return false;
+  target.keep();
   ccUpdateDrawParms(mesh, in, out, true);
   return true;
 }

@@ -231,6 +231,11 @@ TEST(CellMaker3DVolumesFrom2DLabels, ClosedShellsBecomeVolumes)
   ia[shells.cellsOfDimension(2).front()].label = 0;
   EXPECT_EQ(thrown([&] { make.run(); }), "MeshBuilder::addFace 3D cells must have labels");
   EXPECT_EQ(countsOf(w.cc("Cells Surface 3D")), (CellCounts{2, 12, 16}));
+  // A failed first run leaves no empty output behind.
+  w.mesh.erase("Cells Surface 3D");
+  w.mesh.setCCName("Cells Surface");
+  EXPECT_EQ(thrown([&] { make.run(); }), "MeshBuilder::addFace 3D cells must have labels");
+  EXPECT_FALSE(w.mesh.exists("Cells Surface 3D"));
 }
 
 TEST(CellMakerExtrudeFaces, ColumnsOfCellsUnderFaces)
