@@ -90,10 +90,10 @@ bool MakePolygon::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
-  const double radiusX = parm("Radius X").toDouble();
-  const double radiusY = parm("Radius Y").toDouble();
-  const int sides = parm("Sides").toInt(nullptr, 10);
-  const double section = parm("Section").toDouble();
+  const double radiusX = parmDouble("Radius X");
+  const double radiusY = parmDouble("Radius Y");
+  const int sides = parmInt("Sides");
+  const double section = parmDouble("Section");
   return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), radiusX, radiusY, sides, section);
   });
@@ -145,14 +145,14 @@ bool MakeMeshRect::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
-  const int rows = parm("Rows").toInt(nullptr, 10);
-  const int columns = parm("Columns").toInt(nullptr, 10);
-  const int rowSegments = parm("Row Segments").toInt(nullptr, 10);
-  const int colSegments = parm("Col Segments").toInt(nullptr, 10);
-  const double rowSegLength = parm("Row Seg Length").toDouble();
-  const double colSegLength = parm("Col Seg Length").toDouble();
+  const int rows = parmInt("Rows");
+  const int columns = parmInt("Columns");
+  const int rowSegments = parmInt("Row Segments");
+  const int colSegments = parmInt("Col Segments");
+  const double rowSegLength = parmDouble("Row Seg Length");
+  const double colSegLength = parmDouble("Col Seg Length");
   const QString ySizeFunc = parm("Y Size Func");
-  const int stagger = parm("Stagger").toInt(nullptr, 10);
+  const int stagger = parmInt("Stagger");
   const QString shape = parm("Shape");
   return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), rows, columns, rowSegments, colSegments, rowSegLength, colSegLength, stagger,
@@ -230,10 +230,10 @@ bool MakeMeshHex::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString name = parmComplex(*this, mesh, "CC Name");
-  const int rows = parm("Rows").toInt(nullptr, 10);
-  const int columns = parm("Columns").toInt(nullptr, 10);
-  const double rowLength = parm("Row Length").toDouble();
-  const double colLength = parm("Col Length").toDouble();
+  const int rows = parmInt("Rows");
+  const int columns = parmInt("Columns");
+  const double rowLength = parmDouble("Row Length");
+  const double colLength = parmDouble("Col Length");
   const QString shape = parm("Shape");
   return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), rows, columns, rowLength, colLength, shape);
@@ -301,12 +301,12 @@ bool DartThrowOnMesh::run()
   CCStructure& out = mesh.ccStructure(PointCloud);
   mesh.updateProperties(PointCloud);
   const QString weights = parm("Layer Weights");
-  const double minBorderDist = parm("Min Border Distance").toDouble();
-  const double thickness = parm("Layer Thickness").toDouble();
-  const int layers = parm("Layers").toInt();
-  const double shift = parm("Shift Layer 1").toDouble();
-  const double minDist = parm("Min Point Distance").toDouble();
-  const int points = parm("Points").toInt();
+  const double minBorderDist = parmDouble("Min Border Distance");
+  const double thickness = parmDouble("Layer Thickness");
+  const int layers = parmInt("Layers");
+  const double shift = parmDouble("Shift Layer 1");
+  const double minDist = parmDouble("Min Point Distance");
+  const int points = parmInt("Points");
   const bool ok =
     run(cs, out, mesh.indexAttr(), points, minDist, shift, layers, thickness, minBorderDist, weights);
   showPointCloud(mesh, PointCloud);
@@ -378,7 +378,7 @@ bool CollapsePoints::run()
   const QString output = source + " Collapsed";
   CCStructure& cs = mesh.ccStructure(source);
   CCStructure& out = mesh.ccStructure(output);
-  run(cs, out, mesh.indexAttr(), parm("Tolerance").toDouble());
+  run(cs, out, mesh.indexAttr(), parmDouble("Tolerance"));
   ccUpdateDrawParms(mesh, source, output, true);
   return true;
 }
@@ -431,7 +431,7 @@ bool PolygonizeTriangles::run()
   CCStructure& out = mesh->ccStructure(outName);
   out = CCStructure(2);
   mesh->updateAll(outName, true);
-  return run(cs, out, mesh->indexAttr(), parm("Max Length").toDouble(), labelMap);
+  return run(cs, out, mesh->indexAttr(), parmDouble("Max Length"), labelMap);
 }
 
 bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -475,7 +475,7 @@ bool RotateMesh2D::run()
   const QString name = parmComplex(*this, mesh, "CC Name");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
-  return run(cs, mesh.indexAttr(), parm("Angle").toDouble());
+  return run(cs, mesh.indexAttr(), parmDouble("Angle"));
 }
 
 bool RotateMesh2D::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double angle)
@@ -583,8 +583,8 @@ bool Voronoi2DRectangle::run()
     throw QString("%1::run The cell complex \"%2\" is an output of this process").arg(this->name(), name);
   CCStructure& shape = mesh.ccStructure(name);
   auto& indexAttr = mesh.indexAttr();
-  const int xSize = parm("X Size").toInt(nullptr, 10);
-  const int ySize = parm("Y Size").toInt(nullptr, 10);
+  const int xSize = parmInt("X Size");
+  const int ySize = parmInt("Y Size");
   MakePolygon polygon(*this);
   // The polygon's corners lie at ±radius/√2: radii of size/√2 give the rectangle asked for.
   polygon.run(shape, indexAttr, xSize / M_SQRT2, ySize / M_SQRT2, 4, 360);
@@ -595,8 +595,8 @@ bool Voronoi2DRectangle::run()
   CCStructure& out = mesh.ccStructure(Voronoi2DName);
   out = CCStructure(2);
   const bool indirect = stringToBool(parm("Indirect Bounding"));
-  const double minDist = parm("Min Distance").toDouble();
-  const int cells = parm("Cells").toInt(nullptr, 10);
+  const double minDist = parmDouble("Min Distance");
+  const int cells = parmInt("Cells");
   const bool ok = run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect);
   CCDrawParms& draw = mesh.drawParms(Voronoi2DName);
   draw.setGroupVisible("Faces", true);

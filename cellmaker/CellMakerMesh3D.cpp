@@ -228,8 +228,8 @@ bool MarchingCubesSphere::run()
   mesh.updateProperties("Sphere");
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parm("Cube Size").toFloat(), parm("Radius").toFloat(),
-               parm("Smooth Passes").toInt(nullptr, 10), label);
+    return run(cs, mesh.indexAttr(), parmFloat("Cube Size"), parmFloat("Radius"),
+               parmInt("Smooth Passes"), label);
   });
 }
 
@@ -277,7 +277,7 @@ bool MarchingCubesMesh::run()
   _verbose = stringToBool(parm("Verbose"));
   const QString outName = in + " March3D";
   OutputComplex out(mesh, outName);
-  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), parm("Cube Size").toDouble(), parm("Radius").toDouble(),
+  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), parmDouble("Cube Size"), parmDouble("Radius"),
           stringToBool(parm("Use Lines"))))
     return setErrorMessage(QString("%1::run The cell complex has no vertices or could not be built").arg(name()));
   out.keep();
@@ -480,12 +480,12 @@ bool MarchingCubes3D::run()
   Mesh* mesh = getMesh(stack->name(), 1);
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
-  const int label = parm("Label").toInt(nullptr, 10);
+  const int label = parmInt("Label");
   QString cc = "3D Cells";
   if(label > 0)
     cc = mesh->ccName().isEmpty() ? QString("3D Cell") : mesh->ccName();
   OutputComplex out(*mesh, cc);
-  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), parm("Cube size").toDouble(), parm("Min Voxels").toInt(nullptr, 10),
+  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), parmDouble("Cube size"), parmInt("Min Voxels"),
           label))
     return setErrorMessage(buildFailed(*this));
   out.keep();
@@ -596,8 +596,8 @@ bool SphereFromTetra::run()
   mesh.updateProperties(cc);
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10),
-               parm("Smooth Passes").toInt(nullptr, 10), label);
+    return run(cs, mesh.indexAttr(), parmDouble("Radius"), parmInt("Subdivide Passes"),
+               parmInt("Smooth Passes"), label);
   });
 }
 
@@ -654,7 +654,7 @@ bool IcoSphere::run()
   const QString cc = outputName(*this);
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parm("Radius").toDouble(), parm("Subdivide Passes").toInt(nullptr, 10), label);
+    return run(cs, mesh.indexAttr(), parmDouble("Radius"), parmInt("Subdivide Passes"), label);
   });
 }
 
@@ -790,7 +790,7 @@ bool PlatonicSolid::run()
     count = 20;
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), count, parm("Radius").toFloat(), label);
+    return run(cs, mesh.indexAttr(), count, parmFloat("Radius"), label);
   });
 }
 
@@ -837,10 +837,10 @@ TetrahedraCubes::~TetrahedraCubes() = default;
 bool TetrahedraCubes::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
-  const int nZ = parm("Elements Z").toInt(nullptr, 10), nY = parm("Elements Y").toInt(nullptr, 10),
-            nX = parm("Elements X").toInt(nullptr, 10);
-  const double lz = parm("Cube Length Z").toDouble(), ly = parm("Cube Length Y").toDouble(),
-               lx = parm("Cube Length X").toDouble();
+  const int nZ = parmInt("Elements Z"), nY = parmInt("Elements Y"),
+            nX = parmInt("Elements X");
+  const double lz = parmDouble("Cube Length Z"), ly = parmDouble("Cube Length Y"),
+               lx = parmDouble("Cube Length X");
   return buildComplex(*this, mesh, "Tetrahedral Mesh",
                       [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ); });
 }
@@ -994,12 +994,12 @@ Voronoi3D::~Voronoi3D() = default;
 bool Voronoi3D::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
-  const double randomize = parm("Randomize Cage Points").toDouble(), borderDistance = parm("Border Distance").toDouble(),
-               minDistance = parm("Min Distance").toDouble();
+  const double randomize = parmDouble("Randomize Cage Points"), borderDistance = parmDouble("Border Distance"),
+               minDistance = parmDouble("Min Distance");
   const QString type = parm("Type");
   const bool regularBorder = stringToBool(parm("Regular Border"));
-  const int points = parm("Points").toInt(nullptr, 10), zSize = parm("Z Size").toInt(nullptr, 10),
-            ySize = parm("Y Size").toInt(nullptr, 10), xSize = parm("X Size").toInt(nullptr, 10);
+  const int points = parmInt("Points"), zSize = parmInt("Z Size"),
+            ySize = parmInt("Y Size"), xSize = parmInt("X Size");
   return buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
                randomize);
@@ -1073,8 +1073,8 @@ bool VoronoiFromPointCloud3D::run()
   if(!mesh.exists(cloudName))
     throw QString("%1::run Point cloud has no vertices").arg(name());
   const bool useWeights = stringToBool(parm("Use Weights")), keepLabels = stringToBool(parm("Keep Labels"));
-  const double threshold = parm("Threshold Merging").toDouble(), minDistance = parm("Min Distance Cage Points").toDouble();
-  const int cagePoints = parm("Cage Points").toInt(nullptr, 10);
+  const double threshold = parmDouble("Threshold Merging"), minDistance = parmDouble("Min Distance Cage Points");
+  const int cagePoints = parmInt("Cage Points");
   CCStructure& surface = mesh.ccStructure(surfaceName);
   CCStructure& cloud = mesh.ccStructure(cloudName);
   return buildComplex(
@@ -1268,8 +1268,8 @@ bool CellMakerExtrudeFaces::run()
   Mesh& mesh = cellMakerStackMesh(*this);
   const QString in = mesh.ccName();
   const QString out = in + " Extruded";
-  if(!run(mesh, in, out, parm("Labeling"), parm("Cell Size").toInt(), parm("Segment Size").toDouble(),
-          parm("Number of Cells").toInt(), parm("Stagger").toInt()))
+  if(!run(mesh, in, out, parm("Labeling"), parmInt("Cell Size"), parmDouble("Segment Size"),
+          parmInt("Number of Cells"), parmInt("Stagger")))
     return false;
   const CCStructure& input = mesh.ccStructure(in);
   const bool allSelected = input.cellsOfDimension(2).size() == selectedCells(input, mesh.indexAttr(), 2).size();
@@ -1457,7 +1457,7 @@ bool Combine3DCells::run()
   Mesh& mesh = cellMakerStackMesh(*this);
   const auto [in, out] = inOutNames(*this, mesh, " Combined");
   CCStructure& input = mesh.ccStructure(in);
-  const double epsilon = parm("Epsilon").toDouble();
+  const double epsilon = parmDouble("Epsilon");
   return buildComplex(
     *this, mesh, out, [&](CCStructure& cs) { return run(input, cs, mesh.indexAttr(), epsilon); }, in);
 }
@@ -1629,9 +1629,9 @@ bool Smooth3DCells::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAtt
 {
   selectCellEdgeVertices(*this, cs, indexAttr);
   // The lines along themselves, then the walls with the lines held where they are.
-  SmoothMesh(*this).run(cs, indexAttr, parm("Edge Passes").toInt(), true);
+  SmoothMesh(*this).run(cs, indexAttr, parmInt("Edge Passes"), true);
   MeshInvertSelection(*this).run(cs, indexAttr, std::vector<int>{0});
-  SmoothMesh(*this).run(cs, indexAttr, parm("Interior Passes").toInt(), false);
+  SmoothMesh(*this).run(cs, indexAttr, parmInt("Interior Passes"), false);
   MeshClearSelection(*this).run(cs, indexAttr, "All");
   return true;
 }

@@ -126,10 +126,10 @@ CellLayersFileBlock::~CellLayersFileBlock() = default;
 
 bool CellLayersFileBlock::run()
 {
-  return run(parm("File Name"), parm("X Segment Size").toFloat(), parm("Y Segment Size").toFloat(),
-             parm("Z Segment Size").toFloat(), parm("X Num Segments").toInt(), parm("Y Num Segments").toInt(),
-             parm("Z Num Segments").toInt(), parm("X Num Cells").toInt(), parm("Y Num Cells").toInt(),
-             parm("Z Num Cells").toInt());
+  return run(parm("File Name"), parmFloat("X Segment Size"), parmFloat("Y Segment Size"),
+             parmFloat("Z Segment Size"), parmInt("X Num Segments"), parmInt("Y Num Segments"),
+             parmInt("Z Num Segments"), parmInt("X Num Cells"), parmInt("Y Num Cells"),
+             parmInt("Z Num Cells"));
 }
 
 bool CellLayersFileBlock::run(const QString& fileName, float xSize, float ySize, float zSize, int xSegs, int ySegs,
@@ -233,8 +233,8 @@ CellMakerMakeBezier::~CellMakerMakeBezier() = default;
 bool CellMakerMakeBezier::run()
 {
   return runLayerMaker(*this, "Bezier Mesh", "Faces", [this](CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ia) {
-    return run(cs, ia, parm("File Name"), stringToBool(parm("Add Cells")), parm("U-Scale").toFloat(),
-               parm("V-Scale").toFloat(), parm("X-Scale").toFloat(), parm("Y-Scale").toFloat());
+    return run(cs, ia, parm("File Name"), stringToBool(parm("Add Cells")), parmFloat("U-Scale"),
+               parmFloat("V-Scale"), parmFloat("X-Scale"), parmFloat("Y-Scale"));
   });
 }
 
@@ -285,8 +285,8 @@ bool CellMakerMakeHejnowicz::run()
   return runLayerMaker(*this, "Hejnowicz Mesh", "Volumes",
                        [this](CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ia) {
                          return run(cs, ia, parm("File Name"), parm("SegY Func"), stringToBool(parm("Add Cells")),
-                                    parm("UV-Scale").toFloat(), parm("XY-Scale").toFloat(),
-                                    parm("A-Parm").toFloat());
+                                    parmFloat("UV-Scale"), parmFloat("XY-Scale"),
+                                    parmFloat("A-Parm"));
                        });
 }
 

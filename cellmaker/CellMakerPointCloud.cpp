@@ -220,11 +220,11 @@ bool DartThrowUnderMesh::run()
   CCStructure& cs = mesh.ccStructure(surface);
   CCStructure& out = mesh.ccStructure(PointCloud);
   mesh.updateProperties(PointCloud);
-  const int weight = parm("Weight").toInt();
+  const int weight = parmInt("Weight");
   const bool labelVertices = stringToBool(parm("Label Vertices"));
   const bool keepMesh = stringToBool(parm("Keep Mesh"));
-  const double minDist = parm("Min Point Distance").toDouble();
-  const int points = parm("Points").toInt();
+  const double minDist = parmDouble("Min Point Distance");
+  const int points = parmInt("Points");
   const bool ok = run(cs, out, mesh.indexAttr(), points, minDist, keepMesh, labelVertices, weight);
   showPointCloud(mesh, PointCloud);
   return ok;
@@ -271,7 +271,7 @@ bool RemovePointsOutsideMesh::run()
   if(!mesh.exists(surface) || mesh.ccStructure(surface).cellsOfDimension(0).empty())
     throw QString("%1::run No cell complex \"%2\" with vertices").arg(name(), surface);
   const bool ok = run(mesh.ccStructure(surface), mesh.ccStructure(cloud), mesh.indexAttr(),
-                      parm("Min Dis To Mesh").toDouble());
+                      parmDouble("Min Dis To Mesh"));
   showPointCloud(mesh, cloud);
   return ok;
 }

@@ -96,8 +96,8 @@ bool AddNoiseToPoints::run()
   const bool zDim = stringToBool(parm("Z Dim"));
   const bool yDim = stringToBool(parm("Y Dim"));
   const bool xDim = stringToBool(parm("X Dim"));
-  const double variance = parm("Variance").toDouble();
-  const double mean = parm("Mean").toDouble();
+  const double variance = parmDouble("Variance");
+  const double mean = parmDouble("Mean");
   return run(cs, mesh.indexAttr(), parm("Type"), mean, variance, xDim, yDim, zDim);
 }
 
@@ -139,7 +139,7 @@ bool ScaleMeshWithFunction::run()
     throw QString("%1 No current cell complex").arg(name());
   CCStructure& cs = mesh.ccStructure(cc);
   mesh.updatePositions();
-  const double scale = parm("Scale").toDouble();
+  const double scale = parmDouble("Scale");
   return run(cs, mesh.indexAttr(), parm("File Name"), parm("Axis Pos"), parm("Axis Scale"), scale);
 }
 
@@ -256,8 +256,8 @@ bool ProjectOnSphere::run()
 {
   const Target t = stackTarget(*this);
   t.mesh->updatePositions(t.cc);
-  const double radius = parm("Radius").toDouble();
-  const Point center = stringTo<Point>(parm("Center"));
+  const double radius = parmDouble("Radius");
+  const Point center = vectorFrom<Point>(parmNumbers("Center"));
   auto& ia = t.mesh->indexAttr();
   return run(ia, activeVertices(t.mesh->ccStructure(t.cc), ia), center, radius);
 }
@@ -292,7 +292,7 @@ bool ProjectOnCylinder::run()
 {
   const Target t = stackTarget(*this);
   t.mesh->updatePositions(t.cc);
-  const double radius = parm("Radius").toDouble();
+  const double radius = parmDouble("Radius");
   const Vector<2, double> center = stringTo<Vector<2, double>>(parm("Center"));
   auto& ia = t.mesh->indexAttr();
   return run(ia, activeVertices(t.mesh->ccStructure(t.cc), ia), center, radius);

@@ -178,7 +178,7 @@ bool ContourEdit::initialize(QWidget* parent)
   _mesh = currentMesh();
   if(!_mesh)
     throw QString("%1::initialize No current mesh").arg(name());
-  _resolution = parm("Resolution").toInt();
+  _resolution = parmInt("Resolution");
 
   const QString file = parm("Contour file");
   Contour read;
@@ -627,8 +627,8 @@ bool SurfaceMaker::initialize(QWidget* parent)
   if(!mesh)
     throw QString("No mesh selected");
   // Without rings or with a zero scale the surface is undefined: refused before anything changes.
-  const int resolution = parm("Resolution").toInt();
-  const int scaling = parm("Scaling").toInt();
+  const int resolution = parmInt("Resolution");
+  const int scaling = parmInt("Scaling");
   if(resolution < 1)
     throw QString("Resolution must be a positive integer: %1").arg(parm("Resolution"));
   if(scaling == 0)

@@ -193,11 +193,11 @@ bool CollisionDerivs::initialize(Mesh& m)
   mesh = &m;
   cs = &m.ccStructure(m.getCCName(parm("CC Name"), false));
   indexAttr = &m.indexAttr();
-  force = parm("Force").toDouble();
-  gridStep = parm("Grid Step").toDouble();
+  force = parmDouble("Force");
+  gridStep = parmDouble("Grid Step");
   if(!(gridStep > 0))
     throw QString("%1::initialize Grid Step must be above 0, it is %2").arg(name(), parm("Grid Step"));
-  drawFactor = parm("Draw Forces").toDouble();
+  drawFactor = parmDouble("Draw Forces");
   drawCs = drawFactor > 0 ? &m.ccStructure("Collision Force") : nullptr;
   return true;
 }
@@ -218,10 +218,10 @@ void CollisionDerivs::checkBound(const char* operation) const
 
 void CollisionDerivs::readDifferenceParms()
 {
-  delta = parm("Delta").toDouble();
+  delta = parmDouble("Delta");
   if(!(delta > 0))
     throw QString("%1::initDerivs Invalid delta %2").arg(name(), parm("Delta"));
-  epsilon = parm("Epsilon").toDouble();
+  epsilon = parmDouble("Epsilon");
 }
 
 void CollisionDerivs::drawForces(const std::vector<ForceRecord>& records)

@@ -100,8 +100,8 @@ bool SetFacePressureFromVolumes::run(const CCStructure& cs, IndexAttr& indexAttr
 bool SetEdgePressure::run(const CCStructure& cs, IndexAttr& indexAttr, TriangleAttr& elements,
                           AttrMap<CCIndex, PressureEdge>& pressure)
 {
-  const double value = parm("Pressure Edge").toDouble();
-  const int label = parm("Pressure Edge Label").toInt(nullptr, 10);
+  const double value = parmDouble("Pressure Edge");
+  const int label = parmInt("Pressure Edge Label");
   const CellList faces = selectedCells(cs, indexAttr, 2);
   setMembraneLoad(cs, indexAttr, elements, pressure, faces, value, label);
   reportLine(QString("%1::run Edge Pressure set for %2 faces").arg(name()).arg(faces.size()));
@@ -111,7 +111,7 @@ bool SetEdgePressure::run(const CCStructure& cs, IndexAttr& indexAttr, TriangleA
 bool SetFacesForIndenter::run(const CCStructure& cs, IndexAttr& indexAttr, TriangleAttr& elements,
                               AttrMap<CCIndex, Indentation>& indentation)
 {
-  const int label = parm("Indenter Label").toInt(nullptr, 10);
+  const int label = parmInt("Indenter Label");
   const CellList faces = selectedCells(cs, indexAttr, 2);
   std::atomic<std::size_t> marked{0};
   forCells(faces, [&](CCIndex f) {
@@ -147,9 +147,9 @@ bool SetDirichlet::run(const CCStructure& cs, const IndexAttr& indexAttr, AttrMa
 bool SetNeumann::run(const CCStructure& cs, IndexAttr& indexAttr, const CellList& faces, TriangleAttr& elements,
                      AttrMap<CCIndex, Neumann>& neumann)
 {
-  const Point3d direction = stringTo<Point3d>(parm("Direction"));
-  const double amount = parm("Amount").toDouble();
-  const int label = parm("Neumann Label").toInt(nullptr, 10);
+  const Point3d direction = vectorFrom<Point3d>(parmNumbers("Direction"));
+  const double amount = parmDouble("Amount");
+  const int label = parmInt("Neumann Label");
   forCells(faces, [&](CCIndex f) {
     setUpMembrane(cs, indexAttr, elements, f);
     neumann[f] = Neumann{direction, amount, label};

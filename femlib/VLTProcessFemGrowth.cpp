@@ -37,7 +37,7 @@ bool SetGrowth::run(const CellList& cells, AttrMap<CCIndex, Growth>& growth, dou
 
 GrowthExt GrowthExtParms::growthParms() const
 {
-  auto number = [this](const char* n) { return parm(n).toDouble(); };
+  auto number = [this](const char* n) { return parmDouble(n); };
   GrowthExt g;
   g.kPar = number("KPar");
   g.kPer = number("KPer");
@@ -51,7 +51,7 @@ GrowthExt GrowthExtParms::growthParms() const
   g.kPerStrainThresh = number("KPer Strain Thresh");
   g.kOrtStrainThresh = number("KOrt Strain Thresh");
   g.kIsoStrainThresh = number("KIso Strain Thresh");
-  g.label = parm("Growth Label").toInt();
+  g.label = parmInt("Growth Label");
   return g;
 }
 
@@ -208,7 +208,7 @@ void growByMorphogens(const Process& p, Mesh& mesh, const CellList& cells, AttrM
 std::vector<Morphogen> morphogenFactors(const Process& p, const QString names[3], const Point3d& exponents,
                                         bool ownThird)
 {
-  auto factor = [&p](const char* rate, int k) { return p.parm(QString("%1 scaling factor %2").arg(rate).arg(k)).toDouble(); };
+  auto factor = [&p](const char* rate, int k) { return p.parmDouble(QString("%1 scaling factor %2").arg(rate).arg(k)); };
   std::vector<Morphogen> ms(3);
   for(int k = 0; k < 3; ++k) {
     Morphogen& m = ms[std::size_t(k)];
@@ -228,10 +228,10 @@ std::vector<Morphogen> morphogenFactors(const Process& p, const QString names[3]
 Thresholds growthThresholds(const Process& p)
 {
   Thresholds t;
-  t.kPar = p.parm("KPar Thresh").toDouble();
-  t.kPer = p.parm("KPer Thresh").toDouble();
-  t.kIso = p.parm("KIso Thresh").toDouble();
-  t.kOrt = p.parm("KOrt Thresh").toDouble();
+  t.kPar = p.parmDouble("KPar Thresh");
+  t.kPer = p.parmDouble("KPer Thresh");
+  t.kIso = p.parmDouble("KIso Thresh");
+  t.kOrt = p.parmDouble("KOrt Thresh");
   return t;
 }
 

@@ -67,9 +67,9 @@ bool IndenterDerivs::initialize(Mesh& mesh)
   indexAttr = &mesh.indexAttr();
   indentationAttr = &mesh.attributes.attrMap<CCIndex, Indentation>(parm("Indentation Attribute"), true);
   elementAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
-  radius = parm("Indenter radius").toDouble();
+  radius = parmDouble("Indenter radius");
   direction = indentationDirection(parm("Indentation direction"));
-  delta = parm("Delta").toDouble();
+  delta = parmDouble("Delta");
   return true;
 }
 
@@ -152,7 +152,7 @@ void IndenterDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAtt
   printCentre();
 
   SolverDerivs3::getValues(solver, vertexData);
-  delta = parm("Delta").toDouble();
+  delta = parmDouble("Delta");
   if(!(delta > 0))
     throw QString("%1::initDerivs Invalid delta %2").arg(name()).arg(delta, 0, 'g', 6);
 }
@@ -371,7 +371,7 @@ CCIndex IndentDirichlet::findIndentVertex() const
 
 bool IndentDirichlet::step()
 {
-  steps = parm("Steps").toInt();
+  steps = parmInt("Steps");
   if(steps == 0)
     return false;
   checkBound();
@@ -453,10 +453,10 @@ bool IndentDirichlet::step()
 
 bool ExtensometerDirichlet::initialize(QWidget*)
 {
-  direction = stringTo<Point3d>(parm("Direction"));
+  direction = vectorFrom<Point3d>(parmNumbers("Direction"));
   steps = positiveParm<int>(*this, "Steps", "Extensometer steps must be >= 0");
-  amount = parm("Amount").toDouble();
-  label = parm("Label").toInt();
+  amount = parmDouble("Amount");
+  label = parmInt("Label");
   std::cerr << "extensometerLabel is " << label << std::endl;
   if(label <= 0)
     throw QString("%1:step No extensometer label").arg(name());

@@ -130,7 +130,7 @@ template <typename Record> void LoadDerivs<Record>::calcJacobian(const Solver3&,
     throw QString("%1::calcJacobian Index attribute empty").arg(name());
   if(!elementAttr)
     throw QString("%1::calcJacobian Element attribute empty").arg(name());
-  const double delta = parm("Delta").toDouble();
+  const double delta = parmDouble("Delta");
   if(!(delta > 0))
     throw QString("%1::calcJacobian Invalid delta %2").arg(name()).arg(delta);
   parallelBlocks(loads.size(), solverThreads(), [&](std::size_t i) {

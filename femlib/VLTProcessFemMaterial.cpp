@@ -73,9 +73,9 @@ void scaleMaterial(const Process& p, Mesh& mesh, const CellList& cells, AttrMap<
                    const QString& signalE1E3, const QString& signalE2, const QString& proportionality,
                    double poisson, const QString& prefix)
 {
-  const int label = p.parm("Material Label").toInt();
-  const double f1 = p.parm("Young E1E3 scaling factor").toDouble();
-  const double f2 = p.parm("Young E2 scaling factor").toDouble();
+  const int label = p.parmInt("Material Label");
+  const double f1 = p.parmDouble("Young E1E3 scaling factor");
+  const double f2 = p.parmDouble("Young E2 scaling factor");
   if(proportionality != "Positive" && proportionality != "Negative")
     throw QString("%1::run proportionality type not correctly specified").arg(prefix);
   const bool positive = proportionality == "Positive";
@@ -124,7 +124,7 @@ bool SetTransIsoMaterialMorphogensFaces::run(Mesh& mesh, const CellList& cells,
                                              AttrMap<CCIndex, TransIsoMaterial>& material, const QString& signalE1E3,
                                              const QString& signalE2, const QString& proportionality)
 {
-  scaleMaterial(*this, mesh, cells, material, signalE1E3, signalE2, proportionality, parm("Poisson").toDouble(),
+  scaleMaterial(*this, mesh, cells, material, signalE1E3, signalE2, proportionality, parmDouble("Poisson"),
                 "SetTransIsoMaterialMorphogensCells");
   return true;
 }

@@ -147,8 +147,8 @@ bool CreateMorphogenElement::run(Mesh& mesh, CCStructure& cs, const QString& ele
 bool SetMorphogenDirichlet::run(const CCStructure& cs, const IndexAttr& indexAttr, MorphogenAttr& morphogen,
                                 MorphogenDirichletAttr& dirichlet)
 {
-  const std::uint32_t flag = parm("Labels").toUInt();  // 0 when not a number
-  const double value = parm("Values").toDouble();
+  const std::uint32_t flag = parmUInt("Labels");  // 0 when not a number
+  const double value = parmDouble("Values");
   const std::vector<CCIndex> vertices = selectedCells(cs, indexAttr, 0);
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     MorphogenDirichlet& d = dirichlet[vertices[i]];

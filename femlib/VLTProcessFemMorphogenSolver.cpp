@@ -38,10 +38,10 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   if(!elementAttr.getAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
   std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
-  diffusion = parm("Diffusion Constant").toDouble();
-  production = parm("Production Constant").toDouble();
+  diffusion = parmDouble("Diffusion Constant");
+  production = parmDouble("Production Constant");
   std::cerr << "prod coeff " << production << std::endl;
-  decay = parm("Decay Constant").toDouble();
+  decay = parmDouble("Decay Constant");
   return true;
 }
 
@@ -264,7 +264,7 @@ bool FemMorphogenSolver::step()
   const double dxNorm = calcNorm(&SolverVertexData::dx);
   if(parm("Method") == "Diffusion Direct")
     return false;
-  const bool converged = parm("Converge Threshold").toDouble() > dxNorm;
+  const bool converged = parmDouble("Converge Threshold") > dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;
   return !converged;

@@ -66,7 +66,7 @@ void MorphogenVisualize::copyThroughWedges(const CCStructure& cs, CCIndex face, 
     throw QString("%1::run surface mesh not suitable to copy morphogen signal to volumes, otherwise pick the "
                   "outermost or innermost wedge layers")
         .arg(name());
-  const int layers = parm("Numbers of layers of wedges to copy signal").toInt();
+  const int layers = parmInt("Numbers of layers of wedges to copy signal");
   if(layers <= 0 || volumes.empty())
     return;
   const double faceSignal = signal[face];

@@ -16,7 +16,7 @@ namespace {
 // The "Thickness" of membranes; 0, negative or unreadable text is refused.
 double membraneThickness(const Process& p)
 {
-  const double t = p.parm("Thickness").toDouble();
+  const double t = p.parmDouble("Thickness");
   if(!(t > 0))
     throw QString("%1::run Invalid or undefined thickness %2").arg(p.name()).arg(t);
   return t;

@@ -52,7 +52,7 @@ bool FemSolver::step()
 
   const double xNorm = calcNorm(&SolverVertexData::increment);
   const double dxNorm = calcNorm(&SolverVertexData::dx);
-  const double threshold = parm("Converge Threshold").toDouble();
+  const double threshold = parmDouble("Converge Threshold");
   const bool converged = threshold > dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;

@@ -81,9 +81,9 @@ bool VectorRender::run()
   if(vectorText == "None")
     return true;
   const bool drawMax = vectorText != "Min", drawMin = vectorText != "Max";
-  const double size = parm("Size").toDouble();
-  const double width = parm("Width").toDouble();
-  const double offset = parm("Offset").toDouble();
+  const double size = parmDouble("Size");
+  const double width = parmDouble("Width");
+  const double offset = parmDouble("Offset");
 
   CCStructure& out = mesh->ccStructure(outName);
   IndexSource indices(out);

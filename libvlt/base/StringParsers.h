@@ -3,7 +3,9 @@
 #include "geom/Vector.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <type_traits>
 #include <vector>
 
 namespace vlt {
@@ -28,6 +30,16 @@ template <size_t N, typename T> Vector<N, T> stringToVector(const QString& text)
   const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
   for(size_t i = 0; i < N && i < size_t(parts.size()); ++i)
     v[i] = T(parts[int(i)].toDouble());
+  return v;
+}
+
+// A vector from numbers already read (a parameter's ProcessParms::parmNumbers): missing
+// components are 0, surplus ones are ignored, as for the text form.
+template <typename V> V vectorFrom(const QList<double>& numbers)
+{
+  V v;
+  for(std::size_t i = 0; i < V::size() && i < std::size_t(numbers.size()); ++i)
+    v[i] = typename std::remove_reference<decltype(v[0])>::type(numbers[int(i)]);
   return v;
 }
 

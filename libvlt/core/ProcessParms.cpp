@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace vlt {
 
@@ -71,6 +73,88 @@ QStringList ProcessParms::parmList(const QString& name) const
 {
   static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
   return parm(name).split(separators, Qt::SkipEmptyParts);
+}
+
+namespace {
+
+[[noreturn]] void notANumber(const QString& name, const QString& text, bool whole)
+{
+  throw QString("Parameter '%1' must be a %2number, got '%3'").arg(name, whole ? "whole " : "", text);
+}
+
+// An integer parameter also takes an integral number written with a fraction or exponent ("2.0",
+// "1e3"), as a field edited by a spin box or a script may write it.
+qlonglong wholeNumber(const ProcessParms& parms, const QString& name, qlonglong low, qlonglong high)
+{
+  if(!parms.hasParm(name))
+    return 0;
+  const QString text = parms.parm(name);
+  const QString trimmed = text.trimmed();
+  bool ok = false;
+  qlonglong value = trimmed.toLongLong(&ok, 10);
+  if(!ok) {
+    const double real = trimmed.toDouble(&ok);
+    if(!ok)
+      notANumber(name, text, false);
+    if(!std::isfinite(real) || real != std::floor(real) || real < double(low) || real > double(high))
+      notANumber(name, text, true);
+    value = qlonglong(real);
+  }
+  if(value < low || value > high)
+    notANumber(name, text, true);
+  return value;
+}
+
+}
+
+double ProcessParms::parmDouble(const QString& name) const
+{
+  // A parameter the process does not declare reads as 0, as it always has: some shared readers
+  // serve processes of which only a few declare it.
+  if(!hasParm(name))
+    return 0.0;
+  const QString text = parm(name);
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if(!ok || !std::isfinite(value))
+    notANumber(name, text, false);
+  return value;
+}
+
+float ProcessParms::parmFloat(const QString& name) const
+{
+  const double value = parmDouble(name);
+  if(std::fabs(value) > double(std::numeric_limits<float>::max()))
+    notANumber(name, parm(name), false);
+  return float(value);
+}
+
+int ProcessParms::parmInt(const QString& name) const
+{
+  return int(wholeNumber(*this, name, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+uint ProcessParms::parmUInt(const QString& name) const
+{
+  return uint(wholeNumber(*this, name, 0, std::numeric_limits<uint>::max()));
+}
+
+ushort ProcessParms::parmUShort(const QString& name) const
+{
+  return ushort(wholeNumber(*this, name, 0, std::numeric_limits<ushort>::max()));
+}
+
+QList<double> ProcessParms::parmNumbers(const QString& name) const
+{
+  QList<double> numbers;
+  for(const QString& part : parmList(name)) {
+    bool ok = false;
+    const double value = part.toDouble(&ok);
+    if(!ok || !std::isfinite(value))
+      notANumber(name, parm(name), false);
+    numbers << value;
+  }
+  return numbers;
 }
 
 void ProcessParms::setParm(const QString& name, const QString& value)

@@ -44,6 +44,19 @@ public:
   QString parm(const QString& name) const;
   // The current value split at blanks and commas, empty parts dropped.
   QStringList parmList(const QString& name) const;
+  // The current value read as a number. A value that does not parse (a non-finite one for the
+  // floating-point reads, a fraction or an out-of-range one for the integer reads) throws
+  // "Parameter '<name>' must be a number, got '<text>'" (or "... a whole number ..."), so a typo
+  // fails the run before it changes anything instead of running as 0.
+  double parmDouble(const QString& name) const;
+  float parmFloat(const QString& name) const;
+  int parmInt(const QString& name) const;
+  uint parmUInt(const QString& name) const;
+  // A voxel value, 0..65535.
+  ushort parmUShort(const QString& name) const;
+  // The blank- or comma-separated numbers of a vector parameter; any part that is not a finite
+  // number throws as parmDouble does.
+  QList<double> parmNumbers(const QString& name) const;
   bool hasParm(const QString& name) const { return _position.contains(name); }
   // Unknown names are ignored.
   void setParm(const QString& name, const QString& value);

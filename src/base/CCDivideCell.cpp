@@ -27,7 +27,7 @@ using P3 = Vector<3, double>;
 using IndexAttr = AttrMap<CCIndex, CCIndexData>;
 using Split = ccf::SplitStructG<CCIndex>;
 
-double parmValue(const Cell2dDivideParms& parms, const char* name) { return parms.parm(name).toDouble(); }
+double parmValue(const Cell2dDivideParms& parms, const char* name) { return parms.parmDouble(name); }
 
 std::vector<P3> positions(const IndexAttr& ia, const std::vector<CCIndex>& vertices)
 {

@@ -67,7 +67,7 @@ CCIndex addDualEdge(CCStructure& dual, CCIndex from, CCIndex to, ccf::RO ro = cc
 
 bool CellTissue::processTissueParms(const TissueParms& parms)
 {
-  dim = static_cast<unsigned short>(parms.parm("Dimension").toInt(nullptr, 10));
+  dim = static_cast<unsigned short>(parms.parmInt("Dimension"));
   tissue = parms.parm("Tissue");
   dual = parms.parm("Tissue Dual");
   return true;

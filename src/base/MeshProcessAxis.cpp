@@ -333,7 +333,7 @@ bool ProjectAxis::run()
   const QString axis = getAxis(mesh, cc, parm("Axis Name"));
   if(axis.isEmpty())
     throw errorText("No axis", ":run");
-  Point first = stringTo<Point>(parm("First Direction")), second = stringTo<Point>(parm("Second Direction"));
+  Point first = vectorFrom<Point>(parmNumbers("First Direction")), second = vectorFrom<Point>(parmNumbers("Second Direction"));
   if(stringToBool(parm("Use Frame"))) {
     first = inStackFrame(mesh, first);
     second = inStackFrame(mesh, second);
@@ -488,7 +488,7 @@ bool SetAxisLineWidth::run()
     throw errorText("No axis attribute name", ":run");
   if(!mesh.axisExists(cc, axis))
     throw errorText(QString("No axis named (%1) exists").arg(axis), ":run");
-  const double width = parm("Width").toDouble();
+  const double width = parmDouble("Width");
   if(!(width > 0))
     throw errorText("Width must be > 0", ":run");
   mesh.updateAxis();

@@ -225,7 +225,7 @@ bool MeshShapePCA::run()
   QString heatName = parm("Heat Name");
   if(display != QLatin1String("None") && heatName.isEmpty())
     heatName = "PCA " + display;
-  const double lineWidth = parm("Line Width").toDouble();
+  const double lineWidth = parmDouble("Line Width");
   if(!(lineWidth > 0))
     throw errorText("Line width must be > 0", ":run");
   CellAxis& axis = mesh.cellAxisAttr(cc, axisName, labeling);
@@ -334,7 +334,7 @@ bool CellAxisProjectDirs::run()
   Mesh& mesh = *t.mesh;
   const QString cc = t.cc, labeling = t.labeling;
   const QString axis = requireCellAxis(t, "Cell Axis Name");
-  Point first = stringTo<Point>(parm("First Direction")), second = stringTo<Point>(parm("Second Direction"));
+  Point first = vectorFrom<Point>(parmNumbers("First Direction")), second = vectorFrom<Point>(parmNumbers("Second Direction"));
   if(stringToBool(parm("Use Frame"))) {
     first = inStackFrame(mesh, first);
     second = inStackFrame(mesh, second);
@@ -473,7 +473,7 @@ bool CellAxisLineWidth::run()
 {
   const Target t = cellAxisTarget(true);
   const QString axis = requireCellAxis(t, "Cell Axis Name");
-  const double width = parm("Line Width").toDouble();
+  const double width = parmDouble("Line Width");
   if(!(width >= 1.0))
     throw errorText("Line width cannot be less than 1.0");
   t.mesh->updateDrawChoices();
@@ -602,11 +602,11 @@ bool CellAxisArrows::run()
   const QString axisName = getCellAxis(mesh, cc, parm("Cell Axis"));
   if(axisName.isEmpty())
     throw errorText("No axis");
-  const int direction = parm("Direction").toInt();
+  const int direction = parmInt("Direction");
   const Vector<2, double> thresh = stringTo<Vector<2, double>>(parm("Thresh"));
-  const double scale = parm("Arrow Scale").toDouble(), tip = parm("Arrow Tip").toDouble(),
-               width = parm("Arrow Width").toDouble(), lineWidth = parm("Line Width").toDouble(),
-               offset = parm("Offset").toDouble();
+  const double scale = parmDouble("Arrow Scale"), tip = parmDouble("Arrow Tip"),
+               width = parmDouble("Arrow Width"), lineWidth = parmDouble("Line Width"),
+               offset = parmDouble("Offset");
   // Checked here too, so that a refused run does not empty the arrow complex first.
   if(!(scale > 0))
     throw errorText("Arrow scale must be > 0");

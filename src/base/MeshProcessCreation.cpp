@@ -178,7 +178,7 @@ bool ExtrudeFaces::run()
   if(outName == ccName)
     throw sameComplex(name());
   CCStructure& out = mesh->ccStructure(outName);
-  const bool ok = run(cs, out, mesh->indexAttr(), parm("Distance").toDouble());
+  const bool ok = run(cs, out, mesh->indexAttr(), parmDouble("Distance"));
   CCDrawParms& draw = mesh->drawParms(outName);
   draw.setGroupVisible("Faces", false);
   draw.setGroupVisible("Volumes", true);
@@ -231,8 +231,8 @@ bool ExtrudeTrianglesParallel::initialize(QWidget*)
   if(cs.cellCount(2) == 0)
     throw QString("Cell complex must have faces");
   _cs = &cs;
-  _distance = parm("Distance").toDouble();
-  _scaling = parm("Scaling").toDouble();
+  _distance = parmDouble("Distance");
+  _scaling = parmDouble("Scaling");
   return true;
 }
 
@@ -282,8 +282,8 @@ bool MarchingCubesSurface::run()
   Mesh* mesh = currentMesh();
   if(!mesh)
     throw noMesh(name());
-  const int threshold = parm("Threshold").toInt();
-  const double cubeSize = parm("Cube Size").toDouble();
+  const int threshold = parmInt("Threshold");
+  const double cubeSize = parmDouble("Cube Size");
   const bool ok = run(*mesh, *store, "Surface", cubeSize, threshold);
   mesh->drawParms("Surface").setGroupVisible("Faces", true);
   mesh->updateAll("Surface", true);

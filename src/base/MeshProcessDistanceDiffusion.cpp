@@ -96,7 +96,7 @@ template <typename V>
 void DiffusionDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::VertexAttr&, typename Solver<V>::EdgeAttr&)
 {
   requireMaps();
-  diffusion = stringTo<V>(parm("Diffusion"));
+  diffusion = vectorFrom<V>(parmNumbers("Diffusion"));
   const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
   parallelCells(vertices.size(), [&](std::size_t i) {
     const CCIndex v = vertices[i];
@@ -174,8 +174,8 @@ void SourceSinkDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::Vert
                                      typename Solver<V>::EdgeAttr&)
 {
   requireMaps();
-  production = stringTo<V>(parm("Production"));
-  decay = stringTo<V>(parm("Decay"));
+  production = vectorFrom<V>(parmNumbers("Production"));
+  decay = vectorFrom<V>(parmNumbers("Decay"));
   const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
   parallelCells(vertices.size(), [&](std::size_t i) {
     const auto found = cellData->find(vertices[i]);
@@ -347,7 +347,7 @@ bool MeshDiffusion::step()
   const double change = (calcNorm(&SolverVertexData::increment) + calcNorm(&SolverVertexData::dx)) / 2;
   if(std::isnan(change))
     throw errorText("Convergence value is not a number: the diffusion diverged");
-  return parm("Converge Threshold").toDouble() <= change;
+  return parmDouble("Converge Threshold") <= change;
 }
 
 // ---- Sources and sinks --------------------------------------------------------------------------
@@ -377,13 +377,13 @@ bool MeshSetSourceSink::run()
     throw errorText("Error, no cell complex selected");
   const QString attribute = parm("SourceSink Attribute");
   auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(attribute, true);
-  run(mesh.ccStructure(cc), mesh.indexAttr(), records, parm("Label").toInt(), parm("Amount").toDouble(),
+  run(mesh.ccStructure(cc), mesh.indexAttr(), records, parmInt("Label"), parmDouble("Amount"),
       stringToBool(parm("Clear")));
 
   // The display follows, on this mesh and from these records.
   MeshVisSourceSink* vis = nullptr;
   if(getProcess("Mesh/Distance/Vis SourceSink", vis))
-    vis->run(mesh, vis->parm("CC Name"), vis->parm("Point Size").toDouble(), attribute);
+    vis->run(mesh, vis->parm("CC Name"), vis->parmDouble("Point Size"), attribute);
   mesh.updateProperties(cc);
   mesh.updateDrawChoices();
   return true;
@@ -420,7 +420,7 @@ MeshVisSourceSink::~MeshVisSourceSink() = default;
 bool MeshVisSourceSink::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
-  run(mesh, parm("CC Name"), parm("Point Size").toDouble(), parm("SourceSink Attribute"));
+  run(mesh, parm("CC Name"), parmDouble("Point Size"), parm("SourceSink Attribute"));
   return true;
 }
 

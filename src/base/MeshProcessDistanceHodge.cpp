@@ -338,7 +338,7 @@ bool HodgeSolveHeat::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
   const QString cc = requireCC(mesh, parm("CC Name"));
-  const double t = parm("Diffusion Constant").toDouble();
+  const double t = parmDouble("Diffusion Constant");
   if(!(t > 0))
     throw errorText("Diffusion constant must be > 0");
   const SolveSignals s = solveSignals(*this, mesh, "Heat Input", "Heat Signal");
@@ -426,7 +426,7 @@ bool HodgeDistanceField::run()
   const QString hodgeName = signalParm(*this, "Hodge Signal", "Hodge Values");
   const QString initName = signalParm(*this, "Init Signal", "Distance Init");
   const QString outputName = signalParm(*this, "Distance Signal", "Distance Solution");
-  const double scale = parm("Diffusion Scale").toDouble();
+  const double scale = parmDouble("Diffusion Scale");
   if(!(scale > 0))
     throw errorText("Diffusion Scale must be > 0");
   const CellSignal& hodge = mesh.signalAttr<double>(hodgeName);
@@ -560,7 +560,7 @@ bool HodgeDistance::run()
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString hodgeName = parm("Hodge Signal"), initName = parm("Init Signal");
   const QString outputName = signalParm(*this, "Distance Signal", "Hodge Distance");
-  const double scale = parm("Diffusion Scale").toDouble();
+  const double scale = parmDouble("Diffusion Scale");
   if(scale < 0)
     throw errorText("Diffusion Scale must be >= 0");
   const QString colorMap = parm("Color Map");

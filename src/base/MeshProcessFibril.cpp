@@ -53,14 +53,14 @@ bool FibrilOrientations::run()
   const QString axisName = parm("Axis Name");
   if(axisName.isEmpty())
     throw errorText("No cell axis name", "::initialize");
-  const double scale = parm("Scale").toDouble();
+  const double scale = parmDouble("Scale");
   if(!(scale > 0))
     throw errorText("Scale must be > 0", "::initialize");
   const QString labeling = mesh->labeling();
   AttrMap<int, SymmetricTensor>& axis = mesh->cellAxisAttr(cc, axisName, labeling);
   const CCStructure& cs = mesh->ccStructure(cc);
-  const bool result = run(cs, mesh->indexAttr(), mesh->signalAttr<double>(signal), parm("Border Size").toDouble(),
-                          parm("Min Ratio").toDouble(), parm("Blur Radius").toDouble(), axis);
+  const bool result = run(cs, mesh->indexAttr(), mesh->signalAttr<double>(signal), parmDouble("Border Size"),
+                          parmDouble("Min Ratio"), parmDouble("Blur Radius"), axis);
   if(result) {
     centersNormalsFaces(cs, mesh->indexAttr(), labeling == QLatin1String("Labels") ? nullptr : mesh->labelMap(labeling),
                         mesh->cellAxisCentersNormals(cc, labeling));

@@ -450,9 +450,9 @@ bool HeatMapSetRange::run()
     throw QString("No mesh selected");
   Vector<2, double> bounds = mesh->heatBounds(mesh->heat(), mesh->labeling());
   if(!parm("Min").isEmpty())
-    bounds[0] = parm("Min").toDouble();
+    bounds[0] = parmDouble("Min");
   if(!parm("Max").isEmpty())
-    bounds[1] = parm("Max").toDouble();
+    bounds[1] = parmDouble("Max");
   if(!(bounds[0] < bounds[1]))
     throw QString("Min must be less than max");
   mesh->setHeatBounds(bounds, mesh->heat(), mesh->labeling());
@@ -495,7 +495,7 @@ bool HeatMapSetHeat::run()
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
   const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
   const QString labeling = labelingOrLabels(mesh, parm("Labeling"));
-  const double value = parm("Heat").toDouble();
+  const double value = parmDouble("Heat");
   const AttrMap<int, int>* map = mesh.labelMap(labeling, false);
   AttrMap<int, double>& values = mesh.heatAttr<double>(heat, labeling);
   for(const auto& cell : mesh.indexAttr()) {
@@ -799,7 +799,7 @@ void HeatMapLoad::selectFile(const QString& fileName)
     _units << unitOfTitle(title);
     _ui->HeatMapColumn->addItem(title);
   }
-  _ui->HeatMapColumn->setCurrentIndex(std::clamp(parm("Column").toInt(), 1, int(titles.size()) - 1));
+  _ui->HeatMapColumn->setCurrentIndex(std::clamp(parmInt("Column"), 1, int(titles.size()) - 1));
   selectColumn(_ui->HeatMapColumn->currentIndex());
   _ui->HeatMapFile->setText(fileName);
 }
@@ -817,7 +817,7 @@ bool HeatMapLoad::run()
     throw QString("No current mesh");
   const QString heat = parm("Heat Name");
   const QString labeling = mesh->getLabeling(parm("Labeling"), false);
-  if(!run(*mesh, parm("File Name"), heat, labeling, parm("Column").toInt()))
+  if(!run(*mesh, parm("File Name"), heat, labeling, parmInt("Column")))
     return false;
   mesh->setHeat(heat);
   mesh->updateProperties();
@@ -909,7 +909,7 @@ bool SelectByHeat::run()
   Mesh* mesh = currentMesh();
   if(!mesh)
     throw errorText("No current mesh");
-  return run(mesh, parm("Lower Threshold").toDouble(), parm("Upper Threshold").toDouble(),
+  return run(mesh, parmDouble("Lower Threshold"), parmDouble("Upper Threshold"),
              stringToBool(parm("Reset Selection")));
 }
 

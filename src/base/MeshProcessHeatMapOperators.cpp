@@ -283,8 +283,8 @@ bool HeatMapCombine::run()
                                       parm("Combination Type"), parm("Transformation Type"));
   run(*mesh, cs, mesh->indexAttr(), parm("Heat Map 1"), parm("Heat Map 2"), combination, parm("Combination Type"),
       stringToBool(parm("Transformation")), parm("Transformation Type"), parm("Transformation Type 2"),
-      parm("Ignore Parent").toInt(nullptr, 10), parm("Lower Threshold").toDouble(),
-      parm("Upper Threshold").toDouble(), heatName);
+      parmInt("Ignore Parent"), parmDouble("Lower Threshold"),
+      parmDouble("Upper Threshold"), heatName);
   _outputHeat = heatName;
   return true;
 }
@@ -407,7 +407,7 @@ HeatMapPercentile::HeatMapPercentile(const Process& parent) : SignalProcess(pare
 bool HeatMapPercentile::run()
 {
   Groups g = groupsInput(*this, currentMesh(), parm("Heat Name"), parm("Labeling"));
-  const double percentile = parm("Percentile").toDouble();
+  const double percentile = parmDouble("Percentile");
   if(!(percentile >= 0.0 && percentile <= 100.0))
     throw errorText("Percentile must be between 0 and 100", ":run");
   const double f = percentile / 100.0;

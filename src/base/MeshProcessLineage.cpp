@@ -426,7 +426,7 @@ bool SetParent::run()
     throw errorText("No CC Name");
   if(parm("Labeling").isEmpty())
     throw errorText("No labeling");
-  return run(*mesh, mesh->ccStructure(mesh->ccName()), mesh->indexAttr(), parm("Labeling"), parm("Parent Label").toInt());
+  return run(*mesh, mesh->ccStructure(mesh->ccName()), mesh->indexAttr(), parm("Labeling"), parmInt("Parent Label"));
 }
 
 bool SetParent::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
@@ -460,7 +460,7 @@ bool SelectParents::run()
 {
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
-  return run(mesh, mesh.ccStructure(cc), mesh.indexAttr(), parm("Labeling"), parm("Parent Label").toInt());
+  return run(mesh, mesh.ccStructure(cc), mesh.indexAttr(), parm("Labeling"), parmInt("Parent Label"));
 }
 
 bool SelectParents::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
@@ -565,7 +565,7 @@ bool GrabLabels::run()
   const QString labeling = labelingOf(mesh, parm("Labeling"));
   const QString otherLabeling = labelingOf(other, parm("Other Labeling"));
   mesh.updateProperties();
-  const double radius = parm("Search Radius").toDouble();
+  const double radius = parmDouble("Search Radius");
   const AttrMap<int, int>* otherMap = other.labelMap(otherLabeling);
   AttrMap<int, int>* target = mesh.labelMap(labeling);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), target, other.ccStructure(otherCc), other.indexAttr(), otherMap,
@@ -872,8 +872,8 @@ bool ClearParentsByHeat::run()
   if(!mesh.heatExists(heatName, labeling))
     throw errorText("Heat for this labeling does not exist");
   const double most = std::numeric_limits<double>::max();
-  const double minimum = parm("Min Heat").isEmpty() ? -most : parm("Min Heat").toDouble();
-  const double maximum = parm("Max Heat").isEmpty() ? most : parm("Max Heat").toDouble();
+  const double minimum = parm("Min Heat").isEmpty() ? -most : parmDouble("Min Heat");
+  const double maximum = parm("Max Heat").isEmpty() ? most : parmDouble("Max Heat");
   mesh.updateProperties();
   // The complex takes no part in the work.
   const QString cc = mesh.getCCName(parm("CC Name"), false);

@@ -241,7 +241,7 @@ bool MeasureSignal3D::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexD
   AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(_signalName);
   const QString unit = mesh.signalUnit(_signalName);
   _unit = QString(_type) == "Average" ? QString("%1/%2").arg(unit, UM2) : unit;
-  const double percentile = QString(_type) == "Percentile" ? parm("Percentile").toDouble() : 0.0;
+  const double percentile = QString(_type) == "Percentile" ? parmDouble("Percentile") : 0.0;
   return run(mesh, cs, indexAttr, signal, heat, percentile);
 }
 
@@ -543,8 +543,8 @@ bool MeasureDistanceToNucleus::initialize(QWidget*) { return initializeFaceSigna
 
 bool MeasureDistanceToNucleus::run()
 {
-  const double filter = parm("Filter").toDouble();
-  const double size = parm("Nucleus size threshold").toDouble();
+  const double filter = parmDouble("Filter");
+  const double size = parmDouble("Nucleus size threshold");
   return runFaceSignal(*this, [&](Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, double>& input,
                                   AttrMap<CCIndex, double>& output) {
     return run(mesh, cs, mesh.indexAttr(), input, output, size, filter);

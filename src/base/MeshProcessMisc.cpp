@@ -150,10 +150,10 @@ bool DebugDraw::initialize(QWidget*)
   }
   _outputName = parm("Output CC");
   _drawNormals = stringToBool(parm("Draw Normals"));
-  _normalSize = parm("Normal Size").toDouble();
+  _normalSize = parmDouble("Normal Size");
   _drawNeighbourhoods = stringToBool(parm("Draw Nhbds"));
-  _neighbourhoodSize = parm("Nhbd Size").toDouble();
-  _neighbourhoodOffset = parm("Nhbd Offset").toDouble();
+  _neighbourhoodSize = parmDouble("Nhbd Size");
+  _neighbourhoodOffset = parmDouble("Nhbd Offset");
   return true;
 }
 

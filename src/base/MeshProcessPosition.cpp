@@ -70,7 +70,7 @@ bool TranslateMesh::run()
 {
   const CurrentComplex c = currentComplex(*this);
   c.mesh->updatePositions(c.ccName);
-  const Point3d translation = stringTo<Point3d>(parm("Translation"));
+  const Point3d translation = vectorFrom<Point3d>(parmNumbers("Translation"));
   return run(c.mesh->ccStructure(c.ccName), c.mesh->indexAttr(), translation);
 }
 
@@ -98,9 +98,9 @@ bool RotateMesh::run()
 {
   const CurrentComplex c = currentComplex(*this);
   c.mesh->updatePositions(c.ccName);
-  const double angle = parm("Angle").toDouble();
-  const Point3d axis = stringTo<Point3d>(parm("Rotation Axis"));
-  const Point3d fixedPoint = stringTo<Point3d>(parm("Rotation Fixed Point"));
+  const double angle = parmDouble("Angle");
+  const Point3d axis = vectorFrom<Point3d>(parmNumbers("Rotation Axis"));
+  const Point3d fixedPoint = vectorFrom<Point3d>(parmNumbers("Rotation Fixed Point"));
   return run(c.mesh->ccStructure(c.ccName), c.mesh->indexAttr(), fixedPoint, axis, angle);
 }
 
@@ -252,7 +252,7 @@ bool SmoothBorder::run()
   progressStart("Smoothing mesh", 0, true);
   CCStructure& cs = c.mesh->ccStructure(c.ccName);
   c.mesh->updatePositions(c.ccName);
-  run(cs, c.mesh->indexAttr(), parm("Passes").toUInt());
+  run(cs, c.mesh->indexAttr(), parmUInt("Passes"));
   setStatus(QString("Smoothed %1 vertices.").arg(cs.cellsOfDimension(0).size()), true);
   return true;
 }
@@ -309,7 +309,7 @@ ShrinkMesh::~ShrinkMesh() = default;
 bool ShrinkMesh::run()
 {
   Mesh& mesh = parmMesh();
-  const bool ok = run(mesh.ccStructure(parmCCName(mesh)), mesh.indexAttr(), parm("Distance").toDouble());
+  const bool ok = run(mesh.ccStructure(parmCCName(mesh)), mesh.indexAttr(), parmDouble("Distance"));
   if(ok)
     mesh.updatePositions();
   return ok;
@@ -347,9 +347,9 @@ bool ScaleMesh::run()
   const CurrentComplex c = currentComplex(*this);
   CCStructure& cs = c.mesh->ccStructure(c.ccName);
   c.mesh->updatePositions();
-  const double z = parm("Z Scale").toDouble();
-  const double y = parm("Y Scale").toDouble();
-  const double x = parm("X Scale").toDouble();
+  const double z = parmDouble("Z Scale");
+  const double y = parmDouble("Y Scale");
+  const double x = parmDouble("X Scale");
   return run(cs, c.mesh->indexAttr(), x, y, z);
 }
 

@@ -91,7 +91,7 @@ public:
     progressStart("Smoothing mesh", 0, true);
     CCStructure& cs = mesh->ccStructure(ccName);
     mesh->updatePositions(ccName);
-    run(cs, mesh->indexAttr(), parm("Passes").toInt(), stringToBool(parm("Only Select")));
+    run(cs, mesh->indexAttr(), parmInt("Passes"), stringToBool(parm("Only Select")));
     setStatus(QString("Smoothed %1 vertices.").arg(vertexCount(cs)), true);
     return true;
   }

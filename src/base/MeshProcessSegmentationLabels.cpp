@@ -74,7 +74,7 @@ bool MeshSetLabel::run()
   Mesh& mesh = *target.mesh;
   mesh.updateProperties(target.cc);
   const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
-  const int label = parm("Label").toInt();
+  const int label = parmInt("Label");
   // Null for "Labels": the cells' own labels.
   AttrMap<int, int>* labelMap = mesh.labelMap(labeling);
   if(labelMap && !parm("Label Name").isEmpty())
@@ -152,7 +152,7 @@ bool MeshRelabelFaces::run()
   const SignalTarget target = requireCurrentComplex(QStringLiteral("MeshRelabelFaces No current mesh"),
                                                     QStringLiteral("MeshRelabelFaces No current cell complex"));
   target.mesh->updateProperties(target.cc);
-  const int step = parm("Label Step").toInt(), start = parm("Label Start").toInt();
+  const int step = parmInt("Label Step"), start = parmInt("Label Start");
   return run(target.cs(), target.indexAttr(), start, step);
 }
 
@@ -184,7 +184,7 @@ bool MeshRelabelCells::run()
   const SignalTarget target =
     requireCurrentComplex(errorText("No current mesh"), errorText("No current cell complex"));
   target.mesh->updateProperties(target.cc);
-  const int step = parm("Label Step").toInt(), start = parm("Label Start").toInt();
+  const int step = parmInt("Label Step"), start = parmInt("Label Start");
   return run(target.cs(), target.indexAttr(), start, step);
 }
 
@@ -232,7 +232,7 @@ bool MeshRelabelVolumes::run()
   if(target.cs().maxDimension() < 3)
     throw errorText("This process required a 3D mesh");
   target.mesh->updateProperties(target.cc);
-  const int step = parm("Label Step").toInt(), start = parm("Label Start").toInt();
+  const int step = parmInt("Label Step"), start = parmInt("Label Start");
   return run(target.cs(), target.indexAttr(), start, step);
 }
 

@@ -34,7 +34,7 @@ bool MeshProjectLabels::run()
   if(!store || !store->matchesStack())
     throw errorText("No current stack or store");
   mesh.updateProperties(cc);
-  const double maxDist = parm("Max Dist").toDouble(), minDist = parm("Min Dist").toDouble();
+  const double maxDist = parmDouble("Max Dist"), minDist = parmDouble("Min Dist");
   return run(store, mesh.ccStructure(cc), mesh.indexAttr(), minDist, maxDist);
 }
 

@@ -88,7 +88,7 @@ bool SegmentMesh::initialize(QWidget*)
 bool SegmentMesh::step()
 {
   const SignalTarget t = stepTarget(*this, ":step", "::step", "No mesh selected");
-  return step(t.cs(), t.indexAttr(), t.values(), parm("Steps").toUInt(nullptr, 10));
+  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
 }
 
 bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -179,7 +179,7 @@ bool SegmentMeshFaces::initialize(QWidget*)
 bool SegmentMeshFaces::step()
 {
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parm("Steps").toUInt(nullptr, 10));
+  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
 }
 
 bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -296,7 +296,7 @@ void MeshCombineRegions::restart(int maxSteps)
 
 bool MeshCombineRegions::initialize(QWidget*)
 {
-  restart(parm("Max Steps").toInt(nullptr, 10));
+  restart(parmInt("Max Steps"));
   return true;
 }
 
@@ -305,7 +305,7 @@ bool MeshCombineRegions::step()
   if(_stepCount >= _stepLimit)
     return false;
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parm("Border Distance").toDouble(), parm("Threshold").toDouble());
+  return step(t.cs(), t.indexAttr(), t.values(), parmDouble("Border Distance"), parmDouble("Threshold"));
 }
 
 bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -495,12 +495,12 @@ bool MeshAutoSegment::run()
   const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
   if(signal.isEmpty())
     throw errorText("No signal name", ":run");
-  const double combineThreshold = parm("Combine Threshold").toDouble();
-  const double borderDistance = parm("Border Distance").toDouble();
-  const double normalizationRadius = parm("Normalization Radius").toDouble();
-  const double blurBordersRadius = parm("Blur Borders Radius").toDouble();
-  const double autoSeedRadius = parm("Auto-Seed Radius").toDouble();
-  const double blurCellRadius = parm("Blur Cell Radius").toDouble();
+  const double combineThreshold = parmDouble("Combine Threshold");
+  const double borderDistance = parmDouble("Border Distance");
+  const double normalizationRadius = parmDouble("Normalization Radius");
+  const double blurBordersRadius = parmDouble("Blur Borders Radius");
+  const double autoSeedRadius = parmDouble("Auto-Seed Radius");
+  const double blurCellRadius = parmDouble("Blur Cell Radius");
   return run(*mesh, mesh->ccName(), signal, stringToBool(parm("Update")), stringToBool(parm("Normalize")),
              blurCellRadius, autoSeedRadius, blurBordersRadius, normalizationRadius, borderDistance, combineThreshold);
 }
@@ -554,10 +554,10 @@ bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& sign
       }
     };
     SegmentMesh watershed(*this);
-    while(watershed.step(cs, indexAttr, signal, watershed.parm("Steps").toUInt(nullptr, 10)))
+    while(watershed.step(cs, indexAttr, signal, watershed.parmUInt("Steps")))
       betweenSteps();
     MeshCombineRegions fusion(*this);
-    fusion.restart(fusion.parm("Max Steps").toInt(nullptr, 10));
+    fusion.restart(fusion.parmInt("Max Steps"));
     while(fusion.step(cs, indexAttr, signal, borderDistance, combineThreshold))
       betweenSteps();
     saved.restore();

@@ -230,7 +230,7 @@ bool MeshSelectFacesByAngle::run()
   const Vector<3, double> direction = stringTo<Vector<3, double>>(parm("Direction"));
   if(norm(direction) == 0)
     throw errorText("Bad direction");
-  const double angle = parm("Angle").toDouble();
+  const double angle = parmDouble("Angle");
   if(angle < 0 || angle > 90)
     throw errorText("Angle must be between 0-90 degrees");
   target.mesh->updateProperties();
@@ -272,7 +272,7 @@ MeshExtendFaceSelectionByNormal::~MeshExtendFaceSelectionByNormal() = default;
 bool MeshExtendFaceSelectionByNormal::run()
 {
   const SelectionTarget target = requireTarget(Notice::None);
-  const double angle = parm("Angle").toDouble(), distance = parm("Euclidean Distance").toDouble();
+  const double angle = parmDouble("Angle"), distance = parmDouble("Euclidean Distance");
   target.mesh->updateFaceSelect();
   return run(target.cs(), target.drawParms(), target.indexAttr(), angle, distance);
 }

@@ -190,7 +190,7 @@ MeshSelectTriangleAspectRatio::~MeshSelectTriangleAspectRatio() = default;
 bool MeshSelectTriangleAspectRatio::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parm("Threshold").toDouble());
+  return run(target.cs(), target.indexAttr(), parmDouble("Threshold"));
 }
 
 bool MeshSelectTriangleAspectRatio::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double threshold)
@@ -296,8 +296,8 @@ bool MeshSelectByDistance::run()
     throw errorText(QString("Invalid cell dimension: %1").arg(cellDim));
   if(selectDims.empty())
     throw errorText(QString("Invalid select dimension: %1").arg(selectDim));
-  const double minDist = parm("Min Distance").toDouble();
-  double maxDist = parm("Max Distance").toDouble();
+  const double minDist = parmDouble("Min Distance");
+  double maxDist = parmDouble("Max Distance");
   if(minDist < 0)
     throw errorText("Min dist must be >= 0");
   if(maxDist < 0)

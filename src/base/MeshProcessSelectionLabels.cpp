@@ -92,7 +92,7 @@ MeshSelectBetweenLabels::~MeshSelectBetweenLabels() = default;
 bool MeshSelectBetweenLabels::run()
 {
   const SelectionTarget target = requireTarget(Notice::None);
-  const int first = parm("First Label").toInt(), second = parm("Second Label").toInt();
+  const int first = parmInt("First Label"), second = parmInt("Second Label");
   target.mesh->updateFaceSelect();
   const AttrMap<int, int>* map = labelingMap(*target.mesh, parm("Labeling"));
   target.mesh->updateProperties();
@@ -246,7 +246,7 @@ bool MeshSelectHeatMapPercentile::run()
   if(!mesh.heatExists(target.heat, QStringLiteral("Labels")))
     throw errorText("Heat for Labels does not exist");
   const AttrMap<int, double>& values = mesh.heatAttr<double>(target.heat, QStringLiteral("Labels"));
-  const double minPercentile = parm("Min Percentile").toDouble(), maxPercentile = parm("Max Percentile").toDouble();
+  const double minPercentile = parmDouble("Min Percentile"), maxPercentile = parmDouble("Max Percentile");
   mesh.updateProperties();
   return run(mesh.ccStructure(target.cc), mesh.indexAttr(), values, *groups, minPercentile, maxPercentile);
 }

@@ -130,7 +130,7 @@ bool MeshSelectIncidentSize::run()
   const std::vector<int> cellDims = dimensionList(cellDim, true);
   const std::vector<int> selectDims = dimensionList(selectDim, true);
   const bool select = stringToBool(parm("Select"));
-  return run(target.cs(), target.indexAttr(), cellDims, selectDims, parm("Size").toInt(), parm("Operation"), select);
+  return run(target.cs(), target.indexAttr(), cellDims, selectDims, parmInt("Size"), parm("Operation"), select);
 }
 
 bool MeshSelectIncidentSize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<int>& cellDims,
@@ -239,7 +239,7 @@ bool MeshSelectBoundarySize::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
   const int dim = stringToDim(parm("Dimension"));
-  return run(target.cs(), target.indexAttr(), parm("Threshold").toInt(), dim);
+  return run(target.cs(), target.indexAttr(), parmInt("Threshold"), dim);
 }
 
 bool MeshSelectBoundarySize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, int threshold, int dim)
@@ -263,7 +263,7 @@ bool MeshSelectNeighborsSize::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
   const int dim = stringToDim(parm("Dimension"));
-  return run(target.cs(), target.indexAttr(), parm("Threshold").toInt(), dim);
+  return run(target.cs(), target.indexAttr(), parmInt("Threshold"), dim);
 }
 
 bool MeshSelectNeighborsSize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, int threshold, int dim)

@@ -110,7 +110,7 @@ MeshSelectVerticesShortEdges::~MeshSelectVerticesShortEdges() = default;
 bool MeshSelectVerticesShortEdges::run()
 {
   const SelectionTarget target = requireTarget(Notice::PropertiesOfCC);
-  return run(target.cs(), target.indexAttr(), parm("Threshold Length").toDouble());
+  return run(target.cs(), target.indexAttr(), parmDouble("Threshold Length"));
 }
 
 bool MeshSelectVerticesShortEdges::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double threshold)
@@ -138,7 +138,7 @@ MeshSelectBorderVertices::~MeshSelectBorderVertices() = default;
 bool MeshSelectBorderVertices::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parm("Distance").toDouble());
+  return run(target.cs(), target.indexAttr(), parmDouble("Distance"));
 }
 
 bool MeshSelectBorderVertices::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double spacing)
@@ -216,7 +216,7 @@ MeshSelectVerticesExtend::~MeshSelectVerticesExtend() = default;
 bool MeshSelectVerticesExtend::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parm("Distance").toDouble());
+  return run(target.cs(), target.indexAttr(), parmDouble("Distance"));
 }
 
 bool MeshSelectVerticesExtend::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double distance)

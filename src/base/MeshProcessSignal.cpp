@@ -78,11 +78,11 @@ bool MeshProjectSignal::run()
     signal.clear();
   mesh.updateProperties(cc);
 
-  const bool result = run(store, cs, ia, cells, signal, parm("Min Dist").toDouble(), parm("Max Dist").toDouble(),
+  const bool result = run(store, cs, ia, cells, signal, parmDouble("Min Dist"), parmDouble("Max Dist"),
                           stringToBool(parm("Max Project")));
 
   if(stringToBool(parm("Use Absolute")))
-    mesh.setSignalBounds(Vector<2, double>(parm("Min Signal").toDouble(), parm("Max Signal").toDouble()), signalName);
+    mesh.setSignalBounds(Vector<2, double>(parmDouble("Min Signal"), parmDouble("Max Signal")), signalName);
   else
     mesh.setSignalBounds(calcBounds(signal), signalName);
   mesh.setSignalUnit("AUI", signalName);
@@ -131,7 +131,7 @@ bool MeshSmoothSignal::run()
 {
   const SignalTarget t = requireCurrentTarget();
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Passes").toUInt());
+  return run(t.cs(), t.indexAttr(), t.values(), parmUInt("Passes"));
 }
 
 bool MeshSmoothSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -182,7 +182,7 @@ bool MeshSetSignal::run()
   if(signalName.isEmpty())
     signalName = "Signal";
   _shown.record(&mesh, cc, signalName);
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), parm("Value").toDouble());
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), parmDouble("Value"));
 }
 
 bool MeshSetSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -42,8 +42,8 @@ bool MeshRescaleSignal::run()
   t.mesh->updateProperties(t.cc);
   Vector<2, double> range(0.0, 0.0);
   const bool ok = run(cellsOfDimension(t.cs(), parm("Dimension"), false), t.indexAttr(), t.values(),
-                      stringToBool(parm("Zero Ref")), parm("Percentile").toDouble(), parm("Minimum").toDouble(),
-                      parm("Maximum").toDouble(), range);
+                      stringToBool(parm("Zero Ref")), parmDouble("Percentile"), parmDouble("Minimum"),
+                      parmDouble("Maximum"), range);
   if(ok)
     t.mesh->setSignalBounds(range, t.signal);
   return ok;
@@ -112,7 +112,7 @@ bool MeshBrightness::run()
 {
   const SignalTarget t = requireCurrentTarget();
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Amount").toDouble());
+  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Amount"));
 }
 
 bool MeshBrightness::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -159,7 +159,7 @@ bool MeshCombineSignals::run()
   mesh.updateProperties(cc);
 
   const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation,
-                      parm("Scale 1").toDouble(), parm("Scale 2").toDouble());
+                      parmDouble("Scale 1"), parmDouble("Scale 2"));
   if(ok) {
     mesh.setSignalBounds(calcBounds(result), resultName);
     mesh.setSignal(resultName);
@@ -289,7 +289,7 @@ MeshTrimSignal::~MeshTrimSignal() = default;
 bool MeshTrimSignal::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
-  return run(mesh, mesh.signal(), parm("Lower Threshold").toDouble(), parm("Upper Threshold").toDouble());
+  return run(mesh, mesh.signal(), parmDouble("Lower Threshold"), parmDouble("Upper Threshold"));
 }
 
 bool MeshTrimSignal::run(Mesh& mesh, const QString& signalName, double lower, double upper)

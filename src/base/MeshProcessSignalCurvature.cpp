@@ -83,9 +83,9 @@ bool MeshProjectCurvature::run()
   const QString cc = requireCC(mesh, QString());
   const QString type = parm("Type");
   const QString signalName = parm("Signal").isEmpty() ? QString("%1 Curvature").arg(type) : parm("Signal");
-  const double radius = parm("Neighborhood").toFloat();
-  const double minCurv = parm("Min Curv").toFloat(), maxCurv = parm("Max Curv").toFloat();
-  const double percentile = parm("Percentile").toFloat();
+  const double radius = parmFloat("Neighborhood");
+  const double minCurv = parmFloat("Min Curv"), maxCurv = parmFloat("Max Curv");
+  const double percentile = parmFloat("Percentile");
 
   const bool existed = mesh.signalExists(signalName);
   const CCStructure& cs = mesh.ccStructure(cc);

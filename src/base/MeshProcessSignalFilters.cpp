@@ -64,7 +64,7 @@ SignalTarget marked(SignalTarget t)
   return t;
 }
 
-double floatParm(const Process& p, const char* name) { return double(p.parm(name).toFloat()); }
+double floatParm(const Process& p, const char* name) { return double(p.parmFloat(name)); }
 
 // The value of v's radius neighbourhood that beats every other, starting from `start`: s replaces
 // the best m when beats(s, m). A writable signal gives members without a value the entry 0.
@@ -278,7 +278,7 @@ MeshDilation::~MeshDilation() = default;
 bool MeshDilation::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Radius").toDouble());
+  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
 }
 
 bool MeshDilation::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -301,7 +301,7 @@ MeshErosion::~MeshErosion() = default;
 bool MeshErosion::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Radius").toDouble());
+  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
 }
 
 bool MeshErosion::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -326,7 +326,7 @@ MeshClosing::~MeshClosing() = default;
 bool MeshClosing::run()
 {
   const SignalTarget t = marked(requireTarget(requireStackMesh(parm("Stack"), MissingStack::StackNotFound)));
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Radius").toDouble());
+  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
 }
 
 bool MeshClosing::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -350,7 +350,7 @@ MeshOpening::~MeshOpening() = default;
 bool MeshOpening::run()
 {
   const SignalTarget t = marked(requireTarget(requireStackMesh(parm("Stack"), MissingStack::StackNotFound)));
-  return run(t.cs(), t.indexAttr(), t.values(), parm("Radius").toDouble());
+  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
 }
 
 bool MeshOpening::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,

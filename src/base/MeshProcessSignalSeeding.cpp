@@ -42,7 +42,7 @@ bool MeshLocalMinima::run()
   AttrMap<CCIndex, CCIndexData>& indexAttr = t.indexAttr();
   const AttrMap<CCIndex, double>& signal = t.values();
   t.mesh->updateProperties(t.cc);
-  return run(*t.mesh, cs, indexAttr, signal, double(parm("Radius").toFloat()));
+  return run(*t.mesh, cs, indexAttr, signal, double(parmFloat("Radius")));
 }
 
 bool MeshLocalMinima::run(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

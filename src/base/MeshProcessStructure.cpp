@@ -216,7 +216,7 @@ bool SubdivideBisectTriangle::run()
   CCStructure& cs = c.cs();
   c.mesh->updateAll(c.ccName, true);
   VLTSubdivide hook(*c.mesh);
-  run(*c.mesh, cs, parm("Max Area").toDouble(), &hook);
+  run(*c.mesh, cs, parmDouble("Max Area"), &hook);
   setStatus(bisectReport("triangles", cs), true);
   return true;
 }
@@ -248,7 +248,7 @@ bool SubdivideBisectWedge::run()
   CCStructure& cs = c.cs();
   c.mesh->updateAll(c.ccName, true);
   VLTSubdivide hook(*c.mesh);
-  run(*c.mesh, cs, parm("Max Area").toDouble(), &hook);
+  run(*c.mesh, cs, parmDouble("Max Area"), &hook);
   setStatus(bisectReport("wedges", cs), true);
   return true;
 }
@@ -287,7 +287,7 @@ bool FlipEdges::run()
   const CurrentComplex c = currentComplex(*this);
   VLTSubdivide hook(*c.mesh);
   c.mesh->updateAll(c.ccName, true);
-  const int flipped = flipEdges(c.cs(), c.indexAttr(), &hook, parm("Area Tolerance").toDouble());
+  const int flipped = flipEdges(c.cs(), c.indexAttr(), &hook, parmDouble("Area Tolerance"));
   setStatus(QString("%1 edges flipped").arg(flipped), true);
   return true;
 }
@@ -376,7 +376,7 @@ bool MirrorFaces::run()
   const CurrentComplex c = namedComplex(*this);
   CCStructure& cs = c.cs();
   c.mesh->updateAll(true);
-  const int label = parm("Label").toInt(nullptr, 10);
+  const int label = parmInt("Label");
   return run(cs, c.indexAttr(), selectedCells(cs, c.indexAttr(), 2), label);
 }
 
@@ -419,7 +419,7 @@ bool SubdivideBorders3D::run()
   c.mesh->updateAll(c.ccName, true);
   const QString file = parm("Select File");
   const bool recursive = stringToBool(parm("Recursive"));
-  const int threshold = parm("Threshold").toInt(nullptr, 10);
+  const int threshold = parmInt("Threshold");
   return run(cs, c.indexAttr(), activeFaces(cs, c.indexAttr()), threshold, recursive, file, nullptr);
 }
 
@@ -528,7 +528,7 @@ bool SplitEdges::run()
 {
   const CurrentComplex c = currentComplex(*this);
   VLTSubdivide hook(*c.mesh);
-  const bool result = run(c.cs(), c.indexAttr(), parm("Max Length").toDouble(), &hook);
+  const bool result = run(c.cs(), c.indexAttr(), parmDouble("Max Length"), &hook);
   if(result)
     c.mesh->updateAll(c.ccName, true);
   return result;
@@ -585,10 +585,10 @@ bool SubdivideAdaptiveBySignal::run()
   AttrMap<CCIndex, double>& signal = c.mesh->signalAttr<double>(signalName);
   c.mesh->updateAll(c.ccName, true);
   VLTSubdivide hook(*c.mesh);
-  const double highPercentile = parm("High Percentile").toDouble();
-  const double lowPercentile = parm("Low Percentile").toDouble();
-  const double highMaxArea = parm("High Max Area").toDouble();
-  const double lowMaxArea = parm("Low Max Area").toDouble();
+  const double highPercentile = parmDouble("High Percentile");
+  const double lowPercentile = parmDouble("Low Percentile");
+  const double highMaxArea = parmDouble("High Max Area");
+  const double lowMaxArea = parmDouble("Low Max Area");
   return run(cs, ia, activeFaces(cs, ia), signal, lowMaxArea, highMaxArea, lowPercentile, highPercentile, &hook);
 }
 

@@ -169,9 +169,9 @@ public:
     CCStructure& cs = mesh->ccStructure(ccName);
     CCIndexDataAttr& indexAttr = mesh->indexAttr();
     VLTSubdivide hook(*mesh);
-    const bool result = run(cs, indexAttr, activeFaces(cs, indexAttr), parm("Max Area").toDouble(),
+    const bool result = run(cs, indexAttr, activeFaces(cs, indexAttr), parmDouble("Max Area"),
                             stringToBool(parm("Split Edges")), stringToBool(parm("Insert Points")),
-                            parm("Smooth Passes").toInt(nullptr, 10), parm("Aspect Ratio").toDouble(), &hook);
+                            parmInt("Smooth Passes"), parmDouble("Aspect Ratio"), &hook);
     if(result)
       mesh->updateAll(ccName, true);
     return result;

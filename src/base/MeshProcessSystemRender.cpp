@@ -226,10 +226,10 @@ bool Render::processParms()
     cellEdges = mesh->exists(ccName) && mesh->ccStructure(ccName).csType() == QLatin1String("TriMesh");
   else
     cellEdges = stringToBool(ce);
-  axisOffset = parm("Axis Offset").toFloat();
-  axisCenterOffset = parm("Axis Center Offset").toFloat();
-  cellAxisOffset = parm("Cell Axis Offset").toFloat();
-  cellAxisCenterOffset = parm("Cell Axis Center Offset").toFloat();
+  axisOffset = parmFloat("Axis Offset");
+  axisCenterOffset = parmFloat("Axis Center Offset");
+  cellAxisOffset = parmFloat("Cell Axis Offset");
+  cellAxisCenterOffset = parmFloat("Cell Axis Center Offset");
   defaultColor = stringToColorb(parm("Default Color"));
   return true;
 }
@@ -956,7 +956,7 @@ float Render::blendFactorOf(const Mesh& m) const
 {
   if(!m.blending)
     return -1.0f;
-  const float b = parm("Blending").toFloat();
+  const float b = parmFloat("Blending");
   return b >= 1.0f ? 1.0f : (b > 0.0f ? b : 0.0f);
 }
 
@@ -2220,7 +2220,7 @@ RenderSetLineWidth::~RenderSetLineWidth() = default;
 bool RenderSetLineWidth::run()
 {
   const SettingTarget t = settingTarget(*this, "Edges");
-  run(*t.mesh, t.cc, t.group, t.choice, parm("Line Width").toDouble());
+  run(*t.mesh, t.cc, t.group, t.choice, parmDouble("Line Width"));
   return true;
 }
 
@@ -2244,7 +2244,7 @@ RenderSetPointSize::~RenderSetPointSize() = default;
 bool RenderSetPointSize::run()
 {
   const SettingTarget t = settingTarget(*this, "Vertices");
-  run(*t.mesh, t.cc, t.group, t.choice, parm("Point Size").toDouble());
+  run(*t.mesh, t.cc, t.group, t.choice, parmDouble("Point Size"));
   return true;
 }
 
@@ -2269,7 +2269,7 @@ RenderSetPolarityProperties::~RenderSetPolarityProperties() = default;
 bool RenderSetPolarityProperties::run()
 {
   const SettingTarget t = settingTarget(*this, "Polarity");
-  run(*t.mesh, t.cc, t.group, t.choice, parm("Width").toDouble(), stringToBool(parm("Round Corners")));
+  run(*t.mesh, t.cc, t.group, t.choice, parmDouble("Width"), stringToBool(parm("Round Corners")));
   return true;
 }
 

@@ -137,7 +137,7 @@ bool CreateCellOutlines::run()
   const CCStructure& cs = mesh->ccStructure(ccName);
   CCStructure& outlines = mesh->ccStructure(outlineName);
   const bool border = stringToBool(parm("Border"));
-  const double offset = parm("Offset").toDouble();
+  const double offset = parmDouble("Offset");
   const Color<unsigned char> color = stringToColorb(parm("Color"));
   if(stringToBool(parm("Clear")))
     outlines.clear();

@@ -31,10 +31,10 @@ PolarSurface2D::PolarSurface2D() : _growthTable(std::size_t(TableSteps) + 1, 0.0
 
 bool PolarSurface2D::processParms()
 {
-  _surfaceScale = parm("Surface Scale").toDouble();
-  _growthScaleOutMult = parm("Growth Scale Out Mult").toDouble();
-  _growthScaleInMult = parm("Growth Scale In Mult").toDouble();
-  _rootSearchMaxSteps = parm("Root Search Max Steps").toInt();
+  _surfaceScale = parmDouble("Surface Scale");
+  _growthScaleOutMult = parmDouble("Growth Scale Out Mult");
+  _growthScaleInMult = parmDouble("Growth Scale In Mult");
+  _rootSearchMaxSteps = parmInt("Root Search Max Steps");
 
   // The profile, moved to start at the origin and scaled.
   _contour.readFromFile(parm("Surface Contour"));
@@ -47,7 +47,7 @@ bool PolarSurface2D::processParms()
   _contour.updateTable();
   _ds = _contour.length(0.0, 1.0, 0.01) / double(TableSteps);
 
-  _growthType = parm("Growth Type").toInt();
+  _growthType = parmInt("Growth Type");
   _arcLengthGrowthFile = parm("ArcLength Growth");
   if(_growthType == 0)
     sampleIntegral(_arcLengthGrowthFile, _growthTable.data());

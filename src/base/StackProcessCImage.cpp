@@ -48,7 +48,7 @@ CImgGaussianBlurStack::CImgGaussianBlurStack(const Process& parent) : Process(pa
 bool CImgGaussianBlurStack::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Radius").toUInt());
+  return run(store, store, parmUInt("Radius"));
 }
 
 bool CImgGaussianBlurStack::run(const Store& input, Store& output, uint radius)
@@ -71,7 +71,7 @@ CImgMedianBlurStack::CImgMedianBlurStack(const Process& parent) : Process(parent
 bool CImgMedianBlurStack::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Radius").toUInt());
+  return run(store, store, parmUInt("Radius"));
 }
 
 bool CImgMedianBlurStack::run(const Store& input, Store& output, uint radius)

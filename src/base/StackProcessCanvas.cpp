@@ -252,7 +252,7 @@ ChangeVoxelSize::ChangeVoxelSize(const Process& parent) : Process(parent)
 bool ChangeVoxelSize::run()
 {
   Stack& stack = parmStack();
-  const Vector<3, double> step(double(parm("X").toFloat()), double(parm("Y").toFloat()), double(parm("Z").toFloat()));
+  const Vector<3, double> step(double(parmFloat("X")), double(parmFloat("Y")), double(parmFloat("Z")));
   return run(stack, step);
 }
 
@@ -293,7 +293,7 @@ ResizeCanvas::ResizeCanvas(const Process& parent) : Process(parent)
 bool ResizeCanvas::run()
 {
   Stack& stack = parmStack();
-  const Vector<3, int> size(parm("X").toInt(), parm("Y").toInt(), parm("Z").toInt());
+  const Vector<3, int> size(parmInt("X"), parmInt("Y"), parmInt("Z"));
   return run(stack, stringToBool(parm("Relative")), stringToBool(parm("Center")), size);
 }
 
@@ -343,7 +343,7 @@ ScaleStack::ScaleStack(const Process& parent) : Process(parent)
 bool ScaleStack::run()
 {
   Stack& stack = parmStack();
-  const Vector<3, double> scale(parm("X").toDouble(), parm("Y").toDouble(), parm("Z").toDouble());
+  const Vector<3, double> scale(parmDouble("X"), parmDouble("Y"), parmDouble("Z"));
   return run(stack, scale, stringToBool(parm("Percent")));
 }
 
@@ -402,7 +402,7 @@ ShiftStack::ShiftStack(const Process& parent) : Process(parent)
 bool ShiftStack::run()
 {
   Stack& stack = parmStack();
-  const Vector<3, int> shift(parm("X").toInt(), parm("Y").toInt(), parm("Z").toInt());
+  const Vector<3, int> shift(parmInt("X"), parmInt("Y"), parmInt("Z"));
   return run(stack, stringToBool(parm("Origin")), shift);
 }
 
@@ -443,7 +443,7 @@ bool AutoTrim::run()
 {
   Stack& stack = parmStack();
   Store& store = parmStore(stack);
-  return run(stack, store, parm("Threshold").toInt());
+  return run(stack, store, parmInt("Threshold"));
 }
 
 bool AutoTrim::run(Stack& stack, Store& store, int threshold)

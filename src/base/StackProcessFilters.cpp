@@ -80,10 +80,10 @@ ApplyTransferFunction::ApplyTransferFunction(const Process& parent) : Process(pa
 bool ApplyTransferFunction::run()
 {
   Store& store = parmStore(parmStack());
-  const float alpha = parm("Alpha").toFloat();
-  const float blue = parm("Blue").toFloat();
-  const float green = parm("Green").toFloat();
-  const float red = parm("Red").toFloat();
+  const float alpha = parmFloat("Alpha");
+  const float blue = parmFloat("Blue");
+  const float green = parmFloat("Green");
+  const float red = parmFloat("Red");
   return run(store, store, red, green, blue, alpha);
 }
 
@@ -176,7 +176,7 @@ BinarizeStack::BinarizeStack(const Process& parent) : Process(parent)
 bool BinarizeStack::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Threshold").toUShort());
+  return run(store, store, parmUShort("Threshold"));
 }
 
 bool BinarizeStack::run(const Store& input, Store& output, ushort threshold)
@@ -212,7 +212,7 @@ BrightenStack::BrightenStack(const Process& parent) : Process(parent)
 bool BrightenStack::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Amount").toDouble());
+  return run(store, store, parmDouble("Amount"));
 }
 
 bool BrightenStack::run(const Store& input, Store& output, double amount)
@@ -247,8 +247,8 @@ FilterStack::FilterStack(const Process& parent) : Process(parent)
 bool FilterStack::run()
 {
   Store& store = parmStore(parmStack());
-  const uint high = parm("High Threshold").toUInt();
-  const uint low = parm("Low Threshold").toUInt();
+  const uint high = parmUInt("High Threshold");
+  const uint low = parmUInt("Low Threshold");
   return run(store, store, low, high);
 }
 
@@ -318,15 +318,15 @@ void addRadiusParms(Process& process)
 
 Vector<3, int> radiusParms(const Process& process)
 {
-  return Vector<3, int>(process.parm("X Radius").toInt(), process.parm("Y Radius").toInt(),
-                        process.parm("Z Radius").toInt());
+  return Vector<3, int>(process.parmInt("X Radius"), process.parmInt("Y Radius"),
+                        process.parmInt("Z Radius"));
 }
 
 // The three floats of the parameters "<prefix>X<suffix>", "...Y...", "...Z...".
 Vector<3, float> axisParms(const Process& process, const QString& prefix, const QString& suffix)
 {
-  return Vector<3, float>(process.parm(prefix + "X" + suffix).toFloat(), process.parm(prefix + "Y" + suffix).toFloat(),
-                          process.parm(prefix + "Z" + suffix).toFloat());
+  return Vector<3, float>(process.parmFloat(prefix + "X" + suffix), process.parmFloat(prefix + "Y" + suffix),
+                          process.parmFloat(prefix + "Z" + suffix));
 }
 
 }
@@ -346,7 +346,7 @@ AverageStack::AverageStack(const Process& parent) : Process(parent)
 bool AverageStack::run()
 {
   Store& store = parmStore(parmStack());
-  const uint steps = parm("Steps").toUInt();
+  const uint steps = parmUInt("Steps");
   return run(store, store, radiusParms(*this), steps);
 }
 
@@ -439,7 +439,7 @@ ColorGradient::ColorGradient(const Process& parent) : Process(parent)
 bool ColorGradient::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Z Divisor").toFloat());
+  return run(store, store, parmFloat("Z Divisor"));
 }
 
 bool ColorGradient::run(const Store& input, Store& output, float divisor)
@@ -540,8 +540,8 @@ SharpenStack::SharpenStack(const Process& parent) : Process(parent)
 bool SharpenStack::run()
 {
   Store& store = parmStore(parmStack());
-  const int passes = parm("Passes").toInt();
-  const float amount = parm("Amount").toFloat();
+  const int passes = parmInt("Passes");
+  const float amount = parmFloat("Amount");
   return run(store, store, axisParms(*this, "", " Sigma"), amount, passes);
 }
 
@@ -635,8 +635,8 @@ bool NormalizeStack::run()
   Store& store = parmStore(parmStack());
   const Vector<3, float> radius = axisParms(*this, "", " Radius");
   const Vector<3, float> sigma = axisParms(*this, "", " Sigma");
-  const float blurFactor = parm("Blur Factor").toFloat();
-  const uint threshold = parm("Threshold").toUInt();
+  const float blurFactor = parmFloat("Blur Factor");
+  const uint threshold = parmUInt("Threshold");
   return run(store, store, radius, sigma, threshold, blurFactor);
 }
 

@@ -72,9 +72,9 @@ NhbdParms readNhbdParms(const Process& process)
 {
   NhbdParms p;
   p.round = stringToBool(process.parm("Round Nhbd"));
-  p.zRadius = uint(process.parm("Z Radius").toInt());
-  p.yRadius = uint(process.parm("Y Radius").toInt());
-  p.xRadius = uint(process.parm("X Radius").toInt());
+  p.zRadius = uint(process.parmInt("Z Radius"));
+  p.yRadius = uint(process.parmInt("Y Radius"));
+  p.xRadius = uint(process.parmInt("X Radius"));
   return p;
 }
 

@@ -323,9 +323,9 @@ bool Annihilate::run()
   const bool byLabel = stringToBool(parm("By Label"));
   if(byLabel && !t.store->labels())
     throw QString("%1::run Store must be labeled").arg(name());
-  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parm("Min Distance").toDouble(),
-             parm("Max Distance").toDouble(), stringToBool(parm("Invert")), stringToBool(parm("Fill")),
-             parm("Fill Val").toUInt(), byLabel);
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Min Distance"),
+             parmDouble("Max Distance"), stringToBool(parm("Invert")), stringToBool(parm("Fill")),
+             parmUInt("Fill Val"), byLabel);
 }
 
 bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
@@ -417,10 +417,10 @@ FillStackToMesh::FillStackToMesh(const Process& parent) : Process(parent)
 bool FillStackToMesh::run()
 {
   std::set<int> labels;
-  const int label = parm("Label").toInt();
+  const int label = parmInt("Label");
   if(label >= 0)
     labels.insert(label);
-  return runStackFromMesh(*this, true, parm("Fill Value").toUInt(), labels);
+  return runStackFromMesh(*this, true, parmUInt("Fill Value"), labels);
 }
 
 TrimStackToMesh::TrimStackToMesh(const Process& parent) : Process(parent)
@@ -504,7 +504,7 @@ StackNormalizeBelowMesh::StackNormalizeBelowMesh(const Process& parent) : Proces
 bool StackNormalizeBelowMesh::run()
 {
   const MeshTarget t = stackMeshTarget(*this, 4);
-  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parm("Amount").toDouble(),
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Amount"),
              stringToBool(parm("Reverse")));
 }
 
@@ -615,7 +615,7 @@ DeleteOutsideMesh::DeleteOutsideMesh(const Process& parent) : Process(parent)
 bool DeleteOutsideMesh::run()
 {
   const MeshTarget t = currentMeshTarget(*this);
-  return run(*t.stack, *t.store, *t.store, t.cs(), t.indexAttr(), parm("Threshold").toDouble());
+  return run(*t.stack, *t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Threshold"));
 }
 
 bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, const CCStructure& cs,

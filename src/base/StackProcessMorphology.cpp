@@ -154,10 +154,10 @@ bool EdgeDetect::run()
   Store* mask = stack.getStore(parm("Mask Store"), Stack::CreateStore);
   if(!mask)
     throw QString("%1::run Unable to create mask store: %2").arg(name(), parm("Mask Store"));
-  const uint fill = parm("Fill Value").toUInt();
-  const float adapt = parm("Adapt Factor").toFloat();
-  const float multiplier = parm("Multiplier").toFloat();
-  const float threshold = parm("Threshold").toFloat();
+  const uint fill = parmUInt("Fill Value");
+  const float adapt = parmFloat("Adapt Factor");
+  const float multiplier = parmFloat("Multiplier");
+  const float threshold = parmFloat("Threshold");
   return run(input, *mask, threshold, multiplier, adapt, fill);
 }
 

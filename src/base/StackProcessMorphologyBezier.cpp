@@ -95,8 +95,8 @@ bool TrimStackToBezier::run()
 {
   Stack& stack = parmStack();
   Store& store = parmStore(stack);
-  return run(stack, store, store, parm("Distance").toDouble(), parm("Points").toInt(), stringToBool(parm("Mask")),
-             parm("Fill Value").toInt(), parm("Axes"));
+  return run(stack, store, store, parmDouble("Distance"), parmInt("Points"), stringToBool(parm("Mask")),
+             parmInt("Fill Value"), parm("Axes"));
 }
 
 bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& output, double distance, int points,

@@ -101,8 +101,8 @@ FillHolesProcess::FillHolesProcess(const Process& parent) : Process(parent)
 bool FillHolesProcess::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("X Radius").toInt(), parm("Y Radius").toInt(), parm("Threshold").toInt(),
-             parm("Depth").toInt(), parm("Fill Value").toInt());
+  return run(store, store, parmInt("X Radius"), parmInt("Y Radius"), parmInt("Threshold"),
+             parmInt("Depth"), parmInt("Fill Value"));
 }
 
 bool FillHolesProcess::run(const Store& input, Store& output, int xRadius, int yRadius, int threshold, int depth,
@@ -172,7 +172,7 @@ bool ApplyMaskToStack::run()
     mask = stack.otherStore();
   if(!mask)
     throw QString("%1::run No mask or other store").arg(name());
-  return run(store, store, *mask, parm("Mode"), parm("Threshold").toUInt());
+  return run(store, store, *mask, parm("Mode"), parmUInt("Threshold"));
 }
 
 bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask, const QString& mode, uint threshold)
@@ -222,7 +222,7 @@ ApplyMaskLabels::ApplyMaskLabels(const Process& parent) : Process(parent)
 bool ApplyMaskLabels::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, stringToBool(parm("Invert")), parm("Threshold").toUInt());
+  return run(store, store, stringToBool(parm("Invert")), parmUInt("Threshold"));
 }
 
 bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint threshold)
@@ -318,7 +318,7 @@ FixTopology::FixTopology(const Process& parent) : Process(parent)
 bool FixTopology::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parm("Mark Bad").toInt());
+  return run(store, store, parmInt("Mark Bad"));
 }
 
 bool FixTopology::run(const Store& input, Store& output, int markBad)

@@ -195,8 +195,8 @@ bool ConsolidateRegions::run()
   Stack& stack = parmStack();
   Store& input = parmStore(stack);
   Store& labels = labelsParm(*this, stack);
-  const uint minVoxels = parm("Min Voxels").toUInt();
-  const uint threshold = parm("Threshold").toUInt();
+  const uint minVoxels = parmUInt("Min Voxels");
+  const uint threshold = parmUInt("Threshold");
   return run(input, labels, threshold, minVoxels);
 }
 
@@ -248,7 +248,7 @@ bool ConsolidateRegionsNormalized::run()
   Stack& stack = parmStack();
   Store& input = parmStore(stack);
   Store& labels = labelsParm(*this, stack);
-  return run(input, labels, parm("Tolerance").toFloat());
+  return run(input, labels, parmFloat("Tolerance"));
 }
 
 bool ConsolidateRegionsNormalized::run(const Store& input, Store& labels, float tolerance)
@@ -346,8 +346,8 @@ bool LocalMaximaStack::run()
   Store* labels = stack.getStore(name, Stack::CreateStore);
   if(!labels)
     throw QString("%1::run Unable to create labels store: %2").arg(this->name()).arg(name);
-  const Vector<3, float> radius(parm("X Radius").toFloat(), parm("Y Radius").toFloat(), parm("Z Radius").toFloat());
-  return run(input, *labels, radius, parm("Start Label").toUInt(), parm("Min Color").toUInt());
+  const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
+  return run(input, *labels, radius, parmUInt("Start Label"), parmUInt("Min Color"));
 }
 
 bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor)
@@ -406,8 +406,8 @@ ThresholdLabelDelete::ThresholdLabelDelete(const Process& parent) : Process(pare
 bool ThresholdLabelDelete::run()
 {
   Store& store = parmStore(parmStack());
-  const uint maxVoxels = uint(parm("Max Voxels").toInt());
-  const uint minVoxels = uint(parm("Min Voxels").toInt());
+  const uint maxVoxels = uint(parmInt("Max Voxels"));
+  const uint minVoxels = uint(parmInt("Min Voxels"));
   return run(store, store, minVoxels, maxVoxels);
 }
 
@@ -453,8 +453,8 @@ FillLabelStack::FillLabelStack(const Process& parent) : Process(parent)
 bool FillLabelStack::run()
 {
   Store& store = parmStore(parmStack());
-  const ushort newLabel = parm("New Label").toUShort();
-  const ushort filledLabel = parm("Filled Label").toUShort();
+  const ushort newLabel = parmUShort("New Label");
+  const ushort filledLabel = parmUShort("Filled Label");
   return run(store, store, filledLabel, newLabel);
 }
 
@@ -564,8 +564,8 @@ bool StackRelabel::run()
   Stack& stack = parmStack();
   Store& store = parmStore(stack);
   const bool random = stringToBool(parm("Random"));
-  const int step = parm("Step").toInt();
-  const int start = parm("Start Label").toInt();
+  const int step = parmInt("Step");
+  const int start = parmInt("Start Label");
   return run(stack, store, store, start, step, random);
 }
 

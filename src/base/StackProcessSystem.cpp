@@ -1044,8 +1044,8 @@ bool StackImportSeries::initialize(QWidget* parent)
   Store* store = nullptr;
   if(Stack* stack = getStack(parm("Stack"), CurrentStack))
     store = stack->getStore(parm("Store"), Stack::CurrentStore);
-  const Vector<3, double> step(parm("X Step").toDouble(), parm("Y Step").toDouble(), parm("Z Step").toDouble());
-  const double brightness = parm("Brightness").toDouble();
+  const Vector<3, double> step(parmDouble("X Step"), parmDouble("Y Step"), parmDouble("Z Step"));
+  const double brightness = parmDouble("Brightness");
   QString profile = parm("Profile File");
   if(profile.isEmpty() && store && hasSuffix(store->file(), ".txt"))
     profile = store->file();
@@ -1102,8 +1102,8 @@ bool StackImportSeries::run()
   Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
   if(!store)
     throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  const Vector<3, double> step(parm("X Step").toDouble(), parm("Y Step").toDouble(), parm("Z Step").toDouble());
-  return run(*stack, *store, step, parm("Brightness").toDouble(), parm("Profile File"));
+  const Vector<3, double> step(parmDouble("X Step"), parmDouble("Y Step"), parmDouble("Z Step"));
+  return run(*stack, *store, step, parmDouble("Brightness"), parm("Profile File"));
 }
 
 bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, double brightness, QString profileFile)

@@ -153,7 +153,7 @@ AnimationAddKeyFrame::AnimationAddKeyFrame(const Process& parent) : Process(pare
   addParm("Steps", "Steps from previous frame", "100");
 }
 
-bool AnimationAddKeyFrame::run() { return run(parm("Steps").toInt(nullptr, 10)); }
+bool AnimationAddKeyFrame::run() { return run(parmInt("Steps")); }
 
 bool AnimationAddKeyFrame::run(int steps)
 {
@@ -362,12 +362,12 @@ bool AnimateRotation::run()
   const CCStructure& cs = mesh->ccStructure(ccName);
   auto& indexAttr = mesh->indexAttr();
 
-  const double degrees = parm("Rotation").toDouble();
-  const double stepsValue = parm("Steps").toDouble();
+  const double degrees = parmDouble("Rotation");
+  const double stepsValue = parmDouble("Steps");
   if(!(stepsValue >= 1.0))
     throw QString("%1::initialize Steps must be >= 1").arg(name());
   const int steps = stepsValue >= 2147483647.0 ? 2147483647 : int(stepsValue);
-  int frame = parm("Start Frame").toInt(nullptr, 10);
+  int frame = parmInt("Start Frame");
   const QString snapshotFile = parm("Snapshot File");
 
   Vector<3, double> axis = stringTo<Vector<3, double>>(parm("Vector"));

@@ -73,8 +73,8 @@ NewBezier::NewBezier(const Process& parent) : Process(parent)
 
 bool NewBezier::run()
 {
-  return run(parm("Controls X").toUInt(), parm("Controls Y").toUInt(), parm("Size X").toFloat(),
-             parm("Size Y").toFloat(), parm("Lines X").toUInt(), parm("Lines Y").toUInt());
+  return run(parmUInt("Controls X"), parmUInt("Controls Y"), parmFloat("Size X"),
+             parmFloat("Size Y"), parmUInt("Lines X"), parmUInt("Lines Y"));
 }
 
 bool NewBezier::run(unsigned ctrlX, unsigned ctrlY, float sizeX, float sizeY, unsigned linesX, unsigned linesY)

@@ -132,7 +132,7 @@ bool QuickSaveFile::run()
 
   StackSave stackSave(*this);
   stackSave.setCurrentParms();
-  const int compression = stackSave.parm("Compression").toInt(nullptr, 10);
+  const int compression = stackSave.parmInt("Compression");
   for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
     if(!it.value())
       continue;
@@ -196,8 +196,8 @@ bool TakeSnapshot::run()
   const QString fileName = parm("File Name");
   if(fileName.isEmpty())
     return setErrorMessage("Error, no file name specified.");
-  const QSize size(parm("Width").toInt(nullptr, 10), parm("Height").toInt(nullptr, 10));
-  return run(fileName, size, parm("Quality").toInt(nullptr, 10), parm("Oversampling").toDouble());
+  const QSize size(parmInt("Width"), parmInt("Height"));
+  return run(fileName, size, parmInt("Quality"), parmDouble("Oversampling"));
 }
 
 bool TakeSnapshot::run(const QString& fileName, const QSize& size, int quality, double oversampling)

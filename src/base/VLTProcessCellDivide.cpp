@@ -14,7 +14,7 @@ namespace vlt {
 
 bool CellTissueCell2dDivide::processParms()
 {
-  maxArea = parm("Cell Max Area").toDouble();
+  maxArea = parmDouble("Cell Max Area");
   verbose = stringToBool(parm("Verbose"));
   tissueProcessName = parm("Tissue Process");
   return true;

@@ -54,20 +54,20 @@ template class Attributes::Attribute<CCIndex, MeinhardtAI::CellData>;
 
 void MeinhardtAI::processParms()
 {
-  aProd = parm("AProd").toDouble();
-  aaProd = parm("AAProd").toDouble();
-  aProdDist = stringTo<V2>(parm("AProdDist"));
-  aDecay = parm("ADecay").toDouble();
-  aDiff = parm("ADiff").toDouble();
-  aNoise = parm("ANoise").toDouble();
-  aInit = parm("AInit").toDouble();
-  aMax = parm("AMax").toDouble();
-  hProd = parm("HProd").toDouble();
-  haProd = parm("HAProd").toDouble();
-  hDecay = parm("HDecay").toDouble();
-  hDiff = parm("HDiff").toDouble();
-  hInit = parm("HInit").toDouble();
-  hMax = parm("HMax").toDouble();
+  aProd = parmDouble("AProd");
+  aaProd = parmDouble("AAProd");
+  aProdDist = vectorFrom<V2>(parmNumbers("AProdDist"));
+  aDecay = parmDouble("ADecay");
+  aDiff = parmDouble("ADiff");
+  aNoise = parmDouble("ANoise");
+  aInit = parmDouble("AInit");
+  aMax = parmDouble("AMax");
+  hProd = parmDouble("HProd");
+  haProd = parmDouble("HAProd");
+  hDecay = parmDouble("HDecay");
+  hDiff = parmDouble("HDiff");
+  hInit = parmDouble("HInit");
+  hMax = parmDouble("HMax");
 }
 
 bool MeinhardtAI::initialize(Mesh& mesh, CCStructure& cellGraph, AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -42,7 +42,7 @@ PolarSurface2D::PolarAttr& PolarSurface2DParms::polarAttr() const
 
 bool PolarSurface2DGrowth::processParms()
 {
-  _dt = parm("Dt").toDouble();
+  _dt = parmDouble("Dt");
   _surfaceName = parm("Surface Process");
   return true;
 }

@@ -7,7 +7,7 @@ namespace vlt {
 
 bool CellTissueProcess::initialize(Mesh& mesh)
 {
-  const int d = parm("Dimension").toInt(nullptr, 10);
+  const int d = parmInt("Dimension");
   const QString tissueName = parm("Tissue"), dualName = parm("Tissue Dual");
   // Everything that can fail is checked before the mesh is touched.
   CellTissue::checkDimension(d);

@@ -228,19 +228,19 @@ template <typename V> int Solver<V>::stringToSolverType(const QString& text)
 
 template <typename V> void Solver<V>::processParms()
 {
-  step = parm("Step").toDouble();
-  dt = parm("Dt").toDouble();
-  minDt = parm("Min Dt").toDouble();
-  maxDt = parm("Max Dt").toDouble();
-  increaseDt = parm("Increase Dt").toDouble();
-  decreaseDt = parm("Decrease Dt").toDouble();
-  maxNorm = parm("Max Norm").toDouble();
-  maxSteps = parm("Max Steps").toUInt(nullptr, 10);
-  maxNewtonStep = parm("Max Newton Step").toDouble();
+  step = parmDouble("Step");
+  dt = parmDouble("Dt");
+  minDt = parmDouble("Min Dt");
+  maxDt = parmDouble("Max Dt");
+  increaseDt = parmDouble("Increase Dt");
+  decreaseDt = parmDouble("Decrease Dt");
+  maxNorm = parmDouble("Max Norm");
+  maxSteps = parmUInt("Max Steps");
+  maxNewtonStep = parmDouble("Max Newton Step");
   method = stringToMethod(parm("Method"));
   solverType = stringToSolverType(parm("Solver Type"));
-  cgMaxIter = parm("CG Max Iter").toUInt(nullptr, 10);
-  cgTolerance = parm("CG Tolerance").toDouble();
+  cgMaxIter = parmUInt("CG Max Iter");
+  cgTolerance = parmDouble("CG Tolerance");
   printStats = stringToBool(parm("Print Stats"));
   if((method == BackwardEuler || method == Newton) && decreaseDt >= 1)
     throw QString("Solver::processParms Decrease Dt must be below 1 for method %1, it is %2")
@@ -278,7 +278,7 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
   {
     InitWindow window(inInitDerivs);
     for(SolverDerivs<V>* d : derivs) {
-      d->delta = d->parm("Delta").toDouble();
+      d->delta = d->parmDouble("Delta");
       d->ompGetSet = stringToBool(d->parm("OMP Get Set"));
       d->ompDerivs = stringToBool(d->parm("OMP Derivs"));
       d->ompJacDiag = stringToBool(d->parm("OMP Jac Diag"));

@@ -174,7 +174,7 @@ TEST_F(Meinhardt, EulerOnAChainMatchesScipy)
 
   QJsonObject parms;
   for(const char* name : {"AProd", "AAProd", "ADecay", "ADiff", "HProd", "HAProd", "HDecay", "HDiff"})
-    parms[name] = model->parm(name).toDouble();
+    parms[name] = model->parmDouble(name);
   parms["AProdDist"] = QJsonArray{1.5, 6.5};
   QJsonArray edges;
   for(std::size_t i = 0; i < ends.size(); ++i)

@@ -48,8 +48,8 @@ protected:
   {
     return m.attributes.attrMap<CCIndex, R>(this->parm(parmName), true);
   }
-  double number(const char* parmName) const { return this->parm(parmName).toDouble(); }
-  int integer(const char* parmName) const { return this->parm(parmName).toInt(); }
+  double number(const char* parmName) const { return this->parmDouble(parmName); }
+  int integer(const char* parmName) const { return this->parmInt(parmName); }
   bool yes(const char* parmName) const { return stringToBool(this->parm(parmName)); }
   // The selected cells of "Dimension", or all of them when none is selected.
   CellList cellsOfDimension(Mesh& m, CCStructure& cs)
