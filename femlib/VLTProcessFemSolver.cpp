@@ -43,6 +43,8 @@ bool FemSolver::step()
   if(!ready)
     throw QString("%1::step Solver not initialized, run initialize first").arg(name());
 
+  // Read before the step moves anything, so a threshold that is no number changes nothing.
+  const double threshold = parmDouble("Converge Threshold");
   solve();  // no run unless "Dt" and "Step" are above 0
   mesh->updatePositions(ccName);
   if(stressStrain)
@@ -52,7 +54,6 @@ bool FemSolver::step()
 
   const double xNorm = calcNorm(&SolverVertexData::increment);
   const double dxNorm = calcNorm(&SolverVertexData::dx);
-  const double threshold = parmDouble("Converge Threshold");
   const bool converged = threshold > dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;

@@ -28,6 +28,12 @@ const AttrMap<int, int>* labelingMap(Mesh& mesh, const QString& parameter)
   return labeling == QLatin1String("Labels") ? nullptr : mesh.labelMap(labeling);
 }
 
+// "First Label" and "Second Label": a whole number, or 0 (the unlabelled cells) when blank.
+int betweenLabel(const Process& process, const QString& name)
+{
+  return process.parm(name).trimmed().isEmpty() ? 0 : process.parmInt(name);
+}
+
 // "Min Heat" and "Max Heat": a number, or the end of the double range when empty.
 double heatBound(const QString& text, double none) { return text.isEmpty() ? none : text.toDouble(); }
 
@@ -92,7 +98,7 @@ MeshSelectBetweenLabels::~MeshSelectBetweenLabels() = default;
 bool MeshSelectBetweenLabels::run()
 {
   const SelectionTarget target = requireTarget(Notice::None);
-  const int first = parmInt("First Label"), second = parmInt("Second Label");
+  const int first = betweenLabel(*this, "First Label"), second = betweenLabel(*this, "Second Label");
   target.mesh->updateFaceSelect();
   const AttrMap<int, int>* map = labelingMap(*target.mesh, parm("Labeling"));
   target.mesh->updateProperties();

@@ -221,11 +221,18 @@ TEST_F(AxisProcesses, ProjectSignalClearAndLineWidth)
   }
 
   // Line width: 0 and words refused, 0.5 taken.
-  for(const char* width : {"0", "wide"}) {
+  const struct {
+    const char* width;
+    const char* error;
+  } widths[] = {
+    {"0", "Mesh/Axis/Set Axis Line Width:run Width must be > 0"},
+    {"wide", "Parameter 'Width' must be a number, got 'wide'"},
+  };
+  for(const auto& row : widths) {
     SetAxisLineWidth w(setup);
     w.setParm("Axis Name", "A");
-    w.setParm("Width", width);
-    EXPECT_EQ(thrownText([&] { w.run(); }), "Mesh/Axis/Set Axis Line Width:run Width must be > 0");
+    w.setParm("Width", row.width);
+    EXPECT_EQ(thrownText([&] { w.run(); }), row.error);
   }
   SetAxisLineWidth w(setup);
   w.setParm("Axis Name", "A");

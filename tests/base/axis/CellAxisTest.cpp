@@ -134,11 +134,18 @@ TEST_F(CellAxes, AverageAndSignalGradientPerCell)
 TEST_F(CellAxes, LineWidthRefusesBelowOne)
 {
   cellAxis("A")[1] = SymmetricTensor(X, Y, P3(1, 1, 1));
-  for(const char* width : {"0.5", "thick"}) {
+  const struct {
+    const char* width;
+    const char* error;
+  } widths[] = {
+    {"0.5", "Mesh/Cell Axis/Cell Axis Line Width::run Line width cannot be less than 1.0"},
+    {"thick", "Parameter 'Line Width' must be a number, got 'thick'"},
+  };
+  for(const auto& row : widths) {
     CellAxisLineWidth w(setup);
     w.setParm("Cell Axis Name", "A");
-    w.setParm("Line Width", width);
-    EXPECT_EQ(thrownText([&] { w.run(); }), "Mesh/Cell Axis/Cell Axis Line Width::run Line width cannot be less than 1.0");
+    w.setParm("Line Width", row.width);
+    EXPECT_EQ(thrownText([&] { w.run(); }), row.error);
   }
   CellAxisLineWidth w(setup);
   w.setParm("Cell Axis Name", "A");

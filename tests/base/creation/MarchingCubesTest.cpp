@@ -243,7 +243,7 @@ TEST_F(MarchingCubes, FailuresAndACancelLeaveAnEarlierSurfaceIntact)
     std::string error;
   } cases[] = {
     {"cube size 0", "0", "5000", 0, "Mesh/Creation/Marching Cubes Surface::run Cube size must be > 0"},
-    {"cube size no number", "five", "5000", 0, "Mesh/Creation/Marching Cubes Surface::run Cube size must be > 0"},
+    {"cube size no number", "five", "5000", 0, "Parameter 'Cube Size' must be a number, got 'five'"},
     {"negative cube size", "-2", "5000", 0, "Mesh/Creation/Marching Cubes Surface::run Cube size must be > 0"},
     {"store below the threshold", "1", "6001", 0, "Mesh/Creation/Marching Cubes Surface::run No voxel reaches the threshold"},
     // Stopped at the last slice of the bounds scan: seen by the marching's first poll.

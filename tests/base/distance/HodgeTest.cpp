@@ -259,7 +259,7 @@ TEST(HodgeProcesses, RefuseBadParametersBeforeWritingAnything)
   const Case cases[] = {
     {"Mesh/Distance/Hodge/Solve Heat", {{"Diffusion Constant", "0"}}, "::run Diffusion constant must be > 0"},
     {"Mesh/Distance/Hodge/Solve Heat", {{"Diffusion Constant", "-1"}}, "::run Diffusion constant must be > 0"},
-    {"Mesh/Distance/Hodge/Solve Heat", {{"Diffusion Constant", "abc"}}, "::run Diffusion constant must be > 0"},
+    {"Mesh/Distance/Hodge/Solve Heat", {{"Diffusion Constant", "abc"}}, "Parameter 'Diffusion Constant' must be a number, got 'abc'"},
     {"Mesh/Distance/Hodge/Distance Field", {{"Diffusion Scale", "0"}}, "::run Diffusion Scale must be > 0"},
     {"Mesh/Distance/Hodge Distance", {{"Diffusion Scale", "-1"}}, "::run Diffusion Scale must be >= 0"},
     {"Mesh/Distance/Hodge/Hodge Values", {{"Stack", "Nowhere"}}, "::run No stack (mesh)"},
@@ -274,7 +274,9 @@ TEST(HodgeProcesses, RefuseBadParametersBeforeWritingAnything)
     for(const auto& parm : c.parms)
       p->setParm(parm.first, parm.second);
     const QStringList before = w.mesh.attributes.attrList();
-    EXPECT_EQ(thrownText([&] { p->run(); }), std::string(c.path) + c.expected);
+    // A process's own messages start with its name; the parameter readers' do not.
+    const std::string expected = c.expected[0] == ':' ? std::string(c.path) + c.expected : c.expected;
+    EXPECT_EQ(thrownText([&] { p->run(); }), expected);
     EXPECT_EQ(w.mesh.attributes.attrList(), before);
   }
 }

@@ -127,11 +127,6 @@ TEST_F(Filters, RunFromTheMenu)
      {{"X Radius", "0"}, {"Y Radius", "0"}, {"Z Radius", "0"}, {"X Sigma", "0"}, {"Y Sigma", "0"}, {"Z Sigma", "0"},
       {"Blur Factor", "1"}, {"Threshold", "10000"}},
      row5, {1000, 20000, 0, 10000, 10001}, {0, 65535, 0, 0, 65535}},
-    // A threshold that is no unsigned number reads 0.
-    {"Stack/Filters/Normalize Stack",
-     {{"X Radius", "0"}, {"Y Radius", "0"}, {"Z Radius", "0"}, {"X Sigma", "0"}, {"Y Sigma", "0"}, {"Z Sigma", "0"},
-      {"Threshold", "-5"}},
-     Vector3u(3, 1, 1), {0, 7, 65535}, {0, 65535, 65535}},
   };
   for(const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.path << " " << c.parms.size() << " parameters");
@@ -154,7 +149,7 @@ TEST_F(Filters, ArgumentErrorsLeaveTheStore)
     std::string thrown, error;
   } cases[] = {
     {"Stack/Filters/Average", {{"Steps", "0"}}, "Average voxels, steps must be > 0", ""},
-    {"Stack/Filters/Average", {{"Steps", "-1"}}, "Average voxels, steps must be > 0", ""},
+    {"Stack/Filters/Average", {{"Steps", "-1"}}, "Parameter 'Steps' must be a whole number, got '-1'", ""},
     {kernel, {{"X Kernel", "1 2"}}, "", "Kernel must be empty or at least 3 numbers long"},
     {kernel, {{"X Kernel", "7"}}, "", "Kernel must be empty or at least 3 numbers long"},
     {kernel, {{"X Kernel", "1 2 3 4"}}, "", "Kernel size must be odd"},
@@ -170,11 +165,12 @@ TEST_F(Filters, ArgumentErrorsLeaveTheStore)
     {normalize, {{"Blur Factor", "-0.1"}}, "Blur Factor must be between 0 and 1", ""},
     {normalize, {{"Threshold", "65536"}, {"Y Radius", "-1"}}, "Threshold must be between 0 and 65535", ""},
     {normalize, {{"Z Radius", "-0.5"}}, "Radii for blurring must all be >= 0", ""},
+    {normalize, {{"Threshold", "-5"}}, "Parameter 'Threshold' must be a whole number, got '-5'", ""},
+    {"Stack/Filters/Sharpen Stack", {{"X Sigma", "inf"}}, "Parameter 'X Sigma' must be a number, got 'inf'", ""},
     // Arguments the kernels refuse.
     {normalize, {{"X Sigma", "-1"}}, "", refused},
     {"Stack/Filters/Gaussian Blur Stack", {{"Y Sigma", "-1"}}, "", refused},
     {"Stack/Filters/Diff Gaussians", {{"Z2 Sigma", "-1"}}, "", refused},
-    {"Stack/Filters/Sharpen Stack", {{"X Sigma", "inf"}}, "", refused},
     {"Stack/Filters/Color Gradient", {{"Z Divisor", "0"}}, "", refused},
     {"Stack/Filters/Average", {{"X Radius", "-1"}}, "", refused},
     {"Stack/Filters/Median", {{"Y Radius", "-2"}}, "", refused},

@@ -156,8 +156,6 @@ TEST_F(PointOps, RewriteEachVoxel)
     {"Stack/Filters/Autoscale Stack", {}, {4, 4, 4}, {4, 4, 4}, false, ""},
     {"Stack/Filters/Autoscale Stack", {}, {0, 65535, 9}, {0, 65535, 9}, false, ""},
     {"Stack/Filters/Binarize", {{"Threshold", "5000"}}, {4999, 5000, 5001, 65535}, {0, 0, 65535, 65535}, true, ""},
-    // Text that is no number converts to 0.
-    {"Stack/Filters/Binarize", {{"Threshold", "high"}}, {0, 1, 300}, {0, 65535, 65535}, true, ""},
     {"Stack/Filters/Brighten Darken", {{"Amount", "16"}}, {4095, 4096, 0}, {65520, 65535, 0}, true, ""},
     {"Stack/Filters/Brighten Darken", {{"Amount", "0.5"}}, {3, 65535}, {1, 32767}, true, ""},
     {"Stack/Filters/Brighten Darken", {{"Amount", "-2"}}, {3, 65535}, {0, 0}, true, ""},
@@ -195,6 +193,15 @@ TEST_F(PointOps, RewriteEachVoxel)
     EXPECT_EQ(store.wasChanged(), c.changed);
     EXPECT_EQ(status, c.status);
   }
+
+  // A threshold that is no number is refused before any voxel changes.
+  Store& refused = fill({0, 1, 300});
+  Process* binarize = setup.getProcess("Stack/Filters/Binarize");
+  ASSERT_NE(binarize, nullptr);
+  binarize->setParm("Threshold", "high");
+  EXPECT_EQ(thrownText([&] { binarize->run(); }), "Parameter 'Threshold' must be a number, got 'high'");
+  EXPECT_EQ(values(refused), (Values{0, 1, 300}));
+  EXPECT_FALSE(refused.wasChanged());
 
   // A second swap restores the voxels.
   Store& store = fill({0x00FF, 0xABCD});

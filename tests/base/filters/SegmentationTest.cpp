@@ -223,7 +223,7 @@ TEST_F(Segmentation, ConsolidateWorkedExample)
   const struct {
     QString threshold, minVoxels;
     ushort three;
-  } cases[] = {{"5000", "100", 7}, {"5000", "120", 3}, {"4000", "100", 3}, {"abc", "0", 3}};
+  } cases[] = {{"5000", "100", 7}, {"5000", "120", 3}, {"4000", "100", 3}, {"0", "0", 3}};
   for(const auto& c : cases) {
     SCOPED_TRACE((c.threshold + " " + c.minVoxels).toStdString());
     fill(size, signal);
@@ -239,6 +239,15 @@ TEST_F(Segmentation, ConsolidateWorkedExample)
 
     EXPECT_TRUE(work.wasChanged());
   }
+
+  // A threshold that is no number is refused before any label changes.
+  fill(size, signal);
+  Store& refused = fill(size, labels, "Work");
+  Process& p = process("Stack/Segmentation/Consolidate Regions");
+  p.setParm("Threshold", "abc");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Threshold' must be a number, got 'abc'");
+  EXPECT_EQ(voxels(refused), labels);
+  EXPECT_FALSE(refused.wasChanged());
 
   // A cancel seen while the faces are gathered leaves the labels as they were.
   fill(size, signal);

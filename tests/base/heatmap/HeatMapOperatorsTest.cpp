@@ -216,7 +216,6 @@ TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)
     {"0", "Area 0 Percentile", {{10, 1}, {20, 1}}},
     {"100", "Area 100 Percentile", {{10, 6}, {20, 2}}},
     {"2.5", "Area 2 Percentile", {{10, 1}, {20, 1}}},
-    {"many", "Area 0 Percentile", {{10, 1}, {20, 1}}},
   };
   HeatMapPercentile percentile(meshes.setup);
   percentile.setParm("Heat Name", "Area");
@@ -238,10 +237,17 @@ TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)
   ASSERT_TRUE(percentile.run());
   EXPECT_EQ(valuesOf(mesh, "Area 50 Percentile", "Groups"), (Values{{30, 3}}));
 
-  for(const char* bad : {"101", "-1"}) {
-    percentile.setParm("Percentile", bad);
-    EXPECT_EQ(thrownText([&] { percentile.run(); }),
-              "Mesh/Heat Map/Operators/Percentile:run Percentile must be between 0 and 100");
+  const struct {
+    const char* percentile;
+    const char* error;
+  } refused[] = {
+    {"101", "Mesh/Heat Map/Operators/Percentile:run Percentile must be between 0 and 100"},
+    {"-1", "Mesh/Heat Map/Operators/Percentile:run Percentile must be between 0 and 100"},
+    {"many", "Parameter 'Percentile' must be a number, got 'many'"},
+  };
+  for(const auto& bad : refused) {
+    percentile.setParm("Percentile", bad.percentile);
+    EXPECT_EQ(thrownText([&] { percentile.run(); }), bad.error);
   }
   EXPECT_FALSE(mesh.heatExists("Area 101 Percentile", "Groups"));
 

@@ -209,12 +209,16 @@ TEST_F(HeatTools, SetHeatWritesTheLabelsOfSelectedCells)
   ASSERT_TRUE(set.run());
   EXPECT_EQ(valuesOf(mesh, "Area"), (Values{{1, 2.5}, {2, 2.5}, {3, 7}, {4, 2.5}}));
 
-  // Through a labeling's map; a label without a parent entry is skipped. No number writes 0.
+  // Through a labeling's map; a label without a parent entry is skipped. A heat that is no
+  // number is refused before anything is written.
   (*mesh.labelMap("Parents"))[1] = 10;
   set.setParm("Labeling", "Parents");
   set.setParm("Heat", "many");
+  EXPECT_EQ(thrownText([&] { set.run(); }), "Parameter 'Heat' must be a number, got 'many'");
+  EXPECT_FALSE(mesh.heatExists("Area", "Parents"));
+  set.setParm("Heat", "4");
   ASSERT_TRUE(set.run());
-  EXPECT_EQ(valuesOf(mesh, "Area", "Parents"), (Values{{10, 0}}));
+  EXPECT_EQ(valuesOf(mesh, "Area", "Parents"), (Values{{10, 4}}));
 }
 
 TEST_F(HeatTools, SelectByHeatSelectsTheTopCellsInTheClosedRange)

@@ -3,6 +3,7 @@
 
 #include "MorphologyFixture.h"
 #include "Registrations.h"
+#include "ThrownText.h"
 
 #include "StackProcessFilters.hpp"
 #include "StackProcessMorphology.hpp"
@@ -126,14 +127,19 @@ TEST_F(LabelCleanUp, FillLabelReplacesOneValue)
   const Case cases[] = {{{1, 2, 1, 0, 1, 3, 1}, "1", "0", {0, 2, 0, 0, 0, 3, 0}},
                         {{1, 2, 1, 0, 1, 3, 1}, "0", "9", {1, 2, 1, 9, 1, 3, 1}},
                         {{1, 2, 1, 0}, "2", "2", {1, 2, 1, 0}},
-                        {{5}, "5", "65535", {65535}},
-                        {{5, 6}, "70000", "1", {5, 6}}};
+                        {{5}, "5", "65535", {65535}}};
   for(const Case& c : cases) {
     fill(Vector<3, unsigned>(unsigned(c.labels.size()), 1, 1), c.labels);
     ASSERT_TRUE(runMenu("Stack/Segmentation/Fill Label", {{"Filled Label", c.filled}, {"New Label", c.replacement}}));
     EXPECT_EQ(values(main()), c.expected) << c.filled << " -> " << c.replacement;
     EXPECT_TRUE(main().wasChanged());
   }
+  // A label past the voxel range is refused before any voxel changes.
+  fill(Vector<3, unsigned>(2, 1, 1), {5, 6});
+  EXPECT_EQ(thrownText([&] { runMenu("Stack/Segmentation/Fill Label", {{"Filled Label", "70000"}, {"New Label", "1"}}); }),
+            "Parameter 'Filled Label' must be a whole number, got '70000'");
+  EXPECT_EQ(values(main()), Values({5, 6}));
+  EXPECT_FALSE(main().wasChanged());
   FillLabelStack* p = nullptr;
   ASSERT_TRUE(setup.getProcess("Stack/Segmentation/Fill Label", p));
   fill(Vector<3, unsigned>(3, 1, 1), {4, 8, 4});

@@ -32,20 +32,33 @@ const char* radiusProcesses[] = {"Stack/Morphology/Dilate",        "Stack/Morpho
 
 }
 
-// A negative radius is refused before any kernel runs; a radius that is no integer is 0.
-TEST_F(Morphology, NegativeRadiusIsRefusedAndTextGivesZero)
+// A negative radius, or one that is no whole number, is refused before any kernel runs; radii 0
+// move nothing.
+TEST_F(Morphology, NegativeOrNonWholeRadiusIsRefused)
 {
   const Values v = {0, 9, 0, 4, 4, 0, 7, 7, 7, 0, 3, 0};
+  const struct {
+    const char* axis;
+    const char* radius;
+    std::string error;  // after the process name when it starts with "::"
+  } refused[] = {
+    {"X Radius", "-1", "::run Radii must be >= 0"},
+    {"Y Radius", "-1", "::run Radii must be >= 0"},
+    {"Z Radius", "-1", "::run Radii must be >= 0"},
+    {"X Radius", "x", "Parameter 'X Radius' must be a number, got 'x'"},
+    {"Y Radius", "0.5", "Parameter 'Y Radius' must be a whole number, got '0.5'"},
+    {"Z Radius", "", "Parameter 'Z Radius' must be a number, got ''"},
+  };
   for(const char* path : radiusProcesses) {
-    for(const char* axis : {"X Radius", "Y Radius", "Z Radius"}) {
+    for(const auto& r : refused) {
       fill(Vector<3, unsigned>(3, 2, 2), v);
-      EXPECT_EQ(thrownText([&] { runMenu(path, {{axis, "-1"}}); }), std::string(path) + "::run Radii must be >= 0");
+      const std::string error = r.error.rfind("::", 0) == 0 ? path + r.error : r.error;
+      EXPECT_EQ(thrownText([&] { runMenu(path, {{r.axis, r.radius}}); }), error);
       EXPECT_EQ(values(main()), v) << path;
       EXPECT_FALSE(main().wasChanged()) << path;
     }
-    // Radii "x" and "0.5" are 0: nothing moves.
     fill(Vector<3, unsigned>(3, 2, 2), v);
-    ASSERT_TRUE(runMenu(path, {{"X Radius", "x"}, {"Y Radius", "0.5"}, {"Z Radius", ""}})) << path;
+    ASSERT_TRUE(runMenu(path, {{"X Radius", "0"}, {"Y Radius", "0"}, {"Z Radius", "0"}})) << path;
     const Values expected = QString(path).endsWith("Top-hat") ? Values(v.size(), 0) : v;
     EXPECT_EQ(values(main()), expected) << path;
   }
@@ -393,7 +406,7 @@ TEST_F(Morphology, FixTopologyBridgesAndVotes)
      {{2, 2, 1, 9}, {2, 1, 0, 9}, {2, 1, 1, 3}}, "Marked 1 voxels, cleared 0"},
     {"bridge of another label, two labels", "9", {{2, 2, 1, 5}, {2, 1, 0, 7}, {2, 1, 1, 3}},
      {{2, 2, 1, 5}, {2, 1, 0, 7}, {2, 1, 1, 3}}, "Marked 0 voxels, cleared 0"},
-    {"no number marks with 0", "abc", {{2, 2, 1, 5}, {2, 1, 0, 5}}, {}, "Marked 1 voxels, cleared 0"},
+    {"marks with 0", "0", {{2, 2, 1, 5}, {2, 1, 0, 5}}, {}, "Marked 1 voxels, cleared 0"},
     {"vote, nothing around: the partner goes", "-1", {{2, 2, 1, 5}, {2, 1, 0, 5}}, {{2, 2, 1, 5}},
      "Fixed 1 voxels, cleared 0"},
     {"vote, the voxel has more of label 8", "-1",
@@ -414,6 +427,15 @@ TEST_F(Morphology, FixTopologyBridgesAndVotes)
     EXPECT_EQ(values(main()), expected) << c.name;
     EXPECT_EQ(status, c.status) << c.name;
   }
+  // A label that is no number is refused before any voxel changes.
+  fill(Vector<3, unsigned>(4, 4, 3));
+  at(2, 2, 1) = 5;
+  at(2, 1, 0) = 5;
+  const Values before = values(main());
+  EXPECT_EQ(thrownText([&] { runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", "abc"}}); }),
+            "Parameter 'Mark Bad' must be a number, got 'abc'");
+  EXPECT_EQ(values(main()), before);
+  EXPECT_FALSE(main().wasChanged());
 }
 
 // A cancel passes over the remaining rows and ends the run with the cancel exception.

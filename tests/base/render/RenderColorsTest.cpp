@@ -2,6 +2,7 @@
 // recolour only the cells that changed.
 
 #include "RenderTestUtil.h"
+#include "ThrownText.h"
 
 #include "data/ColorMapLookup.h"
 #include "data/LabelColors.h"
@@ -114,12 +115,15 @@ TEST(RenderColors, BlendingParameterIsClamped)
   buildSurface(w.mesh, "Mesh", strip.pos, strip.faces);
   Render r(w.setup);
   r.initialize(&w.window);
-  for(const auto& row : {std::make_pair("2", 1.0f), std::make_pair("-3", 0.0f), std::make_pair("0.25", 0.25f),
-                         std::make_pair("x", 0.0f)}) {
+  for(const auto& row : {std::make_pair("2", 1.0f), std::make_pair("-3", 0.0f), std::make_pair("0.25", 0.25f)}) {
     r.setParm("Blending", row.first);
     finalize(w, r, CCD::ChangeProperties);
     EXPECT_EQ(w.dp().blendFactor, row.second) << row.first;
   }
+  r.setParm("Blending", "x");
+  w.dp().changed(CCD::ChangeProperties);
+  EXPECT_EQ(thrownText([&] { r.finalize(&w.window); }), "Parameter 'Blending' must be a number, got 'x'");
+  r.setParm("Blending", "0.25");
   w.mesh.blending = false;
   finalize(w, r, CCD::ChangeProperties);
   EXPECT_EQ(w.dp().blendFactor, -1.0f);

@@ -2,6 +2,7 @@
 // calls the handlers.
 
 #include "RenderTestUtil.h"
+#include "ThrownText.h"
 
 #include <QStringList>
 
@@ -184,10 +185,12 @@ TEST(RenderProcess, ParametersAndBinding)
     EXPECT_EQ(r.cellEdges, row.cellEdges) << row.value << " " << row.cc;
   }
   r.setParm("Default Color", "1 2 3 4");
-  r.setParm("Axis Offset", "junk");
+  r.setParm("Axis Offset", "2.5");
   r.processParms();
   EXPECT_EQ(r.defaultColor, Colorb(1, 2, 3, 4));
-  EXPECT_EQ(r.axisOffset, 0.0f);
+  EXPECT_EQ(r.axisOffset, 2.5f);
+  r.setParm("Axis Offset", "junk");
+  EXPECT_EQ(thrownText([&] { r.processParms(); }), "Parameter 'Axis Offset' must be a number, got 'junk'");
 
   // initialize binds the current complex, names this process for it and asks for a full draw.
   Render b(w.setup);

@@ -213,7 +213,6 @@ TEST_F(LabelEdit, RenumberingTables)
      {2147483645, 2147483645, 2147483646, 0, -1, 2147483645, INT_MAX}},
     {"faces from 0 in steps of -2", relabel<MeshRelabelFaces>("0", "-2"), segmented, {1, 2, 3, 4, 5, 6, 7}},
     {"faces from 5 in steps of 3", relabel<MeshRelabelFaces>("5", "3"), segmented, {5, 8, 11, 14, 17, 20, 23}},
-    {"faces from text", relabel<MeshRelabelFaces>("abc", "x"), segmented, {1, 2, 3, 4, 5, 6, 7}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +221,18 @@ TEST_F(LabelEdit, RenumberingTables)
     ASSERT_TRUE(c.run(setup));
     EXPECT_EQ(labels(*mesh, faces()), c.after);
     EXPECT_EQ(labels(*mesh, vertices()), std::vector<int>(vertices().size(), 8));
+  }
+  // A start or step that is no number is refused before any label changes.
+  const struct {
+    const char *start, *step, *error;
+  } refused[] = {
+    {"abc", "1", "Parameter 'Label Start' must be a number, got 'abc'"},
+    {"1", "x", "Parameter 'Label Step' must be a number, got 'x'"},
+  };
+  for(const auto& bad : refused) {
+    setLabels(*mesh, faces(), segmented);
+    EXPECT_EQ(thrownText([&] { relabel<MeshRelabelFaces>(bad.start, bad.step)(setup); }), bad.error);
+    EXPECT_EQ(labels(*mesh, faces()), segmented);
   }
 
   addComplex(*mesh, "Cubes", cubeRow(3));
@@ -259,7 +270,6 @@ TEST_F(LabelEdit, SetLabelTable)
     {"a description without a selection", "7", "Parents", "Mother", "All", {}, {}, base, {1, 1}, {}, {{7, "Mother"}}},
     {"vertices only", "7", "", "", "Vertices", {0}, {0}, base, {7, 1}, {}, {}},
     {"faces and volumes named", "7", "", "", "faces and volumes", {1}, {1}, {3, 7, 5, 0, 3, 5, 9}, {1, 1}, {}, {}},
-    {"a number that is no number", "x", "", "", "All", {1}, {1}, {3, 0, 5, 0, 3, 5, 9}, {1, 0}, {}, {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,6 +308,13 @@ TEST_F(LabelEdit, SetLabelTable)
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(m.labelingAttrList(), QString(c.labeling) == "Parents" ? QStringList{"Parents"} : QStringList());
   }
+  // A label that is no number is refused before any cell changes.
+  setLabels(*mesh, faces(), base);
+  mesh->indexAttr()[faces()[1]].selected = true;
+  MeshSetLabel p(setup);
+  p.setParm("Label", "x");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Label' must be a number, got 'x'");
+  EXPECT_EQ(labels(*mesh, faces()), base);
 }
 
 TEST_F(LabelEdit, ClearSegmentationTakesTheActiveFacesAndVertices)

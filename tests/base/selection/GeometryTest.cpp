@@ -85,9 +85,17 @@ TEST_F(WithMesh, AspectRatioThresholdAndShapes)
   EXPECT_TRUE(p.run());
   EXPECT_EQ(status.text(), "2 triangle(s) selected\n");  // the thin one was selected already
   EXPECT_EQ(selectedNumbers(*mesh, c.faces), (std::vector<unsigned>{1, 2}));
-  for(const char* bad : {"1", "0.5", "abc"}) {
-    p.setParm("Threshold", bad);
-    EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Triangle/Select Aspect Ratio::run Threshold must be > 1");
+  const struct {
+    const char* threshold;
+    const char* error;
+  } refused[] = {
+    {"1", "Mesh/Selection/Triangle/Select Aspect Ratio::run Threshold must be > 1"},
+    {"0.5", "Mesh/Selection/Triangle/Select Aspect Ratio::run Threshold must be > 1"},
+    {"abc", "Parameter 'Threshold' must be a number, got 'abc'"},
+  };
+  for(const auto& bad : refused) {
+    p.setParm("Threshold", bad.threshold);
+    EXPECT_EQ(thrownText([&] { p.run(); }), bad.error);
   }
 }
 

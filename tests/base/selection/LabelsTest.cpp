@@ -152,8 +152,10 @@ TEST_F(WithMesh, BetweenLabelsOfVolumesAndOfFaces)
     {"2", "5", wall, "2 Faces selected\n"},
     {"-1", "5", outerOf5, "8 Faces selected\n"},
     {"5", "5", facesOf5, "11 Faces selected\n"},
-    {"", "", {}, "0 Faces selected\n"},  // empty reads 0: no face touches an unlabelled volume
+    // Empty reads 0, not the chosen label: no face touches an unlabelled volume.
+    {"", "", {}, "0 Faces selected\n"},
   };
+  setup.setSelectedLabel(5);
   for(const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
     clearAll(*mesh);

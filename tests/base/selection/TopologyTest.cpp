@@ -171,7 +171,6 @@ TEST_F(WithMesh, BoundaryAndNeighbourhoodSizes)
   const Case cases[] = {
     {"boundary 0 is every face", true, "0", "Faces", "18 Faces selected", {}},
     {"at most three edges", true, "-3", "Faces", "18 Faces selected", {}},
-    {"a threshold that is no number reads 0", true, "abc", "Faces", "18 Faces selected", {}},
     {"at least four edges", true, "4", "Faces", "0 Faces selected", {}},
     {"six neighbours", false, "6", "Vertices", "4 Vertices selected", {v[5], v[6], v[9], v[10]}},
     {"at most three neighbours", false, "-3", "Vertices", "4 Vertices selected", {v[0], v[3], v[12], v[15]}},
@@ -191,6 +190,12 @@ TEST_F(WithMesh, BoundaryAndNeighbourhoodSizes)
     EXPECT_EQ(status.text(), c.status + "\n");
     EXPECT_EQ(selectedOf(*mesh, v), c.vertices);
   }
+  // A threshold that is no number is refused before anything is selected.
+  clearAll(*mesh);
+  MeshSelectBoundarySize refused(setup);
+  refused.setParm("Threshold", "abc");
+  EXPECT_EQ(thrownText([&] { refused.run(); }), "Parameter 'Threshold' must be a number, got 'abc'");
+  EXPECT_EQ(selectedOf(*mesh, g.faces), std::vector<CCIndex>());
   // Cells that were selected before and pass are counted too; the others keep their flag.
   const Cells t = addShape(*mesh, "Cube", cubeOfTetrahedra());
   select(*mesh, {t.volumes[0], t.faces[0]});

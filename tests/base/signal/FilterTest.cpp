@@ -234,13 +234,20 @@ TEST_F(FilterSphere, MorphologyOrdersAndDifferenceWithoutFirstBlur)
   fill(*signal, cells, scattered);
   MeshGaussianBlur(setup).run(cs(), mesh->indexAttr(), *signal, 3.0);
   const std::vector<double> blurred = vertexValues(*signal, cells);
-  for(const char* first : {"0", "-1", "none"}) {
+  for(const char* first : {"0", "-1"}) {
     SCOPED_TRACE(first);
     MeshDiffGaussians dog(setup);
     const std::vector<double> v = after(dog, {{"Radius 1", first}, {"Radius 2", "3.0"}});
     for(std::size_t i = 0; i < v.size(); ++i)
       ASSERT_EQ(v[i], -blurred[i]);
   }
+  // A radius that is no number is refused before any vertex changes.
+  fill(*signal, cells, scattered);
+  MeshDiffGaussians refused(setup);
+  refused.setParm("Radius 1", "none");
+  EXPECT_EQ(thrownText([&] { refused.run(); }), "Parameter 'Radius 1' must be a number, got 'none'");
+  for(std::size_t i = 0; i < cells.vertices.size(); ++i)
+    ASSERT_EQ((*signal)[cells.vertices[i]], scattered(i)) << i;
 
   // A blur without members (radius 0 or less) keeps every vertex.
   for(double r : {0.0, -2.0}) {

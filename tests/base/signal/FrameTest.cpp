@@ -92,17 +92,16 @@ TEST_F(SignalFrame, ResolutionFailuresNumbersInstancesAndFinalize)
        return thrownText([&] { p.run(); });
      },
      "Mesh/Signal/Face Signal from Vertices::run No current signal"},
-    {"\"abc\" read as 0", [&] {
+    {"\"abc\" refused before any signal is made", [&] {
        mesh->indexAttr()[cells.faces[1]].selected = true;
        MeshSetSignal p(setup);
        p.setParm("Value", "abc");
        p.setParm("Signal", "Set");
-       p.run();
+       const std::string text = thrownText([&] { p.run(); });
        mesh->indexAttr()[cells.faces[1]].selected = false;
-       const auto& set = mesh->signalAttr<double>("Set");
-       return std::to_string(set.size()) + " " + std::to_string(set[cells.faces[1]]);
+       return text + (mesh->signalExists("Set") ? ", made" : "");
      },
-     "1 0.000000"},
+     "Parameter 'Value' must be a number, got 'abc'"},
     {"a factory asked twice", [&] {
        ClassProcessFactory<MeshSmoothSignal> factory;
        Process* first = factory(setup);

@@ -37,7 +37,7 @@ TEST_F(SmoothTest, PassesAverageByAreaAndRebuildTheVertices)
     const char* passes;
     double a, b;
   };
-  const Case cases[] = {{"1", 3.0, 3.0}, {"0", 0.0, 4.0}, {"4", 3.0, 3.0}, {"abc", 0.0, 4.0}};
+  const Case cases[] = {{"1", 3.0, 3.0}, {"0", 0.0, 4.0}, {"4", 3.0, 3.0}};
   for(const Case& c : cases) {
     SCOPED_TRACE(c.passes);
     AttrMap<CCIndex, double>& s = *signal;
@@ -56,6 +56,19 @@ TEST_F(SmoothTest, PassesAverageByAreaAndRebuildTheVertices)
     EXPECT_NEAR(s[cells.vertices[1]], (c.a + c.b) / 2, 1e-12);
     EXPECT_EQ(s[cells.vertices[4]], 9.0);
   }
+  // A count that is no number is refused before any value changes.
+  auto values = [&] {
+    std::vector<double> out;
+    for(const auto* of : {&cells.faces, &cells.vertices})
+      for(CCIndex c : *of)
+        out.push_back((*signal)[c]);
+    return out;
+  };
+  const std::vector<double> before = values();
+  MeshSmoothSignal p(setup);
+  p.setParm("Passes", "abc");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Passes' must be a number, got 'abc'");
+  EXPECT_EQ(values(), before);
 }
 
 TEST_F(SmoothTest, ZeroAreasGiveZeroAndTheSelectionIsIgnored)

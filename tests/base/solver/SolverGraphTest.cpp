@@ -84,10 +84,8 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
     {"lower case", {{"Method", "euler"}}, "Solver::stringToMethod Bad solver method euler", nullptr},
     {"trailing blank", {{"Method", "Euler "}}, "Solver::stringToMethod Bad solver method Euler ", nullptr},
     {"bad solver type", {{"Solver Type", "CG"}}, "Solver::stringToSolverType Bad solver type CG", nullptr},
-    {"negative count", {{"Max Steps", "-1"}, {"CG Max Iter", "ten"}}, {}, [](const S1& s) {
-       EXPECT_EQ(s.maxSteps, 0u);
-       EXPECT_EQ(s.cgMaxIter, 0u);
-     }},
+    {"negative count", {{"Max Steps", "-1"}}, "Parameter 'Max Steps' must be a whole number, got '-1'", nullptr},
+    {"count in words", {{"CG Max Iter", "ten"}}, "Parameter 'CG Max Iter' must be a number, got 'ten'", nullptr},
     {"true words", {{"Print Stats", "ON"}}, {}, [](const S1& s) { EXPECT_TRUE(s.printStats); }},
     {"empty is false", {{"Print Stats", ""}}, {}, [](const S1& s) { EXPECT_FALSE(s.printStats); }},
     // A rejected step would be retried at the same size until the user cancels.

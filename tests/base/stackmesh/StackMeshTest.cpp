@@ -119,7 +119,6 @@ TEST(StackFromMesh, InsideOfASphereAndTheModes)
   const std::vector<Mode> modes = {
     {"32767", [](bool in, ushort) { return ushort(in ? 32767 : 0); }},
     {"0", [](bool in, ushort old) { return ushort(in ? 0 : old); }},
-    {"no number", [](bool in, ushort old) { return ushort(in ? 0 : old); }},
     {"70000", [](bool in, ushort) { return ushort(in ? 65535 : 0); }},
     {"65536", [](bool in, ushort) { return ushort(in ? 65535 : 0); }},
   };
@@ -135,6 +134,11 @@ TEST(StackFromMesh, InsideOfASphereAndTheModes)
       wrong += got[i] != mode.expect(inside[i], m.original[i]);
     EXPECT_EQ(wrong, 0u);
   }
+  // A value that is no number is refused before any voxel changes.
+  m.store().data().assign(m.original.begin(), m.original.end());
+  fill.setParm("Fill Value", "no number");
+  EXPECT_EQ(test::thrownText([&] { fill.run(); }), "Parameter 'Fill Value' must be a number, got 'no number'");
+  EXPECT_EQ(m.values(), m.original);
 
   // Only the faces of one label: none carries 3, so nothing is written.
   m.store().data().assign(m.original.begin(), m.original.end());

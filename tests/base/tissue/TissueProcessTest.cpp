@@ -95,7 +95,7 @@ TEST_F(TissueProcess, RefusalsLeaveTheMeshAsItWas)
   };
   const Case cases[] = {
     {"dimension 1", "1", "TissueDual", "CellTissue::initialize Invalid cell dimension 1"},
-    {"dimension not a number", "two", "TissueDual", "CellTissue::initialize Invalid cell dimension 0"},
+    {"dimension not a number", "two", "TissueDual", "Parameter 'Dimension' must be a number, got 'two'"},
     {"cells of another dimension", "3", "TissueDual",
      "CellTissueProcess::initialize Cell complex Tissue has dimension 2, not 3: it is kept"},
     {"one complex in both roles", "2", "Tissue",

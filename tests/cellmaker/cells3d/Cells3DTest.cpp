@@ -288,7 +288,8 @@ TEST(CellMakerExtrudeFaces, ColumnsOfCellsUnderFaces)
     {"Stagger", "-1", n + "::run Stagger cannot be negative > 0"},
     {"Cell Size", "0", n + "::run Cell size must be > 0"},
     {"Segment Size", "0", n + "::run Segment size must be > 0"},
-    {"Number of Cells", "x", n + "::run Number of cells must be > 0"},
+    {"Number of Cells", "0", n + "::run Number of cells must be > 0"},
+    {"Number of Cells", "x", "Parameter 'Number of Cells' must be a number, got 'x'"},
   };
   for(const Refusal& r : refusals) {
     CellMakerExtrudeFaces e(w.setup);

@@ -169,11 +169,16 @@ TEST(Mesh2DTools, CollapseMergesClosePointsAndCountsDegenerateFaces)
   EXPECT_EQ(labels, (std::set<int>{1, 2}));
   EXPECT_EQ(cellCounts(world.mesh.ccStructure("Cells")), (std::vector<std::size_t>{12, 12, 4}));
 
-  // A tolerance not above 0 is refused before the output changes.
-  for(const char* t : {"0", "-1", "abc"}) {
+  // A tolerance not above 0, or no number, is refused before the output changes.
+  const QString notAbove = collapse.name() + "::run Tolerance must be > 0";
+  const struct {
+    const char* tolerance;
+    QString error;
+  } refused[] = {{"0", notAbove}, {"-1", notAbove}, {"abc", "Parameter 'Tolerance' must be a number, got 'abc'"}};
+  for(const auto& r : refused) {
     world.mesh.setCCName("Cells");
-    collapse.setParm("Tolerance", t);
-    EXPECT_EQ(thrown([&] { collapse.run(); }), collapse.name() + "::run Tolerance must be > 0") << t;
+    collapse.setParm("Tolerance", r.tolerance);
+    EXPECT_EQ(thrown([&] { collapse.run(); }), r.error) << r.tolerance;
     EXPECT_EQ(cellCounts(world.mesh.ccStructure("Cells Collapsed")), (std::vector<std::size_t>{4, 5, 2}));
   }
 }

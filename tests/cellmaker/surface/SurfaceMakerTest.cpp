@@ -184,7 +184,8 @@ TEST_F(SurfaceMakerRun, Refusals)
     {"XY Editor", "Tools/Cell Maker/Surface Maker/Nothing", "Cannot make XY Editor Process"},
     {"YZ Editor", "Tools/Cell Maker/Surface Maker/Contour Edit", "Cannot make YZ Editor Process"},
     {"Resolution", "0", "Resolution must be a positive integer: 0"},
-    {"Scaling", "2.5", "Scaling must be a non-zero integer: 2.5"},
+    {"Scaling", "0", "Scaling must be a non-zero integer: 0"},
+    {"Scaling", "2.5", "Parameter 'Scaling' must be a whole number, got '2.5'"},
   };
   for(const auto& c : cases) {
     SCOPED_TRACE(c.value);

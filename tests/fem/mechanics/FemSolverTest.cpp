@@ -108,11 +108,17 @@ TEST_F(FemSolverRuns, WithoutProvidersTheFirstStepConverges)
   EXPECT_FALSE(solver->step());
   EXPECT_EQ(err.text(), "Converged, X Norm:0 Dx Norm:0\n");
 
-  // No number as threshold: 0, so nothing ever converges.
-  solver->setParm("Converge Threshold", "soon");
+  // Threshold 0: nothing ever converges.
+  solver->setParm("Converge Threshold", "0");
   StderrCapture again;
   EXPECT_TRUE(solver->step());
   EXPECT_EQ(again.text(), "Not converged, X Norm:0 Dx Norm:0\n");
+
+  // A threshold that is no number is refused before the step.
+  solver->setParm("Converge Threshold", "soon");
+  StderrCapture refused;
+  EXPECT_EQ(thrownText([&] { solver->step(); }), "Parameter 'Converge Threshold' must be a number, got 'soon'");
+  EXPECT_EQ(refused.text(), "");
 }
 
 TEST_F(FemSolverRuns, ClampedStripUnderTractionConvergesWithBalancedReactions)

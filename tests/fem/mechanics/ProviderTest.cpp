@@ -147,12 +147,17 @@ TEST_F(Providers, PressureJacobianIsTheDerivativeOfItsForces)
           EXPECT_NEAR(got(r, col), expected(r, col), 1e-8) << k << j << r << col;
     }
 
-  for(const char* bad : {"0", "-1e-6", "abc"}) {
-    pressure->setParm("Delta", bad);
-    EXPECT_EQ(thrownText([&] { pressure->calcJacobian(*solver, solver->vertexAttr, solver->edgeAttr); }),
-              QString("Model/FEM Test/Pressure Derivs::calcJacobian Invalid delta %1")
-                  .arg(QString(bad).toDouble())
-                  .toStdString());
+  const struct {
+    const char* delta;
+    const char* error;
+  } refused[] = {
+    {"0", "Model/FEM Test/Pressure Derivs::calcJacobian Invalid delta 0"},
+    {"-1e-6", "Model/FEM Test/Pressure Derivs::calcJacobian Invalid delta -1e-06"},
+    {"abc", "Parameter 'Delta' must be a number, got 'abc'"},
+  };
+  for(const auto& bad : refused) {
+    pressure->setParm("Delta", bad.delta);
+    EXPECT_EQ(thrownText([&] { pressure->calcJacobian(*solver, solver->vertexAttr, solver->edgeAttr); }), bad.error);
   }
 }
 
