@@ -3,6 +3,7 @@
 
 #include "SetupFixture.h"
 
+#include "ComplexState.h"
 #include "PythonOracle.h"
 #include "VLTProcessFemDisplay.h"
 
@@ -355,6 +356,25 @@ TEST_F(Vectors, StressTipsAroundTheCentreAndReusedIndices)
   // "None" leaves the drawing.
   render("None").run();
   EXPECT_EQ(out().cellsOfDimension(0).size(), 9u);
+}
+
+TEST_F(Vectors, AnOutputHoldingElementVerticesIsRefused)
+{
+  const Cells c = stressedTriangle();
+  // A complex of points that shares a vertex with the elements.
+  CCStructure& points = mesh->ccStructure("Points");
+  points = CCStructure(0);
+  points.addCell(c.vertices[1], {});
+  auto& p = render("Both");
+  for(const char* output : {"FEM", "Points"}) {
+    SCOPED_TRACE(output);
+    p.setParm("Output CC", output);
+    const ComplexState before = complexState(*mesh, output);
+    EXPECT_EQ(thrownText([&] { p.run(); }), "Model/FEM Test/Vector Render::run The output cell complex \"" +
+                                                std::string(output) + "\" holds vertices of the elements");
+    EXPECT_EQ(complexState(*mesh, output), before);
+  }
+  EXPECT_EQ(complexState(*mesh, "FEM").positions, (std::vector<Point3d>{{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}));
 }
 
 TEST_F(Vectors, Refusals)
