@@ -290,6 +290,42 @@ TEST_F(Display, CumulativeGrowthOfTetrahedraIsNone)
   EXPECT_EQ(mesh->axisAttr("FEM", "Stretch Tensor")[v], SymmetricTensor(Point3d(), Point3d(), Point3d(1, 1, 1)));
 }
 
+TEST_F(Display, TetrahedraSayOncePerRunWhatTheyCannotGive)
+{
+  const Cells3 c = twoTetrahedra();
+  auto& tetras = records<fem::ElasticTetra4>("Tetras");
+  for(CCIndex v : c.volumes) {
+    ASSERT_TRUE(tetras[v].setVertices(fem(), mesh->indexAttr(), v));
+    ASSERT_TRUE(tetras[v].setRefCfgToCurrent(mesh->indexAttr(), true));
+  }
+  auto& stress = model<fem::StressStrain>("Stress Strain");
+  auto& growth = model<fem::CumulativeGrowthStrain>("Cumulative Growth Strain");
+  for(Process* p : {static_cast<Process*>(&stress), static_cast<Process*>(&growth)}) {
+    p->setParm("Element Type", "Linear Tetra");
+    p->setParm("Element Attribute", "Tetras");
+  }
+  const struct {
+    Process& process;
+    const char* normal;
+    const char* biot;
+    std::string line;
+  } cases[] = {
+      {stress, "Normal Stress", "No", "::run Normal stress and strain are not available for tetrahedra: NaN for 2 elements"},
+      {stress, "", "Yes",
+       "::run Biot strain is not implemented for tetrahedra: 2 elements keep their earlier stress and strain"},
+      {growth, "", "No", "::run Cumulative growth strain is not available for tetrahedra: zero for 2 elements"},
+  };
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    if(k.process.hasParm("Normal Stress")) {
+      k.process.setParm("Normal Stress", k.normal);
+      k.process.setParm("Biot", k.biot);
+    }
+    EXPECT_EQ(runModel(k.process), k.process.name().toStdString() + k.line + "\n");
+  }
+  EXPECT_TRUE(std::isnan(mesh->signalAttr<double>("Normal Stress")[c.volumes[0]]));
+}
+
 class Vectors : public FemSetup {
 protected:
   // One triangle (0,0,0), (3,0,0), (0,3,0) with stress values (4, 1, 0) along x and y.
