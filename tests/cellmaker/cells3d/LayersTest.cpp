@@ -83,6 +83,18 @@ double closestVertices(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData
   return best;
 }
 
+// The shared cutting surface as a flat Bezier of 3 x 3 control points over 60 x 20.
+CuttingSurface& bezierSurface(StackMesh& world)
+{
+  CuttingSurface& surface = *world.setup.cuttingSurface();
+  surface.mode = CuttingSurface::BezierSurface;
+  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
+  surface.bezier.sizeX = 60;
+  surface.bezier.sizeY = 20;
+  EXPECT_TRUE(surface.bezier.initBez());
+  return surface;
+}
+
 } // namespace
 
 TEST(CellLayerFiles, DefaultWritersGiveTheFixedTexts)
@@ -372,12 +384,7 @@ TEST(CellLayerMakers, BlockBezierAndHejnowicz)
   EXPECT_NEAR(totalVolume(cs, ia), 50.0 * 50.0 * 20.0, 1e-6);
 
   // Bezier: the shared surface is laid flat (z 0, first row and column on the x axis) and stays so.
-  CuttingSurface& surface = *world.setup.cuttingSurface();
-  surface.mode = CuttingSurface::BezierSurface;
-  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
-  surface.bezier.sizeX = 60;
-  surface.bezier.sizeY = 20;
-  ASSERT_TRUE(surface.bezier.initBez());
+  CuttingSurface& surface = bezierSurface(world);
   for(qglviewer::Vec& p : surface.bezier.ctrlPoints)
     p.z = 4;
   // A ring of a full turn around the axis: 4 segments of angle, 2 of radius, 4 of length.
@@ -421,12 +428,7 @@ TEST(CellLayerMakers, AFailedBuildKeepsTheComplex)
   QTemporaryDir dir;
   StackMesh world;
   Mesh& mesh = world.mesh;
-  CuttingSurface& surface = *world.setup.cuttingSurface();
-  surface.mode = CuttingSurface::BezierSurface;
-  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
-  surface.bezier.sizeX = 60;
-  surface.bezier.sizeY = 20;
-  ASSERT_TRUE(surface.bezier.initBez());
+  bezierSurface(world);
   const QByteArray cells = "LayerSegs: 2 1 2\nLayerStart: 0 0 0\nLayerMake: true\n";
   const QString ring = layersFile(dir, "SegSz: 4 1 1\nLayerEnd: 4 2 4\n" + cells, "ring.v");
   // Twice round the axis: the walls of the second turn lie on those of the first.
