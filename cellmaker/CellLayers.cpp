@@ -1,5 +1,6 @@
 #include "CellLayers.hpp"
 
+#include "CellMakerFrame.hpp"
 #include "MeshBuilder.hpp"
 
 #include "base/Parms.h"
@@ -253,7 +254,8 @@ void CellLayers::makeCellLayers(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& 
             makeCell(indexAttr, builder, a, r, l, segs[0], segs[1], std::min(segs[2], end[2] - l), label++);
       }
   }
-  builder.createMesh(cs);
+  if(!buildAside(builder, cs))
+    throw buildFailure("The cell layers could not be built");
 }
 
 void CellLayers::makeSegsTab()

@@ -61,7 +61,8 @@ public:
   void readLayers(const QString& fileName);
   // Reads and checks the file, then builds the tissue into cs (replacing it; with addCells its
   // earlier volumes stay and the new ones are labelled after their highest label). Every failure is
-  // a thrown QString, and cs is written only once everything is built.
+  // a thrown QString (a failed build with the builder's reason), and cs is written only once
+  // everything is built.
   void makeCellLayers(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const QString& fileName,
                       bool addCells);
   void makeSegsTab();

@@ -1,11 +1,15 @@
 #include "CellMakerFrame.hpp"
 
+#include "base/MeshBuilder.hpp"
+#include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "core/Process.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+
+#include <utility>
 
 namespace vlt {
 
@@ -32,6 +36,20 @@ QString cellMakerCurrentCC(const Process& process, Mesh& mesh)
   if(name.isEmpty() || !mesh.exists(name))
     throw QString("%1::run No current cell complex").arg(process.name());
   return name;
+}
+
+bool buildAside(MeshBuilder& builder, CCStructure& cs)
+{
+  CCStructure built;
+  if(!builder.createMesh(built))
+    return false;
+  cs = std::move(built);
+  return true;
+}
+
+QString buildFailure(const QString& what)
+{
+  return QString("%1: %2").arg(what, QString::fromStdString(ccBuildFailure()));
 }
 
 CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p)

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the cell-maker processes share around their typed runs: finding the mesh and the current
-// complex, adding the vertices of a point cloud, and showing a complex the process made.
+// complex, building a complex aside, adding the vertices of a point cloud, and showing a complex
+// the process made.
 
 #include "cc/CCIndex.h"
 #include "geom/Vector.h"
@@ -14,6 +15,7 @@ namespace vlt {
 
 class CCStructure;
 class Mesh;
+class MeshBuilder;
 class Process;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
@@ -26,6 +28,12 @@ Mesh& cellMakerMesh(const Process& process, const QString& noMesh);
 // The name of the mesh's current complex; throws "<process>::run No current cell complex" when the
 // mesh has none (or it is gone), so that no run makes a complex without a name.
 QString cellMakerCurrentCC(const Process& process, Mesh& mesh);
+
+// Builds the builder's complex aside and moves it into cs only when it was built, so that a failed
+// build leaves cs as it was.
+bool buildAside(MeshBuilder& builder, CCStructure& cs);
+// "<what>: <the reason the last failed build on this thread gave>".
+QString buildFailure(const QString& what);
 
 // Adds a vertex (a 0-cell without boundary) with a new index at p; returns the index.
 CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p);

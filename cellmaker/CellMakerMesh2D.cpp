@@ -4,6 +4,7 @@
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
+#include "OutputComplex.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
@@ -377,8 +378,10 @@ bool CollapsePoints::run()
   const QString source = parmComplex(*this, mesh, "CC Name");
   const QString output = source + " Collapsed";
   CCStructure& cs = mesh.ccStructure(source);
-  CCStructure& out = mesh.ccStructure(output);
-  run(cs, out, mesh.indexAttr(), parmDouble("Tolerance"));
+  const double tolerance = parmDouble("Tolerance");
+  OutputComplex out(mesh, output);
+  run(cs, out.cs(), mesh.indexAttr(), tolerance);
+  out.keep();
   ccUpdateDrawParms(mesh, source, output, true);
   return true;
 }
@@ -403,9 +406,8 @@ bool CollapsePoints::run(CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCI
     builder.addFace(corners, indexAttr[f].label, 0);
   }
   std::cerr << "Degenerate faces skipped: " << skipped << std::endl;
-  CCStructure built(static_cast<unsigned short>(dimension));
-  if(builder.createMesh(built))
-    out = std::move(built);
+  if(!buildAside(builder, out))
+    throw buildFailure(QString("%1::run The collapsed complex could not be built").arg(name()));
   return true;
 }
 

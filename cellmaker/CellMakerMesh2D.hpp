@@ -69,6 +69,8 @@ public:
   CollapsePoints(const Process& parent);
   ~CollapsePoints() override;
   bool run() override;
+  // Replaces out by the rebuilt complex; a build that fails throws with the builder's reason and
+  // leaves out as it was.
   bool run(CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr, double tolerance);
 };
 

@@ -72,17 +72,6 @@ bool buildComplex(Process& p, Mesh& mesh, const QString& name, Build&& build, co
   return true;
 }
 
-// Builds the builder's complex aside and puts it into cs only when it was built, so that a failed
-// build leaves cs as it was.
-bool buildAside(MeshBuilder& builder, CCStructure& cs)
-{
-  CCStructure built;
-  if(!builder.createMesh(built))
-    return false;
-  cs = std::move(built);
-  return true;
-}
-
 // The output named by "CC Name", which must not be empty.
 QString outputName(const Process& p)
 {

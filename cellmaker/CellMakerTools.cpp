@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vlt {
 
@@ -191,18 +192,17 @@ bool ConvexHullCGAL::run()
   if(input == output)
     throw QString("%1::run The current cell complex is the output \"%2\"").arg(name(), output);
   CCStructure& cs = mesh.ccStructure(input);
-  CCStructure& out = mesh.ccStructure(output);
-  out = CCStructure(2);
   const Stack* stack = currentStack();
   const Matrix<4, 4, double> frame =
     stack ? frameMatrix(stack->activeFrame()) : Matrix<4, 4, double>::identity();
   const bool workOnSelection = stringToBool(parm("Work on Selection"));
-  const bool ok = run(cs, out, mesh.indexAttr(), workOnSelection, frame);
-  if(ok)
-    ccUpdateDrawParms(mesh, input, output, true);
-  else
-    mesh.erase(output);
-  return ok;
+  // Built aside: a run that fails leaves an earlier hull as it was.
+  CCStructure hull(2);
+  if(!run(cs, hull, mesh.indexAttr(), workOnSelection, frame))
+    return false;
+  mesh.ccStructure(output) = std::move(hull);
+  ccUpdateDrawParms(mesh, input, output, true);
+  return true;
 }
 
 bool ConvexHullCGAL::run(CCStructure& cs, CCStructure& csOut, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -233,7 +233,8 @@ bool ConvexHullCGAL::run(CCStructure& cs, CCStructure& csOut, AttrMap<CCIndex, C
   MeshBuilder builder(indexAttr, csOut.maxDimension(), 1e-10);
   for(const Vector<3, int>& t : triangles)
     builder.addFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]}, 0, 0);
-  builder.createMesh(csOut);
+  if(!buildAside(builder, csOut))
+    throw buildFailure("ConvexHullCGAL::run The hull could not be built");
   return true;
 }
 

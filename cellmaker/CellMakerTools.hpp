@@ -53,7 +53,8 @@ public:
 
   bool run() override;
   // Builds into csOut the hull of the (selected) vertices of cs mapped through frameMatrix, points
-  // closer than 1e-4 counted once. Throws for points in one plane. cs is not changed.
+  // closer than 1e-4 counted once. Throws for points in one plane and, leaving csOut as it was,
+  // when the hull's complex cannot be built. cs is not changed.
   bool run(CCStructure& cs, CCStructure& csOut, AttrMap<CCIndex, CCIndexData>& indexAttr, bool workOnSelection,
            Matrix<4, 4, double> frameMatrix);
 };

@@ -1,5 +1,7 @@
 #include "ContourSurfaceGeometry.hpp"
 
+#include "CellMakerFrame.hpp"
+
 #include "base/MeshBuilder.hpp"
 
 #include "algo/Contour.h"
@@ -12,6 +14,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace vlt {
 
@@ -107,9 +111,10 @@ bool ContourSurfaceGeometry::initSurface(int k) { return build(k); }
 
 bool ContourSurfaceGeometry::build(int k)
 {
-  _coords->clear();
-  _bands->clear();
   MeshBuilder builder(*_indexAttr, 2, 1e-10);
+  // Written into the saved attributes only once the complex is built.
+  std::vector<std::pair<CCIndex, UV>> coords;
+  std::vector<std::pair<Ring, CCIndex>> bands;
 
   // Ring i has samples 0 .. M_i + 1; the last repeats the first (v = 1) and so is the same vertex.
   std::vector<std::vector<Point>> rings(std::size_t(_n) + 1);
@@ -121,8 +126,8 @@ bool ContourSurfaceGeometry::build(int k)
       const UV uv(u, double(j) / (m + 1));
       const Point p = k < 0 ? _surface.getPoint(uv.x(), uv.y()) : _surface.getPoint(uv.x(), uv.y(), double(k) / _steps);
       const CCIndex v = builder.vertices[std::size_t(builder.addVertex(p))];
-      (*_coords)[v] = uv;
-      (*_bands)[Ring(i, j)] = v;
+      coords.emplace_back(v, uv);
+      bands.emplace_back(Ring(i, j), v);
       rings[std::size_t(i)].push_back(p);
     }
   }
@@ -189,7 +194,14 @@ bool ContourSurfaceGeometry::build(int k)
       cap.push_back(at(0, j));
     addPolygon(cap);
   }
-  builder.createMesh(*_cs);
+  if(!buildAside(builder, *_cs))
+    return false;
+  _coords->clear();
+  _bands->clear();
+  for(const auto& [v, uv] : coords)
+    (*_coords)[v] = uv;
+  for(const auto& [ring, v] : bands)
+    (*_bands)[ring] = v;
   _mesh->updateAll(_name, true);
   _mesh->setCCName(_name);
   updateFaceGeometry(*_cs, *_indexAttr);

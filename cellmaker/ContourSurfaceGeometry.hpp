@@ -47,7 +47,8 @@ public:
   Point getPoint(int i, int j) const;
   Point getPoint(int i, int j, int k) const;
 
-  // Rebuilds the complex from the surface (at time step k).
+  // Rebuilds the complex from the surface (at time step k). False when the complex cannot be
+  // built (buildFailure gives why): the complex and its saved attributes stay as they were.
   bool initSurface();
   bool initSurface(int k);
   // Moves every vertex to the surface point of its coordinates (at time step k, filling the

@@ -2,6 +2,7 @@
 
 #include "CellMakerFrame.hpp"
 #include "ContourSurfaceGeometry.hpp"
+#include "OutputComplex.hpp"
 
 #include "base/MeshProcessCreation.hpp"
 
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace vlt {
 
@@ -638,10 +640,19 @@ bool SurfaceMaker::initialize(QWidget* parent)
   _yz = startEditor<ContourEditYZ>(*this, parm("YZ Editor"), "YZ", parent);
 
   const bool bottom = stringToBool(parm("Bottom")), top = stringToBool(parm("Top"));
+  // A surface that cannot be built leaves the mesh's complexes and its current one as they were.
+  const QString current = mesh->ccName();
+  const QString surfaceName = parm("Surface Name").isEmpty() ? current : parm("Surface Name");
+  OutputComplex out(*mesh, surfaceName);
+  auto geometry = std::make_unique<ContourSurfaceGeometry>(mesh, _xy->contour(), _yz->contour(), scaling,
+                                                           surfaceName, resolution, top, bottom, 20);
+  if(!geometry->initSurface()) {
+    mesh->setCCName(current);
+    throw buildFailure(QString("%1::initialize The surface could not be built").arg(name()));
+  }
+  out.keep();
   _mesh = mesh;
-  _geometry = std::make_unique<ContourSurfaceGeometry>(mesh, _xy->contour(), _yz->contour(), scaling,
-                                                       parm("Surface Name"), resolution, top, bottom, 20);
-  _geometry->initSurface();
+  _geometry = std::move(geometry);
 
   _altHeld = false;
   addInMouseGrabberPool();
@@ -705,7 +716,9 @@ void SurfaceMaker::mouseReleaseEvent(QMouseEvent* e, qglviewer::Camera* camera)
     return;
   _xy->mouseReleaseEvent(e, camera);
   _yz->mouseReleaseEvent(e, camera);
-  _geometry->initSurface();
+  // Contours whose surface cannot be built keep the last surface that could.
+  if(!_geometry->initSurface())
+    setStatus(buildFailure(QString("%1 The surface could not be rebuilt").arg(name())));
 }
 
 void SurfaceMaker::mouseDoubleClickEvent(QMouseEvent* e, qglviewer::Camera* camera)

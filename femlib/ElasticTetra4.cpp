@@ -476,10 +476,10 @@ bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAtt
 
 bool calcStressStrain(IndexAttr& indexAttr, ElasticTetra4& element, const TransIsoMaterial& material, bool biot)
 {
-  if(biot) {
-    std::cerr << "calcStressStrain(tetra) Biot strain not implemented for tetra" << std::endl;
+  // What the tetra cannot compute is the same for every element: the stress display says it once
+  // per run.
+  if(biot)
     return false;
-  }
   if(!element.verticesSet()) {
     std::cerr << "calcStressStrain(tetra) Element not initialized" << std::endl;
     return false;
@@ -497,17 +497,11 @@ bool calcStressStrain(IndexAttr& indexAttr, ElasticTetra4& element, const TransI
 std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr&, ElasticTetra4&, const TransIsoMaterial&,
                                                             double&)
 {
-  std::cerr << "calcNormalStressStrainToElemeFace(tetra) Face normal stress and strain are not available for tetra"
-            << std::endl;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   return {nan, nan};
 }
 
-bool calcCumulativeGrowthStrain(IndexAttr&, ElasticTetra4&, Matrix3d&, Matrix3d&)
-{
-  std::cerr << "calcCumulativeGrowthStrain(tetra) Cumulative growth strain is not available for tetra" << std::endl;
-  return false;
-}
+bool calcCumulativeGrowthStrain(IndexAttr&, ElasticTetra4&, Matrix3d&, Matrix3d&) { return false; }
 
 void ElasticTetra4::Subdivide::splitCellUpdate(unsigned short dim, const CCStructure&,
                                                const ccf::SplitStructG<CCIndex>&, CCIndex, CCIndex, double)

@@ -73,9 +73,12 @@ bool calcStrainEnergy(const ElasticTetra4& element, const TransIsoMaterial& mate
 bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAttr& indexAttr, double dt,
                  int& e2Failures, int& kParFailures, double tol);
 
+// False, the record unchanged, for Biot strain (which the tetra does not compute; nothing printed)
+// and for an element without vertices (printed).
 bool calcStressStrain(IndexAttr& indexAttr, ElasticTetra4& element, const TransIsoMaterial& material, bool biot);
-// The tetra computes no face-normal stress and no cumulative growth strain: these print that they
-// are not available and answer (NaN, NaN) and false, leaving their outputs as they were.
+// The tetra computes no face-normal stress and no cumulative growth strain: these answer
+// (NaN, NaN) and false, leaving their outputs as they were, and print nothing (the displays
+// report it once per run).
 std::pair<double, double> calcNormalStressStrainToElemeFace(IndexAttr& indexAttr, ElasticTetra4& element,
                                                             const TransIsoMaterial& material, double& tol);
 bool calcCumulativeGrowthStrain(IndexAttr& indexAttr, ElasticTetra4& element, Matrix3d& growthStrain,

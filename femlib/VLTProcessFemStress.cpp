@@ -30,6 +30,10 @@ void checkStride(const Process& p, int stride)
     throw QString("%1::run Invalid tensor stride %2, it must be at least 1").arg(p.name()).arg(stride);
 }
 
+// The tetra elements of the bound map: the tetra gives no Biot strain, face-normal values or
+// cumulative growth strain for any of them, which the displays say once per run.
+std::size_t tetraCount(const ElasticElementAttr& attr) { return attr.tetraAttr ? attr.tetraAttr->size() : 0; }
+
 bool onStride(CCIndex c, int stride) { return std::uint64_t(c.value) % std::uint64_t(stride) == 0; }
 
 void put(DoubleAttr* map, CCIndex c, double v)
@@ -98,6 +102,17 @@ bool StressStrain::run(Mesh& mesh, const QString& elementType, const QString& el
     const auto& materials = mesh.attributes.attrMap<CCIndex, TransIsoMaterial>(materialAttrName, true);
     withElementMap(attr, [&](auto& elements) { evaluate(elements, materials, biot); });
   }
+  if(const std::size_t n = tetraCount(attr)) {
+    if(biot)
+      setStatus(QString("%1::run Biot strain is not implemented for tetrahedra: %2 elements keep their earlier "
+                        "stress and strain")
+                  .arg(name())
+                  .arg(n));
+    if(normalStress || normalStrain)
+      setStatus(QString("%1::run Normal stress and strain are not available for tetrahedra: NaN for %2 elements")
+                  .arg(name())
+                  .arg(n));
+  }
   return true;
 }
 
@@ -133,6 +148,10 @@ bool CumulativeGrowthStrain::run(Mesh& mesh, const QString& elementType, const Q
       }
     }
   });
+  if(const std::size_t n = tetraCount(attr))
+    setStatus(QString("%1::run Cumulative growth strain is not available for tetrahedra: zero for %2 elements")
+                .arg(name())
+                .arg(n));
   return true;
 }
 

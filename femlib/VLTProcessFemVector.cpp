@@ -85,10 +85,22 @@ bool VectorRender::run()
   const double width = parmDouble("Width");
   const double offset = parmDouble("Offset");
 
+  const TriangleAttr& elements = mesh->attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  // The drawing replaces the output's cells and reuses their indices, so an output that holds a
+  // vertex of an element (the elements' own complex) is refused before anything changes.
+  const CCStructure* earlier = mesh->exists(outName) ? &mesh->ccStructure(outName) : nullptr;
+  for(const auto& entry : elements) {
+    const ElasticTriangle3& e = entry.second;
+    if(!e.verticesSet())
+      throw QString("%1::run Element not initialized").arg(name());
+    if(earlier)
+      for(CCIndex v : e.vertices)
+        if(earlier->hasCell(v))
+          throw QString("%1::run The output cell complex \"%2\" holds vertices of the elements").arg(name(), outName);
+  }
   CCStructure& out = mesh->ccStructure(outName);
   IndexSource indices(out);
   out.clear();
-  const TriangleAttr& elements = mesh->attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
   IndexAttr& indexAttr = mesh->indexAttr();
 
   auto addVertex = [&](const Point3d& pos) {
@@ -99,8 +111,6 @@ bool VectorRender::run()
   };
   for(const auto& entry : elements) {
     const ElasticTriangle3& e = entry.second;
-    if(!e.verticesSet())
-      throw QString("%1::run Element not initialized").arg(name());
     Point3d p[3];
     for(int i = 0; i < 3; ++i)
       p[i] = indexAttr[e.vertices[i]].pos;

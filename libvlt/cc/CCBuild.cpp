@@ -446,6 +446,16 @@ bool buildComplex(const BuildInput& in, CellStructure& out, std::string& why)
   return true;
 }
 
+// The reason of the calling thread's last failed build.
+thread_local std::string lastFailure;
+
+bool fail(const char* fn, const std::string& why)
+{
+  lastFailure = why;
+  std::cerr << fn << " " << why << std::endl;
+  return false;
+}
+
 // Puts a built complex into cs: replaces an empty complex, otherwise adds it beside the cells
 // there are.
 bool install(CCStructure& cs, CellStructure&& built, const char* fn)
@@ -455,21 +465,11 @@ bool install(CCStructure& cs, CellStructure&& built, const char* fn)
     return true;
   }
   CellStructure* c = cs.cellStructure();
-  if(!c || c->maxDimension() != built.maxDimension()) {
-    std::cerr << fn << " The complex holds cells of another kind or dimension" << std::endl;
-    return false;
-  }
-  if(!c->appendDisjoint(built)) {
-    std::cerr << fn << " Cells to add are in the complex already" << std::endl;
-    return false;
-  }
+  if(!c || c->maxDimension() != built.maxDimension())
+    return fail(fn, "The complex holds cells of another kind or dimension");
+  if(!c->appendDisjoint(built))
+    return fail(fn, "Cells to add are in the complex already");
   return true;
-}
-
-bool fail(const char* fn, const std::string& why)
-{
-  std::cerr << fn << " " << why << std::endl;
-  return false;
 }
 
 // The top dimension a surface build fills: that of an existing flip-table complex, else 2. 0 (with
@@ -628,6 +628,8 @@ bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices,
     f = CCIndexFactory.getIndex();
   return ccFromTriangles(cs, vertices, faces, triangles);
 }
+
+const std::string& ccBuildFailure() { return lastFailure; }
 
 bool createBorderFlips(ccf::CellStructure& cs) { return cs.createBorderFlips(); }
 

@@ -11,6 +11,7 @@
 
 #include "cc/CCIndex.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,10 @@ bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, cons
 // Triangles whose face indices are drawn from the global counter.
 bool ccFromTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices,
                      const std::vector<std::vector<unsigned>>& triangles);
+
+// The reason the calling thread's last failed build wrote to standard error (without the
+// builder's name), for callers that report it; empty before the first failure.
+const std::string& ccBuildFailure();
 
 // (Re)makes the border flips of a flip-table complex; true for a triangle mesh, whose border is
 // always known.

@@ -17,8 +17,20 @@ void CuttingSurface::getSurfPoints(const qglviewer::Frame& target, std::vector<V
 {
   points.clear();
   rows = cols = 0;
-  const double sx = size[0], sy = size[1];
-  if(mode == BezierSurface || !(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy))
+  const auto extent = [](double sx, double sy) {
+    return sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy);
+  };
+  // The sides the grid's steps follow: the plane's half sizes; for the Bezier its size, or equal
+  // steps when it has none, as its control points alone give its shape.
+  double sx = size[0], sy = size[1];
+  if(mode == BezierSurface) {
+    if(bezier.ctrlX < 2 || bezier.ctrlY < 2 || bezier.ctrlPoints.size() < std::size_t(bezier.ctrlX) * bezier.ctrlY)
+      return;
+    const bool sized = extent(bezier.sizeX, bezier.sizeY);
+    sx = sized ? bezier.sizeX : 1.0;
+    sy = sized ? bezier.sizeY : 1.0;
+  }
+  if(!extent(sx, sy))
     return;
   const double longer = std::max(sx, sy);
   const int steps = std::max(1, gridIntervals);

@@ -42,8 +42,10 @@ public:
   // about the same length along the other; rows step along the surface frame's x axis and columns
   // along its y axis, so the two triangles the cutting-surface mesh makes of a grid cell face the
   // way the drawn plane does. The three-axis cut gives the plane across its frame's z axis (three
-  // crossing planes are no single grid). A plane without extent, and the Bezier mode, give no
-  // points and 0 x 0.
+  // crossing planes are no single grid). The Bezier mode samples `bezier` the same way, rows along
+  // u and columns along v, with its size (sizeX, sizeY) in place of the plane's (equal steps when
+  // it has no size). A plane without extent, and a Bezier without its full grid of at least 2 x 2
+  // control points, give no points and 0 x 0.
   void getSurfPoints(const qglviewer::Frame& target, std::vector<Vector<3, double>>& points, int& rows,
                      int& cols) const;
 };

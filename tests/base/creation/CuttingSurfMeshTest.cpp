@@ -8,6 +8,7 @@
 #include "data/CuttingSurface.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,31 @@ TEST_F(CutMesh, GridCellsBecomeTwoTrianglesInGridOrder)
       EXPECT_EQ(signal[v], 1.0);
     EXPECT_EQ(mesh->signalBounds("Signal"), (Vector<2, double>(0, 1)));
   }
+}
+
+TEST_F(CutMesh, TheBezierModeMeshesTheBezier)
+{
+  cut->mode = CuttingSurface::BezierSurface;
+  cut->gridIntervals = 2;
+  Bezier& b = cut->bezier;
+  b.ctrlX = b.ctrlY = 2;
+  b.sizeX = b.sizeY = 2;
+  ASSERT_TRUE(b.initBez());
+  b.ctrlPoints[3].z = 4;  // the corner at (1, 1) raised
+  ASSERT_TRUE(process.run());
+  EXPECT_EQ(mesh->ccName(), "Surface");
+  EXPECT_FALSE(cut->drawCut);
+  const CCStructure& cs = mesh->ccStructure("Surface");
+  EXPECT_EQ(cs.cellCount(0), 9u);
+  EXPECT_EQ(cs.cellCount(2), 8u);
+  // Bilinear: the grid point (u, v) lies at (2u - 1, 2v - 1, 4uv), 3 above in the stack's frame.
+  std::set<P3> got, want;
+  for(CCIndex v : cs.cellsOfDimension(0))
+    got.insert(mesh->indexAttr()[v].pos);
+  for(int r = 0; r < 3; ++r)
+    for(int c = 0; c < 3; ++c)
+      want.insert(P3(r - 1.0, c - 1.0, 3 + r * c));
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(CutMesh, AHiddenSurfaceStaysHiddenAndAGridlessOneChangesNothing)

@@ -1,6 +1,7 @@
 // The cell layers files, the layer generator and the layer processes.
 
 #include "CellMakerTestUtil.h"
+#include "ComplexState.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
 #include "TextFile.h"
@@ -80,6 +81,18 @@ double closestVertices(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData
     for(std::size_t j = i + 1; j < p.size() && p[j].x() - p[i].x() < best; ++j)
       best = std::min(best, norm(p[j] - p[i]));
   return best;
+}
+
+// The shared cutting surface as a flat Bezier of 3 x 3 control points over 60 x 20.
+CuttingSurface& bezierSurface(StackMesh& world)
+{
+  CuttingSurface& surface = *world.setup.cuttingSurface();
+  surface.mode = CuttingSurface::BezierSurface;
+  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
+  surface.bezier.sizeX = 60;
+  surface.bezier.sizeY = 20;
+  EXPECT_TRUE(surface.bezier.initBez());
+  return surface;
 }
 
 } // namespace
@@ -371,12 +384,7 @@ TEST(CellLayerMakers, BlockBezierAndHejnowicz)
   EXPECT_NEAR(totalVolume(cs, ia), 50.0 * 50.0 * 20.0, 1e-6);
 
   // Bezier: the shared surface is laid flat (z 0, first row and column on the x axis) and stays so.
-  CuttingSurface& surface = *world.setup.cuttingSurface();
-  surface.mode = CuttingSurface::BezierSurface;
-  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
-  surface.bezier.sizeX = 60;
-  surface.bezier.sizeY = 20;
-  ASSERT_TRUE(surface.bezier.initBez());
+  CuttingSurface& surface = bezierSurface(world);
   for(qglviewer::Vec& p : surface.bezier.ctrlPoints)
     p.z = 4;
   // A ring of a full turn around the axis: 4 segments of angle, 2 of radius, 4 of length.
@@ -413,6 +421,66 @@ TEST(CellLayerMakers, BlockBezierAndHejnowicz)
   ASSERT_TRUE(natural.run());
   EXPECT_EQ(mesh.ccStructure("Hejnowicz Mesh").cellsOfDimension(3).size(), 8u);
   expectClosedOutwardVolumes(mesh.ccStructure("Hejnowicz Mesh"), ia);
+}
+
+TEST(CellLayerMakers, AFailedBuildKeepsTheComplex)
+{
+  QTemporaryDir dir;
+  StackMesh world;
+  Mesh& mesh = world.mesh;
+  bezierSurface(world);
+  const QByteArray cells = "LayerSegs: 2 1 2\nLayerStart: 0 0 0\nLayerMake: true\n";
+  const QString ring = layersFile(dir, "SegSz: 4 1 1\nLayerEnd: 4 2 4\n" + cells, "ring.v");
+  // Twice round the axis: the walls of the second turn lie on those of the first.
+  const QString twice = layersFile(dir, "SegSz: 4 1 1\nLayerEnd: 8 2 4\n" + cells, "twice.v");
+  // No extent along y: the inner and outer walls of a cell are one face.
+  const QString flat = layersFile(dir, "SegSz: 1 0 1\nLayerEnd: 4 2 4\n" + cells, "flat.v");
+  const QString segY = constantFunction(dir, "y.func", 1), segZ = constantFunction(dir, "z.func", 1);
+
+  CellMakerMakeRadial radial(world.setup);
+  CellMakerMakeSpherical spherical(world.setup);
+  CellMakerMakeBezier bezier(world.setup);
+  CellMakerMakeHejnowicz natural(world.setup);
+  CellMakerMakeBlock block(world.setup);
+  const QString prefix = "The cell layers could not be built: ";
+  const struct {
+    Process& maker;
+    QString cc, bad, reason;
+  } cases[] = {
+    {radial, "Radial Mesh", twice, "lies in more than two volumes"},
+    {spherical, "Spherical Mesh", twice, "lies in more than two volumes"},
+    {bezier, "Bezier Mesh", twice, "lies in more than two volumes"},
+    {natural, "Hejnowicz Mesh", twice, "lies in more than two volumes"},
+    {block, "Block Mesh", flat, "twice"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.cc.toStdString());
+    Process& p = c.maker;
+    p.setParm("File Name", ring);
+    if(p.hasParm("SegY Func"))
+      p.setParm("SegY Func", segY);
+    if(p.hasParm("SegZ Func"))
+      p.setParm("SegZ Func", segZ);
+    if(p.hasParm("U-Scale")) {
+      p.setParm("U-Scale", "10");
+      p.setParm("V-Scale", "4");
+    }
+    ASSERT_TRUE(p.run());
+    const ComplexState before = complexState(mesh, c.cc);
+    ASSERT_FALSE(before.cells.empty());
+    p.setParm("File Name", c.bad);
+    for(const char* add : {"No", "Yes"}) {
+      p.setParm("Add Cells", add);
+      const QString text = thrown([&] { p.run(); });
+      EXPECT_TRUE(text.startsWith(prefix) && text.endsWith(c.reason)) << text.toStdString();
+      EXPECT_EQ(complexState(mesh, c.cc), before) << add;
+    }
+    // A first run that fails leaves no empty complex behind.
+    p.setParm("Add Cells", "No");
+    mesh.erase(c.cc);
+    EXPECT_TRUE(thrown([&] { p.run(); }).startsWith(prefix));
+    EXPECT_FALSE(mesh.exists(c.cc));
+  }
 }
 
 TEST(CellLayerMakers, RefusalsOfTheFileProcesses)

@@ -1,6 +1,7 @@
 // The 2-D tools: rotation, the Bezier map, triangulation under the cell-maker menu, and merging
 // close points.
 
+#include "ComplexState.h"
 #include "Mesh2DTestUtil.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
@@ -181,4 +182,27 @@ TEST(Mesh2DTools, CollapseMergesClosePointsAndCountsDegenerateFaces)
     EXPECT_EQ(thrown([&] { collapse.run(); }), r.error) << r.tolerance;
     EXPECT_EQ(cellCounts(world.mesh.ccStructure("Cells Collapsed")), (std::vector<std::size_t>{4, 5, 2}));
   }
+}
+
+TEST(Mesh2DTools, CollapseThatCannotBeBuiltKeepsTheOutput)
+{
+  StackMesh world;
+  addFaces(world.mesh, {{P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)}});
+  CollapsePoints collapse(world.setup);
+  ASSERT_TRUE(collapse.run());
+  const ComplexState before = complexState(world.mesh, "Cells Collapsed");
+  ASSERT_EQ(before.cells.size(), 3u);
+
+  // Two corners of the square within the tolerance: the rebuilt face would hold a vertex twice.
+  addFaces(world.mesh, {{P3(0, 0, 0), P3(10, 0, 0), P3(10, 10, 0), P3(0, 10, 0), P3(0, 0.3, 0)}});
+  collapse.setParm("Tolerance", "0.5");
+  const QString failed =
+    collapse.name() + "::run The collapsed complex could not be built: face 0 repeats vertex 0";
+  EXPECT_EQ(thrown([&] { collapse.run(); }), failed);
+  EXPECT_EQ(complexState(world.mesh, "Cells Collapsed"), before);
+  EXPECT_EQ(world.mesh.ccName(), "Cells");
+  // A first run that fails leaves no empty output behind.
+  world.mesh.erase("Cells Collapsed");
+  EXPECT_EQ(thrown([&] { collapse.run(); }), failed);
+  EXPECT_FALSE(world.mesh.exists("Cells Collapsed"));
 }

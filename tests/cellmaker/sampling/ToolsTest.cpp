@@ -1,6 +1,7 @@
 // The vertex tools: noise, projections, scaling by functions, and the hull process.
 
 #include "CellMakerTestUtil.h"
+#include "ComplexState.h"
 #include "StackMesh.h"
 #include "Surfaces.h"
 
@@ -252,9 +253,14 @@ TEST(CellMakerTools, HullProcess)
   hull.setParm("Work on Selection", "Yes");
   for(int i : {0, 1, 2})
     ia[v[std::size_t(i)]].selected = true;
-  EXPECT_EQ(thrown([&] { hull.run(); }),
-            "ConvexHullCGAL::run Data planar. It is not possible to run this process on 2D data");
-  EXPECT_TRUE(world.mesh.ccStructure("Convex Hull").cellsOfDimension(0).empty());
+  const QString planar = "ConvexHullCGAL::run Data planar. It is not possible to run this process on 2D data";
+  // A run that fails leaves the earlier hull as it was, and a first one leaves no hull behind.
+  const ComplexState earlier = complexState(world.mesh, "Convex Hull");
+  EXPECT_EQ(thrown([&] { hull.run(); }), planar);
+  EXPECT_EQ(complexState(world.mesh, "Convex Hull"), earlier);
+  world.mesh.erase("Convex Hull");
+  EXPECT_EQ(thrown([&] { hull.run(); }), planar);
+  EXPECT_FALSE(world.mesh.exists("Convex Hull"));
   ia[v[7]].selected = true;
   ASSERT_TRUE(hull.run());
   EXPECT_EQ(world.mesh.ccStructure("Convex Hull").cellsOfDimension(0).size(), 4u);

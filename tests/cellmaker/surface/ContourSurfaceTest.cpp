@@ -4,6 +4,7 @@
 
 #include "SurfaceTestUtil.h"
 
+#include "ComplexState.h"
 #include "PythonOracle.h"
 #include "StderrCapture.h"
 
@@ -11,6 +12,7 @@
 #include "ContourSurfaceGeometry.hpp"
 #include "SurfaceMaker.hpp"
 
+#include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
@@ -25,6 +27,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -240,6 +244,36 @@ TEST(ContourSurfaceGeometry, UpdateMovesVerticesAndKeepsRingSizes)
   EXPECT_GT(cs.cellsOfDimension(0).size(), vertices);
   EXPECT_GT(s.resAt(15), sizes[15]);
   EXPECT_EQ(ContourSurfaceGeometry::bandsMap(world.mesh, "S").size(), cs.cellsOfDimension(0).size() + 31);
+}
+
+TEST(ContourSurfaceGeometry, ARebuildThatFailsKeepsTheSurface)
+{
+  const Defaults d;
+  Contour xy = contour({P3(0, 200, 0), P3(1000, 200, 0)}, false);
+  StackMesh world;
+  ContourSurfaceGeometry g(&world.mesh, xy, d.yz, 200, "Tube", 10, true, true, 20);
+  ASSERT_TRUE(g.initSurface());
+  const auto saved = [&] {
+    std::vector<std::pair<CCIndex, ContourSurface::UV>> coords;
+    for(const auto& e : ContourSurfaceGeometry::surfaceCoordinates(world.mesh, "Tube"))
+      coords.push_back(e);
+    std::vector<std::pair<ContourSurfaceGeometry::Ring, CCIndex>> bands;
+    for(const auto& e : ContourSurfaceGeometry::bandsMap(world.mesh, "Tube"))
+      bands.push_back(e);
+    return std::make_pair(coords, bands);
+  };
+  const ComplexState tube = complexState(world.mesh, "Tube");
+  const auto attributes = saved();
+  ASSERT_FALSE(attributes.first.empty());
+
+  // A profile that returns to its start: its end rings are one, whose edges would bound the two
+  // end bands and both caps.
+  xy.setControlPoints({P3(0, 200, 0), P3(1000, 200, 0), P3(1000, 400, 0), P3(0, 400, 0), P3(0, 200, 0)});
+  StderrCapture err;
+  EXPECT_FALSE(g.initSurface());
+  EXPECT_NE(ccBuildFailure().find(" faces"), std::string::npos) << ccBuildFailure();
+  EXPECT_EQ(complexState(world.mesh, "Tube"), tube);
+  EXPECT_EQ(saved(), attributes);
 }
 
 TEST(ContourSurfaceGeometry, GrowthSignalsOverTheBlend)

@@ -171,6 +171,21 @@ TEST_F(SurfaceMakerRun, BuildsMovesOnDragsAndRebuildsOnRelease)
   EXPECT_FALSE(qglviewer::MouseGrabber::MouseGrabberPool().contains(xy));
 }
 
+TEST_F(SurfaceMakerRun, ASurfaceThatCannotBeBuiltMakesNoComplex)
+{
+  MakeContourFiles(world.setup).run();
+  // A profile that returns to its start, closed at both ends: its two end rings are one.
+  writeContour("xycon.con", {P3(0, 200, 0), P3(1000, 200, 0), P3(1000, 400, 0), P3(0, 400, 0), P3(0, 200, 0)},
+               false);
+  SurfaceMaker maker(world.setup);
+  maker.setParm("Bottom", "Yes");
+  const QString text = thrown([&] { maker.initialize(nullptr); });
+  EXPECT_TRUE(text.startsWith(maker.name() + "::initialize The surface could not be built: ")) << text.toStdString();
+  EXPECT_EQ(maker.geometry(), nullptr);
+  EXPECT_FALSE(world.mesh.exists("Contour Surface"));
+  EXPECT_NE(world.mesh.ccName(), "Contour Surface");
+}
+
 TEST_F(SurfaceMakerRun, Refusals)
 {
   MakeContourFiles(world.setup).run();

@@ -121,10 +121,10 @@ TEST(VolumeElements, UnboundElementsPrintAndAddNothing)
      "calcStressStrain(ElasticWedge6) Biot strain not implemented for wedges\n"},
     {"wedge unset", [&] { IndexAttr ia; return fem::calcStressStrain(ia, w, trans, false); },
      "calcStressStrain(ElasticWedge6) Called before vertices set\n"},
-    {"tetra biot", [&] { IndexAttr ia; return fem::calcStressStrain(ia, t, trans, true); },
-     "calcStressStrain(tetra) Biot strain not implemented for tetra\n"},
+    // What no tetra gives is said once per run by the displays, not by each element.
+    {"tetra biot", [&] { IndexAttr ia; return fem::calcStressStrain(ia, t, trans, true); }, ""},
     {"tetra growth strain", [&] { IndexAttr ia; Matrix3d g, s; return fem::calcCumulativeGrowthStrain(ia, t, g, s); },
-     "calcCumulativeGrowthStrain(tetra) Cumulative growth strain is not available for tetra\n"},
+     ""},
   };
   for(const Case& c : cases) {
     StderrCapture err;

@@ -3,6 +3,7 @@
 
 #include "SetupFixture.h"
 
+#include "ComplexState.h"
 #include "PythonOracle.h"
 #include "VLTProcessFemDisplay.h"
 
@@ -289,6 +290,42 @@ TEST_F(Display, CumulativeGrowthOfTetrahedraIsNone)
   EXPECT_EQ(mesh->axisAttr("FEM", "Stretch Tensor")[v], SymmetricTensor(Point3d(), Point3d(), Point3d(1, 1, 1)));
 }
 
+TEST_F(Display, TetrahedraSayOncePerRunWhatTheyCannotGive)
+{
+  const Cells3 c = twoTetrahedra();
+  auto& tetras = records<fem::ElasticTetra4>("Tetras");
+  for(CCIndex v : c.volumes) {
+    ASSERT_TRUE(tetras[v].setVertices(fem(), mesh->indexAttr(), v));
+    ASSERT_TRUE(tetras[v].setRefCfgToCurrent(mesh->indexAttr(), true));
+  }
+  auto& stress = model<fem::StressStrain>("Stress Strain");
+  auto& growth = model<fem::CumulativeGrowthStrain>("Cumulative Growth Strain");
+  for(Process* p : {static_cast<Process*>(&stress), static_cast<Process*>(&growth)}) {
+    p->setParm("Element Type", "Linear Tetra");
+    p->setParm("Element Attribute", "Tetras");
+  }
+  const struct {
+    Process& process;
+    const char* normal;
+    const char* biot;
+    std::string line;
+  } cases[] = {
+      {stress, "Normal Stress", "No", "::run Normal stress and strain are not available for tetrahedra: NaN for 2 elements"},
+      {stress, "", "Yes",
+       "::run Biot strain is not implemented for tetrahedra: 2 elements keep their earlier stress and strain"},
+      {growth, "", "No", "::run Cumulative growth strain is not available for tetrahedra: zero for 2 elements"},
+  };
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    if(k.process.hasParm("Normal Stress")) {
+      k.process.setParm("Normal Stress", k.normal);
+      k.process.setParm("Biot", k.biot);
+    }
+    EXPECT_EQ(runModel(k.process), k.process.name().toStdString() + k.line + "\n");
+  }
+  EXPECT_TRUE(std::isnan(mesh->signalAttr<double>("Normal Stress")[c.volumes[0]]));
+}
+
 class Vectors : public FemSetup {
 protected:
   // One triangle (0,0,0), (3,0,0), (0,3,0) with stress values (4, 1, 0) along x and y.
@@ -355,6 +392,25 @@ TEST_F(Vectors, StressTipsAroundTheCentreAndReusedIndices)
   // "None" leaves the drawing.
   render("None").run();
   EXPECT_EQ(out().cellsOfDimension(0).size(), 9u);
+}
+
+TEST_F(Vectors, AnOutputHoldingElementVerticesIsRefused)
+{
+  const Cells c = stressedTriangle();
+  // A complex of points that shares a vertex with the elements.
+  CCStructure& points = mesh->ccStructure("Points");
+  points = CCStructure(0);
+  points.addCell(c.vertices[1], {});
+  auto& p = render("Both");
+  for(const char* output : {"FEM", "Points"}) {
+    SCOPED_TRACE(output);
+    p.setParm("Output CC", output);
+    const ComplexState before = complexState(*mesh, output);
+    EXPECT_EQ(thrownText([&] { p.run(); }), "Model/FEM Test/Vector Render::run The output cell complex \"" +
+                                                std::string(output) + "\" holds vertices of the elements");
+    EXPECT_EQ(complexState(*mesh, output), before);
+  }
+  EXPECT_EQ(complexState(*mesh, "FEM").positions, (std::vector<Point3d>{{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}));
 }
 
 TEST_F(Vectors, Refusals)

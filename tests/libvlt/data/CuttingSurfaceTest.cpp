@@ -42,6 +42,44 @@ TEST(CuttingSurface, PlaneGridInAnotherFrame)
   }
 }
 
+// The Bezier sampled with the plane's step rule over its own size, rows along u, carried into the
+// target frame like the plane.
+TEST(CuttingSurface, BezierGridFollowsTheSurface)
+{
+  CuttingSurface cut;
+  cut.mode = CuttingSurface::BezierSurface;
+  cut.size = {{100.0, 100.0, 1.0}};  // the plane's size plays no part
+  cut.gridIntervals = 4;
+  cut.frame.setPosition(0, 0, 5);
+  Bezier& b = cut.bezier;
+  b.ctrlX = b.ctrlY = 3;
+  b.sizeX = 4;
+  b.sizeY = 2;
+  ASSERT_TRUE(b.initBez());
+  b.ctrlPoints[4].z = 2;  // the middle control point raised
+  std::vector<P3> points;
+  int rows = 0, cols = 0;
+  cut.getSurfPoints(qglviewer::Frame(), points, rows, cols);
+  ASSERT_EQ(rows, 5);
+  ASSERT_EQ(cols, 3);
+  ASSERT_EQ(points.size(), 15u);
+  for(int r = 0; r < rows; ++r)
+    for(int c = 0; c < cols; ++c) {
+      const P3 want = b.evalCoord(r / 4.0, c / 2.0) + P3(0, 0, 5);
+      for(int a = 0; a < 3; ++a)
+        EXPECT_NEAR(points[std::size_t(r * cols + c)][a], want[a], 1e-12) << r << "," << c << " axis " << a;
+    }
+  EXPECT_EQ(points.front(), P3(-2, -1, 5));
+  EXPECT_EQ(points.back(), P3(2, 1, 5));
+  EXPECT_NEAR(points[7].z(), 5.5, 1e-12);  // (u, v) = (0.5, 0.5): a quarter of the raise
+
+  // Without a size the steps are equal along both sides.
+  b.sizeX = b.sizeY = 0;
+  cut.getSurfPoints(qglviewer::Frame(), points, rows, cols);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(cols, 5);
+}
+
 TEST(CuttingSurface, NoGridWithoutAPlane)
 {
   struct Case {
@@ -49,7 +87,7 @@ TEST(CuttingSurface, NoGridWithoutAPlane)
     int mode;
     double sx, sy;
   } cases[] = {
-    {"Bezier", CuttingSurface::BezierSurface, 1, 1},
+    {"Bezier without control points", CuttingSurface::BezierSurface, 1, 1},
     {"zero width", CuttingSurface::Plane, 0, 1},
     {"negative height", CuttingSurface::Plane, 1, -1},
     {"not a number", CuttingSurface::ThreeAxis, std::nan(""), 1},
