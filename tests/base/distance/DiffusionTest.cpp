@@ -76,7 +76,8 @@ struct Grid : SurfaceWorld {
     diffusion->setParms(diffusion->parmDefaults());
   }
   // The steady state: free vertices the mean of their neighbours (all measures are 1).
-  std::vector<double> steady()
+  // The oracle's answer; its "c" holds the concentrations.
+  OracleResult steady()
   {
     const std::map<CCIndex, int> number = pointNumbers();
     QJsonArray edges;
@@ -85,13 +86,7 @@ struct Grid : SurfaceWorld {
       edges.append(QJsonArray{number.at(ab.first), number.at(ab.second)});
     }
     const QJsonObject in{{"n", 49}, {"edges", edges}, {"fixed", QJsonArray{QJsonArray{0, 10.0}, QJsonArray{48, 0.0}}}};
-    const OracleResult r = distanceOracle("steady", in);
-    std::vector<double> c;
-    if(r.code != 0)
-      return c;
-    for(const QJsonValue& x : r.json()["c"].toArray())
-      c.push_back(x.toDouble());
-    return c;
+    return distanceOracle("steady", in);
   }
 };
 
@@ -249,9 +244,12 @@ TEST(MeshDiffusion, ConvergesToTheSteadyStateWithNewtonAndWithEuler)
   for(const Case& c : cases) {
     SCOPED_TRACE(c.method);
     Grid g;
-    const std::vector<double> expected = g.steady();
-    if(expected.empty())
-      GTEST_SKIP() << "scipy is missing";
+    const OracleResult r = g.steady();
+    VLT_PYTHON_OR_SKIP(r);
+    std::vector<double> expected;
+    for(const QJsonValue& x : r.json()["c"].toArray())
+      expected.push_back(x.toDouble());
+    ASSERT_EQ(expected.size(), g.cells.vertices.size());
     for(const auto& parm : c.parms)
       g.diffusion->setParm(parm.first, parm.second);
     g.diffusion->setParm("Print Stats", "No");
