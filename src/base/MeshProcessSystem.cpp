@@ -100,7 +100,7 @@ int getFace(AttrMap<Vector<3, unsigned>, int>& table, unsigned e, unsigned a, un
 namespace {
 
 // The most bytes one QByteArray holds: its header and the closing zero share the int range.
-constexpr qint64 largestByteArray = qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QByteArray::Data)) - 1;
+constexpr qint64 largestByteArray = qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData)) - 1;
 
 // Little-endian fields from a device; a short read throws the given text, so no value that was
 // not read is ever used.

@@ -31,10 +31,9 @@ const QStringList exportTypes = {"PLY Binary", "PLY Ascii", "VTK Mesh Binary", "
                                  "Cells",      "MeshEdit",  "STL",             "OBJ"};
 const QString defaultExportType = "Text";
 
-// The type a file name's suffix names (any case), or an empty text for another suffix.
-QString exportTypeOfSuffix(const QString& fileName)
+// The type a file name suffix names, or an empty text for another suffix.
+QString exportTypeOfSuffix(const QString& suffix)
 {
-  const QString suffix = QFileInfo(fileName).suffix().toLower();
   const std::pair<const char*, const char*> bySuffix[] = {{"ply", "PLY Binary"}, {"vtu", "VTK Mesh Binary"},
                                                           {"txt", "Text"},       {"mesh", "MeshEdit"},
                                                           {"stl", "STL"},        {"obj", "OBJ"}};
@@ -217,7 +216,7 @@ void MeshExport::setMeshFile(const QString& fileName)
 {
   if(!_form)
     return;
-  const int index = exportTypes.indexOf(exportTypeOfSuffix(fileName));
+  const int index = exportTypes.indexOf(exportTypeOfSuffix(QFileInfo(fileName).suffix()));
   _form->MeshType->setCurrentIndex(index < 0 ? 0 : index);
   _form->MeshFile->setText(index < 0 ? properFile(fileName, "PLY Binary") : fileName);
 }
@@ -226,9 +225,11 @@ bool MeshExport::run()
 {
   Mesh* mesh = exportTarget(*this, "run");
   QString type = parm("File Type");
-  // The default type has no writer: left at it, the type is the one the file name's suffix names.
-  if(type == defaultExportType && !exportTypeOfSuffix(parm("File Name")).isEmpty())
-    type = exportTypeOfSuffix(parm("File Name"));
+  // The default type has no writer: left at it, the type is the one the file name's suffix names
+  // (in any case, as the import reads it).
+  const QString named = exportTypeOfSuffix(QFileInfo(parm("File Name")).suffix().toLower());
+  if(type == defaultExportType && !named.isEmpty())
+    type = named;
   if(!exportTypes.contains(type))
     return setErrorMessage("Error, type must be one of 'PLY Binary', 'PLY Ascii', 'VTK Mesh Binary', 'VTK Mesh "
                            "Ascii', 'Text', 'Cells', 'MeshEdit', 'STL', 'OBJ'.");

@@ -12,6 +12,7 @@
 #include "base/Information.h"
 #include "base/Units.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include <chrono>
@@ -147,7 +148,8 @@ TEST(Measures3D, PercentileOfEqualHugeOrNonFiniteSignalsEnds)
   // once made the percentile loop for ever.
   MeasureMesh m;
   const CCIndex cube = addBoxes(m, {box(Point(0, 0, 0), Point(1, 1, 1))}, {1})[0];
-  const std::vector<CCIndex> faces(m.cs().bounds(cube).begin(), m.cs().bounds(cube).end());
+  const auto bounds = m.cs().bounds(cube);
+  const std::vector<CCIndex> faces(bounds.begin(), bounds.end());
   ASSERT_EQ(faces.size(), 12u);
   const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -174,10 +176,13 @@ TEST(Measures3D, PercentileOfEqualHugeOrNonFiniteSignalsEnds)
     test::finishesWithin(std::chrono::seconds(20), c.what, [&] {
       ASSERT_TRUE(measureSignal3D(m.mesh, m.cs(), m.ia(), signal, heat, "Percentile", c.p));
     });
+    // A status from another thread arrives through the event loop.
+    QCoreApplication::processEvents();
     EXPECT_EQ(heat[1], c.expected) << c.what;
     EXPECT_EQ(statuses.size(), c.statusLines) << c.what << ": " << statuses.join(" | ").toStdString();
   }
   Information::init(nullptr);
+  ASSERT_EQ(statuses.size(), 1);
   EXPECT_TRUE(statuses.first().contains("12 faces")) << statuses.first().toStdString();
 }
 
