@@ -80,7 +80,7 @@ void ImgData::readParms(Parms& parms, const QString& section)
 {
   QString text;
   if(mesh && parms(section, "MeshFile", text))
-    mesh->setFile(Parms::unescape(text));
+    mesh->setFile(parms.decoded(text));
   double d = 0;
   bool b = false;
   if(parms(section, "SurfOpacity", d))
@@ -102,14 +102,14 @@ void ImgData::readParms(Parms& parms, const QString& section)
     parms.all(section, "StoreOpacity", opacity);
     parms.all(section, "StoreBrightness", brightness);
     for(size_t i = 0; i < names.size(); ++i) {
-      const QString name = Parms::unescape(names[i]);
+      const QString name = parms.decoded(names[i]);
       if(name.isEmpty())
         continue;
       Store* s = stack->getStore(name, Stack::CreateStore);
       if(!s)
         continue;
       if(i < files.size())
-        s->setFile(Parms::unescape(files[i]));
+        s->setFile(parms.decoded(files[i]));
       if(i < labels.size())
         s->setLabels(labels[i]);
       if(i < visible.size())
@@ -123,13 +123,13 @@ void ImgData::readParms(Parms& parms, const QString& section)
     // Older files name only the two stores every stack has.
     if(parms(section, "StackFile", text))
       if(Store* s = stack->getStore(Stack::MainStore, Stack::CreateStore))
-        s->setFile(Parms::unescape(text));
+        s->setFile(parms.decoded(text));
     if(parms(section, "WorkStackFile", text))
       if(Store* s = stack->getStore(Stack::WorkStore, Stack::CreateStore))
-        s->setFile(Parms::unescape(text));
+        s->setFile(parms.decoded(text));
   }
-  if(parms(section, "CurrentStore", text) && stack->hasStore(Parms::unescape(text)))
-    stack->setCurrentStoreName(Parms::unescape(text));
+  if(parms(section, "CurrentStore", text) && stack->hasStore(parms.decoded(text)))
+    stack->setCurrentStoreName(parms.decoded(text));
 
   Vector<3, double> sc = stack->scale();
   if(parms(section, "Scale", sc))

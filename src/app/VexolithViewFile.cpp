@@ -48,6 +48,7 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   out << "[Main]\n";
   out << "VLTVersion: 2.0\n";
   out << "VLTRevision: 3-93\n";
+  out << vlt::Parms::escapedMark();
   out << "ClearColor: " << vlt::ImgData::ClearColor << "\n";
   out << "SurfOffset: " << vlt::ImgData::SurfOffset << "\n";
   out << "Slices: " << vlt::ImgData::Slices << "\n";
@@ -207,7 +208,7 @@ void Vexolith::readParms()
       std::cerr << "Invalid section found reading stacks:" << section << std::endl;
       continue;
     }
-    if(vlt::ImgData* data = addImgData(vlt::Parms::unescape(parts[1])))
+    if(vlt::ImgData* data = addImgData(parms.decoded(parts[1])))
       data->readParms(parms, section);
   }
 
@@ -241,7 +242,7 @@ void Vexolith::readProcessParms()
       parms.all(section, "ParmString", parmStrings);
       for(auto* list : {&names, &parmNames, &parmStrings})
         for(QString& s : *list)
-          s = vlt::Parms::unescape(s);
+          s = parms.decoded(s);
     } else {
       std::vector<int> nbStrings, nbValues, nbNamedStrings, nbNamedValues;
       std::vector<QString> strings, values;

@@ -88,7 +88,8 @@ void checkInrFields(std::FILE* file, const QByteArray& name)
 // data the header announces with what the file holds first. The fields are those CImg reads.
 void checkInrSize(std::FILE* file, const QByteArray& name, int fields[8])
 {
-  float voxelSize[3];
+  // A header without VX, VY or VZ leaves them as they were: the reader's default of 1.
+  float voxelSize[3] = {1.0f, 1.0f, 1.0f};
   CImg<ushort>::_load_inr_header(file, fields, voxelSize);
   const long dataStart = std::ftell(file);
   std::fseek(file, 0, SEEK_END);

@@ -398,7 +398,10 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
   std::map<int, double> scaled;
   if(type == "Ordinal") {
     std::vector<std::pair<int, double>> entries(source.begin(), source.end());
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // NaN values rank last, after every number.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return std::isnan(b.second) ? !std::isnan(a.second) : a.second < b.second;
+    });
     for(std::size_t rank = 0; rank < entries.size(); ++rank)
       scaled[entries[rank].first] = double(rank + 1);
   } else {

@@ -411,8 +411,12 @@ bool HeatMapPercentile::run()
   if(!(percentile >= 0.0 && percentile <= 100.0))
     throw errorText("Percentile must be between 0 and 100", ":run");
   const double f = percentile / 100.0;
+  // NaN has no place in the order of the values: it is left out.
   std::map<int, std::set<double>> distinct;
-  forEachGrouped(g, [&](int group, double v) { distinct[group].insert(v); });
+  forEachGrouped(g, [&](int group, double v) {
+    if(!std::isnan(v))
+      distinct[group].insert(v);
+  });
   std::map<int, double> result;
   for(const auto& group : distinct) {
     const std::vector<double> sorted(group.second.begin(), group.second.end());

@@ -291,6 +291,13 @@ TEST_F(ViewFileTest, MainKeysAndSectionsReadAsTheirRulesSay)
      "Invalid section found reading stacks:Stack:A:B"},
     {"older stack without files", "[Stack1]\nStackFile: \nMeshFile:\n",
      [this] { EXPECT_EQ(w->getImgData("Stack1"), nullptr); }, nullptr},
+    {"a file without the escape mark keeps its backslashes",
+     "[Stack:Mine\\n]\nStackFile: D:\\raw\\s.tif\n",
+     [this] {
+       ASSERT_NE(w->getImgData("Mine\\n"), nullptr);
+       EXPECT_EQ(w->getImgData("Mine\\n")->stack->getStore(vlt::Stack::MainStore, 0)->file(), "D:\\raw\\s.tif");
+     },
+     nullptr},
     {"older stack with a file", "[Stack2]\nWorkStackFile: w.tif\n",
      [this] {
        ASSERT_NE(w->getImgData("Stack2"), nullptr);
@@ -371,6 +378,10 @@ TEST_F(ViewFileTest, ProcessSectionsOfEveryLayout)
      "[Main]\nVLTVersion: 1.1\n[Process]\nProcessName: Tools/Test/Alpha\nNumParms: 1\nParmName: Text\n"
      "ParmString: first\nProcessName: Mesh/System/Open\n[Tasks]\nTask: Never\nNumProcs: 0\n",
      {"first", "1"}, {"", "", "no", "no"}, "Error reading Process definition for process Mesh/System/Open"},
+    {"a file without the escape mark keeps its backslashes",
+     "[Main]\nVLTVersion: 2.0\n[Process]\nProcessName: Tools/Test/Alpha\nNumParms: 2\n"
+     "ParmName: Text\nParmString: C:\\new\\table\nParmName: Number\nParmString: 2\n",
+     {"C:\\new\\table", "2"}, {"", "", "no", "no"}, nullptr},
     {"a process the program lacks", "[Main]\nVLTVersion: 2.0\n[Process]\nProcessName: Tools/Test/Gone\nNumParms: 0\n",
      {"a", "1"}, {"", "", "no", "no"}, "Process 'Tools/Test/Gone' not found."},
   };

@@ -397,3 +397,38 @@ TEST(SourceSink, SetClearAndShowTheRecordedVertices)
   w.mesh.setCCName("");
   EXPECT_EQ(thrownText([&] { set->run(); }), "Mesh/Distance/Set SourceSink::run Error, no cell complex selected");
 }
+
+TEST(SourceSink, TheDisplayDoesNotReplaceAComplexWithEdgesOrFaces)
+{
+  // The display's complex named as the mesh itself: refused by the display and by Set SourceSink,
+  // which then records nothing.
+  SurfaceWorld w(plane(2, 2, 1.0, 0.0));
+  auto cellsOf = [&] {
+    std::vector<std::vector<CCIndex>> cells;
+    for(unsigned short d = 0; d <= 2; ++d)
+      cells.push_back(w.cs().cellsOfDimension(d));
+    return cells;
+  };
+  const auto before = cellsOf();
+  auto& records = w.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  records[w.cells.vertices[3]].amount = 1;
+  w.select({0});
+  Process* vis = w.setup.getProcess("Mesh/Distance/Vis SourceSink");
+  Process* set = w.setup.getProcess("Mesh/Distance/Set SourceSink");
+  vis->setParms(vis->parmDefaults());
+  set->setParms(set->parmDefaults());
+  vis->setParm("CC Name", "Mesh");
+  const std::string refused =
+    "Mesh/Distance/Vis SourceSink::run Cell complex 'Mesh' has edges or faces, it is not replaced by the sources and sinks";
+  EXPECT_EQ(thrownText([&] { vis->run(); }), refused);
+  EXPECT_EQ(thrownText([&] { set->run(); }), refused);
+  EXPECT_EQ(cellsOf(), before);
+  EXPECT_EQ(records.size(), 1u);
+  EXPECT_FALSE(w.mesh.customVertexAttrList("Mesh").contains("Mesh"));
+
+  // A complex of points, as the display makes it, is rebuilt.
+  vis->setParm("CC Name", "Points");
+  ASSERT_TRUE(vis->run());
+  ASSERT_TRUE(vis->run());
+  EXPECT_EQ(w.mesh.ccStructure("Points").cellsOfDimension(0), std::vector<CCIndex>{w.cells.vertices[3]});
+}
