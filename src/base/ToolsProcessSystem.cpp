@@ -28,6 +28,12 @@ QString failureList(const QString& title, const QStringList& failures)
   return QString("%1\n  *%2").arg(title, failures.join("\n  *"));
 }
 
+// A store as Save All's answers name it.
+QString storeKey(const Store& store)
+{
+  return QString("%1/%2").arg(store.stack() ? store.stack()->name() : QString(), store.name());
+}
+
 // The program's own formats, which Save All writes back without asking.
 bool ownStackFormat(const QString& fileName) { return fileName.endsWith(".vlts", Qt::CaseInsensitive); }
 
@@ -165,7 +171,7 @@ bool QuickSaveFile::initialize(QWidget* parent)
       continue;
     for(const Store* store : stack->stores()) {
       const QString fileName = store ? store->file() : QString();
-      if(fileName.isEmpty() || ownStackFormat(fileName) || !store->unsaved() || _replace.contains(fileName))
+      if(fileName.isEmpty() || ownStackFormat(fileName) || !store->unsaved())
         continue;
       const auto answer = QMessageBox::question(
         parent, "Save All",
@@ -176,7 +182,7 @@ bool QuickSaveFile::initialize(QWidget* parent)
       if(answer == QMessageBox::Cancel)
         return false;
       if(answer == QMessageBox::Yes)
-        _replace << fileName;
+        _replace << storeKey(*store);
     }
   }
   _asked = true;
@@ -249,7 +255,7 @@ void QuickSaveFile::saveStore(Store& store, int compression)
     return;
   const QString what = QString("store '%1/%2' to '%3'").arg(store.stack()->name(), store.name(), fileName);
   // A file of another format is never replaced unasked; unchanged, there is nothing to save.
-  if(!ownStackFormat(fileName) && !_replace.contains(fileName)) {
+  if(!ownStackFormat(fileName) && !_replace.contains(storeKey(store))) {
     if(store.unsaved())
       _left << QString("store %1/%2 ('%3' is not a Vexolith stack file)").arg(store.stack()->name(), store.name(),
                                                                           fileName);

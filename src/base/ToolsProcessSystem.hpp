@@ -60,7 +60,8 @@ private:
 
   QStringList _failures;
   QStringList _left;
-  // What initialize settled over a window; used by the next run only.
+  // What initialize settled over a window (the view file, the stores whose foreign file may be
+  // replaced); used by the next run only.
   bool _asked = false;
   QString _viewFile;
   QStringList _replace;
