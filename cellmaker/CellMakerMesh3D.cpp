@@ -1769,9 +1769,8 @@ bool VolumeExtract::run()
   const QString cc = parm("CC Name");
   if(cc.isEmpty())
     throw QString("%1: Need a name for the output cell complex").arg(name());
-  bool ok = false;
-  double step = parm("Step size").toDouble(&ok);
-  if(!ok || !(step >= 0))
+  double step = parm("Step size").trimmed().isEmpty() ? 0.0 : parmDouble("Step size");
+  if(!(step >= 0))
     step = 0;
   CCStructure& cs = mesh->ccStructure(cc);
   if(!run(*store, cs, mesh->indexAttr(), step))

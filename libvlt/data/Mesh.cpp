@@ -105,6 +105,7 @@ void Mesh::reset()
   imgTex = QImage();
   ownImgTex = false;
   _modified = false;
+  _unsaved = false;
   _lastError.clear();
   Attributes::majorVersion = 0;
   Attributes::minorVersion = 0;
@@ -150,6 +151,7 @@ void Mesh::takeContent(Mesh& other)
   other.scaled = other.transformed = other.ownImgTex = false;
   other.imgTex = QImage();
   _modified = true;
+  _unsaved = true;
   Q_EMIT ccNamesChanged();
 }
 
@@ -184,8 +186,10 @@ bool Mesh::erase(const QString& name)
   const bool had = _ccs.erase(name) > 0;
   _drawParms.erase(name);
   _ccAttrs.erase(name);
-  if(had)
+  if(had) {
+    _unsaved = true;
     Q_EMIT ccNamesChanged();
+  }
   return had;
 }
 
@@ -539,8 +543,10 @@ void Mesh::updateAxis()
 
 void Mesh::updateAxis(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Axis);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Axis);
+  _unsaved = true;
 }
 
 void Mesh::updateCellAxis()
@@ -551,8 +557,10 @@ void Mesh::updateCellAxis()
 
 void Mesh::updateCellAxis(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::CellAxis);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::CellAxis);
+  _unsaved = true;
 }
 
 void Mesh::updatePolaritySignal()
@@ -563,8 +571,10 @@ void Mesh::updatePolaritySignal()
 
 void Mesh::updatePolaritySignal(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::PolaritySignal);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::PolaritySignal);
+  _unsaved = true;
 }
 
 void Mesh::updateCustomVertex(const QString& cc)
@@ -589,6 +599,7 @@ void Mesh::updateAll(const QString& cc, bool drawChoices)
     return;
   drawParms(cc).changed(AllBits | (drawChoices ? CCDrawParms::DrawChoices : 0u));
   _modified = true;
+  _unsaved = true;
 }
 
 void Mesh::updatePositions()
@@ -599,8 +610,10 @@ void Mesh::updatePositions()
 
 void Mesh::updatePositions(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Positions);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Positions);
+  _unsaved = true;
 }
 
 void Mesh::updateProperties()
@@ -611,14 +624,18 @@ void Mesh::updateProperties()
 
 void Mesh::updateProperties(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Properties);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Properties);
+  _unsaved = true;
 }
 
 void Mesh::updateSignal(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Signal);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Signal);
+  _unsaved = true;
 }
 
 void Mesh::updateHeat()
@@ -629,8 +646,10 @@ void Mesh::updateHeat()
 
 void Mesh::updateHeat(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Heat);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Heat);
+  _unsaved = true;
 }
 
 void Mesh::updateDrawChoices()

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -103,8 +104,18 @@ public:
   // leaving other empty; name, stack and file stay. Attribute maps keep their addresses.
   void takeContent(Mesh& other);
   bool modified() const { return _modified; }
-  void setModified(bool on = true) { _modified = on; }
+  void setModified(bool on = true)
+  {
+    _modified = on;
+    if(on)
+      _unsaved = true;
+  }
   void resetModified() { _modified = false; }
+  // The complexes changed (cells, positions, labels, signals, heat, axes) since the mesh was last
+  // read from or written to its file (markSaved); selections and draw choices do not count, and
+  // a mesh without complexes holds nothing to lose.
+  bool unsaved() const { return _unsaved && !_ccs.empty(); }
+  void markSaved() { _unsaved = false; }
 
   // Cell complexes by name.
   QStringList ccNames() const;
@@ -347,6 +358,8 @@ private:
   Stack* _stack = nullptr;
   QString _file;
   bool _modified = false;
+  // Written by the worker's processes, read by the window between runs.
+  std::atomic<bool> _unsaved{false};
   CCMap _ccs;
   std::map<QString, CCDrawParms> _drawParms;
   CCDrawParms _scratchDrawParms;

@@ -56,7 +56,7 @@ void Store::changed()
 {
   if(_stack)
     _changedRegion |= _stack->boundingBox();
-  _changed = _modified = _histogramStale = true;
+  _changed = _modified = _unsaved = _histogramStale = true;
 }
 
 void Store::changed(const BoundingBox<3, int>& box)
@@ -66,6 +66,7 @@ void Store::changed(const BoundingBox<3, int>& box)
   _changedRegion |= box;
   _changed = true;
   _modified = true;
+  _unsaved = true;
   _histogramStale = true;
 }
 

@@ -73,6 +73,10 @@ public:
   }
   bool modified() const { return _modified; }
   void resetModified() { _modified = false; }
+  // The voxels changed since they were last read from or written to their file (markSaved);
+  // a store without voxels holds nothing to lose.
+  bool unsaved() const { return _unsaved && !_data.empty(); }
+  void markSaved() { _unsaved = false; }
 
   // Histogram of the voxel values over 0..65535 in `bins` bins, and the smallest and largest
   // value present ((0, 0) without voxels).
@@ -100,6 +104,7 @@ private:
   bool _visible = false;
   bool _changed = false;
   bool _modified = false;
+  bool _unsaved = false;
   bool _histogramStale = true;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};

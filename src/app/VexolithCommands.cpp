@@ -283,7 +283,17 @@ void Vexolith::saveSelection()
 
 void Vexolith::fileOpen()
 {
-  launchProcess("Tools/System/Load View", QStringList{projectFile()}, vlt::Process::run_action, true);
+  // Any known file, opened by its suffix as a dropped file is: a volume as a stack, a mesh as a
+  // mesh, a view file as the view.
+  static const QString filters =
+    "Vexolith files (*.vltv *.zrtv *.vlts *.zrts *.vltm *.zrtm *.inr *.tif *.tiff *.ply *.vtu *.mesh);;"
+    "View files (*.vltv *.zrtv);;Stacks (*.vlts *.zrts *.inr *.tif *.tiff);;"
+    "Images (*.jpg *.jpeg *.png *.bmp *.cimg *.h5 *.hdf5 *.hdf);;Meshes (*.vltm *.zrtm *.ply *.vtu *.mesh);;"
+    "All files (*)";
+  const QString start = projectFile().isEmpty() ? vlt::currentPath() : QFileInfo(projectFile()).absolutePath();
+  const QString name = MessageBoxes::current().openFileName(this, "Open file", start, filters);
+  if(!name.isEmpty())
+    autoOpen(name, setupProcess->currentStackName());
 }
 
 void Vexolith::fileSaveAs()

@@ -128,6 +128,21 @@ void Vexolith::writeProcessParms(const vlt::ProcessDefinition& def, QTextStream&
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+QString Vexolith::viewFileFault(const QString& fileName)
+{
+  if(fileName.isEmpty() || !QFileInfo::exists(fileName))
+    return QString();
+  QFile f(fileName);
+  if(!f.open(QIODevice::ReadOnly))
+    return QString("Cannot open view file '%1': %2").arg(fileName, f.errorString());
+  const QByteArray bytes = f.readAll();
+  if(bytes.contains('\0'))
+    return QString("'%1' is not a view file: it holds binary data").arg(fileName);
+  if(!bytes.trimmed().isEmpty() && vlt::Parms::fromText(QString::fromUtf8(bytes), 0).sections().isEmpty())
+    return QString("'%1' is not a view file: it has no section such as [Main]").arg(fileName);
+  return QString();
+}
+
 void Vexolith::readParms()
 {
   modifiedFlag = false;

@@ -157,10 +157,10 @@ void HeatMap::settingsFromParms(bool withDialogChoices)
     take("Change Type", [this](const QString& v) { _settings.changeType = v; });
   }
   take("Change Map", [this](const QString& v) { _settings.changeMap = stringToBool(v); });
-  take("Growth Time", [this](const QString& v) { _settings.growthTime = v.toDouble(); });
+  take("Growth Time", [this](const QString&) { _settings.growthTime = parmDouble("Growth Time"); });
   take("Custom Range", [this](const QString& v) { _settings.customRange = stringToBool(v); });
-  take("Range Min", [this](const QString& v) { _settings.rangeMin = v.toDouble(); });
-  take("Range Max", [this](const QString& v) { _settings.rangeMax = v.toDouble(); });
+  take("Range Min", [this](const QString&) { _settings.rangeMin = parmDouble("Range Min"); });
+  take("Range Max", [this](const QString&) { _settings.rangeMax = parmDouble("Range Max"); });
 }
 
 void HeatMap::resolve(const char* noOtherStack)

@@ -465,10 +465,7 @@ bool HeatMapInstantaneousRescale::run()
     throw QString("%1::run: given heat '%3'/'%2' must be of type 'Double'; currently '%4'")
       .arg(name(), heat, labeling, type);
   const QString outName = parm("New Heat Name").isEmpty() ? heat + " Instantaneous" : parm("New Heat Name");
-  bool ok = false;
-  double time = parm("Growth Time").toDouble(&ok);
-  if(!ok)
-    time = 1.0;
+  const double time = parm("Growth Time").trimmed().isEmpty() ? 1.0 : parmDouble("Growth Time");
 
   std::map<int, double> rates;
   double lowest = 1e10, highest = -1e10;

@@ -345,6 +345,7 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
 
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
   mesh.transformed = transform;
+  mesh.markSaved();
   setStatus(QString("Loaded mesh, file: %1").arg(mesh.file()));
   return true;
 }
@@ -920,6 +921,7 @@ bool MeshSave::run(Mesh& mesh, const QString& fileName, bool transform)
   if(!file.commit())
     return setErrorMessage(QString("%1::run Mesh not saved to %2: %3").arg(name(), fileName, file.errorString()));
   mesh.setFile(stripCurrentDir(fileName));
+  mesh.markSaved();
   setStatus(QString("Saved mesh, file: %1").arg(mesh.file()));
   return true;
 }

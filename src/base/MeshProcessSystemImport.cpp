@@ -908,6 +908,9 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
   mesh.setFile(properFile(fileName, QString()));
   mesh.scaled = true;
   mesh.transformed = transform;
+  // Added to a mesh, the file holds only part of it.
+  if(!add)
+    mesh.markSaved();
   return true;
 }
 

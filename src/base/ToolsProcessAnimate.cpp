@@ -376,7 +376,7 @@ bool AnimateRotation::run()
   int frame = parmInt("Start Frame");
   const QString snapshotFile = parm("Snapshot File");
 
-  Vector<3, double> axis = stringTo<Vector<3, double>>(parm("Vector"));
+  Vector<3, double> axis = vectorFrom<Vector<3, double>>(parmNumbers("Vector"));
   axis = unit(axis);
   if(!(std::abs(axis.norm() - 1.0) <= 1e-5))
     throw QString("%1::initialize Bad vector %2").arg(name(), parm("Vector"));

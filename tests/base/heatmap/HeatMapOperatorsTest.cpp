@@ -311,6 +311,10 @@ TEST_F(HeatOperators, ScaleInstantaneousTurnsRatiosIntoGrowthRates)
   scale.setParm("Growth Time", "soon");
   scale.setParm("Growth Units", "");
   scale.setParm("New Heat Name", "Rate");
+  EXPECT_EQ(thrownText([&] { scale.run(); }), "Parameter 'Growth Time' must be a number, got 'soon'");
+  EXPECT_FALSE(mesh.heatExists("Rate", "Labels"));
+  // Empty is one unit of time.
+  scale.setParm("Growth Time", "");
   ASSERT_TRUE(scale.run());
   const Values rate = valuesOf(mesh, "Rate");
   EXPECT_EQ(rate.at(1), -inf);

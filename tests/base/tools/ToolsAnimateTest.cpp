@@ -256,10 +256,10 @@ TEST_F(Animation, RotationMovieNamesFramesAndStopsAtAFailedSnapshot)
   // Without faces there is no centre to turn about.
   EXPECT_NE(thrownText([&] { rotate.run(); }).find("No faces in mesh for translation"), std::string::npos);
   rotate.setParm("Translate Origin", "No");
-  for(const char* bad : {"0 0 0", "x"}) {
-    rotate.setParm("Vector", bad);
-    EXPECT_NE(thrownText([&] { rotate.run(); }).find("Bad vector"), std::string::npos) << bad;
-  }
+  rotate.setParm("Vector", "0 0 0");
+  EXPECT_NE(thrownText([&] { rotate.run(); }).find("Bad vector"), std::string::npos);
+  rotate.setParm("Vector", "x");
+  EXPECT_EQ(thrownText([&] { rotate.run(); }), "Parameter 'Vector' must be a number, got 'x'");
   rotate.setParm("Vector", "0 2 0");
   ASSERT_TRUE(rotate.run()) << rotate.errorMessage().toStdString();
   const auto shots = commands(11);
