@@ -247,7 +247,18 @@ Vector<2, double> Mesh::signalBounds(const QString& name) const
   return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
 }
 
-void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name) { _bounds[signalKey(name)] = bounds; }
+void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name)
+{
+  _bounds[signalKey(name)] = bounds;
+  showSignalRange(name);
+}
+
+void Mesh::showSignalRange(const QString& name)
+{
+  const QString type = signalType(name);
+  if(!name.isEmpty() && (type.isEmpty() || type == SignalTypes[0]))
+    showValueRange(signalColorMap(name), signalBounds(name), name, signalUnit(name));
+}
 
 QString Mesh::signalUnit(const QString& name) const
 {
@@ -260,6 +271,8 @@ bool Mesh::setSignalUnit(const QString& unit, const QString& name)
   if(name.isEmpty())
     return false;
   _units[signalKey(name)] = unit;
+  if(_bounds.count(signalKey(name)))
+    showSignalRange(name);
   return true;
 }
 
@@ -318,6 +331,14 @@ Vector<2, double> Mesh::heatBounds(const QString& name, const QString& labeling)
 void Mesh::setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)
 {
   _bounds[heatKey(name, labeling)] = bounds;
+  showHeatRange(name, labeling);
+}
+
+void Mesh::showHeatRange(const QString& name, const QString& labeling)
+{
+  const QString type = heatType(name, labeling);
+  if(!name.isEmpty() && (type.isEmpty() || type == SignalTypes[0]))
+    showValueRange(heatColorMap(name, labeling), heatBounds(name, labeling), name, heatUnit(name, labeling));
 }
 
 QString Mesh::heatUnit(const QString& name, const QString& labeling) const
@@ -331,6 +352,8 @@ bool Mesh::setHeatUnit(const QString& unit, const QString& name, const QString& 
   if(name.isEmpty())
     return false;
   _units[heatKey(name, labeling)] = unit;
+  if(_bounds.count(heatKey(name, labeling)))
+    showHeatRange(name, labeling);
   return true;
 }
 

@@ -155,6 +155,8 @@ public:
     return attributes.attrMap<CCIndex, T>(signalAttrName(name, AttrTypeName<T>::name()));
   }
   bool signalErase(const QString& name);
+  // The display range of a signal. Setting it (or the unit, once there is a range) shows a signal
+  // of doubles through a continuous range map over it (showValueRange, data/ColorMapLookup.h).
   Vector<2, double> signalBounds(const QString& name) const;
   void setSignalBounds(const Vector<2, double>& bounds, const QString& name);
   QString signalUnit(const QString& name) const;
@@ -176,6 +178,7 @@ public:
   QStringList heatAttrList(const QString& labeling) const;
   QStringList heatAttrList(const QString& labeling, const QString& type) const;
   bool heatErase(const QString& name, const QString& labeling);
+  // As for signals: the display range of a heat map of doubles is shown through a range map.
   Vector<2, double> heatBounds(const QString& name, const QString& labeling) const;
   void setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
   QString heatUnit(const QString& name, const QString& labeling) const;
@@ -350,6 +353,9 @@ Q_SIGNALS:
   void ccNamesChanged();
 
 private:
+  // The range map of a double signal or heat map, from its display range and unit.
+  void showSignalRange(const QString& name);
+  void showHeatRange(const QString& name, const QString& labeling);
   // The stored line width or point size of an attribute (by its full name), or def.
   double drawSize(const QString& attrName, double def);
   bool setDrawSize(const QString& attrName, double size);

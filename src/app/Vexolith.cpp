@@ -144,6 +144,9 @@ Vexolith::~Vexolith()
   // The program never destroys its window; a test does. Nothing may then reach a dead window, and
   // no registered process may keep pointing at this window's record.
   stopRunningProcess();
+  // Hidden now, while the record the panels read lives: the base class would hide the panels
+  // only after the members are gone, and their views ask their models once more.
+  hide();
   ui.Viewer->imgDataMap = nullptr;
   ui.Viewer->cutSurf = nullptr;
   vlt::Information::init(nullptr);

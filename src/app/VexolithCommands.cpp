@@ -18,6 +18,7 @@
 #include "data/LabelColors.h"
 #include "draw/CutSurf.h"
 #include "draw/ImgData.h"
+#include "gui/ProcessDocsDialog.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -28,6 +29,7 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <iostream>
@@ -320,7 +322,7 @@ void Vexolith::fileQuickSave()
 void Vexolith::chooseTool(bool checked, int tool, bool meshSelect)
 {
   if(checked)
-    ui.Viewer->guiAction = VexolithViewer::GuiAction(tool);
+    ui.Viewer->setTool(VexolithViewer::GuiAction(tool));
   if(meshSelect)
     vlt::ImgData::MeshSelect = checked;
 }
@@ -411,8 +413,14 @@ void Vexolith::labelsEdit(bool visible)
 
 void Vexolith::userManual()
 {
-  const QString path = vlt::docDir().canonicalPath();
-  QDesktopServices::openUrl(QUrl("file://" + path + "/VLTUserManual.pdf", QUrl::TolerantMode));
+  // The manual is made of the README shipped in the documentation folder and the processes loaded.
+  QString error;
+  const QString file = vlt::ProcessDocsDialog::writeManual(
+    QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/manual", &error);
+  if(file.isEmpty())
+    MessageBoxes::current().warning(this, "User Manual", error);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void Vexolith::doxygen()

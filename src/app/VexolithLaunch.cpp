@@ -541,6 +541,7 @@ void Vexolith::deleteImgData(const QString& name)
 {
   if(name.isEmpty() || !imgDataMap.contains(name))
     return;
+  ui.Viewer->releaseDataObject(imgDataMap.value(name));
   delete imgDataMap.value(name);
   setupProcess->deleteImgData(name);
   imgDataMap.remove(name);

@@ -905,6 +905,8 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
     throw QString("Unknown file type '%1'").arg(type);
   if(!ok)
     return false;
+  // The imported complex is the one the next process works on.
+  mesh.setCCName(type == "OBJ" ? QStringLiteral("OBJ Import") : ccName);
   mesh.setFile(properFile(fileName, QString()));
   mesh.scaled = true;
   mesh.transformed = transform;

@@ -27,6 +27,15 @@ vlt::ProcessDefinition alphaWith(const QStringList& values)
   return def;
 }
 
+// A store function the user set: transparent below 0.1, orange from 0.5.
+vlt::TransferFunction orangeRamp()
+{
+  vlt::TransferFunction f;
+  f.add_rgba_point(0.1, {0, 0, 0, 0});
+  f.add_rgba_point(0.5, {1, 0.5f, 0, 1});
+  return f;
+}
+
 }
 
 // A state unlike every default, the same in every test that uses it.
@@ -70,7 +79,9 @@ protected:
     cut->frame.setOrientation(qglviewer::Quaternion(0, 0, 0, 1));
 
     ImgData* d = w->addImgData("Stack1");
-    d->stack->getStore(vlt::Stack::MainStore, vlt::Stack::CreateStore)->setFile("cells.tif");
+    vlt::Store* main = d->stack->getStore(vlt::Stack::MainStore, vlt::Stack::CreateStore);
+    main->setFile("cells.tif");
+    main->setTransferFct(orangeRamp());
     vlt::Store* labels = d->stack->getStore("Store1", vlt::Stack::CreateStore);
     labels->setFile("labels.tif");
     labels->setLabels(true);
@@ -157,8 +168,12 @@ TEST_F(StateTest, WriteThenReadRestoresEveryKeyPaletteProcessAndTask)
   ImgData* d = w->getImgData("Stack1");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->file(), "cells.tif");
+  // The function set for the main store wins over the display's fit; the others are fitted.
+  EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFct(), orangeRamp());
+  EXPECT_TRUE(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFctSet());
   vlt::Store* labels = d->stack->getStore("Store1", 0);
   ASSERT_NE(labels, nullptr);
+  EXPECT_FALSE(labels->transferFctSet());
   EXPECT_EQ(labels->file(), "labels.tif");
   EXPECT_TRUE(labels->labels());
   EXPECT_EQ(labels->opacity, 0.5f);
