@@ -182,30 +182,37 @@ TEST(MeshBuilderTest, BuildsComplexes)
   EXPECT_NE(err.text().find("repeats vertex"), std::string::npos);
 }
 
-// The merge search steps over runs of a plane that are off in y or z; it must find the same
-// vertex as the full scan of every entry within the tolerance in x, in map order.
-TEST(MeshBuilderTest, MergeSearchOnGridPlanesMatchesTheFullScan)
+// The merge search looks in the grid cells near a position; it must find the same vertex as the
+// full scan: the vertex at the position itself, else the first (in x, y, z order) of those closer
+// than the tolerance. Tolerances large and small against the spread, so that many positions lie
+// near cell borders.
+TEST(MeshBuilderTest, MergeSearchMatchesTheFullScan)
 {
-  AttrMap<CCIndex, CCIndexData> ia;
-  const double tolerance = 0.3;
-  MeshBuilder b(ia, 3, tolerance);
-  std::srand(47);
-  for(int i = 0; i < 4000; ++i) {
-    // Few distinct x values (grid planes), jittered y and z, some exactly repeated.
-    const P p(double(std::rand() % 4) * 0.25, double(std::rand() % 200) * 0.05 + (std::rand() % 3) * 0.1,
-              double(std::rand() % 200) * 0.05);
-    int expected = int(b.vertices.size());
-    const auto exact = b.vertexMap.find(p);
-    if(exact != b.vertexMap.end())
-      expected = exact->second;
-    else
-      for(auto it = b.vertexMap.lower_bound(P(p[0] - tolerance, p[1], p[2]));
-          it != b.vertexMap.end() && it->first[0] - p[0] < tolerance; ++it)
-        if((it->first - p).norm() < tolerance) {
-          expected = it->second;
-          break;
-        }
-    ASSERT_EQ(b.addVertex(p), expected) << i;
+  for(const double tolerance : {0.3, 0.006}) {
+    SCOPED_TRACE(tolerance);
+    AttrMap<CCIndex, CCIndexData> ia;
+    MeshBuilder b(ia, 3, tolerance);
+    std::srand(47);
+    for(int i = 0; i < 4000; ++i) {
+      // Few distinct x values (grid planes), jittered y and z, some exactly repeated.
+      const P p(double(std::rand() % 4) * 0.25, double(std::rand() % 200) * 0.05 + (std::rand() % 3) * 0.004,
+                double(std::rand() % 200) * 0.05 - (std::rand() % 3) * 0.004);
+      int expected = -1;
+      for(std::size_t v = 0; v < b.vertices.size() && expected < 0; ++v)
+        if(ia[b.vertices[v]].pos == p)
+          expected = int(v);
+      int first = -1;
+      for(std::size_t v = 0; v < b.vertices.size() && expected < 0; ++v) {
+        const P& q = ia[b.vertices[v]].pos;
+        if((q - p).norm() < tolerance && (first < 0 || q < ia[b.vertices[std::size_t(first)]].pos))
+          first = int(v);
+      }
+      if(expected < 0)
+        expected = first;
+      if(expected < 0)
+        expected = int(b.vertices.size());
+      ASSERT_EQ(b.addVertex(p), expected) << i;
+    }
+    EXPECT_GT(b.vertices.size(), 100u);
   }
-  EXPECT_GT(b.vertices.size(), 100u);
 }
