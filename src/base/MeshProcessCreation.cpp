@@ -353,11 +353,13 @@ bool MarchingCubesSurface::run(Mesh& mesh, const Store& store, const QString& cc
   cs = std::move(surface);
 
   AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>("Signal");
-  const std::vector<CCIndex>& vs = cs.cellsOfDimension(0);
+  // Every vertex holds 0.5, so does every face (the mean of its vertices).
+  for(const std::vector<CCIndex>* cells : {&cs.cellsOfDimension(0), &cs.cellsOfDimension(2)}) {
+    const std::vector<CCIndex>& c = *cells;
 #pragma omp parallel for schedule(static) num_threads(vltOmpNumThreads)
-  for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(vs.size()); ++k)
-    signal[vs[std::size_t(k)]] = 0.5;
-  faceAttrFromVertices(cs, signal, cs.cellsOfDimension(2));
+    for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(c.size()); ++k)
+      signal[c[std::size_t(k)]] = 0.5;
+  }
 
   mesh.setCCName(ccName);
   mesh.setSignalBounds(Vector<2, double>(0, 1), mesh.signal());
