@@ -83,6 +83,22 @@ TEST(MeshBuilderTest, EdgeCases)
        EXPECT_EQ(b.volumeFaces[1], std::vector<int>{-1});
        EXPECT_EQ(attr[b.volumes[1]].label, 2);
      }},
+    {"3-D by vertex number: Merge finds a face of the same corners, a New face neither finds nor is found",
+     [&] {
+       MeshBuilder b(attr, 3, 1e-10);
+       for(const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)})
+         b.addVertex(p);
+       EXPECT_EQ(b.addFace({0, 1, 2}, 1, 0, MeshBuilder::Identity::New), 0);
+       EXPECT_EQ(b.addFace({2, 1, 0}, 2, 0, MeshBuilder::Identity::Merge), 1);
+       EXPECT_EQ(b.addFace({1, 0, 2}, 3, 0, MeshBuilder::Identity::Merge), 1);
+       EXPECT_EQ(b.addTri(P(0, 1, 0), P(0, 0, 0), P(1, 0, 0), 4), 1);
+       b.addWall(0, 2); // face 0 reversed in the volume of label 2
+       ASSERT_EQ(b.volumeFaces.size(), 4u);
+       EXPECT_EQ(b.volumeFaces[0], std::vector<int>{1});
+       EXPECT_EQ(b.volumeFaces[1], (std::vector<int>{2, -1}));
+       EXPECT_EQ(b.volumeFaces[2], std::vector<int>{-2});
+       EXPECT_EQ(b.faces.size(), 2u);
+     }},
     {"3-D: a neighbour label makes the neighbour's volume, 0 does not",
      [&] {
        MeshBuilder b(attr, 3, 1e-10);
