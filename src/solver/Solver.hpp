@@ -112,7 +112,7 @@ public:
   void setBoundaryFlags();
 
   // Advances the providers' values by "Step" (at most "Max Steps" sub-steps) with "Method".
-  // Nothing happens unless "Dt" and "Step" are above 0.
+  // Nothing happens unless "Dt" and "Step" are above 0 and the graph has vertices.
   void solve();
   void solveEuler();
   void solveAdaptiveEuler();
@@ -516,11 +516,11 @@ template <typename V> void Solver<V>::diverged()
 template <typename V> void Solver<V>::solve()
 {
   startValues.clear();
-  if(!(dt > 0) || !(step > 0))
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  if(!(dt > 0) || !(step > 0) || vertices.empty())
     return;
   // Kept so that a diverging run can give the providers their values back.
   getValuesAll(vertexAttr);
-  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   startValues.resize(vertices.size());
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     startValues[i] = vertexAttr[vertices[i]].x;
