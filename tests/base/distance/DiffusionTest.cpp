@@ -332,7 +332,8 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
   }
   EXPECT_FALSE(g.diffusion->step());
 
-  // Euler far beyond its stable step grows until the values are no numbers; the run then ends.
+  // Euler far beyond its stable step grows until the values are no numbers; the run then ends
+  // with the solver's message.
   g.diffusion->setParms(g.diffusion->parmDefaults());
   for(const auto& parm : {std::make_pair("Method", "Euler"), std::make_pair("Dt", "10"), std::make_pair("Step", "10"),
                           std::make_pair("Print Stats", "No"), std::make_pair("Converge Threshold", "0")})
@@ -340,7 +341,7 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
   StderrCapture quiet;
   ASSERT_TRUE(g.diffusion->initialize(nullptr));
   EXPECT_EQ(thrownText([&] { g.diffusion->run(); }),
-            DiffusionPath + "::run Convergence value is not a number: the diffusion diverged");
+            DiffusionPath + "::step The solution diverged (the norm is not a number); try a smaller Dt");
 }
 
 TEST(SourceSink, SetClearAndShowTheRecordedVertices)
