@@ -3,6 +3,7 @@
 // and closing with unsaved data.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
+#include "TextFile.h"
 
 #include "ProcessParmsModel.h"
 #include "StackProcessFilters.hpp"
@@ -30,19 +31,6 @@ using namespace vlt;
 using namespace vlt::meshdraw;
 
 namespace {
-
-QByteArray bytesOf(const QString& file)
-{
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeText(const QString& file, const QByteArray& text)
-{
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
 
 // A grey TIFF of one strip per page, samples of T in the given format.
 template <typename T>
@@ -83,7 +71,7 @@ void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, cons
     qToLittleEndian(bits, le);
     header.append(le, 4);
   }
-  writeText(file, header);
+  test::writeFile(file, header);
 }
 
 class DataSafety : public MeshWindowFixture {
@@ -144,7 +132,7 @@ TEST_F(DataSafety, SaveAllAsksBeforeReplacingARawFile)
   for(std::size_t i = 0; i < v.size(); ++i)
     v[i] = uint8_t(i % 200);
   writeTiff(raw, 8, 8, 4, v, SAMPLEFORMAT_UINT);
-  const QByteArray before = bytesOf(raw);
+  const QByteArray before = test::readFile(raw);
   ASSERT_TRUE(open(raw));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   ASSERT_EQ(mainStore().file(), raw);
@@ -177,7 +165,7 @@ TEST_F(DataSafety, SaveAllAsksBeforeReplacingARawFile)
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(question.contains(raw)) << question.toStdString();
   EXPECT_TRUE(question.contains("Stack1/Main")) << question.toStdString();
-  EXPECT_EQ(bytesOf(raw), before);
+  EXPECT_EQ(test::readFile(raw), before);
   EXPECT_TRUE(QFile::exists(view));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   const QString line = status();
@@ -230,7 +218,7 @@ TEST_F(DataSafety, FloatVolumesSpanTheRangeAndSayHow)
 TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
 {
   const QString view = path("mine.vltv");
-  writeText(view, "// Parameters for Vexolith\n[Main]\nSlices: 500\n");
+  test::writeFile(view, "// Parameters for Vexolith\n[Main]\nSlices: 500\n");
   ASSERT_TRUE(open(view));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   EXPECT_EQ(w->projectFile(), view);
@@ -246,9 +234,9 @@ TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
   const QString title = w->windowTitle();
   const std::vector<ushort> voxels(mainStore().data().begin(), mainStore().data().end());
 
-  writeText(path("notes.vltv"), "shopping list\nmilk\n");
-  writeText(path("scan.vltv"), QByteArray("#INRIMAGE-4#{\n\0\0\1\2", 18));
-  writeText(path("broken.tif"), "not an image at all");
+  test::writeFile(path("notes.vltv"), "shopping list\nmilk\n");
+  test::writeFile(path("scan.vltv"), QByteArray("#INRIMAGE-4#{\n\0\0\1\2", 18));
+  test::writeFile(path("broken.tif"), "not an image at all");
   const struct {
     const char* file;
     const char* title;
