@@ -14,7 +14,6 @@
 // element), so loops may read and write the stored records through it.
 
 #include "cc/CCIndex.h"
-#include "data/AttrMap.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -23,6 +22,7 @@
 namespace vlt {
 
 class CCStructure;
+template <typename K, typename V> class AttrMap;
 
 class CellNeighbors {
 public:
@@ -100,7 +100,8 @@ public:
   Range<double> weights(Position i) const { return {_weight.data() + _start[i], _weight.data() + _start[i + 1]}; }
 
   // The records of the bound cells in map, in their order: writable ones (a missing entry is
-  // inserted first) or read-only ones (the map's default for a missing entry).
+  // inserted first) or read-only ones (the map's default for a missing entry). The caller
+  // includes data/AttrMap.h.
   template <typename V> std::vector<V*> records(AttrMap<CCIndex, V>& map) const
   {
     std::vector<V*> out(size());
