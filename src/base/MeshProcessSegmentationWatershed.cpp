@@ -73,6 +73,14 @@ void WatershedRecords::take(const CellNeighbors& bound, AttrMap<CCIndex, CCIndex
   signal = &signalMap;
 }
 
+void WatershedRecords::resume(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              const AttrMap<CCIndex, double>& signalMap)
+{
+  if(signal != &signalMap)
+    take(bound, indexAttr, signalMap);
+  read();
+}
+
 void WatershedRecords::read()
 {
   cells.resize(index.size());
@@ -136,11 +144,8 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
       if(_records.label(p) > 0)
         queueUnlabelled(_neighbors, _records, p, _queue);
     }
-  } else {
-    if(_records.signal != &signal)
-      _records.take(_neighbors, indexAttr, signal);
-    _records.read();
-  }
+  } else
+    _records.resume(_neighbors, indexAttr, signal);
 
   std::size_t labelled = 0, handled = 0;
   auto pause = [&] {
@@ -244,11 +249,8 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
     for(CellNeighbors::Position p : _neighbors.positions(candidates))
       if(_records.label(p) > 0)
         queueUnlabelled(_neighbors, _records, p, _queue);
-  } else {
-    if(_records.signal != &signal)
-      _records.take(_neighbors, indexAttr, signal);
-    _records.read();
-  }
+  } else
+    _records.resume(_neighbors, indexAttr, signal);
 
   std::size_t handled = 0;
   while(!_queue.empty() && progressAdvance(0, 1000)) {

@@ -103,6 +103,9 @@ struct WatershedRecords {
   void take(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
             const AttrMap<CCIndex, double>& signalMap);
   void read();
+  // A later step of a launch: the records again for another signal map, then the dense copies.
+  void resume(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+              const AttrMap<CCIndex, double>& signalMap);
   int label(CellNeighbors::Position p) const { return cells[p].label; }
   double key(CellNeighbors::Position p) const { return cells[p].key; }
   void set(CellNeighbors::Position p, int label)
