@@ -27,12 +27,24 @@ namespace vlt {
 
 namespace {
 
+// The neighbours of c in ascending index order: empty for a cell without a bound row.
+std::vector<CCIndex> rowOf(const CellNeighbors& neighbors, CCIndex c)
+{
+  std::vector<CCIndex> out;
+  const CellNeighbors::Position i = neighbors.position(c);
+  if(i == CellNeighbors::None)
+    return out;
+  for(CellNeighbors::Position p : neighbors.neighbors(i))
+    out.push_back(neighbors.cell(p));
+  return out;
+}
+
 // Queues every neighbour of c that is unlabelled and not queued yet, in ascending index order.
 template <typename Key>
 void queueUnlabelled(const CellNeighbors& neighbors, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                      const AttrMap<CCIndex, double>& signal, CCIndex c, WatershedQueue<Key>& queue)
 {
-  for(CCIndex n : neighbors[c])
+  for(CCIndex n : rowOf(neighbors, c))
     if(indexAttr[n].label == 0 && !queue.queued(n))
       queue.push(Key(signal[n]), n);
 }
@@ -98,7 +110,7 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
     _restart = false;
     _queue.clear();
     const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
-    _neighbors.init(cs, vertices, true);
+    _neighbors.bind(cs, 0, vertices);
     for(CCIndex v : vertices)
       indexAttr[v].label = 0;
     vertexLabelsFromFaces(cs, indexAttr, vertices);
@@ -123,7 +135,7 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
     const CCIndex v = entry->second;
     int candidate = 0;
     bool conflict = false;
-    for(CCIndex n : _neighbors[v]) {
+    for(CCIndex n : rowOf(_neighbors, v)) {
       const int label = labels[n].label;
       if(label <= 0)
         continue;
@@ -206,7 +218,7 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
         }
     });
     const std::vector<CCIndex> candidates(open.begin(), open.end());
-    _neighbors.init(cs, candidates, true);
+    _neighbors.bind(cs, 2, candidates);
     for(CCIndex f : candidates)
       if(indexAttr[f].label > 0)
         queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
@@ -219,7 +231,7 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
     const CCIndex f = entry->second;
     double best = std::numeric_limits<double>::max();
     int chosen = 0;
-    for(CCIndex n : _neighbors[f]) {
+    for(CCIndex n : rowOf(_neighbors, f)) {
       const int label = labels[n].label;
       if(label <= 0)
         continue;
