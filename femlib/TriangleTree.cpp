@@ -14,13 +14,13 @@ bool finite(const Vector<3, double>& p) { return std::isfinite(p[0]) && std::isf
 
 } // namespace
 
-void TriangleTree::build(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles)
+void TriangleTree::boxes(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                         std::vector<Point3d>& lo, std::vector<Point3d>& hi, std::vector<char>& boxed)
 {
-  _nodes.clear();
-  _order.clear();
-  _loose.clear();
   const std::size_t n = triangles.size();
-  std::vector<Point3d> lo(n), hi(n);
+  lo.assign(n, Point3d());
+  hi.assign(n, Point3d());
+  boxed.assign(n, 0);  // 0 left out, 1 boxed, 2 loose
   double scale = 0;
   for(std::size_t k = 0; k < n; ++k) {
     const Point3i& t = triangles[k];
@@ -30,9 +30,10 @@ void TriangleTree::build(const std::vector<Point3d>& points, const std::vector<P
       continue;
     const Point3d* corner[3] = {&points[std::size_t(t[0])], &points[std::size_t(t[1])], &points[std::size_t(t[2])]};
     if(!finite(*corner[0]) || !finite(*corner[1]) || !finite(*corner[2])) {
-      _loose.push_back(std::uint32_t(k));
+      boxed[k] = 2;
       continue;
     }
+    boxed[k] = 1;
     lo[k] = hi[k] = *corner[0];
     for(const Point3d* c : corner)
       for(std::size_t d = 0; d < 3; ++d) {
@@ -40,17 +41,68 @@ void TriangleTree::build(const std::vector<Point3d>& points, const std::vector<P
         hi[k][d] = std::max(hi[k][d], (*c)[d]);
         scale = std::max(scale, std::fabs((*c)[d]));
       }
-    _order.push_back(std::uint32_t(k));
   }
   // Rounding in the exact tests is some 1e-16 of the coordinates; the boxes grow by far more.
   const double pad = 1e-9 * scale;
-  for(std::uint32_t k : _order)
-    for(std::size_t d = 0; d < 3; ++d) {
-      lo[k][d] -= pad;
-      hi[k][d] += pad;
-    }
+  for(std::size_t k = 0; k < n; ++k)
+    if(boxed[k] == 1)
+      for(std::size_t d = 0; d < 3; ++d) {
+        lo[k][d] -= pad;
+        hi[k][d] += pad;
+      }
+}
+
+void TriangleTree::build(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles)
+{
+  _nodes.clear();
+  _order.clear();
+  _loose.clear();
+  _triangles = triangles.size();
+  std::vector<Point3d> lo, hi;
+  std::vector<char> boxed;
+  boxes(points, triangles, lo, hi, boxed);
+  for(std::size_t k = 0; k < boxed.size(); ++k)
+    if(boxed[k] == 1)
+      _order.push_back(std::uint32_t(k));
+    else if(boxed[k] == 2)
+      _loose.push_back(std::uint32_t(k));
   if(!_order.empty())
     split(0, std::uint32_t(_order.size()), lo, hi);
+}
+
+void TriangleTree::refit(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles)
+{
+  std::vector<Point3d> lo, hi;
+  std::vector<char> boxed;
+  boxes(points, triangles, lo, hi, boxed);
+  bool same = !_nodes.empty() && triangles.size() == _triangles;
+  for(std::size_t k = 0; same && k < _order.size(); ++k)
+    same = boxed[_order[k]] == 1;
+  for(std::size_t k = 0; same && k < _loose.size(); ++k)
+    same = boxed[_loose[k]] == 2;
+  if(!same || std::size_t(std::count(boxed.begin(), boxed.end(), 1)) != _order.size()) {
+    build(points, triangles);
+    return;
+  }
+  // Children follow their parent in the list: from the back every child is done first.
+  for(std::size_t i = _nodes.size(); i-- > 0;) {
+    Node& n = _nodes[i];
+    if(n.count > 0) {
+      n.lo = lo[_order[n.first]];
+      n.hi = hi[_order[n.first]];
+      for(std::uint32_t k = n.first + 1; k < n.first + n.count; ++k)
+        for(std::size_t d = 0; d < 3; ++d) {
+          n.lo[d] = std::min(n.lo[d], lo[_order[k]][d]);
+          n.hi[d] = std::max(n.hi[d], hi[_order[k]][d]);
+        }
+      continue;
+    }
+    const Node &a = _nodes[i + 1], &b = _nodes[n.right];
+    for(std::size_t d = 0; d < 3; ++d) {
+      n.lo[d] = std::min(a.lo[d], b.lo[d]);
+      n.hi[d] = std::max(a.hi[d], b.hi[d]);
+    }
+  }
 }
 
 std::uint32_t TriangleTree::split(std::uint32_t first, std::uint32_t last, const std::vector<Point3d>& lo,

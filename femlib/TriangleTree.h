@@ -20,6 +20,10 @@ public:
   // Builds the tree over the triangles, each three numbers of points (a triangle with a number
   // past the points is left out); replaces any earlier one.
   void build(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles);
+  // The same tree for moved points: the boxes are taken again over the same hierarchy (a full
+  // build when the tree is empty, has another number of triangles or a corner's finiteness
+  // changed).
+  void refit(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles);
 
   // Calls f(k) for every triangle k (its place in the list) that the half-line from p through
   // p + d may meet.
@@ -55,6 +59,9 @@ private:
 
   std::uint32_t split(std::uint32_t first, std::uint32_t last, const std::vector<Point3d>& lo,
                       const std::vector<Point3d>& hi);
+  // The widened boxes of the triangles; false for a triangle left out of the tree.
+  static void boxes(const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                    std::vector<Point3d>& lo, std::vector<Point3d>& hi, std::vector<char>& boxed);
   static bool rayMeets(const Node& n, const Point3d& p, const Point3d& d);
   static double boxDistanceSq(const Node& n, const Point3d& p);
 
@@ -87,6 +94,7 @@ private:
   std::vector<Node> _nodes;
   std::vector<std::uint32_t> _order;  // triangle numbers, those of a leaf together
   std::vector<std::uint32_t> _loose;  // triangles with a corner that is not finite
+  std::size_t _triangles = 0;         // the number built over
 };
 
 } // namespace vlt::fem

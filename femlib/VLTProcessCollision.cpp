@@ -587,6 +587,21 @@ void Collision3dDerivs::bindCells()
       faceSign[i] = cs->ro(f, volume.front()) == ccf::NEG ? -1 : 1;
   });
   volumeTrees.assign(boundVolumes.size(), TriangleTree());
+
+  std::vector<std::vector<CCIndex>> contact(nf);
+  for(const auto& entry : volumeContactFaces)
+    for(CCIndex f : entry.second) {
+      const CellNeighbors::Position at = boundFaces.position(f);
+      if(at != CellNeighbors::None)
+        contact[at].push_back(entry.first);
+    }
+  contactStart.assign(nf + 1, 0);
+  contactVolumes.clear();
+  for(std::size_t i = 0; i < nf; ++i) {
+    std::sort(contact[i].begin(), contact[i].end());
+    contactVolumes.insert(contactVolumes.end(), contact[i].begin(), contact[i].end());
+    contactStart[i + 1] = contactVolumes.size();
+  }
 }
 
 void Collision3dDerivs::bindIfChanged()
@@ -606,7 +621,7 @@ void Collision3dDerivs::refreshPositions()
     if(at != CellNeighbors::None)
       lists.emplace_back(at, &entry.second);
   }
-  CellNeighbors::forEach(lists.size(), [&](std::size_t k) { volumeTrees[lists[k].first].build(positions, *lists[k].second); });
+  CellNeighbors::forEach(lists.size(), [&](std::size_t k) { volumeTrees[lists[k].first].refit(positions, *lists[k].second); });
 }
 
 bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCIndex& e3, Point3d& P, Point3d& A1,
@@ -615,23 +630,31 @@ bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCInd
   const CellNeighbors::Position at = boundVertices.position(v);
   if(at == CellNeighbors::None || !vertexOnBorder[at])
     return false;
+  // The lists are short: a scan beats a search.
   auto owns = [](const std::vector<CCIndex>& list, std::size_t from, std::size_t to, CCIndex c) {
-    return std::binary_search(list.begin() + std::ptrdiff_t(from), list.begin() + std::ptrdiff_t(to), c);
+    for(std::size_t k = from; k < to; ++k)
+      if(list[k] == c)
+        return true;
+    return false;
   };
   P = vertexRecords[at]->pos;
   const auto bin = faceGrid.find(gridIndex3d(P, gridStep));
   if(bin == faceGrid.end())
     return false;
-  std::vector<std::pair<CCIndex, CCIndex>> candidates;
+  // Candidates: the pairs of the bin whose face and volume are not v's own; their volumes in
+  // ascending order, once each.
+  const std::vector<std::pair<CCIndex, CCIndex>>& pairs = bin->second;
+  auto candidate = [&](const std::pair<CCIndex, CCIndex>& pair) {
+    return !owns(ownFaces, ownFaceStart[at], ownFaceStart[at + 1], pair.first)
+           && !owns(ownVolumes, ownVolumeStart[at], ownVolumeStart[at + 1], pair.second);
+  };
   std::vector<CCIndex> volumes;
-  for(const auto& pair : bin->second)
-    if(!owns(ownFaces, ownFaceStart[at], ownFaceStart[at + 1], pair.first)
-       && !owns(ownVolumes, ownVolumeStart[at], ownVolumeStart[at + 1], pair.second)) {
-      candidates.push_back(pair);
-      volumes.push_back(pair.second);
+  for(const auto& pair : pairs)
+    if(candidate(pair)) {
+      const auto place = std::lower_bound(volumes.begin(), volumes.end(), pair.second);
+      if(place == volumes.end() || *place != pair.second)
+        volumes.insert(place, pair.second);
     }
-  std::sort(volumes.begin(), volumes.end());
-  volumes.erase(std::unique(volumes.begin(), volumes.end()), volumes.end());
   CCIndex container;
   for(CCIndex c : volumes) {
     const auto triangles = volumeTriangles.find(c);
@@ -645,19 +668,16 @@ bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCInd
   if(container == CCIndex::UNDEF)
     return false;
 
-  static const std::vector<CCIndex> none;
-  const auto contact = volumeContactFaces.find(container);
-  const std::vector<CCIndex>& contactFaces = contact == volumeContactFaces.end() ? none : contact->second;
-  auto isContactFace = [&](CCIndex f) { return std::binary_search(contactFaces.begin(), contactFaces.end(), f); };
-
   auto pos = [&](CellNeighbors::Position corner) { return vertexRecords[corner]->pos; };
   double best = std::numeric_limits<double>::max();
   bool tried = false;
   Point3d bestQ, bestN;
-  for(const auto& pair : candidates) {
-    if(!isContactFace(pair.first))
-      continue;
+  for(const auto& pair : pairs) {
     const CellNeighbors::Position face = boundFaces.position(pair.first);
+    if(face == CellNeighbors::None || !owns(contactVolumes, contactStart[face], contactStart[face + 1], container))
+      continue;
+    if(!candidate(pair))
+      continue;
     Point3d N = faceRecords[face]->nrml;
     if(faceSign[face] < 0)
       N = -N;

@@ -132,6 +132,9 @@ private:
   std::vector<CCIndex> ownFaces, ownVolumes;
   std::vector<CellNeighbors::Position> corners;
   std::vector<signed char> faceSign;
+  // Per face, the volumes it is a contact face of (ascending), from volumeContactFaces.
+  std::vector<std::size_t> contactStart;
+  std::vector<CCIndex> contactVolumes;
   std::vector<TriangleTree> volumeTrees;  // by volume position, over `positions`
 };
 

@@ -241,15 +241,22 @@ TEST(CollisionGeometry, TheTriangleTreeAnswersAsTheScanOfEveryTriangle)
     sran(77);
     for(int i = 0; i < 500; ++i)
       points.push_back(Point3d(ran(1.4) - 0.2, ran(1.4) - 0.2, ran(1.4) - 0.2));
-    fem::TriangleTree tree;
-    tree.build(c.points, c.triangles);
-    for(double eps : {0.0, 1e-6, 0.01, 0.3, -1.0})
-      for(const Point3d& p : points) {
-        sran(11);
-        const bool scan = insideByScan(p, c, eps);
-        sran(11);
-        ASSERT_EQ(fem::pointInPolyhedron(p, c.points, c.triangles, tree, eps), scan) << p << " eps " << eps;
-      }
+    // Built on the points, and built elsewhere and refitted to them.
+    fem::TriangleTree built, refitted;
+    built.build(c.points, c.triangles);
+    std::vector<Point3d> moved = c.points;
+    for(Point3d& p : moved)
+      p = Point3d(2 * p[1], p[0] - 3, 0.5 * p[2]);
+    refitted.build(moved, c.triangles);
+    refitted.refit(c.points, c.triangles);
+    for(const fem::TriangleTree* tree : {&built, &refitted})
+      for(double eps : {0.0, 1e-6, 0.01, 0.3, -1.0})
+        for(const Point3d& p : points) {
+          sran(11);
+          const bool scan = insideByScan(p, c, eps);
+          sran(11);
+          ASSERT_EQ(fem::pointInPolyhedron(p, c.points, c.triangles, *tree, eps), scan) << p << " eps " << eps;
+        }
   }
 }
 
