@@ -100,8 +100,18 @@ void marchInto(MeshBuilder& builder, ImplicitFunction& function, double cubeSize
   std::vector<std::vector<unsigned>> triangles;
   Polygonizer polygonizer(function, cubeSize, voxelSize, vertices, triangles);
   polygonizer.march(box);
-  for(const std::vector<unsigned>& t : triangles)
-    builder.addFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]}, label, 0);
+  // Each vertex of the march goes to the builder once, when a triangle first names it; a triangle
+  // is looked up by its corners, since it may be the wall of a label marched before.
+  std::vector<int> number(vertices.size(), -1);
+  for(std::vector<unsigned>& t : triangles) {
+    for(unsigned& corner : t) {
+      int& n = number[corner];
+      if(n < 0)
+        n = builder.addVertex(vertices[corner]);
+      corner = unsigned(n);
+    }
+    builder.addFace(std::move(t), label, 0, MeshBuilder::Identity::Merge);
+  }
   if(triangleCount)
     *triangleCount = triangles.size();
 }
@@ -1410,21 +1420,21 @@ bool Separate3DCells::run(CCStructure& input, CCStructure& output, AttrMap<CCInd
         corners.insert(v);
       if(!indexAttr[f].selected)
         continue;
-      std::set<int> numbers;
+      std::vector<unsigned> numbers;
       for(CCIndex v : input.faceVertices(f)) {
-        auto it = builder.vertexMap.find(indexAttr[v].pos);
-        if(it == builder.vertexMap.end() || it->second < 0)
+        const int n = builder.vertexAt(indexAttr[v].pos);
+        if(n < 0)
           throw QString("%1::run() Vertex for face not found in cache").arg(name());
-        numbers.insert(it->second);
+        numbers.push_back(unsigned(n));
       }
-      builder.faceMap.erase(numbers);
+      builder.forgetFace(numbers);
     }
     for(CCIndex v : corners) {
       bool allSelected = true;
       for(CCIndex f : input.incidentCells(v, 2))
         allSelected = allSelected && indexAttr[f].selected;
       if(allSelected)
-        builder.vertexMap.erase(indexAttr[v].pos);
+        builder.forgetVertex(builder.vertexAt(indexAttr[v].pos));
     }
   }
   return buildAside(builder, output);
@@ -1673,28 +1683,50 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
     return Point(origin.x() + double(x + o[0]) * step.x(), origin.y() + double(y + o[1]) * step.y(),
                  origin.z() + double(z + o[2]) * step.z());
   };
-  std::vector<Point> quad(4);
-  for(std::size_t z = 0; z < Z; ++z)
+  // Vertex numbers of the corner planes z and z + 1 (-1: none yet). A side between two labels is
+  // one wall: the voxel before it (in x, y or z) makes the face, the voxel after it takes it as
+  // its wall; upX, upY and upZ hold the faces of the +x, +y and +z sides waiting for that voxel.
+  const std::size_t LX = X + 1, plane = LX * (Y + 1);
+  std::vector<int> lattice[2] = {std::vector<int>(plane, -1), std::vector<int>(plane, -1)};
+  std::vector<int> upY(X, -1), upZ(X * Y, -1);
+  std::vector<unsigned> quad(4);
+  for(std::size_t z = 0; z < Z; ++z) {
+    std::fill(lattice[(z + 1) & 1].begin(), lattice[(z + 1) & 1].end(), -1);
     for(std::size_t y = 0; y < Y; ++y) {
       if(!progressAdvance(int(z * Y + y), 1000))
         userCancel();
+      int upX = -1;
       for(std::size_t x = 0; x < X; ++x) {
         const std::size_t at = x + X * (y + Y * z);
         const int label = data[at];
         if(label == 0)
           continue;
-        const bool exposed[6] = {x == 0 || data[at - 1] != label,         x + 1 == X || data[at + 1] != label,
-                                 y == 0 || data[at - X] != label,         y + 1 == Y || data[at + X] != label,
-                                 z == 0 || data[at - X * Y] != label,     z + 1 == Z || data[at + X * Y] != label};
+        // The voxel across each side, 0 at the stack's border.
+        const int across[6] = {x == 0 ? 0 : data[at - 1],         x + 1 == X ? 0 : data[at + 1],
+                               y == 0 ? 0 : data[at - X],         y + 1 == Y ? 0 : data[at + X],
+                               z == 0 ? 0 : data[at - X * Y],     z + 1 == Z ? 0 : data[at + X * Y]};
+        int* waiting[6] = {&upX, &upX, &upY[x], &upY[x], &upZ[x + X * y], &upZ[x + X * y]};
         for(int s = 0; s < 6; ++s) {
-          if(!exposed[s])
+          if(across[s] == label)
             continue;
-          for(int c = 0; c < 4; ++c)
-            quad[std::size_t(c)] = corner(x, y, z, sides[s][c]);
-          builder.addFace(quad, label, 0);
+          if(s % 2 == 0 && across[s] != 0) {
+            builder.addWall(*waiting[s], label);
+            continue;
+          }
+          for(int c = 0; c < 4; ++c) {
+            const int* o = sides[s][c];
+            int& v = lattice[(z + std::size_t(o[2])) & 1][x + std::size_t(o[0]) + LX * (y + std::size_t(o[1]))];
+            if(v < 0)
+              v = builder.addVertex(corner(x, y, z, o));
+            quad[std::size_t(c)] = unsigned(v);
+          }
+          const int f = builder.addFace(quad, label, 0, MeshBuilder::Identity::New);
+          if(s % 2 == 1)
+            *waiting[s] = across[s] != 0 ? f : -1;
         }
       }
     }
+  }
   progressStart("Creating cell complex", 0, true);
   if(!buildAside(builder, cs))
     return setErrorMessage(QString("%1::run The voxel faces make no cell complex").arg(name()));
@@ -1769,9 +1801,8 @@ bool VolumeExtract::run()
   const QString cc = parm("CC Name");
   if(cc.isEmpty())
     throw QString("%1: Need a name for the output cell complex").arg(name());
-  bool ok = false;
-  double step = parm("Step size").toDouble(&ok);
-  if(!ok || !(step >= 0))
+  double step = parm("Step size").trimmed().isEmpty() ? 0.0 : parmDouble("Step size");
+  if(!(step >= 0))
     step = 0;
   CCStructure& cs = mesh->ccStructure(cc);
   if(!run(*store, cs, mesh->indexAttr(), step))
@@ -1809,26 +1840,50 @@ public:
         _start[c] = (lo + hi - _count[c] * _m) / 2;
       }
     }
+    _nx = std::size_t(_count[0]) + 2;
+    _layer = _nx * (std::size_t(_count[1]) + 2);
   }
 
+  // The grid nodes run from 0 to _count + 1 on each axis; the cubes between them are cut into six
+  // tetrahedra around the diagonal from the low to the high corner.
   void scan()
   {
     static const int ring[7][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
-    for(unsigned k = 0; k <= _count[2]; ++k)
+    static const int low[3] = {0, 0, 0}, high[3] = {1, 1, 1};
+    for(int p = 0; p < 2; ++p) {
+      _labels[p].resize(_layer);
+      if(_m != 0)
+        _edgeSlot[p].assign(_layer * 8, 0);
+    }
+    sampleLayer(0);
+    for(unsigned k = 0; k <= _count[2]; ++k) {
+      sampleLayer(k + 1);
+      // Edge points whose low node lies in layer k + 1 are new; those of layer k stay.
+      if(_m != 0) {
+        std::fill(_edgeSlot[(k + 1) & 1].begin(), _edgeSlot[(k + 1) & 1].end(), 0);
+        _edgePoints[(k + 1) & 1].clear();
+      }
+      const int* below = _labels[k & 1].data();
+      const int* above = _labels[(k + 1) & 1].data();
       for(unsigned i = 0; i <= _count[0]; ++i)
-        for(unsigned j = 0; j <= _count[1]; ++j)
+        for(unsigned j = 0; j <= _count[1]; ++j) {
+          // A cube of one label holds no wall.
+          const std::size_t at = i + _nx * j;
+          const int l = below[at];
+          if(below[at + 1] == l && below[at + _nx] == l && below[at + _nx + 1] == l && above[at] == l &&
+             above[at + 1] == l && above[at + _nx] == l && above[at + _nx + 1] == l)
+            continue;
           for(int t = 0; t < 6; ++t) {
-            const int* offsets[4] = {nullptr, ring[t], ring[t + 1], nullptr};
-            static const int low[3] = {0, 0, 0}, high[3] = {1, 1, 1};
-            offsets[0] = low;
-            offsets[3] = high;
+            const int* offsets[4] = {low, ring[t], ring[t + 1], high};
             for(int c = 0; c < 4; ++c) {
               _grid[c] = {i + unsigned(offsets[c][0]), j + unsigned(offsets[c][1]), k + unsigned(offsets[c][2])};
               _pos[c] = position(_grid[c]);
-              _label[c] = labelAt(_pos[c]);
+              _label[c] = (offsets[c][2] ? above : below)[at + std::size_t(offsets[c][0]) + _nx * std::size_t(offsets[c][1])];
             }
             tetrahedron();
           }
+        }
+    }
   }
 
 private:
@@ -1840,15 +1895,28 @@ private:
   }
   int labelAt(const Point& p) const { return getStackData(_store.stack(), &_store, p); }
 
+  void sampleLayer(unsigned k)
+  {
+    std::vector<int>& labels = _labels[k & 1];
+    for(unsigned j = 0; j <= _count[1] + 1; ++j)
+      for(unsigned i = 0; i <= _count[0] + 1; ++i)
+        labels[i + _nx * j] = labelAt(position({i, j, k}));
+  }
+
   // The point on the edge of corners p and q where their labels part.
   Point edge(int p, int q)
   {
     if(_m == 0)
       return (_pos[p] + _pos[q]) / 2.0;
-    const auto key = _grid[p] < _grid[q] ? std::make_pair(_grid[p], _grid[q]) : std::make_pair(_grid[q], _grid[p]);
-    auto found = _cache.find(key);
-    if(found != _cache.end())
-      return found->second;
+    // Corners of a tetrahedron lie on a chain of the grid: the high one is the low one plus 0 or
+    // 1 on each axis.
+    const Grid& lo = _grid[p] < _grid[q] ? _grid[p] : _grid[q];
+    const Grid& hi = _grid[p] < _grid[q] ? _grid[q] : _grid[p];
+    const unsigned d = (hi[0] - lo[0]) | (hi[1] - lo[1]) << 1 | (hi[2] - lo[2]) << 2;
+    std::uint32_t& slot = _edgeSlot[lo[2] & 1][(lo[0] + _nx * lo[1]) * 8 + d];
+    std::vector<Point>& points = _edgePoints[lo[2] & 1];
+    if(slot != 0)
+      return points[slot - 1];
     Point a = _pos[p], b = _pos[q], m = a;
     for(int n = 0; n < 5; ++n) {
       m = (a + b) / 2.0;
@@ -1860,7 +1928,8 @@ private:
       else
         break;
     }
-    _cache.emplace(key, m);
+    points.push_back(m);
+    slot = std::uint32_t(points.size());
     return m;
   }
   Point face(int p, int q, int r)
@@ -1871,50 +1940,77 @@ private:
   }
 
   // Hands the triangle to the builder as a wall of the label on corner u's side (with even
-  // parity), so that it turns outward from that label.
+  // parity), so that it turns outward from that label. Every wall triangle is new: those of a
+  // tetrahedron run through its inside.
   void wall(const Point& p1, const Point& p2, const Point& p3, int u, int w)
   {
     int l1 = _label[u], l2 = _label[w];
     if(_odd)
       std::swap(l1, l2);
     if(l1 != 0)
-      _builder.addFace({p1, p2, p3}, l1, l2);
+      add(p1, p2, p3, l1, l2);
     else
-      _builder.addFace({p3, p2, p1}, l2, 0);
+      add(p3, p2, p1, l2, 0);
+  }
+  void add(const Point& p1, const Point& p2, const Point& p3, int label, int neighbour)
+  {
+    std::vector<unsigned> corners = {unsigned(_builder.addVertex(p1)), unsigned(_builder.addVertex(p2)),
+                                     unsigned(_builder.addVertex(p3))};
+    _builder.addFace(std::move(corners), label, neighbour, MeshBuilder::Identity::New);
   }
 
   void tetrahedron()
   {
-    std::map<int, std::vector<int>> byLabel;
-    for(int c = 0; c < 4; ++c)
-      byLabel[_label[c]].push_back(c);
-    if(byLabel.size() == 1)
+    // The corners by label: groups in the order of their labels, then stably by size.
+    std::array<std::array<int, 4>, 4> groups;
+    std::array<int, 4> sizes{};
+    std::array<int, 4> labels{};
+    int n = 0;
+    for(int c = 0; c < 4; ++c) {
+      int g = 0;
+      while(g < n && labels[std::size_t(g)] != _label[c])
+        ++g;
+      if(g == n) {
+        labels[std::size_t(n)] = _label[c];
+        ++n;
+      }
+      groups[std::size_t(g)][std::size_t(sizes[std::size_t(g)]++)] = c;
+    }
+    if(n == 1)
       return;
-    std::vector<std::vector<int>> groups;
-    for(auto& [label, corners] : byLabel)
-      groups.push_back(corners);
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-    std::vector<int> q;
-    for(const auto& g : groups)
-      q.insert(q.end(), g.begin(), g.end());
+    // Smaller groups first, then lower labels (labels differ).
+    std::array<int, 4> order{{0, 1, 2, 3}};
+    const auto before = [&](int x, int y) {
+      return sizes[std::size_t(x)] != sizes[std::size_t(y)] ? sizes[std::size_t(x)] < sizes[std::size_t(y)]
+                                                            : labels[std::size_t(x)] < labels[std::size_t(y)];
+    };
+    for(int x = 1; x < n; ++x)
+      for(int y = x; y > 0 && before(order[std::size_t(y)], order[std::size_t(y - 1)]); --y)
+        std::swap(order[std::size_t(y)], order[std::size_t(y - 1)]);
+    const auto group = [&](int g, int k) { return groups[std::size_t(order[std::size_t(g)])][std::size_t(k)]; };
+    const auto groupSize = [&](int g) { return sizes[std::size_t(order[std::size_t(g)])]; };
+    int q[4], m = 0;
+    for(int g = 0; g < n; ++g)
+      for(int k = 0; k < groupSize(g); ++k)
+        q[m++] = group(g, k);
     int swaps = 0;
-    for(std::size_t x = 0; x < q.size(); ++x)
-      for(std::size_t y = x + 1; y < q.size(); ++y)
+    for(int x = 0; x < 4; ++x)
+      for(int y = x + 1; y < 4; ++y)
         swaps += q[x] > q[y];
     _odd = swaps % 2 == 1;
 
-    if(groups.size() == 2 && groups[0].size() == 1) {
-      const int a = groups[0][0];
-      const std::vector<int>& b = groups[1];
-      wall(edge(a, b[0]), edge(a, b[1]), edge(a, b[2]), a, b[0]);
-    } else if(groups.size() == 2) {
-      const int a0 = groups[0][0], a1 = groups[0][1], b0 = groups[1][0], b1 = groups[1][1];
+    if(n == 2 && groupSize(0) == 1) {
+      const int a = group(0, 0);
+      const int b0 = group(1, 0), b1 = group(1, 1), b2 = group(1, 2);
+      wall(edge(a, b0), edge(a, b1), edge(a, b2), a, b0);
+    } else if(n == 2) {
+      const int a0 = group(0, 0), a1 = group(0, 1), b0 = group(1, 0), b1 = group(1, 1);
       wall(edge(a0, b0), edge(a0, b1), edge(a1, b1), a0, b0);
       wall(edge(a1, b1), edge(a1, b0), edge(a0, b0), a0, b0);
     } else {
-      const bool four = groups.size() == 4;
-      const int a = groups[0][0], b = groups[1][0];
-      const int c = groups[2][0], s = four ? groups[3][0] : groups[2][1];
+      const bool four = n == 4;
+      const int a = group(0, 0), b = group(1, 0);
+      const int c = group(2, 0), s = four ? group(3, 0) : group(2, 1);
       Point t;
       if(_m == 0)
         t = four ? (_pos[a] + _pos[b] + _pos[c] + _pos[s]) * 0.25
@@ -1947,7 +2043,12 @@ private:
   double _m;
   Point _start, _spacing;
   std::array<unsigned, 3> _count{{0, 0, 0}};
-  std::map<std::pair<Grid, Grid>, Point> _cache;
+  std::size_t _nx = 0, _layer = 0;
+  // The labels of two node layers, and the edge points whose low node lies in them: per node and
+  // direction (x 1, y 2, z 4) the point's place in the list plus one, 0 for none yet.
+  std::vector<int> _labels[2];
+  std::vector<std::uint32_t> _edgeSlot[2];
+  std::vector<Point> _edgePoints[2];
   std::array<Grid, 4> _grid;
   std::array<Point, 4> _pos;
   std::array<int, 4> _label{{0, 0, 0, 0}};

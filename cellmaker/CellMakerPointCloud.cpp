@@ -340,6 +340,12 @@ PointCloudRadial2D::~PointCloudRadial2D() = default;
 bool PointCloudRadial2D::run()
 {
   Mesh& mesh = cellMakerMesh(*this, "No mesh selected");
+  // Refused before the complex is made: the typed run reads the lists as they are.
+  parmNumbers("Distance");
+  parmNumbers("Shift Angle");
+  for(const double count : parmNumbers("Nr of Points"))
+    if(count != double(int(count)))
+      throw QString("Parameter 'Nr of Points' must be a whole number, got '%1'").arg(parm("Nr of Points"));
   const QString cc = "Point Cloud Radial";
   CCStructure& out = mesh.ccStructure(cc);
   out = CCStructure(2);

@@ -294,7 +294,7 @@ bool ProjectOnCylinder::run()
   const Target t = stackTarget(*this);
   t.mesh->updatePositions(t.cc);
   const double radius = parmDouble("Radius");
-  const Vector<2, double> center = stringTo<Vector<2, double>>(parm("Center"));
+  const Vector<2, double> center = vectorFrom<Vector<2, double>>(parmNumbers("Center"));
   auto& ia = t.mesh->indexAttr();
   return run(ia, activeVertices(t.mesh->ccStructure(t.cc), ia), center, radius);
 }

@@ -42,9 +42,11 @@ void addJacobian(const Element& e, const Mat& K, double D, const Mat* M, double 
 }
 
 // dx_i += sum over j != i of (c_j - c_i) (-D) K(i, j): -D (K c)_i, as rows of K sum to zero, and
-// exactly zero for a uniform field. One shared addition per node.
-template <typename Element, typename Mat>
-void addDiffusion(const Element& e, const Mat& K, const MorphogenAttr& morphogen, double D)
+// exactly zero for a uniform field; with M and F also - decay (M c)_i + P F_i. One shared
+// addition per node.
+template <typename Element, typename Mat, typename Vec>
+void addTimeDerivative(const Element& e, const Mat& K, const Mat* M, const Vec* F, const MorphogenAttr& morphogen,
+                       double D, double P, double decay)
 {
   constexpr std::size_t n = Element::nodeCount;
   double c[n];
@@ -55,6 +57,11 @@ void addDiffusion(const Element& e, const Mat& K, const MorphogenAttr& morphogen
     for(std::size_t j = 0; j < n; ++j)
       if(j != i)
         sum += (c[j] - c[i]) * (-D) * K(i, j);
+    if(M)
+      for(std::size_t j = 0; j < n; ++j)
+        sum -= decay * (*M)(i, j) * c[j];
+    if(F)
+      sum += P * (*F)[i];
     addDeriv(e, i, sum);
   }
 }
@@ -109,7 +116,25 @@ template <typename Terms, typename Element>
 bool derivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D)
 {
   require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
-  addDiffusion(e, Terms(e, *indexAttr).closedK(), *morphogenAttr, D);
+  const Terms x(e, *indexAttr);
+  const auto K = x.closedK();
+  addTimeDerivative(e, K, static_cast<decltype(K)*>(nullptr), static_cast<decltype(x.load())*>(nullptr),
+                    *morphogenAttr, D, 0, 0);
+  return true;
+}
+
+// The time derivative with production and decay; the mass and load only when they count.
+template <typename Terms, typename Element>
+bool prodDecayDerivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D,
+                          double P, double decay)
+{
+  if(P == 0 && decay == 0)
+    return derivatives<Terms>(e, indexAttr, morphogenAttr, D);
+  require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
+  const Terms x(e, *indexAttr);
+  const auto K = x.closedK(), M = x.mass();
+  const auto F = x.load();
+  addTimeDerivative(e, K, &M, &F, *morphogenAttr, D, P, decay);
   return true;
 }
 

@@ -149,6 +149,12 @@ bool calcDiffusionDerivatives(const MorphogenTetra& element, const IndexAttr* in
   return diffusion::derivatives<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
+bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr* indexAttr,
+                                       const MorphogenAttr* morphogenAttr, double D, double P, double decay)
+{
+  return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, morphogenAttr, D, P, decay);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

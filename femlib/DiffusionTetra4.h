@@ -32,6 +32,8 @@ bool calcDiffusionProdDecayJacobian(const MorphogenTetra& element, const IndexAt
                                     const MorphogenAttr* morphogenAttr, double D, double decay);
 bool calcDiffusionDerivatives(const MorphogenTetra& element, const IndexAttr* indexAttr,
                               const MorphogenAttr* morphogenAttr, double D);
+bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr* indexAttr,
+                                       const MorphogenAttr* morphogenAttr, double D, double P, double decay);
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

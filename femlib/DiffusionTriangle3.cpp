@@ -135,6 +135,12 @@ bool calcDiffusionDerivatives(const MorphogenTriangle& element, const IndexAttr*
   return diffusion::derivatives<Positions>(element, indexAttr, morphogenAttr, D);
 }
 
+bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr* indexAttr,
+                                       const MorphogenAttr* morphogenAttr, double D, double P, double decay)
+{
+  return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, morphogenAttr, D, P, decay);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

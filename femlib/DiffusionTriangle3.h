@@ -39,6 +39,10 @@ bool calcDiffusionProdDecayJacobian(const MorphogenTriangle& element, const Inde
 // dx_i += -D (K c)_i, as the sum of the differences to the other nodes.
 bool calcDiffusionDerivatives(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                               const MorphogenAttr* morphogenAttr, double D);
+// dx_i += -D (K c)_i - decay (M c)_i + P F_i: the time derivative whose Jacobian is
+// calcDiffusionProdDecayJacobian's.
+bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr* indexAttr,
+                                       const MorphogenAttr* morphogenAttr, double D, double P, double decay);
 // The right-hand side of the steady state at free nodes: P F_i - sum over fixed j of
 // (D K_ij + decay M_ij) g_j.
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,

@@ -33,22 +33,16 @@ inline RunTarget runTarget(const Process& p, const QString& title)
   return {*mesh, cc};
 }
 
-// The parameter as a number, or the fallback when its text is not one.
+// The parameter as a number, or the fallback when it is empty; other text that is not a number
+// fails the run.
 inline double numberParm(const Process& p, const QString& name, double fallback)
 {
-  bool ok = false;
-  const double value = p.parm(name).toDouble(&ok);
-  return ok ? value : fallback;
+  return p.parm(name).trimmed().isEmpty() ? fallback : p.parmDouble(name);
 }
 
-// True when the parameter is a number other than 0 (NaN counts as nonzero); text that is not a
-// number is false.
-inline bool flagParm(const Process& p, const QString& name)
-{
-  bool ok = false;
-  const double value = p.parm(name).toDouble(&ok);
-  return ok && value != 0;
-}
+// True when the parameter is a number other than 0; empty is false, other text that is not a
+// number fails the run.
+inline bool flagParm(const Process& p, const QString& name) { return numberParm(p, name, 0.0) != 0; }
 
 // Calls op(i) for every i in [0, n) in contiguous blocks on the solver's threads.
 template <typename Op> void forEach(std::size_t n, Op&& op)

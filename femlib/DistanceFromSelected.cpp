@@ -135,6 +135,13 @@ bool DistanceFromSelectedNew::run()
   const QString rescale = parm("Rescale Signal");
   if(rescale != "False" && rescale != "Positive" && rescale != "Negative")
     throw distance::rescaleModeError();
+  if(rescale != "False") {
+    // The rescaling reads its three values as text: a value that is no number is refused here.
+    parmDouble("Max rescaled signal value");
+    parmDouble("Min rescaled signal value");
+    if(parm("Cutoff value") != "None")
+      parmDouble("Cutoff value");
+  }
   const bool interpolate =
       wedges ? choiceParm(*this, "Interpolate Distance Signal to Volume Signal",
                           "DistanceFromSelectedNew::Interpolate Distance Signal to Volume Signal must be set to "

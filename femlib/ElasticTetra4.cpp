@@ -288,6 +288,14 @@ bool findProjTensor2FieldGrad(const ElasticTetra4& element, const IndexAttr& ind
 // ---------------------------------------------------------------------------------------------
 // Forces, Jacobians and energy
 
+bool hasReferenceShape(const ElasticTetra4& element)
+{
+  for(std::size_t i = 0; i < 6; ++i)
+    if(!(element.restLen[i] > 0))
+      return false;
+  return true;
+}
+
 bool calcDerivs(const ElasticTetra4& element, const TransIsoMaterial& material)
 {
   Point3d p[4];

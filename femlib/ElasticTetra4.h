@@ -64,6 +64,8 @@ bool findProjTensor2FieldGrad(const ElasticTetra4& element, const IndexAttr& ind
                               const AttrMap<CCIndex, double>& field, SymmetricTensor& out, double& magnitude,
                               double tol);
 
+// Whether the reference configuration was set: no reference edge of zero length.
+bool hasReferenceShape(const ElasticTetra4& element);
 bool calcDerivs(const ElasticTetra4& element, const TransIsoMaterial& material);
 bool calcJac(const ElasticTetra4& element, const TransIsoMaterial& material, double delta, bool analytic);
 // The element's elastic energy and that of an isotropic material at the same strain.

@@ -426,6 +426,8 @@ bool findProjTensor2FieldGrad(const ElasticTriangle3& element, const IndexAttr& 
 // ---------------------------------------------------------------------------------------------
 // Forces and Jacobians
 
+bool hasReferenceShape(const ElasticTriangle3& element) { return !restLengthZero(element.restLen); }
+
 Matrix3d calcDerivatives(const ElasticTriangle3& element, const TransIsoMaterial& material, const Matrix3d& X)
 {
   Point3d p[3];

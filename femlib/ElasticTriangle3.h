@@ -68,6 +68,9 @@ bool findProjTensor2FieldGrad(const ElasticTriangle3& element, const IndexAttr& 
                               const AttrMap<CCIndex, double>& field, SymmetricTensor& out, double& magnitude,
                               double tol);
 
+// Whether the reference configuration was set: no reference edge of zero length.
+bool hasReferenceShape(const ElasticTriangle3& element);
+
 // Forces (row i: vertex i) of the St. Venant-Kirchhoff membrane with current positions X (row i).
 Matrix3d calcDerivatives(const ElasticTriangle3& element, const TransIsoMaterial& material, const Matrix3d& X);
 // Add the forces at the solver's values to the cached accumulators, or the central-difference

@@ -364,6 +364,12 @@ template <typename Material> bool wedgeJac(const ElasticWedge6& e, const Materia
 
 } // namespace
 
+bool hasReferenceShape(const ElasticWedge6& element)
+{
+  const Point3d L = midLengths(element.restPos);
+  return L[0] > 0 && L[1] > 0 && L[2] > 0;
+}
+
 bool calcDerivs(const ElasticWedge6& element, const TransIsoMaterial& material) { return wedgeDerivs(element, material); }
 bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material)
 {

@@ -62,6 +62,8 @@ bool findProjTensor2FieldGrad(const ElasticWedge6& element, const IndexAttr& ind
                               const AttrMap<CCIndex, double>& field, SymmetricTensor& out, double& magnitude,
                               double tol);
 
+// Whether the reference configuration was set: a mid-surface triangle without a zero edge.
+bool hasReferenceShape(const ElasticWedge6& element);
 bool calcDerivs(const ElasticWedge6& element, const TransIsoMaterial& material);
 bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material);
 bool calcJac(const ElasticWedge6& element, const TransIsoMaterial& material, double delta, bool analytic);

@@ -6,6 +6,7 @@
 
 #include "base/QStringStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -45,6 +46,57 @@ Matrix<6, 6, double> TransIsoMaterial::stiffnessMatrix3D(QString axisFibers) con
     set(3, 3, h), set(4, 4, g), set(5, 5, g);
   }
   return D;
+}
+
+std::pair<double, double> poissonBounds(double youngE1E3, double youngE2)
+{
+  // With r = E1E3 / E2 the stiffness of stiffnessMatrix3D is positive definite when
+  // -1 < nu, -1/r < nu < 1/2 and |nu (2 - r)| < 1 (the in-plane ratio 2 nu - nu r).
+  const double r = youngE1E3 / youngE2, k = std::fabs(2 - r);
+  double lo = std::max(-1.0, -1 / r), hi = 0.5;
+  if(k > 0) {
+    lo = std::max(lo, -1 / k);
+    hi = std::min(hi, 1 / k);
+  }
+  return {lo, hi};
+}
+
+namespace {
+QString modulusProblem(const char* what, double value)
+{
+  if(std::isfinite(value) && value > 0)
+    return QString();
+  return QString("%1 must be a finite number above 0, got %2").arg(what).arg(value);
+}
+} // namespace
+
+QString unsolvable(const TransIsoMaterial& m)
+{
+  for(const QString& problem : {modulusProblem("Young's modulus E1E3", m.youngE1E3),
+                                modulusProblem("Young's modulus E2", m.youngE2)})
+    if(!problem.isEmpty())
+      return problem;
+  const auto [lo, hi] = poissonBounds(m.youngE1E3, m.youngE2);
+  if(m.poisson > lo && m.poisson < hi)
+    return QString();
+  if(m.youngE1E3 == m.youngE2)
+    return QString("Poisson's ratio must lie between -1 and 0.5, got %1").arg(m.poisson);
+  return QString("Poisson's ratio must lie between %1 and %2 with E1E3 %3 and E2 %4, got %5")
+      .arg(lo)
+      .arg(hi)
+      .arg(m.youngE1E3)
+      .arg(m.youngE2)
+      .arg(m.poisson);
+}
+
+QString unsolvable(const NeoHookeanMaterial& m)
+{
+  const QString problem = modulusProblem("C1", m.c1);
+  if(!problem.isEmpty())
+    return problem;
+  if(std::isfinite(m.c2) && m.c1 + 3 * m.c2 > 0)
+    return QString();
+  return QString("C1 + 3 C2 (the bulk modulus) must be above 0, got C1 %1 and C2 %2").arg(m.c1).arg(m.c2);
 }
 
 namespace {

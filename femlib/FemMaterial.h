@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace vlt::fem {
 
 // Polymorphic base of the material records.
@@ -48,6 +50,16 @@ public:
   double c2 = 100; // weight of the volume term
   int label = 0;
 };
+
+// The open interval of Poisson ratios that give a positive definite stiffness with these two
+// moduli (both above 0): (-1, 0.5) when they are equal.
+std::pair<double, double> poissonBounds(double youngE1E3, double youngE2);
+
+// Why a material cannot be solved, or an empty text when it can: moduli finite and above 0 and
+// the Poisson ratio within poissonBounds; for the neo-Hookean material c1 finite and above 0 and
+// a bulk modulus above 0 (c1 + 3 c2 > 0).
+QString unsolvable(const TransIsoMaterial& material);
+QString unsolvable(const NeoHookeanMaterial& material);
 
 // Equal when every number is (doubles by ==, so a NaN never is).
 inline bool operator==(const TransIsoMaterial& a, const TransIsoMaterial& b)

@@ -94,31 +94,37 @@ inline double combineValues(double a, double b, CombineMethod m)
 // The larger label, except the smaller under Min.
 inline int combineLabels(int a, int b, CombineMethod m) { return m == CombineMethod::Min ? std::min(a, b) : std::max(a, b); }
 
-// Every face takes `reset`, then the record of its one bounding cell or combine(a, b, method) of
-// its two (a the lower cell index). Faces of three or more cells and an unknown method are
-// reported with the prefix and keep `reset`.
+// The record a face takes from the cells it bounds: that of its one cell or combine(a, b, method)
+// of its two (a the lower cell index), else `reset`. Faces of three or more cells and an unknown
+// method are reported with the prefix and get `reset`.
+template <typename Record, typename Combine>
+Record combinedRecord(const CCStructure& cs, CCIndex face, AttrMap<CCIndex, Record>& records, const QString& method,
+                      const Record& reset, const QString& prefix, Combine&& combine)
+{
+  const std::vector<CCIndex> cells = faceVolumes(cs, face);
+  if(cells.size() == 1)
+    return records[cells.front()];
+  if(cells.size() == 2) {
+    const CombineMethod m = combineMethod(method);
+    if(m == CombineMethod::Unknown) {
+      reportLine(prefix + "::run Error, unknown combine method:" + method);
+      return reset;
+    }
+    const Record a = records[cells.front()];
+    const Record b = records[cells.back()];
+    return combine(a, b, m);
+  }
+  if(cells.size() > 2)
+    reportLine(prefix + "::run Error, face in more than 2 cells");
+  return reset;
+}
+
+// Every face takes its combinedRecord.
 template <typename Record, typename Combine>
 void combineFromCells(const CCStructure& cs, const std::vector<CCIndex>& faces, AttrMap<CCIndex, Record>& records,
                       const QString& method, const Record& reset, const QString& prefix, Combine&& combine)
 {
-  const CombineMethod m = combineMethod(method);
-  forCells(faces, [&](CCIndex f) {
-    records[f] = reset;
-    const std::vector<CCIndex> cells = faceVolumes(cs, f);
-    if(cells.size() == 1) {
-      records[f] = records[cells.front()];
-    } else if(cells.size() == 2) {
-      if(m == CombineMethod::Unknown) {
-        reportLine(prefix + "::run Error, unknown combine method:" + method);
-        return;
-      }
-      const Record a = records[cells.front()];
-      const Record b = records[cells.back()];
-      records[f] = combine(a, b, m);
-    } else if(cells.size() > 2) {
-      reportLine(prefix + "::run Error, face in more than 2 cells");
-    }
-  });
+  forCells(faces, [&](CCIndex f) { records[f] = combinedRecord(cs, f, records, method, reset, prefix, combine); });
 }
 
 }

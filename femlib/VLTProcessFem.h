@@ -64,6 +64,10 @@ public:
   // "Delta" when it is a number above 0, else throws "%1::calcJacobian: Invalid delta %2".
   double numDelta() const;
 
+  // Whether the last initDerivs left the provider anything that gives forces (elements, loads);
+  // a solver whose providers have nothing fails with "nothing to solve".
+  virtual bool hasWork() const { return true; }
+
   std::vector<CCIndex> elements;
 
 protected:
@@ -99,6 +103,7 @@ public:
   using SolverDerivs3::calcJacobian;
   using SolverDerivs3::getValues;
   using SolverDerivs3::setValues;
+  bool hasWork() const override { return !elements.empty(); }
 
   AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   ElasticElementAttr elementAttr;
@@ -108,6 +113,9 @@ public:
 private:
   // Calls f(elementMap, material) for the bound pair; false when the pair is not one of the table's.
   template <typename F> bool withPair(F&& f);
+  // Throws once for the elements of `elements` that have no reference shape, no thickness or a
+  // material that cannot be solved, with their count and the first of them.
+  template <typename Map, typename Materials> void refuseUnsolvable(Map& elementMap, Materials& materials);
 };
 
 // Loads on membrane faces, from one condition attribute, applied to the triangle element stored
@@ -130,6 +138,8 @@ public:
   using SolverDerivs3::calcJacobian;
   using SolverDerivs3::getValues;
   using SolverDerivs3::setValues;
+
+  bool hasWork() const override { return !loads.empty(); }
 
   // The forces on the three vertices of a face at positions x under the load.
   static Matrix3d loadForces(const Point3d x[3], const Record& load);
@@ -195,6 +205,8 @@ public:
   void getValues(const Solver3&, VertexAttr&) override {}
   void calcDerivatives(const Solver3&, VertexAttr&) override {}
   void calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&) override {}
+  // Fixed components alone move nothing.
+  bool hasWork() const override { return false; }
 
   AttrMap<CCIndex, Dirichlet>* dirichletAttr = nullptr;
 };
@@ -224,6 +236,7 @@ public:
   using SolverDerivs3::calcJacobian;
   using SolverDerivs3::getValues;
   using SolverDerivs3::setValues;
+  bool hasWork() const override { return !faces.empty(); }
 
   AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   AttrMap<CCIndex, ElasticTriangle3>* elementAttr = nullptr;
@@ -304,7 +317,9 @@ public:
 
 // Moves the vertices of a FEM cell complex by the solver method of its parameters, with the
 // providers its "Derivs" list names; every step refreshes the mesh, runs the optional
-// "Stress-Strain" process and tests the residual force against "Converge Threshold".
+// "Stress-Strain" process and tests the residual force against "Converge Threshold". A run
+// always ends: a step whose values or norms are not finite puts the positions back and fails as
+// diverged, and Solver::stallSteps steps without a lower residual fail the run.
 class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) {}

@@ -8,6 +8,7 @@
 #include "solver/ParallelBlocks.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -130,6 +131,20 @@ bool jacKernel(const ElasticWedge6& e, const NeoHookeanMaterial& m, double delta
   return calcJac(e, m, delta, analytic);
 }
 
+// Why an element cannot be solved, or an empty text.
+template <typename Element> QString elementProblem(const Element& e)
+{
+  return hasReferenceShape(e) ? QString() : QString("no reference shape (set the reference configuration first)");
+}
+QString elementProblem(const ElasticTriangle3& e)
+{
+  if(!hasReferenceShape(e))
+    return "no reference shape (set the reference configuration first)";
+  if(!(std::isfinite(e.thickness) && e.thickness > 0))
+    return QString("thickness must be a finite number above 0, got %1").arg(e.thickness);
+  return QString();
+}
+
 // The material map of an argument: a map itself, or the Biot marker around one.
 template <typename Material> Material& materialMap(Material& m) { return m; }
 AttrMap<CCIndex, TransIsoMaterial>& materialMap(TransIsoBiotMaterialAttr& m) { return *m.transIsoAttr; }
@@ -215,6 +230,28 @@ void ElementDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr
     initDerivsT(solver, *elementAttr.tetraAttr);
   else
     throw QString("%1::initDerivs: Invalid element type").arg(name());
+  withPair([&](auto& elementMap, auto& material) { refuseUnsolvable(elementMap, materialMap(material)); });
+}
+
+template <typename Map, typename Materials> void ElementDerivs::refuseUnsolvable(Map& elementMap, Materials& materials)
+{
+  std::size_t refused = 0;
+  QString first;
+  for(const CCIndex& cell : elements) {
+    QString why = elementProblem(elementMap[cell]);
+    if(why.isEmpty())
+      why = unsolvable(materials[cell]);
+    if(why.isEmpty())
+      continue;
+    if(refused++ == 0)
+      first = QString("element %1: %2").arg(QString::fromStdString(to_string(cell)), why);
+  }
+  if(refused > 0)
+    throw QString("%1::initDerivs %2 of %3 elements cannot be solved; %4")
+        .arg(name())
+        .arg(refused)
+        .arg(elements.size())
+        .arg(first);
 }
 
 template <typename F> bool ElementDerivs::withPair(F&& f)

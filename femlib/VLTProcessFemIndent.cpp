@@ -253,8 +253,7 @@ int& counter(Mesh& mesh, const QString& key) { return mesh.attributes.attrMap<QS
 // A parameter that must be above 0, else the experiment's refusal.
 template <typename T> T positiveParm(const Process& p, const char* parm, const char* refusal)
 {
-  const QString text = p.parm(parm);
-  const T value = std::is_integral<T>::value ? T(text.toInt()) : T(text.toDouble());
+  const T value = std::is_integral<T>::value ? T(p.parmInt(parm)) : T(p.parmDouble(parm));
   if(!(value > 0))
     throw QString("%1:step %2").arg(p.name(), refusal);
   return value;
@@ -348,7 +347,10 @@ CCIndex IndentDirichlet::findIndentVertex() const
 {
   const QString text = parm("Vertex Index");
   if(!text.isEmpty()) {
-    const qlonglong m = text.toLongLong();
+    bool number = false;
+    const qlonglong m = text.trimmed().toLongLong(&number, 10);
+    if(!number)
+      throw QString("Parameter 'Vertex Index' must be a whole number, got '%1'").arg(text);
     if(m < 1)
       throw QString("%1:step Invalid indent vertex").arg(name());
     if(quint64(m) <= CCIndex::INFTY_VALUE)

@@ -7,8 +7,52 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
 
 namespace vlt::fem {
+
+namespace {
+
+// Throws "<process>::run <why>" for a material the solver could not solve.
+template <typename Material> void refuseUnsolvable(const QString& process, const Material& record)
+{
+  const QString why = unsolvable(record);
+  if(!why.isEmpty())
+    throw QString("%1::run %2").arg(process, why);
+}
+
+// The records of `cells` made by make(cell) are written only when every one can be solved; else
+// throws "<process>::run <n> of <m> cells would get a material that cannot be solved: <why>".
+template <typename Make>
+void writeSolvable(const QString& process, const CellList& cells, AttrMap<CCIndex, TransIsoMaterial>& material,
+                   Make&& make)
+{
+  std::vector<TransIsoMaterial> records(cells.size());
+  std::atomic<std::size_t> refused{0};
+  parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+    records[i] = make(cells[i]);
+    if(!unsolvable(records[i]).isEmpty())
+      refused.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  });
+  if(refused > 0) {
+    const auto bad = std::find_if(records.begin(), records.end(),
+                                  [](const TransIsoMaterial& m) { return !unsolvable(m).isEmpty(); });
+    throw QString("%1::run %2 of %3 cells would get a material that cannot be solved: %4")
+        .arg(process)
+        .arg(refused.load())
+        .arg(cells.size())
+        .arg(unsolvable(*bad));
+  }
+  parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+    material[cells[i]] = records[i];
+    return true;
+  });
+}
+
+}
 
 bool SetTransIsoMaterial::run(const CellList& cells, AttrMap<CCIndex, TransIsoMaterial>& material, double youngE1E3,
                               double youngE2, double poisson, int label)
@@ -18,6 +62,7 @@ bool SetTransIsoMaterial::run(const CellList& cells, AttrMap<CCIndex, TransIsoMa
                   "zero. Otherwhise there are inconsistency issues")
         .arg(name());
   const TransIsoMaterial record(youngE1E3, youngE2, poisson, label);
+  refuseUnsolvable(name(), record);
   forCells(cells, [&](CCIndex c) { material[c] = record; });
   reportLine(QString("SetTransIsoMaterial::run Material properties for %1 cells set").arg(cells.size()));
   return true;
@@ -27,6 +72,7 @@ bool SetNeoHookeanMaterial::run(const CellList& cells, AttrMap<CCIndex, NeoHooke
                                 double c2, int label)
 {
   const NeoHookeanMaterial record(c1, c2, label);
+  refuseUnsolvable(name(), record);
   forCells(cells, [&](CCIndex c) { material[c] = record; });
   reportLine(QString("SetNeoHookeanMaterial::run Material properties for %1 cells set").arg(cells.size()));
   return true;
@@ -81,14 +127,15 @@ void scaleMaterial(const Process& p, Mesh& mesh, const CellList& cells, AttrMap<
   const bool positive = proportionality == "Positive";
   const SignalRange r1 = signalRange(mesh, signalE1E3, cells);
   const SignalRange r2 = signalRange(mesh, signalE2, cells);
-  forCells(cells, [&](CCIndex c) {
-    TransIsoMaterial& m = material[c];
+  writeSolvable(prefix, cells, material, [&](CCIndex c) {
+    TransIsoMaterial m = std::as_const(material)[c];  // read without inserting
     if(!r2.flat())
       m.youngE2 += f2 * rangeShare(r2, c, positive);
     if(!r1.flat())
       m.youngE1E3 += f1 * rangeShare(r1, c, positive);
     m.poisson = poisson;
     m.label = label;
+    return m;
   });
   reportLine(QString("%1::run Material properties for %2 cells set").arg(prefix).arg(cells.size()));
 }
@@ -132,15 +179,18 @@ bool SetTransIsoMaterialMorphogensFaces::run(Mesh& mesh, const CellList& cells,
 bool CellsToFacesTransIsoMaterial::run(const CCStructure& cs, const CellList& faces,
                                        AttrMap<CCIndex, TransIsoMaterial>& material, const QString& method)
 {
-  combineFromCells(cs, faces, material, method, TransIsoMaterial(), "CellsToFaceTranIsoMaterial",
-                   [](const TransIsoMaterial& a, const TransIsoMaterial& b, CombineMethod m) {
-                     TransIsoMaterial r;
-                     r.youngE1E3 = combineValues(a.youngE1E3, b.youngE1E3, m);
-                     r.youngE2 = combineValues(a.youngE2, b.youngE2, m);
-                     r.poisson = combineValues(a.poisson, b.poisson, m);
-                     r.label = combineLabels(a.label, b.label, m);
-                     return r;
-                   });
+  const QString prefix = "CellsToFaceTranIsoMaterial";
+  auto combine = [](const TransIsoMaterial& a, const TransIsoMaterial& b, CombineMethod m) {
+    TransIsoMaterial r;
+    r.youngE1E3 = combineValues(a.youngE1E3, b.youngE1E3, m);
+    r.youngE2 = combineValues(a.youngE2, b.youngE2, m);
+    r.poisson = combineValues(a.poisson, b.poisson, m);
+    r.label = combineLabels(a.label, b.label, m);
+    return r;
+  };
+  writeSolvable(prefix, faces, material, [&](CCIndex f) {
+    return combinedRecord(cs, f, material, method, TransIsoMaterial(), prefix, combine);
+  });
   return true;
 }
 

@@ -66,12 +66,15 @@ public:
   virtual bool initialize(Mesh& mesh);
   using Process::initialize;
   bool step() override;
+  // Whether the last initDerivs left the provider anything that changes the concentrations (its
+  // elements); a solver whose providers have nothing fails with "nothing to solve".
+  virtual bool hasWork() const { return true; }
 };
 
 // Diffusion ("Diffusion Constant"), production and decay of the concentration over the elements
-// of one element attribute. The time-stepping form gives -D K c as derivative and -D K - decay M
-// as Jacobian; with "Solver Method" "Diffusion Direct" the derivative slots get the steady
-// state's right-hand side instead.
+// of one element attribute. The time-stepping form gives -D K c - decay M c + P F as derivative
+// and -D K - decay M as Jacobian; with "Solver Method" "Diffusion Direct" the derivative slots
+// get the steady state's right-hand side instead.
 class MorphogenDiffusionDerivs : public FemMorphogenSolverDerivs {
 public:
   explicit MorphogenDiffusionDerivs(const Process& parent) : FemMorphogenSolverDerivs(parent) {}
@@ -87,6 +90,7 @@ public:
   using SolverDerivs1::calcJacobian;
   using SolverDerivs1::getValues;
   using SolverDerivs1::setValues;
+  bool hasWork() const override { return !elements.empty(); }
 
   IndexAttr* indexAttr = nullptr;
   MorphogenAttr* morphogenAttr = nullptr;
@@ -125,6 +129,8 @@ public:
   void getValues(const Solver1&, VertexAttr&) override {}
   void calcDerivatives(const Solver1&, VertexAttr&) override {}
   void calcJacobian(const Solver1&, VertexAttr&, EdgeAttr&) override {}
+  // Fixed concentrations alone change nothing.
+  bool hasWork() const override { return false; }
 
   MorphogenDirichletAttr* dirichletAttr = nullptr;
   MorphogenAttr* morphogenAttr = nullptr;
@@ -159,7 +165,9 @@ private:
 
 // Advances the concentration with the generic solver and the providers of its "Derivs" list,
 // shows it with the "Visualize Process" after every step and stops at a steady state ("Converge
-// Threshold" above the derivative norm) or after the single "Diffusion Direct" solve.
+// Threshold" above the derivative norm) or after the single "Diffusion Direct" solve. A run
+// always ends: a step whose values or norms are not finite puts the concentrations back and
+// fails as diverged, and Solver::stallSteps steps without a lower norm fail the run.
 class FemMorphogenSolver : public Process, public Solver1 {
 public:
   explicit FemMorphogenSolver(const Process& parent) : Process(parent) {}

@@ -10,6 +10,8 @@
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace vlt::fem {
@@ -121,7 +123,7 @@ void MorphogenDiffusionDerivs::calcDerivatives(const Solver1&, VertexAttr&)
   forElements("calcDerivs", "calcDerivatives", [&](const auto& e) {
     return direct ? calcDiffusionProdDecayDerivativesDirect(e, indexAttr, morphogenAttr, dirichletAttr, diffusion,
                                                             production, decay)
-                  : calcDiffusionDerivatives(e, indexAttr, morphogenAttr, diffusion);
+                  : calcDiffusionProdDecayDerivatives(e, indexAttr, morphogenAttr, diffusion, production, decay);
   });
 }
 
@@ -186,6 +188,8 @@ void MorphogenDirichletDerivs::initDerivs(Solver1&, VertexAttr& vertexData, Edge
 bool FemMorphogenSolver::initialize(QWidget*)
 {
   ready = false;
+  if(parm("Method") != "Diffusion Direct")
+    parmDouble("Converge Threshold");  // refused here already, before any provider is bound
   mesh = currentMesh();
   if(!mesh)
     throw QString("%1::initialize Invalid mesh").arg(name());
@@ -213,6 +217,8 @@ bool FemMorphogenSolver::initialize(QWidget*)
 
   derivs.assign(providers.begin(), providers.end());
   initSolver(cs);
+  if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
+    throw QString("%1::initialize nothing to solve: no element in %2").arg(name(), ccName);
   ready = true;
   return true;
 }
@@ -253,21 +259,19 @@ bool FemMorphogenSolver::step()
   if(!ready)
     throw QString("%1::step Solver not initialized, run initialize first").arg(name());
 
+  const bool direct = parm("Method") == "Diffusion Direct";
+  const double threshold = direct ? 0 : parmDouble("Converge Threshold");
   solve();  // nothing unless "Dt" and "Step" are above 0
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
+    diverged();
   if(visualize)
     show();
   mesh->updateProperties(ccName);
   if(!progressAdvance(0, 1000))
     throw UserCancelException();
-
-  const double xNorm = calcNorm(&SolverVertexData::increment);
-  const double dxNorm = calcNorm(&SolverVertexData::dx);
-  if(parm("Method") == "Diffusion Direct")
-    return false;
-  const bool converged = parmDouble("Converge Threshold") > dxNorm;
-  std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
-            << std::endl;
-  return !converged;
+  return !direct && convergenceTest(threshold, xNorm, dxNorm);
 }
 
 bool FemMorphogenSolver::finalize(QWidget*)

@@ -7,17 +7,18 @@
 #include "data/Mesh.h"
 
 #include <atomic>
+#include <cmath>
 #include <type_traits>
 
 namespace vlt::fem {
 
 namespace {
 
-// The "Thickness" of membranes; 0, negative or unreadable text is refused.
+// The "Thickness" of membranes; 0, negative, infinite or unreadable text is refused.
 double membraneThickness(const Process& p)
 {
   const double t = p.parmDouble("Thickness");
-  if(!(t > 0))
+  if(!(std::isfinite(t) && t > 0))
     throw QString("%1::run Invalid or undefined thickness %2").arg(p.name()).arg(t);
   return t;
 }

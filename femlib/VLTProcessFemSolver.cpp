@@ -8,13 +8,15 @@
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
 
-#include <iostream>
+#include <algorithm>
+#include <cmath>
 
 namespace vlt::fem {
 
 bool FemSolver::initialize(QWidget*)
 {
   ready = false;
+  parmDouble("Converge Threshold");  // refused here already, before any provider is bound
   mesh = &parmMesh();
   ccName = parmCCName(*mesh);
   cs = &mesh->ccStructure(ccName);
@@ -31,6 +33,8 @@ bool FemSolver::initialize(QWidget*)
 
   derivs.assign(femDerivs.begin(), femDerivs.end());
   initSolver(cs);
+  if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
+    throw QString("%1::initialize nothing to solve: no element or load in %2").arg(name(), ccName);
   ready = true;
   return true;
 }
@@ -46,18 +50,16 @@ bool FemSolver::step()
   // Read before the step moves anything, so a threshold that is no number changes nothing.
   const double threshold = parmDouble("Converge Threshold");
   solve();  // no run unless "Dt" and "Step" are above 0
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
+    diverged();
   mesh->updatePositions(ccName);
   if(stressStrain)
     stressStrain->run();
   if(!progressAdvance(0, 1000))
     throw UserCancelException();
-
-  const double xNorm = calcNorm(&SolverVertexData::increment);
-  const double dxNorm = calcNorm(&SolverVertexData::dx);
-  const bool converged = threshold > dxNorm;
-  std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
-            << std::endl;
-  return !converged;
+  return convergenceTest(threshold, xNorm, dxNorm);
 }
 
 bool FemSolver::finalize(QWidget*)

@@ -3,8 +3,13 @@
 // run. Polygonizer: the march alone (the inside test reads the store through getStackData, as the
 // process does), which is what skimage's call does; Process: the whole typed run, bounds scan and
 // the triangle complex with its signal included.
+//
+// Marching Cubes Surface on a CT-like stack of 438 x 353 x 165 voxels of 0.617 x 0.617 x 1.333 um
+// (trabecular tissue in an ellipsoid), beside skimage on the same thresholded voxels: skimage
+// marches one cube per voxel, ours cubes of 0.8 um, about one voxel's volume.
 
 #include "MeshProcessCreation.hpp"
+#include "PeakMemory.h"
 #include "PeerTime.h"
 
 #include "algo/ImplicitFunction.h"
@@ -18,7 +23,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,8 +119,81 @@ void BM_MarchingCubes_skimage(benchmark::State& state)
                   "python3 with numpy and scikit-image is not available");
 }
 
+const Vector<3, unsigned> CtSize(438, 353, 165);
+const Vector<3, double> CtStep(0.617188, 0.617188, 1.33333);
+const int CtThreshold = 2500;
+const double CtCube = 0.8;
+
+QString ctFile() { return QDir::temp().filePath("vlt_mc_ct.raw"); }
+
+// Gyroid-shaped struts inside an ellipsoid of 90% of the stack, 300 outside it; its voxels also
+// written for the peer (uint16, x fastest).
+struct CtStack {
+  SetupProcess setup;
+  Stack* stack = nullptr;
+  CtStack()
+  {
+    stack = setup.getStack("Stack1", Process::CreateStack);
+    stack->setSize(CtSize);
+    stack->setStep(CtStep);
+    auto& voxels = stack->currentStore()->data();
+    const double a = 12.0;
+    Vector<3, double> half;
+    for(int k = 0; k < 3; ++k)
+      half[k] = CtSize[k] * CtStep[k] / 2;
+#pragma omp parallel for
+    for(int z = 0; z < int(CtSize[2]); ++z)
+      for(unsigned y = 0; y < CtSize[1]; ++y)
+        for(unsigned x = 0; x < CtSize[0]; ++x) {
+          const double px = x * CtStep[0], py = y * CtStep[1], pz = z * CtStep[2];
+          const double g = std::sin(px / a) * std::cos(py / a) + std::sin(py / a) * std::cos(pz / a)
+                           + std::sin(pz / a) * std::cos(px / a);
+          const double e = std::pow((px - half[0]) / (0.9 * half[0]), 2) + std::pow((py - half[1]) / (0.9 * half[1]), 2)
+                           + std::pow((pz - half[2]) / (0.9 * half[2]), 2);
+          voxels[x + CtSize[0] * (y + CtSize[1] * std::size_t(z))] = ushort(e < 1 ? 1000 + 1500 * (g + 1.5) : 300);
+        }
+    QFile f(ctFile());
+    if(f.open(QIODevice::WriteOnly))
+      f.write(reinterpret_cast<const char*>(voxels.data()), qint64(voxels.size() * sizeof(ushort)));
+  }
+};
+
+CtStack& ctStack()
+{
+  static CtStack c;
+  return c;
+}
+
+void BM_MarchingCubesSurface_CT(benchmark::State& state)
+{
+  CtStack& c = ctStack();
+  MarchingCubesSurface mc(c.setup);
+  Mesh* mesh = c.setup.getMesh("Stack1");
+  std::int64_t peak = 0;
+  for(auto _ : state) {
+    const std::int64_t start = benchmem::startPeak();
+    mc.run(*mesh, *c.stack->currentStore(), "Surface", CtCube, CtThreshold);
+    peak = std::max(peak, benchmem::peakSince(start));
+  }
+  state.counters["triangles"] = double(mesh->ccStructure("Surface").cellCount(2));
+  state.counters["peak_MB"] = double(peak) / 1e6;
+}
+
+void BM_MarchingCubesSurface_CT_skimage(benchmark::State& state)
+{
+  ctStack();
+  bench::peerTime(state,
+                  "/usr/bin/python3 " VLT_SOURCE_DIR "/bench/base/skimage_marching_cubes.py " + ctFile().toStdString() + " "
+                    + std::to_string(CtSize[0]) + " " + std::to_string(CtSize[1]) + " " + std::to_string(CtSize[2]) + " "
+                    + std::to_string(CtStep[0]) + " " + std::to_string(CtStep[1]) + " " + std::to_string(CtStep[2]) + " "
+                    + std::to_string(CtThreshold) + " 3",
+                  "python3 with numpy and scikit-image is not available");
+}
+
 } // namespace
 
+BENCHMARK(BM_MarchingCubesSurface_CT)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarchingCubesSurface_CT_skimage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_MarchingCubes_Polygonizer)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_MarchingCubes_Process)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_MarchingCubes_skimage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

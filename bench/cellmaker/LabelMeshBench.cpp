@@ -1,6 +1,7 @@
 // Volumes from label stacks (voxel faces and label walls on 128^3) beside VTK's discrete flying
 // edges on the same stack (and on 256^3), in one run.
 
+#include "BuildTime.h"
 #include "PeerTime.h"
 #include "ProcessApplication.h"
 
@@ -65,17 +66,11 @@ void BM_MeshFromLabels3D(benchmark::State& state)
   vlt::Stack& stack = stackOf(128);
   vlt::SetupProcess setup;
   vlt::MeshFromLabels3d process(setup);
-  std::size_t faces = 0;
-  for(auto _ : state) {
-    vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> ia;
-    vlt::CCStructure cs(3);
-    if(!process.run(stack, *stack.getStore("Main"), cs, ia))
-      state.SkipWithError("no complex");
-    faces = cs.cellsOfDimension(2).size();
-  }
-  state.counters["faces"] = double(faces);
+  vlt::bench::timeBuild(state, [&](vlt::CCStructure& cs, vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData>& ia) {
+    return process.run(stack, *stack.getStore("Main"), cs, ia);
+  });
 }
-BENCHMARK(BM_MeshFromLabels3D)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeshFromLabels3D)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_VolumeExtract(benchmark::State& state)
 {
@@ -84,17 +79,11 @@ void BM_VolumeExtract(benchmark::State& state)
   vlt::Stack& stack = stackOf(128);
   vlt::SetupProcess setup;
   vlt::VolumeExtract process(setup);
-  std::size_t faces = 0;
-  for(auto _ : state) {
-    vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData> ia;
-    vlt::CCStructure cs(3);
-    if(!process.run(*stack.getStore("Main"), cs, ia, double(state.range(0))))
-      state.SkipWithError("no complex");
-    faces = cs.cellsOfDimension(2).size();
-  }
-  state.counters["faces"] = double(faces);
+  vlt::bench::timeBuild(state, [&](vlt::CCStructure& cs, vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData>& ia) {
+    return process.run(*stack.getStore("Main"), cs, ia, double(state.range(0)));
+  });
 }
-BENCHMARK(BM_VolumeExtract)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VolumeExtract)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_DiscreteFlyingEdgesVtk(benchmark::State& state)
 {

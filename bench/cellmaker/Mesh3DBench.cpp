@@ -1,6 +1,7 @@
 // Marching Cubes 3D on a 256-cubed label stack beside VTK's discrete marching cubes, and the 3-D
 // Voronoi tessellation of 10^4 centres beside scipy's Voronoi, each pair in one run.
 
+#include "BuildTime.h"
 #include "PeerTime.h"
 
 #include "CGALVoronoi3D.hpp"
@@ -70,15 +71,11 @@ void BM_MarchingCubes3D(benchmark::State& state)
   vlt::Mesh mesh;
   mesh.setStack(&stack);
   vlt::MarchingCubes3D mc(setup);
-  std::size_t faces = 0;
-  for(auto _ : state) {
-    vlt::CCStructure cs(3);
-    mc.run(mesh, store, cs, mesh.indexAttr(), 1.0, 0, 0);
-    faces = cs.cellsOfDimension(2).size();
-  }
-  state.counters["faces"] = double(faces);
+  vlt::bench::timeBuild(state, [&](vlt::CCStructure& cs, vlt::AttrMap<vlt::CCIndex, vlt::CCIndexData>& ia) {
+    return mc.run(mesh, store, cs, ia, 1.0, 0, 0);
+  });
 }
-BENCHMARK(BM_MarchingCubes3D)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MarchingCubes3D)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_MarchingCubes3DVtk(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace vlt {
 
@@ -63,6 +64,7 @@ void storeFace(CCIndexData& d, const FaceGeometry& g)
 }
 
 // Signed tetrahedra from a point inside (the mean of the faces' centres) to each oriented face's fan.
+// The face centres come from the vertex positions, so stored face records may be stale or unset.
 void volumeGeometry(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex v, P3& centroid, double& volume)
 {
   const CCStructure::CellSet faces = cs.bounds(v);
@@ -70,18 +72,23 @@ void volumeGeometry(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex v,
   volume = 0.0;
   if(faces.empty())
     return;
+  std::vector<P3> centres;
+  centres.reserve(faces.size());
   P3 inside;
-  for(CCIndex f : faces)
-    inside += ia[f].pos;
+  for(CCIndex f : faces) {
+    centres.push_back(faceGeometry(cs, ia, f).centre);
+    inside += centres.back();
+  }
   inside /= double(faces.size());
   double signedVolume = 0.0;
   P3 moment;
+  std::size_t k = 0;
   for(CCIndex f : faces) {
+    const P3 c = centres[k++];
     const std::vector<CCIndex> vs = cs.faceVertices(f);
     if(vs.size() < 3)
       continue;
     const double sign = cs.ro(f, v) == ccf::POS ? 1.0 : -1.0;
-    const P3 c = ia[f].pos;
     for(std::size_t i = 0; i < vs.size(); ++i) {
       const P3 a = ia[vs[i]].pos, b = ia[vs[(i + 1) % vs.size()]].pos;
       const double t = sign * ((a - inside) ^ (b - inside)) * (c - inside) / 6.0;

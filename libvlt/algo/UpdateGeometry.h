@@ -21,7 +21,7 @@ bool updateGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& faces);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, CCIndex face);
-// Needs the faces' geometry.
+// From the vertex positions alone; the faces' records are not read.
 void updateVolumeGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 // Area-weighted mean of the incident faces' normals; needs the faces' geometry.
 void updateVertexNormals(const CCStructure& cs, CCIndexDataAttr& ia);

@@ -100,6 +100,11 @@ void Parms::parse(const QString& text)
     const QString key = line.left(colon).trimmed().toString();
     _keys[size_t(current)][key] << line.mid(colon + 1).trimmed().toString();
   }
+  for(const auto& keys : _keys) {
+    const auto mark = keys.constFind(escapedKey());
+    if(mark != keys.constEnd() && mark->last().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+      _escaped = true;
+  }
 }
 
 const QStringList* Parms::find(const QString& section, const QString& key) const

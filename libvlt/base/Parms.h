@@ -36,6 +36,15 @@ public:
   static QString escape(const QString& value);
   static QString unescape(const QString& value);
 
+  // A writer of escaped values marks its file with this key, value "true", in a section of its
+  // own; a file without the mark (older or written by hand) holds its values verbatim.
+  static QLatin1String escapedKey() { return QLatin1String("EscapedValues"); }
+  static QString escapedMark() { return QString(escapedKey()) + QLatin1String(": true\n"); }
+  // Whether some section of the file carries the mark.
+  bool escapedValues() const { return _escaped; }
+  // A value as its writer meant it: unescaped in a marked file, as it stands in any other.
+  QString decoded(const QString& value) const { return _escaped ? unescape(value) : value; }
+
   // 0 silent, 1 errors, 2 also multiple-value warnings, 3 also missing keys.
   int verbosity = 1;
   // Set while no default is at hand: plain lookups then report missing keys (verbosity above 2).
@@ -104,6 +113,7 @@ private:
   QStringList _order;
   std::vector<QHash<QString, QStringList>> _keys;
   QHash<QString, int> _index;
+  bool _escaped = false;
 };
 
 template <typename At> void Parms::readComponents(QTextStream& ts, size_t count, At at)

@@ -4,6 +4,7 @@
 #include "base/UserCancel.h"
 #include "core/Process.h"
 #include "core/ProcessData.h"
+#include "data/ComplexRecord.h"
 
 namespace vlt {
 
@@ -18,7 +19,11 @@ void ProcessThread::run()
   if(data)
     data->processRunning = true;
   progressClearCancel();
+  // A complex the run made becomes the current one of its mesh, for the next process.
+  const ComplexRecord complexes(data ? data->meshes : QMap<QString, Mesh*>());
   _error = perform();
+  if(_error.isEmpty() && data)
+    complexes.makeNewCurrent(data->meshes);
   progressStop();
   if(data)
     data->processRunning = false;

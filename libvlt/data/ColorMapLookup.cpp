@@ -253,4 +253,24 @@ void makeRangeMap(ColorMap& cm, int channels)
   cm.channels.resize(std::size_t(std::max(1, channels)));
 }
 
+bool isLabelPalette(const ColorMap& cm)
+{
+  return cm.type == ColorMap::LABEL && !cm.colors.empty() && cm.colors.size() <= ColorMap::defaultLabelColors.size();
+}
+
+void showValueRange(ColorMap& cm, const Vector<2, double>& bounds, const QString& name, const QString& unit)
+{
+  if(isLabelPalette(cm) || cm.type == ColorMap::INDEX)
+    return;
+  if(cm.type != ColorMap::RANGE)
+    makeRangeMap(cm, 1);
+  if(cm.colors.empty())
+    setColors(cm, QStringLiteral("Uniform Jet"), 0);
+  ColorMap::ChannelMap& channel = cm.channels.front();
+  if(std::isfinite(bounds[0]) && std::isfinite(bounds[1]) && bounds[0] <= bounds[1])
+    channel.bounds = bounds;
+  channel.name = name;
+  channel.label = unit.isEmpty() ? name : QString("%1 (%2)").arg(name, unit);
+}
+
 }

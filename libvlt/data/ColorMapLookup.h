@@ -10,6 +10,7 @@
 
 #include "data/ColorMap.h"
 #include "geom/Color.h"
+#include "geom/Vector.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,5 +41,19 @@ QStringList colorSchemes();
 void makeLabelMap(ColorMap& cm);
 void makeIndexMap(ColorMap& cm);
 void makeRangeMap(ColorMap& cm, int channels);
+
+// How a double attribute (a signal, a heat map, a model's result) is shown: through a continuous
+// range map over `bounds`, coloured by the map's own colour list or, when it has none, the scheme
+// "Uniform Jet", its first channel named after the attribute and labelled with the name and unit
+// for the viewer's colour bar ("Area (µm²)"). A map that holds a label palette (isLabelPalette)
+// keeps colouring values as labels, and an index map its colour per value. Bounds that are not finite or are reversed leave the channel's
+// bounds as they were. The mesh calls it whenever a process sets the display range of a double
+// signal or heat map, and the draw calls it for a map still of the label kind; call it directly for
+// a colour map of another double attribute.
+void showValueRange(ColorMap& cm, const Vector<2, double>& bounds, const QString& name, const QString& unit);
+// True for a label map that was given colours of its own, no more than the label palette holds
+// (the "Labels" scheme, say): picked to show values as labels. A label map without colours of its
+// own (the default) or with a ramp's many colours is not one.
+bool isLabelPalette(const ColorMap& cm);
 
 }

@@ -105,6 +105,7 @@ void Mesh::reset()
   imgTex = QImage();
   ownImgTex = false;
   _modified = false;
+  _unsaved = false;
   _lastError.clear();
   Attributes::majorVersion = 0;
   Attributes::minorVersion = 0;
@@ -150,6 +151,7 @@ void Mesh::takeContent(Mesh& other)
   other.scaled = other.transformed = other.ownImgTex = false;
   other.imgTex = QImage();
   _modified = true;
+  _unsaved = true;
   Q_EMIT ccNamesChanged();
 }
 
@@ -184,8 +186,10 @@ bool Mesh::erase(const QString& name)
   const bool had = _ccs.erase(name) > 0;
   _drawParms.erase(name);
   _ccAttrs.erase(name);
-  if(had)
+  if(had) {
+    _unsaved = true;
     Q_EMIT ccNamesChanged();
+  }
   return had;
 }
 
@@ -243,7 +247,18 @@ Vector<2, double> Mesh::signalBounds(const QString& name) const
   return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
 }
 
-void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name) { _bounds[signalKey(name)] = bounds; }
+void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name)
+{
+  _bounds[signalKey(name)] = bounds;
+  showSignalRange(name);
+}
+
+void Mesh::showSignalRange(const QString& name)
+{
+  const QString type = signalType(name);
+  if(!name.isEmpty() && (type.isEmpty() || type == SignalTypes[0]))
+    showValueRange(signalColorMap(name), signalBounds(name), name, signalUnit(name));
+}
 
 QString Mesh::signalUnit(const QString& name) const
 {
@@ -256,6 +271,8 @@ bool Mesh::setSignalUnit(const QString& unit, const QString& name)
   if(name.isEmpty())
     return false;
   _units[signalKey(name)] = unit;
+  if(_bounds.count(signalKey(name)))
+    showSignalRange(name);
   return true;
 }
 
@@ -314,6 +331,14 @@ Vector<2, double> Mesh::heatBounds(const QString& name, const QString& labeling)
 void Mesh::setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)
 {
   _bounds[heatKey(name, labeling)] = bounds;
+  showHeatRange(name, labeling);
+}
+
+void Mesh::showHeatRange(const QString& name, const QString& labeling)
+{
+  const QString type = heatType(name, labeling);
+  if(!name.isEmpty() && (type.isEmpty() || type == SignalTypes[0]))
+    showValueRange(heatColorMap(name, labeling), heatBounds(name, labeling), name, heatUnit(name, labeling));
 }
 
 QString Mesh::heatUnit(const QString& name, const QString& labeling) const
@@ -327,6 +352,8 @@ bool Mesh::setHeatUnit(const QString& unit, const QString& name, const QString& 
   if(name.isEmpty())
     return false;
   _units[heatKey(name, labeling)] = unit;
+  if(_bounds.count(heatKey(name, labeling)))
+    showHeatRange(name, labeling);
   return true;
 }
 
@@ -539,8 +566,10 @@ void Mesh::updateAxis()
 
 void Mesh::updateAxis(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Axis);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Axis);
+  _unsaved = true;
 }
 
 void Mesh::updateCellAxis()
@@ -551,8 +580,10 @@ void Mesh::updateCellAxis()
 
 void Mesh::updateCellAxis(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::CellAxis);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::CellAxis);
+  _unsaved = true;
 }
 
 void Mesh::updatePolaritySignal()
@@ -563,8 +594,10 @@ void Mesh::updatePolaritySignal()
 
 void Mesh::updatePolaritySignal(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::PolaritySignal);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::PolaritySignal);
+  _unsaved = true;
 }
 
 void Mesh::updateCustomVertex(const QString& cc)
@@ -589,6 +622,7 @@ void Mesh::updateAll(const QString& cc, bool drawChoices)
     return;
   drawParms(cc).changed(AllBits | (drawChoices ? CCDrawParms::DrawChoices : 0u));
   _modified = true;
+  _unsaved = true;
 }
 
 void Mesh::updatePositions()
@@ -599,8 +633,10 @@ void Mesh::updatePositions()
 
 void Mesh::updatePositions(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Positions);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Positions);
+  _unsaved = true;
 }
 
 void Mesh::updateProperties()
@@ -611,14 +647,18 @@ void Mesh::updateProperties()
 
 void Mesh::updateProperties(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Properties);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Properties);
+  _unsaved = true;
 }
 
 void Mesh::updateSignal(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Signal);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Signal);
+  _unsaved = true;
 }
 
 void Mesh::updateHeat()
@@ -629,8 +669,10 @@ void Mesh::updateHeat()
 
 void Mesh::updateHeat(const QString& cc)
 {
-  if(exists(cc))
-    drawParms(cc).changed(CCDrawParms::Heat);
+  if(!exists(cc))
+    return;
+  drawParms(cc).changed(CCDrawParms::Heat);
+  _unsaved = true;
 }
 
 void Mesh::updateDrawChoices()

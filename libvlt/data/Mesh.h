@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -103,8 +104,18 @@ public:
   // leaving other empty; name, stack and file stay. Attribute maps keep their addresses.
   void takeContent(Mesh& other);
   bool modified() const { return _modified; }
-  void setModified(bool on = true) { _modified = on; }
+  void setModified(bool on = true)
+  {
+    _modified = on;
+    if(on)
+      _unsaved = true;
+  }
   void resetModified() { _modified = false; }
+  // The complexes changed (cells, positions, labels, signals, heat, axes) since the mesh was last
+  // read from or written to its file (markSaved); selections and draw choices do not count, and
+  // a mesh without complexes holds nothing to lose.
+  bool unsaved() const { return _unsaved && !_ccs.empty(); }
+  void markSaved() { _unsaved = false; }
 
   // Cell complexes by name.
   QStringList ccNames() const;
@@ -144,6 +155,8 @@ public:
     return attributes.attrMap<CCIndex, T>(signalAttrName(name, AttrTypeName<T>::name()));
   }
   bool signalErase(const QString& name);
+  // The display range of a signal. Setting it (or the unit, once there is a range) shows a signal
+  // of doubles through a continuous range map over it (showValueRange, data/ColorMapLookup.h).
   Vector<2, double> signalBounds(const QString& name) const;
   void setSignalBounds(const Vector<2, double>& bounds, const QString& name);
   QString signalUnit(const QString& name) const;
@@ -165,6 +178,7 @@ public:
   QStringList heatAttrList(const QString& labeling) const;
   QStringList heatAttrList(const QString& labeling, const QString& type) const;
   bool heatErase(const QString& name, const QString& labeling);
+  // As for signals: the display range of a heat map of doubles is shown through a range map.
   Vector<2, double> heatBounds(const QString& name, const QString& labeling) const;
   void setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
   QString heatUnit(const QString& name, const QString& labeling) const;
@@ -339,6 +353,9 @@ Q_SIGNALS:
   void ccNamesChanged();
 
 private:
+  // The range map of a double signal or heat map, from its display range and unit.
+  void showSignalRange(const QString& name);
+  void showHeatRange(const QString& name, const QString& labeling);
   // The stored line width or point size of an attribute (by its full name), or def.
   double drawSize(const QString& attrName, double def);
   bool setDrawSize(const QString& attrName, double size);
@@ -347,6 +364,8 @@ private:
   Stack* _stack = nullptr;
   QString _file;
   bool _modified = false;
+  // Written by the worker's processes, read by the window between runs.
+  std::atomic<bool> _unsaved{false};
   CCMap _ccs;
   std::map<QString, CCDrawParms> _drawParms;
   CCDrawParms _scratchDrawParms;

@@ -3,6 +3,7 @@
 #include "data/Stack.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vlt {
 
@@ -56,7 +57,7 @@ void Store::changed()
 {
   if(_stack)
     _changedRegion |= _stack->boundingBox();
-  _changed = _modified = _histogramStale = true;
+  _changed = _modified = _unsaved = _histogramStale = _fitStale = true;
 }
 
 void Store::changed(const BoundingBox<3, int>& box)
@@ -66,6 +67,7 @@ void Store::changed(const BoundingBox<3, int>& box)
   _changedRegion |= box;
   _changed = true;
   _modified = true;
+  _unsaved = true;
   _histogramStale = true;
 }
 
@@ -81,6 +83,56 @@ void Store::updateHistogram(int bins)
   }
   _bounds = _data.empty() ? std::make_pair(0.0, 0.0) : std::make_pair(double(lo), double(hi));
   _histogramStale = false;
+}
+
+std::pair<ushort, ushort> Store::displayRange(double lowFraction, double highFraction) const
+{
+  if(_data.empty())
+    return {0, 0};
+  std::vector<size_t> counts(65536, 0);
+  for(const ushort v : _data)
+    ++counts[v];
+  const auto valueAt = [&](double fraction) {
+    const size_t rank = std::min(_data.size() - 1, size_t(std::max(0.0, fraction) * double(_data.size())));
+    size_t seen = 0;
+    for(size_t v = 0; v < counts.size(); ++v) {
+      seen += counts[v];
+      if(seen > rank)
+        return ushort(v);
+    }
+    return ushort(65535);
+  };
+  const ushort lo = valueAt(lowFraction), hi = valueAt(highFraction);
+  if(lo < hi)
+    return {lo, hi};
+  return {valueAt(0.0), valueAt(1.0)};
+}
+
+namespace {
+
+// Transparent black at lo to opaque white at hi; the whole grey ramp when they meet.
+TransferFunction rampOver(const std::pair<ushort, ushort>& range)
+{
+  if(range.first >= range.second)
+    return TransferFunction::greyscale();
+  TransferFunction f;
+  f.add_rgba_point(range.first / 65535.0, Color<float>(0.0f, 0.0f, 0.0f, 0.0f));
+  f.add_rgba_point(range.second / 65535.0, Color<float>(1.0f, 1.0f, 1.0f, 1.0f));
+  return f;
+}
+
+}
+
+TransferFunction Store::rangeTransferFct() const { return rampOver(displayRange()); }
+
+void Store::fitTransferFct()
+{
+  if(!_fitTransferFct)
+    return;
+  const std::pair<ushort, ushort> range = displayRange();
+  _transferFct = rampOver(range);
+  // A store whose voxels hold no range of values is fitted again once they change.
+  _fitStale = range.first >= range.second;
 }
 
 void Store::copyMetaData(const Store& other)

@@ -73,17 +73,40 @@ public:
   }
   bool modified() const { return _modified; }
   void resetModified() { _modified = false; }
+  // The voxels changed since they were last read from or written to their file (markSaved);
+  // a store without voxels holds nothing to lose.
+  bool unsaved() const { return _unsaved && !_data.empty(); }
+  void markSaved() { _unsaved = false; }
 
   // Histogram of the voxel values over 0..65535 in `bins` bins, and the smallest and largest
   // value present ((0, 0) without voxels).
   void updateHistogram(int bins = 256);
+  // The values between the given fractions of the voxels (0.005 and 0.995: the lowest and the
+  // highest half per cent left out), or the smallest and largest value when those two meet;
+  // (0, 0) without voxels.
+  std::pair<ushort, ushort> displayRange(double lowFraction = 0.005, double highFraction = 0.995) const;
   const std::vector<double>& histogram() const { return _histogram; }
   std::pair<double, double> bounds() const { return _bounds; }
   bool histogramStale() const { return _histogramStale; }
 
-  // The colour map the store is displayed with; a grey ramp at first.
+  // The colour map the store is displayed with; a grey ramp at first. A map set here (by the
+  // user's editor, a function file, a view file or a process) is kept by the display.
   const TransferFunction& transferFct() const { return _transferFct; }
-  void setTransferFct(const TransferFunction& fct) { _transferFct = fct; }
+  void setTransferFct(const TransferFunction& fct)
+  {
+    _transferFct = fct;
+    _fitTransferFct = false;
+  }
+  // The display's own map, which follows the voxels: a grey ramp over the middle 99 % of the
+  // voxel values (displayRange), from transparent black to opaque white; the voxels are left as
+  // they are. Before any map was set the display fits one when the store is first shown and again
+  // after all of its voxels changed (a new file, a process's output), as long as the values span
+  // a range.
+  TransferFunction rangeTransferFct() const;
+  bool needsTransferFctFit() const { return _fitTransferFct && _fitStale; }
+  // True once a map was set with setTransferFct.
+  bool transferFctSet() const { return !_fitTransferFct; }
+  void fitTransferFct();
 
   // Copies the settings (flags, display values, file name), never the voxels nor the transfer
   // function, which callers that rewrite voxel values set on the output before copying.
@@ -100,10 +123,13 @@ private:
   bool _visible = false;
   bool _changed = false;
   bool _modified = false;
+  bool _unsaved = false;
   bool _histogramStale = true;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};
   TransferFunction _transferFct = TransferFunction::greyscale();
+  bool _fitTransferFct = true;  // the display may fit the map to the voxels
+  bool _fitStale = true;        // every voxel changed since the last fit
   BoundingBox<3, int> _changedRegion;
 };
 

@@ -1,6 +1,7 @@
 #include "data/VizAttribute.h"
 
 #include "data/Attributes.h"
+#include "data/CalcBounds.h"
 #include "data/Mesh.h"
 
 namespace vlt {
@@ -39,15 +40,38 @@ template VizAttribute<int> vizAttribute<int>(Mesh&, const QString&, const QStrin
 template VizAttribute<ccf::OrientedObject<CCIndex>>
 vizAttribute<ccf::OrientedObject<CCIndex>>(Mesh&, const QString&, const QString&, const QString&);
 
+namespace {
+
+// A map of doubles still of the label kind (made by default, or given a ramp's colours without a
+// kind) is shown through a range over the display range, or without one over its values.
+template <typename K>
+void showAsRange(ColorMap& cm, Vector<2, double> bounds, const AttrMap<K, double>& values, const QString& name,
+                 const QString& unit)
+{
+  if(cm.type != ColorMap::LABEL || isLabelPalette(cm))
+    return;
+  if(!(bounds[0] < bounds[1]))
+    bounds = calcBounds(values);
+  showValueRange(cm, bounds, name, unit);
+}
+
+}
+
 VizAttribute<CCIndex> signalVizAttribute(Mesh& mesh, const QString& signal)
 {
   const QString type = mesh.signalType(signal);
+  if(type == AttrTypeName<double>::name())
+    showAsRange(mesh.signalColorMap(signal), mesh.signalBounds(signal), mesh.signalAttr<double>(signal), signal,
+                mesh.signalUnit(signal));
   return vizAttribute<CCIndex>(mesh, Mesh::signalAttrName(signal, type), type, mesh.signalColorMapName(signal));
 }
 
 VizAttribute<int> heatVizAttribute(Mesh& mesh, const QString& heat, const QString& labeling)
 {
   const QString type = mesh.heatType(heat, labeling);
+  if(type == AttrTypeName<double>::name())
+    showAsRange(mesh.heatColorMap(heat, labeling), mesh.heatBounds(heat, labeling),
+                mesh.heatAttr<double>(heat, labeling), heat, mesh.heatUnit(heat, labeling));
   return vizAttribute<int>(mesh, Mesh::heatAttrName(heat, labeling, type), type,
                            mesh.heatColorMapName(heat, labeling));
 }

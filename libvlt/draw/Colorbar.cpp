@@ -4,8 +4,11 @@
 #include "draw/GLFuncs.h"
 
 #include <QGLViewer/qglviewer.h>
+#include <QFontMetrics>
 #include <QOpenGLFunctions_3_0>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace vlt {
 
@@ -56,11 +59,16 @@ void Colorbar::draw(QGLViewer* viewer, const std::vector<QColor>& colors) const
   gl->glEnd();
   viewer->stopScreenCoordinatesSystem();
   gl->glPopAttrib();
-  const int tx = int(x0 + w + 4);
-  viewer->drawText(tx, int(viewer->height() - y0 - h + 10), QString::number(vmax, 'g', 4));
-  viewer->drawText(tx, int(viewer->height() - y0), QString::number(vmin, 'g', 4));
+  // The bounds at the bar's ends, to its left so that they never run off the view, and the label
+  // over it, ending inside the view.
+  const QFontMetrics metrics(viewer->font());
+  const int top = int(viewer->height() - y0 - h), bottom = int(viewer->height() - y0);
+  const auto leftOfBar = [&](const QString& text) { return int(x0) - 4 - metrics.horizontalAdvance(text); };
+  const QString high = QString::number(vmax, 'g', 4), low = QString::number(vmin, 'g', 4);
+  viewer->drawText(leftOfBar(high), top + metrics.ascent(), high);
+  viewer->drawText(leftOfBar(low), bottom, low);
   if(!label.isEmpty())
-    viewer->drawText(int(x0), int(viewer->height() - y0 - h - 8), label);
+    viewer->drawText(std::min(int(x0), viewer->width() - 4 - metrics.horizontalAdvance(label)), top - 6, label);
 }
 
 }

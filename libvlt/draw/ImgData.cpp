@@ -182,17 +182,30 @@ void ImgData::syncStack()
                         {{box.pmax()[0], box.pmax()[1], box.pmax()[2]}});
       st->clearChanged();
     }
+    // A store shown for the first time, or whose voxels were all replaced, gets a map over its
+    // own values unless one was set for it (labels take the palette instead).
+    if(!st->labels() && st->needsTransferFctFit())
+      st->fitTransferFct();
     if(!v.colormap || v.colormapFct != st->transferFct()) {
-      // The store's transfer function sampled at 256 values (a new store's is the grey ramp).
+      // The store's transfer function sampled at 256 values between its first and last point.
       const TransferFunction& fct = st->transferFct();
+      double lo = 0.0, hi = 1.0;
+      if(fct.size() > 1 && fct.points().back().first > fct.points().front().first) {
+        lo = fct.points().front().first;
+        hi = fct.points().back().first;
+      }
+      constexpr int entries = 256;
       std::vector<QColor> table;
-      for(int i = 0; i < 256; ++i) {
-        const Color<float> c = fct.rgba(i / 255.0);
+      for(int i = 0; i < entries; ++i) {
+        const Color<float> c = fct.rgba(lo + (hi - lo) * i / (entries - 1));
         const auto byte = [](float f) { return !(f > 0.f) ? 0 : f >= 1.f ? 255 : int(std::lround(f * 255.0)); };
         table.push_back(QColor(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3])));
       }
       loadStoreColormap(k, table);
       v.colormapFct = fct;
+      // Entry i sits at the centre of texel i: (i + 0.5) / entries.
+      v.colormapScale = float((entries - 1) / (entries * (hi - lo)));
+      v.colormapOffset = float(0.5 / entries - lo * v.colormapScale);
     }
   }
 }
@@ -356,6 +369,7 @@ void ImgData::bindVolume(Shader& s, bool clip0, bool clip1, bool clip2) const
     gl()->glBindTexture(GL_TEXTURE_1D, st.labelCenters);
     s.setUniform(QString("tex%1").arg(i), GLSLValue(storeTexUnit(i)));
     s.setUniform(QString("colormap%1").arg(i), GLSLValue(storeColormapUnit(i)));
+    s.setUniform(QString("colormapSpan%1").arg(i), GLSLValue::vec2(st.colormapOffset, st.colormapScale));
     s.setUniform(QString("labelCenters%1").arg(i), GLSLValue(storeLabelCentersUnit(i)));
     s.setUniform(QString("storeOpacity%1").arg(i), GLSLValue(st.opacity));
     s.setUniform(QString("storeBrightness%1").arg(i), GLSLValue(st.brightness));

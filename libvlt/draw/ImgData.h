@@ -44,6 +44,10 @@ struct VolumeStore {
   unsigned texture = 0;   // 3D, 16-bit values
   unsigned colormap = 0;  // 1D RGBA transfer table of non-label stores
   TransferFunction colormapFct;  // the store's transfer function the table was made from
+  // The table covers the function's points only (the colours are constant outside them), so a
+  // function over a narrow range of values (8-bit data) keeps its detail: the program looks a
+  // value v up at texture coordinate colormapOffset + colormapScale * v.
+  float colormapOffset = 0.f, colormapScale = 1.f;
   unsigned labelCenters = 0;
 };
 

@@ -38,6 +38,33 @@ namespace {
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// One colour point, "position red green blue alpha", into the function; false when it does not read.
+bool addPoint(const QString& text, TransferFunction& fct)
+{
+  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  double v[5];
+  bool ok = words.size() == 5;
+  for(int i = 0; ok && i < 5; ++i) {
+    v[i] = words[i].toDouble(&ok);
+    ok = ok && std::isfinite(v[i]);
+  }
+  if(ok)
+    fct.add_rgba_point(v[0], Color<float>(float(v[1]), float(v[2]), float(v[3]), float(v[4])));
+  return ok;
+}
+
+// A store's own transfer function as the view file keeps it: its points separated by commas;
+// empty while the display fits the function to the voxels.
+QString transferFctText(const Store& store)
+{
+  if(!store.transferFctSet())
+    return QString();
+  QStringList points;
+  for(const TransferFunction::Point& p : store.transferFct().points())
+    points << QString("%1 %2 %3 %4 %5").arg(p.first).arg(p.second[0]).arg(p.second[1]).arg(p.second[2]).arg(p.second[3]);
+  return points.join(", ");
+}
+
 }
 
 void ImgData::writeParms(QTextStream& out, const QString& name) const
@@ -61,6 +88,7 @@ void ImgData::writeParms(QTextStream& out, const QString& name) const
       out << "StoreVisible: " << boolText(s->isVisible()) << "\n";
       out << "StoreOpacity: " << s->opacity << "\n";
       out << "StoreBrightness: " << s->brightness << "\n";
+      out << "StoreTransferFunction: " << transferFctText(*s) << "\n";
     }
     const Vector<3, double>& sc = stack->scale();
     out << "Scale: " << sc[0] << " " << sc[1] << " " << sc[2] << "\n";
@@ -80,7 +108,7 @@ void ImgData::readParms(Parms& parms, const QString& section)
 {
   QString text;
   if(mesh && parms(section, "MeshFile", text))
-    mesh->setFile(Parms::unescape(text));
+    mesh->setFile(parms.decoded(text));
   double d = 0;
   bool b = false;
   if(parms(section, "SurfOpacity", d))
@@ -92,24 +120,25 @@ void ImgData::readParms(Parms& parms, const QString& section)
   if(!stack)
     return;
 
-  std::vector<QString> names, files;
+  std::vector<QString> names, files, functions;
   std::vector<bool> labels, visible;
   std::vector<double> opacity, brightness;
   if(parms.all(section, "Store", names)) {
     parms.all(section, "StoreFile", files);
+    parms.all(section, "StoreTransferFunction", functions);
     parms.all(section, "StoreLabels", labels);
     parms.all(section, "StoreVisible", visible);
     parms.all(section, "StoreOpacity", opacity);
     parms.all(section, "StoreBrightness", brightness);
     for(size_t i = 0; i < names.size(); ++i) {
-      const QString name = Parms::unescape(names[i]);
+      const QString name = parms.decoded(names[i]);
       if(name.isEmpty())
         continue;
       Store* s = stack->getStore(name, Stack::CreateStore);
       if(!s)
         continue;
       if(i < files.size())
-        s->setFile(Parms::unescape(files[i]));
+        s->setFile(parms.decoded(files[i]));
       if(i < labels.size())
         s->setLabels(labels[i]);
       if(i < visible.size())
@@ -118,18 +147,30 @@ void ImgData::readParms(Parms& parms, const QString& section)
         s->opacity = float(opacity[i]);
       if(i < brightness.size())
         s->brightness = float(brightness[i]);
+      // A function the file keeps wins over the display's fit; a damaged one is left out whole.
+      if(i < functions.size() && !functions[i].trimmed().isEmpty()) {
+        TransferFunction fct;
+        bool ok = true;
+        for(const QString& point : functions[i].split(',', Qt::SkipEmptyParts))
+          ok = ok && addPoint(point, fct);
+        if(ok && !fct.empty())
+          s->setTransferFct(fct);
+        else
+          std::cerr << "ImgData::readParms Bad transfer function of store " << name << ": " << functions[i]
+                    << std::endl;
+      }
     }
   } else {
     // Older files name only the two stores every stack has.
     if(parms(section, "StackFile", text))
       if(Store* s = stack->getStore(Stack::MainStore, Stack::CreateStore))
-        s->setFile(Parms::unescape(text));
+        s->setFile(parms.decoded(text));
     if(parms(section, "WorkStackFile", text))
       if(Store* s = stack->getStore(Stack::WorkStore, Stack::CreateStore))
-        s->setFile(Parms::unescape(text));
+        s->setFile(parms.decoded(text));
   }
-  if(parms(section, "CurrentStore", text) && stack->hasStore(Parms::unescape(text)))
-    stack->setCurrentStoreName(Parms::unescape(text));
+  if(parms(section, "CurrentStore", text) && stack->hasStore(parms.decoded(text)))
+    stack->setCurrentStoreName(parms.decoded(text));
 
   Vector<3, double> sc = stack->scale();
   if(parms(section, "Scale", sc))
@@ -160,18 +201,9 @@ bool ImgData::setColorMap(const QString& fileName, const QString& storeName)
   if(!parms.all("TransferFunction", "Point", points) || points.empty())
     return fail("no Point in section [TransferFunction]");
   TransferFunction fct;
-  for(const QString& text : points) {
-    const QStringList words = text.split(' ', Qt::SkipEmptyParts);
-    double v[5];
-    bool ok = words.size() == 5;
-    for(int i = 0; ok && i < 5; ++i) {
-      v[i] = words[i].toDouble(&ok);
-      ok = ok && std::isfinite(v[i]);
-    }
-    if(!ok)
+  for(const QString& text : points)
+    if(!addPoint(text, fct))
       return fail(QString("bad point '%1' (want position red green blue alpha)").arg(text));
-    fct.add_rgba_point(v[0], Color<float>(float(v[1]), float(v[2]), float(v[3]), float(v[4])));
-  }
   store->setTransferFct(fct);
   Q_EMIT changedInterface();
   return true;

@@ -26,6 +26,14 @@ GLSLValue GLSLValue::ivec3(int x, int y, int z)
   return v;
 }
 
+GLSLValue GLSLValue::vec2(float x, float y)
+{
+  GLSLValue v(x);
+  v.type_ = Vec2;
+  v.f_[1] = y;
+  return v;
+}
+
 GLSLValue GLSLValue::vec3(float x, float y, float z)
 {
   GLSLValue v(x);
@@ -54,6 +62,7 @@ void GLSLValue::upload(int location) const
   case Float: glfuncs->glUniform1f(location, f_[0]); break;
   case IVec2: glfuncs->glUniform2i(location, i_[0], i_[1]); break;
   case IVec3: glfuncs->glUniform3i(location, i_[0], i_[1], i_[2]); break;
+  case Vec2: glfuncs->glUniform2f(location, f_[0], f_[1]); break;
   case Vec3: glfuncs->glUniform3f(location, f_[0], f_[1], f_[2]); break;
   }
 }

@@ -10,7 +10,7 @@ namespace vlt {
 // One uniform value of a GLSL program: an int, a float or a short int/float vector.
 class GLSLValue {
 public:
-  enum Type { Int, Float, IVec2, IVec3, Vec3 };
+  enum Type { Int, Float, IVec2, IVec3, Vec2, Vec3 };
 
   GLSLValue() = default;
   GLSLValue(int v) : type_(Int) { i_[0] = v; }
@@ -18,6 +18,7 @@ public:
   GLSLValue(double v) : type_(Float) { f_[0] = float(v); }
   static GLSLValue ivec2(int x, int y);
   static GLSLValue ivec3(int x, int y, int z);
+  static GLSLValue vec2(float x, float y);
   static GLSLValue vec3(float x, float y, float z);
 
   Type type() const { return type_; }

@@ -19,6 +19,7 @@ QString volumeShaderCode(const std::vector<VolumeStoreCode>& stores, VolumeProgr
     const QString n = QString::number(k + 1);
     code += QString("uniform sampler3D tex%1;\n"
                     "uniform sampler1D colormap%1;\n"
+                    "uniform vec2 colormapSpan%1;\n"
                     "uniform sampler1D labelCenters%1;\n"
                     "uniform float storeOpacity%1;\n"
                     "uniform float storeBrightness%1;\n").arg(n);
@@ -30,7 +31,7 @@ QString volumeShaderCode(const std::vector<VolumeStoreCode>& stores, VolumeProgr
     if(s.labels)
       code += "  vec4 c = baseIndexColor(v);\n";
     else
-      code += QString("  vec4 c = texture1D(colormap%1, v);\n").arg(n);
+      code += QString("  vec4 c = texture1D(colormap%1, colormapSpan%1.x + colormapSpan%1.y * v);\n").arg(n);
     code += QString("  c.rgb *= storeBrightness%1;\n"
                     "  c.a *= storeOpacity%1;\n").arg(n);
     // On a surface the clip planes cut the geometry itself; in a volume only the ray is cut.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 namespace vlt {
 
@@ -12,6 +13,10 @@ public:
 
   // The page shown, as HTML, from the definitions as they are now.
   static QString documentation();
+  // The program's manual as one HTML page: the README of the documentation folder (docDir) and
+  // the documentation of the defined processes. Written whole into `folder` (made when missing)
+  // as "VLTUserManual.html"; its path, or empty with the reason in *error.
+  static QString writeManual(const QString& folder, QString* error = nullptr);
 };
 
 }

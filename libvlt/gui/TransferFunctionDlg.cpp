@@ -96,6 +96,12 @@ void TransferFunctionDlg::setTransferFunction(const TransferFunction& fct)
   fillTable(-1);
 }
 
+void TransferFunctionDlg::setDefaultTransferFunction(const TransferFunction& fct)
+{
+  _default = fct;
+  _hasDefault = true;
+}
+
 void TransferFunctionDlg::changeHistogram(std::vector<double> histogram)
 {
   _histogram = std::move(histogram);
@@ -106,6 +112,13 @@ void TransferFunctionDlg::changeHistogram(std::vector<double> histogram)
 void TransferFunctionDlg::changeBounds(std::pair<double, double> bounds)
 {
   _bounds = bounds;
+  // The values present with a twentieth of their span on either side; the whole range when they
+  // hold a single value.
+  const double lo = bounds.first / 65535.0, hi = bounds.second / 65535.0, margin = (hi - lo) / 20.0;
+  if(hi > lo)
+    _view->setSpan(std::max(0.0, lo - margin), std::min(1.0, hi + margin));
+  else
+    _view->setSpan(0.0, 1.0);
   showRange();
 }
 
@@ -199,9 +212,10 @@ void TransferFunctionDlg::positionEdited(int row, const QString& text)
 
 void TransferFunctionDlg::reset()
 {
-  if(_fct == _given)
+  const TransferFunction& target = _hasDefault ? _default : _given;
+  if(_fct == target)
     return;
-  _fct = _given;
+  _fct = target;
   changed(-1);
 }
 

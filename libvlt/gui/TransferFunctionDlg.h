@@ -16,8 +16,10 @@ namespace vlt {
 class TransferFunctionView;
 
 // Editor of a store's colour map: its picture over the store's histogram, and a table of points
-// (position and colour) with buttons to add, remove and recolour them. Every edit is sent at once through changedTransferFunction, so the
-// display follows while the dialog is open; Reset goes back to the function it was given.
+// (position and colour) with buttons to add, remove and recolour them. Every edit is sent at once
+// through changedTransferFunction, so the display follows while the dialog is open. Reset goes
+// back to the default function (the store's fit to its own values), or without one to the
+// function the dialog was given. The picture spans the store's values (its bounds and a margin).
 class TransferFunctionDlg : public QDialog {
   Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
 public Q_SLOTS:
   // Shows a function without sending it back.
   void setTransferFunction(const TransferFunction& fct);
+  // The function Reset returns to.
+  void setDefaultTransferFunction(const TransferFunction& fct);
   void changeHistogram(std::vector<double> histogram);
   void changeBounds(std::pair<double, double> bounds);
 
@@ -44,7 +48,7 @@ public Q_SLOTS:
   void setPointColor(int row, const Color<float>& color);
   // Moves the point of a row; a point already at the new position gives way.
   void movePoint(int row, double position);
-  // Back to the function last given by setTransferFunction.
+  // Back to the default function, or without one to the function last given by setTransferFunction.
   void reset();
 
 Q_SIGNALS:
@@ -58,6 +62,8 @@ private:
 
   TransferFunction _fct;
   TransferFunction _given;
+  TransferFunction _default;
+  bool _hasDefault = false;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};
   QTableWidget* _table = nullptr;

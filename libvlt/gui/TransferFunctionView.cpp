@@ -29,18 +29,38 @@ void TransferFunctionView::setHistogram(const std::vector<double>& histogram)
   update();
 }
 
+void TransferFunctionView::setSpan(double first, double last)
+{
+  if(!(first >= 0.0 && last <= 1.0 && first < last)) {
+    first = 0.0;
+    last = 1.0;
+  }
+  _first = first;
+  _last = last;
+  update();
+}
+
 std::vector<double> TransferFunctionView::columnHeights(const std::vector<double>& histogram, int columns)
+{
+  return columnHeights(histogram, columns, 0.0, 1.0);
+}
+
+std::vector<double> TransferFunctionView::columnHeights(const std::vector<double>& histogram, int columns,
+                                                        double first, double last)
 {
   std::vector<double> heights(size_t(std::max(columns, 0)), 0.0);
   if(heights.empty() || histogram.empty())
     return heights;
-  // Each column sums the bins of its share of the range; with fewer bins than columns a bin
+  // The bins of the span: from the one holding `first` to the one holding `last`.
+  const size_t bins = histogram.size();
+  const auto binOf = [bins](double p) { return std::min(bins - 1, size_t(std::clamp(p, 0.0, 1.0) * double(bins))); };
+  const size_t start = binOf(first), n = std::max(binOf(last), start) - start + 1, m = heights.size();
+  // Each column sums the bins of its share of the span; with fewer bins than columns a bin
   // spans several columns.
-  const size_t n = histogram.size(), m = heights.size();
   for(size_t c = 0; c < m; ++c) {
-    const size_t first = c * n / m, last = std::max(first + 1, (c + 1) * n / m);
-    for(size_t i = first; i < last; ++i)
-      heights[c] += std::max(histogram[i], 0.0);
+    const size_t from = c * n / m, to = std::max(from + 1, (c + 1) * n / m);
+    for(size_t i = from; i < to; ++i)
+      heights[c] += std::max(histogram[start + i], 0.0);
   }
   const double fullest = *std::max_element(heights.begin(), heights.end());
   if(fullest <= 0.0)
@@ -60,7 +80,7 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
   const int plot = std::max(h - bandHeight, 1);
   p.fillRect(rect(), Qt::white);
 
-  const std::vector<double> heights = columnHeights(_histogram, w);
+  const std::vector<double> heights = columnHeights(_histogram, w, _first, _last);
   const QColor bars(150, 155, 165);
   for(int x = 0; x < w; ++x) {
     const int bar = int(std::lround(heights[size_t(x)] * plot));
@@ -68,7 +88,7 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
       p.fillRect(x, plot - bar, 1, bar, bars);
   }
 
-  const auto positionAt = [w](int x) { return w > 1 ? double(x) / (w - 1) : 0.0; };
+  const auto positionAt = [this, w](int x) { return _first + (w > 1 ? double(x) / (w - 1) : 0.0) * (_last - _first); };
   for(int x = 0; x < w; ++x) {
     const Color<float> c = _fct.rgba(positionAt(x));
     p.fillRect(x, plot, 1, bandHeight, QColor::fromRgbF(c[0], c[1], c[2]));
@@ -90,7 +110,9 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
   p.setBrush(Qt::white);
   p.setPen(QPen(QColor(120, 20, 20), 1));
   for(const TransferFunction::Point& pt : _fct.points()) {
-    const double x = pt.first * (w - 1);
+    if(pt.first < _first || pt.first > _last)
+      continue;
+    const double x = (pt.first - _first) / (_last - _first) * (w - 1);
     const double y = (1.0 - std::clamp(double(pt.second[3]), 0.0, 1.0)) * (plot - 1);
     p.drawEllipse(QPointF(x, y), 3.5, 3.5);
   }

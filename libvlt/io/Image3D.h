@@ -2,6 +2,7 @@
 
 #include "base/HostVector.h"
 #include "geom/Vector.h"
+#include "io/FloatVoxels.h"
 
 #include <QtGlobal>
 
@@ -34,6 +35,8 @@ struct Image3D {
   Vector<3, float> step;  // micrometres per voxel
   Vector<3, float> origin;
   bool labels = false;
+  // Set by a reader that mapped floating-point voxels onto 16 bits.
+  FloatMapping floats;
 
   // Running intensity range of single-slice reads (before clipping at 65535).
   unsigned minc = 65535;

@@ -67,7 +67,8 @@ void greyValues(const QImage& picture, ushort* out)
 }
 
 // Every frame of a picture file, as slices of one size.
-bool readPictures(const QString& fileName, HostVector<ushort>& voxels, Vector<3, unsigned>& size, bool firstOnly)
+bool readPictures(const QString& fileName, HostVector<ushort>& voxels, Vector<3, unsigned>& size, bool firstOnly,
+                  QString* error)
 {
   QImageReader reader(fileName);
   reader.setAutoTransform(false);
@@ -76,11 +77,11 @@ bool readPictures(const QString& fileName, HostVector<ushort>& voxels, Vector<3,
     QImage frame = reader.read();
     if(frame.isNull()) {
       if(frames.empty())
-        return report(QString("loadImage: cannot read '%1': %2").arg(fileName, reader.errorString()));
+        return report(QString("loadImage: cannot read '%1': %2").arg(fileName, reader.errorString()), error);
       break;
     }
     if(!frames.empty() && frame.size() != frames.front().size())
-      return report(QString("loadImage: cannot read '%1': its frames differ in size").arg(fileName));
+      return report(QString("loadImage: cannot read '%1': its frames differ in size").arg(fileName), error);
     frames.push_back(std::move(frame));
   } while(!firstOnly && reader.jumpToNextImage());
 
@@ -95,32 +96,38 @@ bool readPictures(const QString& fileName, HostVector<ushort>& voxels, Vector<3,
 }
 
 // One 2-D file into a buffer of its own; the step is replaced when the file records one.
-bool readSlice(const QString& fileName, HostVector<ushort>& pixels, Vector<3, unsigned>& size, Vector<3, float>& step)
+bool readSlice(const QString& fileName, HostVector<ushort>& pixels, Vector<3, unsigned>& size, Vector<3, float>& step,
+               QString* error)
 {
   if(isTiff(fileName)) {
     Image3D slice(pixels, size, step);
-    if(!loadTIFFImage(fileName, slice, false))
+    if(!loadTIFFImage(fileName, slice, false, error))
       return false;
+    // Each slice would take its own range: the slices of a series would no longer compare.
+    if(slice.floats.mapped)
+      return report(QString("loadImage: cannot read '%1' as a slice: its voxels are floating-point numbers")
+                      .arg(fileName),
+                    error);
     size = slice.size;
     step[0] = slice.step[0];
     step[1] = slice.step[1];
     return true;
   }
-  return readPictures(fileName, pixels, size, true);
+  return readPictures(fileName, pixels, size, true, error);
 }
 
 }
 
-bool loadImage(const QString& fileName, Image3D& image, bool allSlices)
+bool loadImage(const QString& fileName, Image3D& image, bool allSlices, QString* error)
 {
   if(allSlices) {
     if(!image.data)
-      return report(QString("loadImage: cannot read '%1': no buffer to read into").arg(fileName));
+      return report(QString("loadImage: cannot read '%1': no buffer to read into").arg(fileName), error);
     if(isTiff(fileName))
-      return loadTIFFImage(fileName, image, true);
+      return loadTIFFImage(fileName, image, true, error);
     HostVector<ushort> voxels;
     Vector<3, unsigned> size;
-    if(!readPictures(fileName, voxels, size, false))
+    if(!readPictures(fileName, voxels, size, false, error))
       return false;
     image.data->swap(voxels);
     image.size = size;
@@ -135,7 +142,7 @@ bool loadImage(const QString& fileName, Image3D& image, bool allSlices)
   HostVector<ushort> pixels;
   Vector<3, unsigned> size;
   Vector<3, float> step = image.step;
-  if(!readSlice(fileName, pixels, size, step))
+  if(!readSlice(fileName, pixels, size, step, error))
     return false;
   if(!image.data) {
     // Probing: only the geometry is wanted.
@@ -147,10 +154,12 @@ bool loadImage(const QString& fileName, Image3D& image, bool allSlices)
   const size_t w = image.size[0], h = image.size[1];
   if(size[0] != w || size[1] != h)
     return report(QString("loadImage: '%1' is %2 x %3 pixels, the stack's slices are %4 x %5")
-                    .arg(fileName).arg(size[0]).arg(size[1]).arg(w).arg(h));
+                    .arg(fileName).arg(size[0]).arg(size[1]).arg(w).arg(h),
+                  error);
   const size_t offset = size_t(image.plane) * w * h;
   if(image.plane >= image.size[2] || image.data->size() < offset + w * h)
-    return report(QString("loadImage: slice %1 of '%2' lies outside the stack").arg(image.plane).arg(fileName));
+    return report(QString("loadImage: slice %1 of '%2' lies outside the stack").arg(image.plane).arg(fileName),
+                  error);
 
   ushort* out = image.data->data() + offset;
   const double factor = image.brightness;

@@ -12,8 +12,9 @@ struct Image3D;
 // written into slice `plane` of the image (whose width and height it must have), each intensity
 // times `brightness`, values above 65535 stored as 65535, and minc/maxc updated; on an image
 // without buffer only its width and height (and a step the file records) are set. False, with the
-// reason on standard output, when the file cannot be read; the buffer is then untouched.
-bool loadImage(const QString& fileName, Image3D& image, bool allSlices);
+// reason on standard output (and in error when given) when the file cannot be read; the buffer
+// is then untouched.
+bool loadImage(const QString& fileName, Image3D& image, bool allSlices, QString* error = nullptr);
 
 // Writes one 2-D file per slice, named after fileName with the slice number (numDigits digits,
 // 0: as many as the highest number needs) before the extension. `type` is one of

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vlt {
@@ -110,16 +111,20 @@ bool readLayout(TIFF* tif, PageLayout& page, QString& error)
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
   if(!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
     page.photometric = PHOTOMETRIC_MINISBLACK;
-  if(page.bits != 8 && page.bits != 16) {
-    error = QString("%1-bit samples are not supported (8 or 16 bits only)").arg(page.bits);
-    return false;
-  }
   if(page.samples != 1 || (page.photometric != PHOTOMETRIC_MINISBLACK && page.photometric != PHOTOMETRIC_MINISWHITE)) {
     error = "only grey images with one sample per pixel are supported";
     return false;
   }
-  if(page.format != SAMPLEFORMAT_UINT) {
-    error = "only unsigned integer samples are supported";
+  if(page.format == SAMPLEFORMAT_IEEEFP) {
+    if(page.bits != 32 && page.bits != 64) {
+      error = QString("%1-bit floating-point samples are not supported (32 or 64 bits only)").arg(page.bits);
+      return false;
+    }
+  } else if(page.format != SAMPLEFORMAT_UINT) {
+    error = "only unsigned integer and floating-point samples are supported";
+    return false;
+  } else if(page.bits != 8 && page.bits != 16) {
+    error = QString("%1-bit samples are not supported (8 or 16 bits only)").arg(page.bits);
     return false;
   }
   if(page.width == 0 || page.height == 0) {
@@ -168,15 +173,18 @@ bool checkStriles(TIFF* tif, const PageLayout& page, qint64 fileSize, QString& e
   return true;
 }
 
-// Reads the current page into `out` (width * height 16-bit values).
-bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
+// Reads the current page into `out` (width * height values): 8-bit samples widened to 16 bits,
+// other samples as they are (Out of the sample's size).
+template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* out, QString& error)
 {
   const size_t width = page.width, height = page.height;
   const size_t bytesPer = page.bits / 8;
+  // Samples of the output's size are decoded straight into it.
+  const bool direct = bytesPer == sizeof(Out);
   auto store = [&](const unsigned char* src, size_t row, size_t col, size_t count) {
-    ushort* dst = out + row * width + col;
-    if(bytesPer == 2)
-      std::copy_n(reinterpret_cast<const ushort*>(src), count, dst);
+    Out* dst = out + row * width + col;
+    if(direct)
+      std::memcpy(dst, src, count * sizeof(Out));
     else
       std::copy_n(src, count, dst);
   };
@@ -210,7 +218,7 @@ bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
     const size_t rowBytes = width * bytesPer;
     const tstrip_t strips = TIFFNumberOfStrips(tif);
     std::vector<unsigned char> buffer;
-    if(bytesPer == 1)
+    if(!direct)
       buffer.resize(rowBytes * rowsPerStrip);
     for(size_t row = 0, s = 0; row < height; row += rowsPerStrip, ++s) {
       if(s >= strips) {
@@ -219,21 +227,21 @@ bool readPage(TIFF* tif, const PageLayout& page, ushort* out, QString& error)
       }
       const size_t rows = std::min<size_t>(rowsPerStrip, height - row);
       const tmsize_t want = tmsize_t(rows * rowBytes);
-      // 16-bit strips are decoded straight into the slice.
-      unsigned char* dst = bytesPer == 2 ? reinterpret_cast<unsigned char*>(out + row * width) : buffer.data();
+      unsigned char* dst = direct ? reinterpret_cast<unsigned char*>(out + row * width) : buffer.data();
       if(TIFFReadEncodedStrip(tif, tstrip_t(s), dst, want) != want) {
         error = "cannot read a strip (the file may be truncated)";
         return false;
       }
-      if(bytesPer == 1)
+      if(!direct)
         for(size_t r = 0; r < rows; ++r)
           store(buffer.data() + r * rowBytes, row + r, 0, width);
     }
   }
   if(page.photometric == PHOTOMETRIC_MINISWHITE) {
-    const ushort top = bytesPer == 2 ? 65535 : 255;
+    // Floating samples are turned round as well; their mapping then runs from the whitest.
+    const Out top = std::is_floating_point<Out>::value ? Out(0) : Out(bytesPer == 2 ? 65535 : 255);
     for(size_t i = 0; i < width * height; ++i)
-      out[i] = ushort(top - out[i]);
+      out[i] = Out(top - out[i]);
   }
   return true;
 }
@@ -318,16 +326,26 @@ void readVoxelSize(TIFF* tif, Vector<3, float>& step, bool& labels)
   }
 }
 
-bool fail(const QString& fileName, const QString& reason)
+bool failRead(const QString& fileName, const QString& reason, QString* error)
 {
-  std::cout << "loadTIFFImage: cannot read '" << fileName.toStdString() << "': " << reason.toStdString() << std::endl;
+  const QString text = QString("loadTIFFImage: cannot read '%1': %2").arg(fileName, reason);
+  std::cout << text.toStdString() << std::endl;
+  if(error)
+    *error = text;
   return false;
 }
 
+// The floating-point pages read so far, mapped onto 16 bits once all are in.
+struct FloatPages {
+  std::vector<float> singles;
+  std::vector<double> doubles;
+};
+
 }
 
-bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
+bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
 {
+  const auto fail = [errorOut](const QString& name, const QString& reason) { return failRead(name, reason, errorOut); };
   if(!image.data)
     return fail(fileName, "no buffer to read into");
   TiffMessages messages;
@@ -365,8 +383,14 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
 
   HostVector<ushort> voxels;
   std::vector<StripCopy> strips;
+  const bool floating = first.format == SAMPLEFORMAT_IEEEFP;
+  FloatPages floats;
   try {
     voxels.resizeForOverwrite(total);
+    if(floating && first.bits == 32)
+      floats.singles.resize(total);
+    else if(floating)
+      floats.doubles.resize(total);
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
@@ -378,17 +402,26 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
         return fail(fileName, QString("cannot read page %1").arg(z + 1));
       if(!readLayout(tif.get(), page, error))
         return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
-      if(page.width != first.width || page.height != first.height || page.bits != first.bits)
+      if(page.width != first.width || page.height != first.height || page.bits != first.bits
+         || page.format != first.format)
         return fail(fileName, QString("page %1 differs in size or depth from the first page").arg(z + 1));
     }
     if(warnings.byteCountsGuessed)
       return fail(fileName, QString("page %1: the strip byte counts are damaged").arg(z + 1));
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
-    ushort* out = voxels.data() + z * pageVoxels;
-    if(plainStrips(tif.get(), page, out, z, strips))
-      continue;
-    if(!readPage(tif.get(), first, out, error))
+    bool read = true;
+    if(!floats.singles.empty())
+      read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
+    else if(!floats.doubles.empty())
+      read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
+    else {
+      ushort* out = voxels.data() + z * pageVoxels;
+      if(plainStrips(tif.get(), page, out, z, strips))
+        continue;
+      read = readPage(tif.get(), first, out, error);
+    }
+    if(!read)
       return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
   }
   const int fd = TIFFFileno(tif.get());
@@ -413,7 +446,14 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages)
   if(shortPage.load() < pages)
     return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
 
+  FloatMapping mapping;
+  if(!floats.singles.empty())
+    mapping = mapFloatVoxels(floats.singles.data(), total, voxels.data());
+  else if(!floats.doubles.empty())
+    mapping = mapFloatVoxels(floats.doubles.data(), total, voxels.data());
+
   image.data->swap(voxels);
+  image.floats = mapping;
   image.size[0] = first.width;
   image.size[1] = first.height;
   image.size[2] = unsigned(pages);

@@ -234,8 +234,8 @@ void LabelEditorDlg::importLabels()
   if(name.isEmpty())
     return;
   if(!importLabels(name))
-    MessageBoxes::current().critical(
-      this, "Error importing labels", QString("Cannot import labels from file '%1'. Check terminal for error.").arg(name));
+    MessageBoxes::current().critical(this, "Error importing labels",
+                                     QString("Cannot import labels from file '%1':\n%2").arg(name, lastError));
 }
 
 void LabelEditorDlg::exportLabels()
@@ -244,8 +244,15 @@ void LabelEditorDlg::exportLabels()
   if(name.isEmpty())
     return;
   if(!exportLabels(name))
-    MessageBoxes::current().critical(
-      this, "Error exporting labels", QString("Cannot export labels to file '%1'. Check terminal for error.").arg(name));
+    MessageBoxes::current().critical(this, "Error exporting labels",
+                                     QString("Cannot export labels to file '%1':\n%2").arg(name, lastError));
+}
+
+bool LabelEditorDlg::refuse(const QString& reason)
+{
+  lastError = reason;
+  std::cerr << reason.toStdString() << std::endl;
+  return false;
 }
 
 bool LabelEditorDlg::exportLabels(QString filename)
@@ -254,8 +261,7 @@ bool LabelEditorDlg::exportLabels(QString filename)
     filename += paletteExtension;
   QFile file(filename);
   if(!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    std::cerr << "Error, cannot open file '" << filename << "' for writing" << std::endl;
-    return false;
+    return refuse(QString("Error, cannot open file '%1' for writing").arg(filename));
   }
   QTextStream out(&file);
   const int n = model->rowCount();
@@ -264,8 +270,7 @@ bool LabelEditorDlg::exportLabels(QString filename)
     out << model->data(model->index(i), Qt::DecorationRole).value<QColor>().name() << "\n";
   out.flush();
   if(out.status() != QTextStream::Ok || !file.flush()) {
-    std::cerr << "Error, cannot write file '" << filename << "'" << std::endl;
-    return false;
+    return refuse(QString("Error, cannot write file '%1'").arg(filename));
   }
   return true;
 }
@@ -276,35 +281,32 @@ bool LabelEditorDlg::importLabels(QString filename)
     filename += paletteExtension;
   QFile file(filename);
   if(!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    std::cerr << "Error, cannot open file '" << filename << "' for reading" << std::endl;
-    return false;
+    return refuse(QString("Error, cannot open file '%1' for reading").arg(filename));
   }
   QTextStream in(&file);
   const QString header = in.readLine();
   if(!header.startsWith("VLT LABELS")) {
-    std::cerr << "Error, file '" << filename << "' is not a Vexolith label file" << std::endl;
-    return false;
+    return refuse(QString("Error, file '%1' is not a Vexolith label file").arg(filename));
   }
   const QStringList parts = header.split(' ');
   if(parts.size() != 3 || parts[2] != "1.0") {
-    std::cerr << "Error, file '" << filename << "' has an unknown version number" << std::endl;
-    return false;
+    return refuse(QString("Error, file '%1' has an unknown version number").arg(filename));
   }
   bool ok = false;
   const int n = in.readLine().trimmed().toInt(&ok);
   // Each colour takes a line of two bytes at least: a count the file cannot hold would only make
   // the model grow to it before the first missing colour is found.
   if(!ok || n < 0 || qint64(n) > file.size() / 2) {
-    std::cerr << "Error, in file '" << filename << "': Invalid number of colors" << std::endl;
-    return false;
+    return refuse(QString("Error, in file '%1': Invalid number of colors").arg(filename));
   }
   model->setNbColors(n);
   for(int i = 0; i < n; ++i) {
     const QString line = in.atEnd() ? QString() : in.readLine().trimmed();
     if(line.isEmpty()) {
-      std::cerr << "Error, in file '" << filename << "': Color " << i << " is invalid or non-existent (expected: " << n
-                << " colors)" << std::endl;
-      return false;
+      return refuse(QString("Error, in file '%1': Color %2 is invalid or non-existent (expected: %3 colors)")
+                      .arg(filename)
+                      .arg(i)
+                      .arg(n));
     }
     QColor c;
     c.setNamedColor(line);

@@ -79,6 +79,9 @@ protected Q_SLOTS:
   void changeNbItems();
 
 private:
+  // Keeps the reason of a failed import or export for its message and writes it to the error stream.
+  bool refuse(const QString& reason);
+
   std::unique_ptr<Ui_LabelEditorDlg> ui;
   LabelModel* model = nullptr;
   QPushButton* importButton = nullptr;
@@ -87,4 +90,5 @@ private:
   QAction* makeLabelCurrentAction = nullptr;
   int selectedRow = -1;
   int label = 0;
+  QString lastError;
 };

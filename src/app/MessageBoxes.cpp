@@ -39,6 +39,11 @@ QString MessageBoxes::saveFileName(QWidget* parent, const QString& caption, cons
                                       confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
+QString MessageBoxes::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
 MessageBoxes& MessageBoxes::current() { return installed ? *installed : realBoxes; }
 
 void MessageBoxes::install(MessageBoxes* boxes) { installed = boxes; }

@@ -24,6 +24,8 @@ public:
   // selectedFilter, which also holds the one to start with.
   virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                                QString* selectedFilter, bool confirmOverwrite = true);
+  // The name of an existing file to open, empty when cancelled.
+  virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 
   // The boxes in use: the real ones unless a replacement is installed.
   static MessageBoxes& current();

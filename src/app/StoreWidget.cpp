@@ -145,6 +145,7 @@ void StoreWidget::editTransferFunction()
   _editor.changeHistogram(t->histogram());
   _editor.changeBounds(t->bounds());
   _editor.setTransferFunction(t->transferFct());
+  _editor.setDefaultTransferFunction(t->rangeTransferFct());
   const int result = _editor.exec();
   // The store may have gone while the editor was open.
   t = store();

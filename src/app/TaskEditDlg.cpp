@@ -41,9 +41,12 @@ void TaskEditDlg::writeTask(QTextStream& out, const QString& name, const QList<v
   out.flush();
 }
 
+void TaskEditDlg::writeTasksHeader(QTextStream& out) { out << "[Tasks]\n" << vlt::Parms::escapedMark(); }
+
 void TaskEditDlg::writeTasks(QTextStream& out, const TaskMap& tasks)
 {
-  out << "\n[Tasks]\n";
+  out << "\n";
+  writeTasksHeader(out);
   for(auto it = tasks.cbegin(); it != tasks.cend(); ++it)
     if(!it.key().endsWith('*'))
       writeTask(out, it.key(), it.value());
@@ -67,7 +70,7 @@ void TaskEditDlg::readTasks(const QString& fileName, QMap<QString, vlt::ProcessD
     return;
   for(auto* list : {&names, &procNames, &parmNames, &parmStrings})
     for(QString& s : *list)
-      s = vlt::Parms::unescape(s);
+      s = parms.decoded(s);
 
   if(names.size() != counts.size()) {
     std::cerr << "Error reading tasks. Name count (" << names.size() << ") does not match task definition count ("
@@ -298,7 +301,7 @@ bool TaskEditDlg::exportTasksTo(const QString& fileName)
   QTextStream out(&file);
   // The reader takes task files as UTF-8.
   out.setCodec("UTF-8");
-  out << "[Tasks]\n";
+  writeTasksHeader(out);
   const QModelIndexList rows = ui->tasks->selectionModel() ? ui->tasks->selectionModel()->selectedRows(0) : QModelIndexList();
   for(const QModelIndex& idx : rows) {
     if(!model->isTask(idx))

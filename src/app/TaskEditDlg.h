@@ -27,7 +27,9 @@ public:
   ~TaskEditDlg() override;
 
   // The task file format, shared by the view file's "[Tasks]" section and ".task" files. Names and
-  // values are written with line ends escaped, so no value can split a block.
+  // values are written with line ends escaped, so no value can split a block; the section's header
+  // marks the escaped form, and a file without the mark is read verbatim.
+  static void writeTasksHeader(QTextStream& out);
   static void writeTask(QTextStream& out, const QString& name, const QList<vlt::ProcessDefinition>& processes);
   static void writeTasks(QTextStream& out, const TaskMap& tasks);
   static void readTasks(const QString& fileName, QMap<QString, vlt::ProcessDefinition>& definitions, TaskMap& tasks);

@@ -17,6 +17,9 @@
 #include "core/ProcessThread.h"
 #include "core/Registration.h"
 #include "core/SetupProcess.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 #include "data/Colors.h"
 #include "draw/CutSurf.h"
 #include "gui/ProcessDocsDialog.h"
@@ -141,6 +144,9 @@ Vexolith::~Vexolith()
   // The program never destroys its window; a test does. Nothing may then reach a dead window, and
   // no registered process may keep pointing at this window's record.
   stopRunningProcess();
+  // Hidden now, while the record the panels read lives: the base class would hide the panels
+  // only after the members are gone, and their views ask their models once more.
+  hide();
   ui.Viewer->imgDataMap = nullptr;
   ui.Viewer->cutSurf = nullptr;
   vlt::Information::init(nullptr);
@@ -346,13 +352,37 @@ void Vexolith::saveSettings()
   settings.endGroup();
 }
 
+QStringList Vexolith::unsavedData() const
+{
+  QStringList names;
+  const auto fileNote = [](const QString& file) {
+    return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
+  };
+  for(const vlt::Stack* stack : setupProcess->stacks()) {
+    if(!stack)
+      continue;
+    for(const vlt::Store* store : stack->stores())
+      if(store && store->unsaved())
+        names << QString("store %1/%2%3").arg(stack->name(), store->name(), fileNote(store->file()));
+  }
+  for(const vlt::Mesh* mesh : setupProcess->meshes())
+    if(mesh && mesh->unsaved())
+      names << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+  return names;
+}
+
 void Vexolith::closeEvent(QCloseEvent* event)
 {
-  if(modifiedFlag) {
-    const auto answer = MessageBoxes::current().question(
-      this, tr("Closing with unsaved information"),
-      tr("You haven't saved the current state of Vexolith. Do you want to quit without saving?"),
-      QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+  const QStringList unsaved = unsavedData();
+  if(modifiedFlag || !unsaved.isEmpty()) {
+    QString text;
+    if(modifiedFlag)
+      text = tr("You haven't saved the current state of Vexolith.") + " ";
+    if(!unsaved.isEmpty())
+      text += tr("These data were changed and are not saved:") + "\n  " + unsaved.join("\n  ") + "\n";
+    text += tr("Do you want to quit without saving?");
+    const auto answer = MessageBoxes::current().question(this, tr("Closing with unsaved information"), text,
+                                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if(answer != QMessageBox::Yes) {
       event->ignore();
       return;
@@ -405,7 +435,11 @@ void Vexolith::processDocs()
   MessageBoxes::current().exec(dialog);
 }
 
-void Vexolith::progStart(const QString& text, int max, bool cancellable) { vlt::progressStart(text, max, cancellable); }
+void Vexolith::progStart(const QString& text, int max, bool cancellable)
+{
+  // A run started from the window can always be stopped, whatever its own stages say.
+  vlt::progressStart(text, max, cancellable || processThread);
+}
 
 void Vexolith::progAdvance(int step) { vlt::progressAdvance(step, 1000); }
 

@@ -280,6 +280,8 @@ private:
   void acceptAddedLibraries(const QStringList& paths);
   // Loads one file unless it is loaded already; the messages name it by displayName.
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
+  // The stores and meshes changed since they were last read or saved, one line each.
+  QStringList unsavedData() const;
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
   void connectLaunchControls();
@@ -295,6 +297,9 @@ private:
   void chooseTool(bool checked, int tool, bool meshSelect);
   void makeLabelCurrent(int label);
   void writeParmsTo(QTextStream& out) const;
+  // Why the file cannot be read as a view file (binary data, no section); empty for a view
+  // file, and for an empty name or a missing file (which read as an empty view).
+  static QString viewFileFault(const QString& fileName);
 
   QMap<QString, vlt::ImgData*> imgDataMap;
   QElapsedTimer processTimer;

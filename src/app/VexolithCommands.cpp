@@ -18,6 +18,7 @@
 #include "data/LabelColors.h"
 #include "draw/CutSurf.h"
 #include "draw/ImgData.h"
+#include "gui/ProcessDocsDialog.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -28,6 +29,7 @@
 #include <QInputDialog>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <iostream>
@@ -283,7 +285,17 @@ void Vexolith::saveSelection()
 
 void Vexolith::fileOpen()
 {
-  launchProcess("Tools/System/Load View", QStringList{projectFile()}, vlt::Process::run_action, true);
+  // Any known file, opened by its suffix as a dropped file is: a volume as a stack, a mesh as a
+  // mesh, a view file as the view.
+  static const QString filters =
+    "Vexolith files (*.vltv *.zrtv *.vlts *.zrts *.vltm *.zrtm *.inr *.tif *.tiff *.ply *.vtu *.mesh);;"
+    "View files (*.vltv *.zrtv);;Stacks (*.vlts *.zrts *.inr *.tif *.tiff);;"
+    "Images (*.jpg *.jpeg *.png *.bmp *.cimg *.h5 *.hdf5 *.hdf);;Meshes (*.vltm *.zrtm *.ply *.vtu *.mesh);;"
+    "All files (*)";
+  const QString start = projectFile().isEmpty() ? vlt::currentPath() : QFileInfo(projectFile()).absolutePath();
+  const QString name = MessageBoxes::current().openFileName(this, "Open file", start, filters);
+  if(!name.isEmpty())
+    autoOpen(name, setupProcess->currentStackName());
 }
 
 void Vexolith::fileSaveAs()
@@ -310,7 +322,7 @@ void Vexolith::fileQuickSave()
 void Vexolith::chooseTool(bool checked, int tool, bool meshSelect)
 {
   if(checked)
-    ui.Viewer->guiAction = VexolithViewer::GuiAction(tool);
+    ui.Viewer->setTool(VexolithViewer::GuiAction(tool));
   if(meshSelect)
     vlt::ImgData::MeshSelect = checked;
 }
@@ -401,8 +413,14 @@ void Vexolith::labelsEdit(bool visible)
 
 void Vexolith::userManual()
 {
-  const QString path = vlt::docDir().canonicalPath();
-  QDesktopServices::openUrl(QUrl("file://" + path + "/VLTUserManual.pdf", QUrl::TolerantMode));
+  // The manual is made of the README shipped in the documentation folder and the processes loaded.
+  QString error;
+  const QString file = vlt::ProcessDocsDialog::writeManual(
+    QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/manual", &error);
+  if(file.isEmpty())
+    MessageBoxes::current().warning(this, "User Manual", error);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void Vexolith::doxygen()

@@ -161,7 +161,8 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
     }
   }
 
-  vlt::progressStart(QString("Running process %1").arg(name), 0, false);
+  // Every run polls its progress, so every run can be stopped.
+  vlt::progressStart(QString("Running process %1").arg(name), 0, true);
 
   processThread = new vlt::ProcessThread(runningProcess, action, this);
   connect(processThread, &QThread::finished, this, &Vexolith::processCommandFinished);
@@ -190,7 +191,10 @@ void Vexolith::processCommandFinished()
   const QString finalizeTitle = "Error during process finalize: ";
   try {
     if(process && !process->finalize(this)) {
-      MessageBoxes::current().critical(this, finalizeTitle, "Process returned error status");
+      const QString reason = process->errorMessage();
+      MessageBoxes::current().critical(this, finalizeTitle,
+                                       reason.isEmpty() || reason == error ? QString("Process returned error status")
+                                                                           : reason);
       ok = false;
     }
   } catch(const QString& text) {
@@ -206,11 +210,14 @@ void Vexolith::processCommandFinished()
 
   setBusy(false);
 
-  if(!error.isEmpty() && error != userCancelText) {
+  const bool cancelled = error == userCancelText;
+  if(!error.isEmpty() && !cancelled) {
     MessageBoxes::current().critical(this, QString("Error running process %1").arg(name), error);
     ok = false;
   }
 
+  // A run that failed or was stopped opened nothing: the title keeps naming the data shown.
+  const QString title = windowTitle();
   // Whatever the refresh meets, the run must end here, or the window would stay busy for good.
   try {
     updateStateFromProcess(process, true);
@@ -219,7 +226,11 @@ void Vexolith::processCommandFinished()
   } catch(...) {
     std::cerr << "Vexolith::processCommandFinished Unknown error while refreshing" << std::endl;
   }
+  if(!ok || !error.isEmpty())
+    setWindowTitle(title);
   ui.Viewer->updateAll();
+  if(cancelled)
+    setStatus(QString("Cancelled: %1").arg(name), true);
 
   thread->deleteLater();
   processThread = nullptr;
@@ -367,8 +378,11 @@ void Vexolith::updateStateFromProcess(vlt::Process* process, bool updateWidgets)
   for(const QString& name : names)
     updateCCData(name);
 
-  if(const vlt::ProcessDefinition* def = vlt::getProcessDefinition(process->name()))
-    process->setParms(def->parms);
+  // The registry's values go back into the process only once its run is over: a run of several
+  // steps keeps the values it was started with (a task's, say) through every step.
+  if(!ui.Viewer->processRunning)
+    if(const vlt::ProcessDefinition* def = vlt::getProcessDefinition(process->name()))
+      process->setParms(def->parms);
 }
 
 void Vexolith::setSelectLabel(int label) { ui.Viewer->setLabel(label); }
@@ -527,6 +541,7 @@ void Vexolith::deleteImgData(const QString& name)
 {
   if(name.isEmpty() || !imgDataMap.contains(name))
     return;
+  ui.Viewer->releaseDataObject(imgDataMap.value(name));
   delete imgDataMap.value(name);
   setupProcess->deleteImgData(name);
   imgDataMap.remove(name);
@@ -712,8 +727,14 @@ void Vexolith::saveView(const QString& fileName)
   launchProcess("Tools/System/Save View", QStringList{fileName}, vlt::Process::run_action, false);
 }
 
-void Vexolith::loadView(vlt::Process*, const QString& fileName)
+void Vexolith::loadView(vlt::Process* process, const QString& fileName)
 {
+  // A file that is no view file leaves the view, its file name and the title as they were.
+  const QString fault = viewFileFault(fileName);
+  if(!fault.isEmpty()) {
+    process->setErrorMessage(fault);
+    return;
+  }
   setProjectFile(fileName);
   saveProcessesParameters();
   readParms();

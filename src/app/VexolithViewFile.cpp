@@ -48,6 +48,7 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   out << "[Main]\n";
   out << "VLTVersion: 2.0\n";
   out << "VLTRevision: 3-93\n";
+  out << vlt::Parms::escapedMark();
   out << "ClearColor: " << vlt::ImgData::ClearColor << "\n";
   out << "SurfOffset: " << vlt::ImgData::SurfOffset << "\n";
   out << "Slices: " << vlt::ImgData::Slices << "\n";
@@ -126,6 +127,21 @@ void Vexolith::writeProcessParms(const vlt::ProcessDefinition& def, QTextStream&
 
 // ---------------------------------------------------------------------------------------------
 // Reading
+
+QString Vexolith::viewFileFault(const QString& fileName)
+{
+  if(fileName.isEmpty() || !QFileInfo::exists(fileName))
+    return QString();
+  QFile f(fileName);
+  if(!f.open(QIODevice::ReadOnly))
+    return QString("Cannot open view file '%1': %2").arg(fileName, f.errorString());
+  const QByteArray bytes = f.readAll();
+  if(bytes.contains('\0'))
+    return QString("'%1' is not a view file: it holds binary data").arg(fileName);
+  if(!bytes.trimmed().isEmpty() && vlt::Parms::fromText(QString::fromUtf8(bytes), 0).sections().isEmpty())
+    return QString("'%1' is not a view file: it has no section such as [Main]").arg(fileName);
+  return QString();
+}
 
 void Vexolith::readParms()
 {
@@ -207,7 +223,7 @@ void Vexolith::readParms()
       std::cerr << "Invalid section found reading stacks:" << section << std::endl;
       continue;
     }
-    if(vlt::ImgData* data = addImgData(vlt::Parms::unescape(parts[1])))
+    if(vlt::ImgData* data = addImgData(parms.decoded(parts[1])))
       data->readParms(parms, section);
   }
 
@@ -241,7 +257,7 @@ void Vexolith::readProcessParms()
       parms.all(section, "ParmString", parmStrings);
       for(auto* list : {&names, &parmNames, &parmStrings})
         for(QString& s : *list)
-          s = vlt::Parms::unescape(s);
+          s = parms.decoded(s);
     } else {
       std::vector<int> nbStrings, nbValues, nbNamedStrings, nbNamedValues;
       std::vector<QString> strings, values;

@@ -6,7 +6,9 @@
 #include "Vexolith.h"
 #include "ViewerPrograms.h"
 
+#include "base/Information.h"
 #include "base/Parms.h"
+#include "base/Units.h"
 #include "data/Clip.h"
 #include "data/Stack.h"
 #include "data/CuttingSurface.h"
@@ -28,6 +30,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 
@@ -105,7 +108,8 @@ void VexolithViewer::releaseDataObject(vlt::ImgData* data)
 {
   if(!data)
     return;
-  const bool gl = vlt::glfuncs && context();
+  shownBoxes_.erase(data);
+  const bool gl = glFuncs_ && vlt::glfuncs == glFuncs_ && context();
   if(gl)
     makeCurrent();
   for(auto* map : {&raycastingShaders, &volumeSurfShaders}) {
@@ -267,15 +271,99 @@ void VexolithViewer::updateSceneRadius()
     cutSurf->cut->sceneBoundingBox = {{sceneRadius, sceneRadius, sceneRadius}};
 }
 
+namespace {
+
+// The corners of a data object's stack box and mesh bounding box in world coordinates, as they
+// are drawn; none for parts without an extent.
+std::vector<qglviewer::Vec> worldCorners(const vlt::ImgData& d)
+{
+  std::vector<std::array<double, 6>> boxes;  // minimum corner, maximum corner
+  if(d.stack && !d.stack->empty()) {
+    std::array<double, 6> b{};
+    for(size_t a = 0; a < 3; ++a) {
+      b[a] = d.stack->origin()[a];
+      b[a + 3] = d.stack->origin()[a] + d.stack->size()[a] * d.stack->step()[a];
+    }
+    boxes.push_back(b);
+  }
+  if(std::any_of(d.meshBBox.begin(), d.meshBBox.end(), [](double v) { return v != 0.0; }))
+    boxes.push_back(d.meshBBox);
+  const vlt::Vector<3, double> scale = d.stack ? d.stack->scale() : vlt::Vector<3, double>(1.0, 1.0, 1.0);
+  std::vector<qglviewer::Vec> corners;
+  for(const auto& b : boxes)
+    for(int k = 0; k < 8; ++k) {
+      const qglviewer::Vec local((k & 1 ? b[3] : b[0]) * scale[0], (k & 2 ? b[4] : b[1]) * scale[1],
+                                 (k & 4 ? b[5] : b[2]) * scale[2]);
+      corners.push_back(d.stackFrame().inverseCoordinatesOf(local));
+    }
+  return corners;
+}
+
+}
+
+void VexolithViewer::fitView()
+{
+  GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  QGLViewer::camera()->setFromModelViewMatrix(m);
+  setSceneCenter(qglviewer::Vec(0, 0, 0));
+  updateSceneRadius();
+  QGLViewer::camera()->showEntireScene();
+  camera->resetZoom();
+}
+
 void VexolithViewer::showNewData()
 {
   updateSceneRadius();
   const bool had = heldData_;
   heldData_ = dataExtent().first > 0.0;
-  if(heldData_ && !had && !cameraFromFile_)
-    resetView();
+  const bool fitted = heldData_ && !had && !cameraFromFile_;
+  if(fitted) {
+    fitView();
+    updateAll();
+  }
   if(heldData_)
     cameraFromFile_ = false;
+
+  // Data that came or moved while the view held other data keeps the camera; the status bar says
+  // where it went when none of it shows.
+  std::map<const vlt::ImgData*, std::vector<qglviewer::Vec>> boxes;
+  for(vlt::ImgData* d : dataObjects()) {
+    std::vector<qglviewer::Vec> corners = worldCorners(*d);
+    const auto last = shownBoxes_.find(d);
+    const bool isNew = last == shownBoxes_.end() || last->second.size() != corners.size()
+                       || !std::equal(corners.begin(), corners.end(), last->second.begin(),
+                                      [](const qglviewer::Vec& a, const qglviewer::Vec& b) { return (a - b).norm() == 0.0; });
+    if(isNew && had && !fitted && !corners.empty() && !inView(corners)) {
+      qglviewer::Vec centre;
+      for(const qglviewer::Vec& c : corners)
+        centre += c / double(corners.size());
+      vlt::Information::setStatus(QString("The data of %1 lies outside the view, around (%2, %3, %4) %5: "
+                                          "Reset view shows all the data")
+                                    .arg(d->name)
+                                    .arg(centre.x, 0, 'g', 4)
+                                    .arg(centre.y, 0, 'g', 4)
+                                    .arg(centre.z, 0, 'g', 4)
+                                    .arg(vlt::UM),
+                                  true);
+    }
+    boxes[d] = std::move(corners);
+  }
+  shownBoxes_ = std::move(boxes);
+}
+
+bool VexolithViewer::inView(const std::vector<qglviewer::Vec>& corners) const
+{
+  // The points' bounding rectangle on the screen against the view's; a box across the view counts.
+  const qglviewer::Camera* cam = QGLViewer::camera();
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for(const qglviewer::Vec& c : corners) {
+    const qglviewer::Vec p = cam->projectedCoordinatesOf(c);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return x1 >= 0.0 && y1 >= 0.0 && x0 <= cam->screenWidth() && y0 <= cam->screenHeight();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +423,10 @@ void VexolithViewer::readParms(vlt::Parms& parms, const QString& section)
   for(size_t k = 0; k < 16; ++k)
     m(k / 4, k % 4) = cameraFrame[k];
   parms.checkExist = false;
-  if(parms(section, "CameraFrame", m)) {
+  // Only a file that keeps a camera keeps it for the data it brings; without one the first data
+  // is fitted into the view.
+  cameraFromFile_ = parms(section, "CameraFrame", m);
+  if(cameraFromFile_) {
     for(size_t k = 0; k < 16; ++k)
       cameraFrame[k] = m(k / 4, k % 4);
   } else if(parms.verbosity > 2)
@@ -347,7 +438,6 @@ void VexolithViewer::readParms(vlt::Parms& parms, const QString& section)
   parms(section, "SceneRadius", sceneRadiusSetting, 500.0);
   sceneRadius = sceneRadiusSetting;
   parms(section, "CameraZoom", camera->frame->zoom, 1.0);
-  cameraFromFile_ = true;
 
   clipRegion1.readParms(parms, "Clip1");
   clipRegion2.readParms(parms, "Clip2");
@@ -433,12 +523,7 @@ void VexolithViewer::resetView()
       c->frame.setFromMatrix(identity.matrix());
   if(cutSurf && cutSurf->cut)
     cutSurf->cut->frame.setFromMatrix(identity.matrix());
-  GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  QGLViewer::camera()->setFromModelViewMatrix(m);
-  setSceneCenter(qglviewer::Vec(0, 0, 0));
-  updateSceneRadius();
-  QGLViewer::camera()->showEntireScene();
-  camera->resetZoom();
+  fitView();
   updateAll();
 }
 

@@ -29,6 +29,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QOpenGLFunctions_3_0;
 class QTextStream;
+class QWheelEvent;
 class SnapshotDialog;
 class Vexolith;
 class VLTCamera;
@@ -59,6 +60,10 @@ public:
     PickFillLabel, PickFillOther
   };
   GuiAction guiAction = PickLabel;
+  // Makes the tool current and shows in the status bar the keys it needs.
+  void setTool(GuiAction action);
+  // The tool's name and the keys it needs, as the status bar shows them ("Pick label: Alt + click").
+  static QString toolHint(GuiAction action);
 
   // Set when the window closes; nothing is drawn after it.
   bool quitting = false;
@@ -126,8 +131,12 @@ public:
   void updateAll() { update(); }
   void updateSceneRadius();
   // Follows the data after the window's refresh: the first data object with an extent in a view that
-  // held none resets the view as "Reset view" does; later data keeps the user's camera.
+  // held none is fitted into it as "Reset view" fits the camera (without moving any frame); later
+  // data keeps the user's camera, and the status bar says where new data lies when none of it is
+  // in view. A view file that kept a camera keeps it for the data it brings.
   void showNewData();
+  // The camera of "Reset view": looking down -z on the scene sphere, zoom reset.
+  void fitView();
 
   // The viewer's keys of a view-file section (display settings, camera, zoom and fallback scene
   // radius), then the sections "Clip1" to "Clip3" of the clipping regions. Reading takes a default
@@ -339,7 +348,9 @@ protected:
   void fastDraw() override;
   void postDraw() override;
 
+  // A press and a wheel turn take the keyboard focus first (from a side panel that held it).
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -373,7 +384,12 @@ private:
   // origin; both 0 without data.
   std::pair<double, double> dataExtent() const;
 
+  // True when some of the points project into the view.
+  bool inView(const std::vector<qglviewer::Vec>& points) const;
+
   bool heldData_ = false;  // the view last held data with an extent
+  // The world corners of each data object's extent at the last refresh, to tell new data.
+  std::map<const vlt::ImgData*, std::vector<qglviewer::Vec>> shownBoxes_;
   bool cameraFromFile_ = false;  // a view file set the camera: the data it brings keeps it
   SnapshotSettings snapshot_;
   vlt::TileFrustum tileFrustum_{0, 0, 0, 0, 0, 0};

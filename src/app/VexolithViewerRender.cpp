@@ -11,6 +11,7 @@
 #include "data/CCDrawParms.h"
 #include "data/Clip.h"
 #include "data/ColorMap.h"
+#include "data/ColorMapLookup.h"
 #include "data/Colors.h"
 #include "data/CuttingSurface.h"
 #include "data/Mesh.h"
@@ -559,14 +560,20 @@ void VexolithViewer::drawColorBar()
     const vlt::ColorMap* map = choiceColorMap(mesh, dp, rc->second.colorMap);
     if(!map || map->type != vlt::ColorMap::RANGE)
       continue;
-    for(const vlt::ColorMap::ChannelMap& channel : map->channels) {
+    for(size_t k = 0; k < map->channels.size(); ++k) {
+      const vlt::ColorMap::ChannelMap& channel = map->channels[k];
       if(!channel.visible)
         continue;
+      // The colours the map gives along the channel's range, so that a map without a colour list
+      // of its own (a grey ramp) shows its bar too.
       std::vector<QColor> ramp;
-      for(const vlt::Color<unsigned char>& c : map->colors)
-        ramp.push_back(vlt::convertToQColor(c));
+      const int steps = 64;
+      for(int i = 0; i < steps; ++i) {
+        const double v = channel.bounds[0] + (channel.bounds[1] - channel.bounds[0]) * i / (steps - 1);
+        ramp.push_back(vlt::convertToQColor(vlt::getColorImpl(*map, unsigned(k), 1, &v)));
+      }
       vlt::ImgData::colorBar.setBounds(channel.bounds[0], channel.bounds[1]);
-      vlt::ImgData::colorBar.label = channel.name;
+      vlt::ImgData::colorBar.label = channel.label.isEmpty() ? channel.name : channel.label;
       vlt::ImgData::colorBar.draw(this, ramp);
       break;
     }

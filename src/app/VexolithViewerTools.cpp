@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLFunctions_3_0>
 #include <QPixmap>
 
@@ -244,8 +245,58 @@ bool VexolithViewer::runTool(GuiAction action, QMouseEvent* e)
   }
 }
 
+QString VexolithViewer::toolHint(GuiAction action)
+{
+  const QString click = QStringLiteral("Alt + click"), drag = QStringLiteral("Alt + drag"),
+                seed = QStringLiteral("Alt + click or drag"),
+                pickFill = QStringLiteral("Alt + left click picks, Alt + right click fills");
+  switch(action) {
+  case PickVolumeLabel: return "Pick stack label: " + click;
+  case FillVolumeLabel: return "Fill stack label: " + click;
+  case PickFillVolumeLabel: return "Pick and fill stack label: " + pickFill;
+  case VoxelEdit: return "Voxel edit: " + drag;
+  case DeleteVolumeLabel: return "Delete stack label: " + click;
+  case RectVoxelEdit: return "Rectangle voxel edit: " + drag;
+  case LassoVoxelEdit: return "Lasso voxel edit: " + drag;
+  case RectSelectVertices: return "Rectangle select vertices: " + drag;
+  case RectSelectFaces: return "Rectangle select faces: " + drag;
+  case RectSelectVolumes: return "Rectangle select volumes: " + drag;
+  case LassoSelectVertices: return "Lasso select vertices: " + drag;
+  case LassoSelectFaces: return "Lasso select faces: " + drag;
+  case LassoSelectVolumes: return "Lasso select volumes: " + drag;
+  case AddNewSeed: return "Add new seed: " + seed;
+  case AddCurrentSeed: return "Add current seed: " + seed;
+  case Reseed: return "Clear label and re-seed: " + click;
+  case DrawSignal: return "Draw signal: " + drag;
+  case PickLabel: return "Pick label: " + click;
+  case LabelSelect: return "Select label: " + click;
+  case ConnectedSelect: return "Select connected area: " + click;
+  case VertexSelect: return "Select by vertex: " + click;
+  case FaceSelect: return "Select by face: " + click;
+  case VolumeSelect: return "Select by volume: " + click;
+  case GrabSeed: return "Grab label from other surface: " + click;
+  case FillLabel: return "Fill label: " + click;
+  case PickFillLabel: return "Pick and fill label: " + pickFill;
+  case PickFillOther: return "Pick and fill other mesh label: " + pickFill;
+  }
+  return QString();
+}
+
+void VexolithViewer::setTool(GuiAction action)
+{
+  guiAction = action;
+  vlt::Information::setStatus(toolHint(action), false);
+}
+
+void VexolithViewer::wheelEvent(QWheelEvent* e)
+{
+  setFocus(Qt::MouseFocusReason);
+  QGLViewer::wheelEvent(e);
+}
+
 void VexolithViewer::mousePressEvent(QMouseEvent* e)
 {
+  setFocus(Qt::MouseFocusReason);
   getGUIFlags(e);
   if(altPressed && callGuiAction(guiAction, e)) {
     guiActionOn = true;

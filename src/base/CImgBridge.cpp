@@ -88,7 +88,8 @@ void checkInrFields(std::FILE* file, const QByteArray& name)
 // data the header announces with what the file holds first. The fields are those CImg reads.
 void checkInrSize(std::FILE* file, const QByteArray& name, int fields[8])
 {
-  float voxelSize[3];
+  // A header without VX, VY or VZ leaves them as they were: the reader's default of 1.
+  float voxelSize[3] = {1.0f, 1.0f, 1.0f};
   CImg<ushort>::_load_inr_header(file, fields, voxelSize);
   const long dataStart = std::ftell(file);
   std::fseek(file, 0, SEEK_END);
@@ -112,32 +113,19 @@ void checkInrSize(std::FILE* file, const QByteArray& name, int fields[8])
                                           name.constData());
 }
 
-// Floating voxels go to unsigned 16 bits clamped to 0..65535 (NaN as 0): a plain cast of a value
-// outside that range is undefined. The voxels clamped are counted in one line on standard error.
-template <typename F> CImgVolume clampedFloats(const char* name, float voxelSize[3])
+// Floating voxels are mapped from their own finite range onto 0..65535: a cast would cut 0.4
+// and 5.4 to 0 and 5 and a clamp would flatten everything above 65535.
+template <typename F> CImgVolume mappedFloats(const char* name, float voxelSize[3])
 {
   CImg<F> image;
   image.load_inr(name, voxelSize);
   CImg<ushort> voxels(image.width(), image.height(), image.depth(), 1);
   const std::size_t count = std::size_t(image.width()) * image.height() * image.depth();
-  std::size_t clamped = 0;
-  const F* src = image.data();
-  ushort* dst = voxels.data();
-  for(std::size_t i = 0; i < count; ++i) {
-    const F v = src[i];
-    if(v >= F(0) && v <= F(65535))
-      dst[i] = ushort(v);
-    else {
-      dst[i] = v > F(65535) ? 65535 : 0;
-      ++clamped;
-    }
-  }
-  if(clamped > 0)
-    std::cerr << "load_inr(): " << clamped << " voxels of '" << name << "' lie outside 0 to 65535 and were clamped"
-              << std::endl;
-  return firstChannel(voxels, voxelSize);
+  const FloatMapping mapping = mapFloatVoxels(image.data(), count, voxels.data());
+  CImgVolume volume = firstChannel(voxels, voxelSize);
+  volume.floats = mapping;
+  return volume;
 }
-
 
 // Bytes per value of the pixel types a ".cimg" file may name (0 for bool, packed 8 to a byte), -1
 // for a type CImg does not read either.
@@ -242,9 +230,9 @@ CImgVolume cimgLoadInr(const QString& fileName)
   float voxelSize[3] = {1.0f, 1.0f, 1.0f};
   // fields[4] is 1 for floating types, fields[6] the bits per value.
   if(fields[4] == 1 && fields[6] == 64)
-    return clampedFloats<double>(name.constData(), voxelSize);
+    return mappedFloats<double>(name.constData(), voxelSize);
   if(fields[4] == 1)
-    return clampedFloats<float>(name.constData(), voxelSize);
+    return mappedFloats<float>(name.constData(), voxelSize);
   CImg<ushort> image;
   image.load_inr(name.constData(), voxelSize);
   return firstChannel(image, voxelSize);

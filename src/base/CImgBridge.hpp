@@ -5,6 +5,7 @@
 
 #include "base/HostVector.h"
 #include "geom/Vector.h"
+#include "io/FloatVoxels.h"
 
 #include <QString>
 
@@ -15,9 +16,12 @@ struct CImgVolume {
   Vector<3, unsigned> size;
   Vector<3, float> voxelSize;
   HostVector<ushort> voxels;
+  // Set when floating-point voxels were mapped onto 16 bits.
+  FloatMapping floats;
 };
 
-// Reads an INRIMAGE-4 file; every pixel type becomes unsigned 16-bit. The voxel size is 1, 1, 1
+// Reads an INRIMAGE-4 file; integer pixel types become unsigned 16-bit, floating ones are mapped
+// from their finite range onto 0..65535 (floats tells the range). The voxel size is 1, 1, 1
 // unless the header gives VX, VY, VZ. A file shorter than its header announces is refused.
 CImgVolume cimgLoadInr(const QString& fileName);
 

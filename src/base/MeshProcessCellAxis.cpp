@@ -603,7 +603,7 @@ bool CellAxisArrows::run()
   if(axisName.isEmpty())
     throw errorText("No axis");
   const int direction = parmInt("Direction");
-  const Vector<2, double> thresh = stringTo<Vector<2, double>>(parm("Thresh"));
+  const Vector<2, double> thresh = vectorFrom<Vector<2, double>>(parmNumbers("Thresh"));
   const double scale = parmDouble("Arrow Scale"), tip = parmDouble("Arrow Tip"),
                width = parmDouble("Arrow Width"), lineWidth = parmDouble("Line Width"),
                offset = parmDouble("Offset");

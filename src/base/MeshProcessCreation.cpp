@@ -134,17 +134,16 @@ void extrude(const QString& process, const CCStructure& in, CCStructure& out, At
             << out.cellCount(2) << " faces and " << out.cellCount(3) << " volumes" << std::endl;
 }
 
-// New indices for the vertices, with their positions in the index attribute, one contiguous block
-// of vertices per thread.
+// New indices for the vertices, drawn in their order (so the same whatever the thread count), and
+// their positions in the index attribute.
 std::vector<CCIndex> newVertices(const std::vector<Point3d>& positions, AttrMap<CCIndex, CCIndexData>& ia)
 {
   std::vector<CCIndex> indices(positions.size(), CCIndex::UNDEF);
+  for(CCIndex& c : indices)
+    c = CCIndexFactory.getIndex();
 #pragma omp parallel for schedule(static) num_threads(vltOmpNumThreads)
-  for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(positions.size()); ++k) {
-    const CCIndex c = CCIndexFactory.getIndex();
-    ia[c].pos = positions[std::size_t(k)];
-    indices[std::size_t(k)] = c;
-  }
+  for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(positions.size()); ++k)
+    ia[indices[std::size_t(k)]].pos = positions[std::size_t(k)];
   return indices;
 }
 
@@ -353,11 +352,13 @@ bool MarchingCubesSurface::run(Mesh& mesh, const Store& store, const QString& cc
   cs = std::move(surface);
 
   AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>("Signal");
-  const std::vector<CCIndex>& vs = cs.cellsOfDimension(0);
+  // Every vertex holds 0.5, so does every face (the mean of its vertices).
+  for(const std::vector<CCIndex>* cells : {&cs.cellsOfDimension(0), &cs.cellsOfDimension(2)}) {
+    const std::vector<CCIndex>& c = *cells;
 #pragma omp parallel for schedule(static) num_threads(vltOmpNumThreads)
-  for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(vs.size()); ++k)
-    signal[vs[std::size_t(k)]] = 0.5;
-  faceAttrFromVertices(cs, signal, cs.cellsOfDimension(2));
+    for(std::ptrdiff_t k = 0; k < std::ptrdiff_t(c.size()); ++k)
+      signal[c[std::size_t(k)]] = 0.5;
+  }
 
   mesh.setCCName(ccName);
   mesh.setSignalBounds(Vector<2, double>(0, 1), mesh.signal());

@@ -43,14 +43,21 @@ bool GraphDistance::run()
   std::vector<CCIndex> sources;
   std::vector<double> weights;
   const QString sourceCC = parm("CC SourceSink");
-  if(sourceCC.isEmpty())
-    sources = selectedCells(cs, indexAttr, 0);
-  else {
+  // The source complex is only read: a missing or empty one leaves the selection as the sources.
+  const bool fromComplex = !sourceCC.isEmpty() && mesh.exists(sourceCC) && mesh.ccStructure(sourceCC).cellCount(0) > 0;
+  if(fromComplex) {
     // The source complex holds vertices of this one, each starting at its record's amount.
     const auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
     sources = mesh.ccStructure(sourceCC).cellsOfDimension(0);
     for(const CCIndex& v : sources)
       weights.push_back(records[v].amount);
+  } else {
+    sources = selectedCells(cs, indexAttr, 0);
+    if(!sourceCC.isEmpty()) {
+      if(sources.empty())
+        throw errorText(QString("No selected vertices, and no source vertices in cell complex '%1'").arg(sourceCC));
+      setStatus(QString("%1: no cell complex '%2' of sources, the selected vertices are used").arg(name(), sourceCC));
+    }
   }
 
   if(!run(cs, indexAttr, sources, weights, signal))

@@ -30,6 +30,22 @@ double positiveMeasure(CCIndexData& record)
   return record.measure;
 }
 
+// Why the complex of that name may not be rebuilt as the points of the sources and sinks, or
+// empty: one with edges or faces holds a mesh of the user's.
+QString sourceSinkDisplayFault(const Mesh& mesh, const QString& ccName)
+{
+  if(ccName.isEmpty())
+    return QStringLiteral("No cell complex for visualization");
+  const auto found = mesh.ccStructures().find(ccName);
+  if(found == mesh.ccStructures().end())
+    return QString();
+  const CCStructure& cs = *found->second;
+  for(unsigned short d = 1; d <= cs.maxDimension(); ++d)
+    if(cs.cellCount(d) > 0)
+      return QString("Cell complex '%1' has edges or faces, it is not replaced by the sources and sinks").arg(ccName);
+  return QString();
+}
+
 } // namespace
 
 // ---- Payloads of the two records: their fields in order, little-endian, no alignment ----------
@@ -376,14 +392,21 @@ bool MeshSetSourceSink::run()
   if(cc.isEmpty())
     throw errorText("Error, no cell complex selected");
   const QString attribute = parm("SourceSink Attribute");
-  auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(attribute, true);
-  run(mesh.ccStructure(cc), mesh.indexAttr(), records, parmInt("Label"), parmDouble("Amount"),
-      stringToBool(parm("Clear")));
-
-  // The display follows, on this mesh and from these records.
+  // The display follows, on this mesh and from these records; its complex is checked first so
+  // that a refused display leaves the records alone.
   MeshVisSourceSink* vis = nullptr;
-  if(getProcess("Mesh/Distance/Vis SourceSink", vis))
-    vis->run(mesh, vis->parm("CC Name"), vis->parmDouble("Point Size"), attribute);
+  getProcess("Mesh/Distance/Vis SourceSink", vis);
+  const QString visCC = vis ? vis->parm("CC Name") : QString();
+  const QString fault = vis ? sourceSinkDisplayFault(mesh, visCC) : QString();
+  if(!fault.isEmpty())
+    throw vis->errorText(fault);
+  const int label = parmInt("Label");
+  const double amount = parmDouble("Amount");
+  auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(attribute, true);
+  run(mesh.ccStructure(cc), mesh.indexAttr(), records, label, amount, stringToBool(parm("Clear")));
+
+  if(vis)
+    vis->run(mesh, visCC, vis->parmDouble("Point Size"), attribute);
   mesh.updateProperties(cc);
   mesh.updateDrawChoices();
   return true;
@@ -426,8 +449,9 @@ bool MeshVisSourceSink::run()
 
 void MeshVisSourceSink::run(Mesh& mesh, const QString& ccName, double pointSize, const QString& attribute)
 {
-  if(ccName.isEmpty())
-    throw errorText("No cell complex for visualization");
+  const QString fault = sourceSinkDisplayFault(mesh, ccName);
+  if(!fault.isEmpty())
+    throw errorText(fault);
   AttrMap<CCIndex, int>& labels = mesh.customVertexAttr<int>(ccName, ccName);
   CCStructure& cs = mesh.ccStructure(ccName);
   const bool fresh = cs.cellCount() == 0;

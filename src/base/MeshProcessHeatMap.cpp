@@ -157,10 +157,10 @@ void HeatMap::settingsFromParms(bool withDialogChoices)
     take("Change Type", [this](const QString& v) { _settings.changeType = v; });
   }
   take("Change Map", [this](const QString& v) { _settings.changeMap = stringToBool(v); });
-  take("Growth Time", [this](const QString& v) { _settings.growthTime = v.toDouble(); });
+  take("Growth Time", [this](const QString&) { _settings.growthTime = parmDouble("Growth Time"); });
   take("Custom Range", [this](const QString& v) { _settings.customRange = stringToBool(v); });
-  take("Range Min", [this](const QString& v) { _settings.rangeMin = v.toDouble(); });
-  take("Range Max", [this](const QString& v) { _settings.rangeMax = v.toDouble(); });
+  take("Range Min", [this](const QString&) { _settings.rangeMin = parmDouble("Range Min"); });
+  take("Range Max", [this](const QString&) { _settings.rangeMax = parmDouble("Range Max"); });
 }
 
 void HeatMap::resolve(const char* noOtherStack)
@@ -398,7 +398,10 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
   std::map<int, double> scaled;
   if(type == "Ordinal") {
     std::vector<std::pair<int, double>> entries(source.begin(), source.end());
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // NaN values rank last, after every number.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return std::isnan(b.second) ? !std::isnan(a.second) : a.second < b.second;
+    });
     for(std::size_t rank = 0; rank < entries.size(); ++rank)
       scaled[entries[rank].first] = double(rank + 1);
   } else {

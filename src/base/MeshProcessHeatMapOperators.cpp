@@ -411,8 +411,12 @@ bool HeatMapPercentile::run()
   if(!(percentile >= 0.0 && percentile <= 100.0))
     throw errorText("Percentile must be between 0 and 100", ":run");
   const double f = percentile / 100.0;
+  // NaN has no place in the order of the values: it is left out.
   std::map<int, std::set<double>> distinct;
-  forEachGrouped(g, [&](int group, double v) { distinct[group].insert(v); });
+  forEachGrouped(g, [&](int group, double v) {
+    if(!std::isnan(v))
+      distinct[group].insert(v);
+  });
   std::map<int, double> result;
   for(const auto& group : distinct) {
     const std::vector<double> sorted(group.second.begin(), group.second.end());
@@ -461,10 +465,7 @@ bool HeatMapInstantaneousRescale::run()
     throw QString("%1::run: given heat '%3'/'%2' must be of type 'Double'; currently '%4'")
       .arg(name(), heat, labeling, type);
   const QString outName = parm("New Heat Name").isEmpty() ? heat + " Instantaneous" : parm("New Heat Name");
-  bool ok = false;
-  double time = parm("Growth Time").toDouble(&ok);
-  if(!ok)
-    time = 1.0;
+  const double time = parm("Growth Time").trimmed().isEmpty() ? 1.0 : parmDouble("Growth Time");
 
   std::map<int, double> rates;
   double lowest = 1e10, highest = -1e10;

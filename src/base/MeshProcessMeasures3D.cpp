@@ -6,6 +6,7 @@
 #include "algo/InsideMesh.h"
 #include "algo/UpdateGeometry.h"
 #include "base/Environment.h"
+#include "base/Information.h"
 #include "base/StringParsers.h"
 #include "base/Units.h"
 #include "cc/CCIndexData.h"
@@ -35,19 +36,24 @@ namespace vlt {
 namespace {
 
 // The weighted signal at which the running area of a volume's faces passes the fraction p of its
-// area. Equal signals are nudged apart so that every face keeps an entry.
+// area. Equal signals stay separate entries in face order; faces of a non-finite signal are left
+// out and counted in `skipped`.
 double percentileOfVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia,
-                          const AttrMap<CCIndex, double>& signal, CCIndex v, double p)
+                          const AttrMap<CCIndex, double>& signal, CCIndex v, double p, std::int64_t& skipped)
 {
-  std::map<double, double> weights;
+  std::vector<std::pair<double, double>> weights;
   double total = 0.0;
   for(CCIndex f : cs.bounds(v)) {
-    double key = signal[f];
-    while(weights.count(key))
-      key += 1e-8;
-    weights[key] = ia[f].measure;
+    const double value = signal[f];
+    if(!std::isfinite(value)) {
+      ++skipped;
+      continue;
+    }
+    weights.emplace_back(value, ia[f].measure);
     total += ia[f].measure;
   }
+  std::stable_sort(weights.begin(), weights.end(),
+                   [](const std::pair<double, double>& a, const std::pair<double, double>& b) { return a.first < b.first; });
   double value = 0.0, running = 0.0;
   for(const auto& entry : weights) {
     if(running / total > p)
@@ -72,10 +78,13 @@ bool measureSignal3D(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   if(type == "Percentile") {
     std::vector<double> values(volumes.size(), 0.0);
     const std::int64_t n = std::int64_t(volumes.size());
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+    std::int64_t skipped = 0;
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static) reduction(+ : skipped)
     for(std::int64_t i = 0; i < n; ++i)
       if(labelOf(volumes[std::size_t(i)]) >= 1)
-        values[std::size_t(i)] = percentileOfVolume(cs, ia, signal, volumes[std::size_t(i)], percentile);
+        values[std::size_t(i)] = percentileOfVolume(cs, ia, signal, volumes[std::size_t(i)], percentile, skipped);
+    if(skipped > 0)
+      Information::setStatus(QString("Percentile: %1 faces with a non-finite signal left out").arg(skipped));
     // A label of several volumes keeps the value of its lowest-index volume.
     std::map<int, std::pair<CCIndex, double>> lowest;
     for(std::size_t i = 0; i < volumes.size(); ++i) {

@@ -227,7 +227,7 @@ MeshSelectFacesByAngle::~MeshSelectFacesByAngle() = default;
 bool MeshSelectFacesByAngle::run()
 {
   const SelectionTarget target = requireTarget(Notice::None);
-  const Vector<3, double> direction = stringTo<Vector<3, double>>(parm("Direction"));
+  const Vector<3, double> direction = vectorFrom<Vector<3, double>>(parmNumbers("Direction"));
   if(norm(direction) == 0)
     throw errorText("Bad direction");
   const double angle = parmDouble("Angle");

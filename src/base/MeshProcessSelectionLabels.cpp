@@ -35,7 +35,10 @@ int betweenLabel(const Process& process, const QString& name)
 }
 
 // "Min Heat" and "Max Heat": a number, or the end of the double range when empty.
-double heatBound(const QString& text, double none) { return text.isEmpty() ? none : text.toDouble(); }
+double heatBound(const Process& p, const QString& name, double none)
+{
+  return p.parm(name).trimmed().isEmpty() ? none : p.parmDouble(name);
+}
 
 } // namespace
 
@@ -57,8 +60,12 @@ bool MeshSelectLabel::run()
   const SelectionTarget target = requireTarget(Notice::None);
   static const QRegularExpression blank(QStringLiteral("\\s"));
   std::set<int> labels;
-  for(const QString& part : parm("Label").split(blank, Qt::SkipEmptyParts))
-    labels.insert(part.toInt());
+  for(const QString& part : parm("Label").split(blank, Qt::SkipEmptyParts)) {
+    bool ok = false;
+    labels.insert(part.toInt(&ok, 10));
+    if(!ok)
+      throw QString("Parameter 'Label' must be a whole number, got '%1'").arg(parm("Label"));
+  }
   if(labels.empty())
     labels.insert(selectedLabel());
   target.mesh->updateSelect(target.cc);
@@ -202,7 +209,7 @@ bool MeshSelectHeat::run()
   const AttrMap<int, double>& values = mesh.heatAttr<double>(heat, labeling);
   const AttrMap<int, int>* map = mesh.labelMap(labeling);
   const double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
-  const double minHeat = heatBound(parm("Min Heat"), lowest), maxHeat = heatBound(parm("Max Heat"), highest);
+  const double minHeat = heatBound(*this, "Min Heat", lowest), maxHeat = heatBound(*this, "Max Heat", highest);
   mesh.updateProperties();
   return run(mesh.ccStructure(target.cc), mesh.indexAttr(), values, map, minHeat, maxHeat);
 }

@@ -63,6 +63,8 @@ MeshRenameSignal::~MeshRenameSignal() = default;
 
 bool MeshRenameSignal::initialize(QWidget* parent)
 {
+  // A name typed for an earlier run is not this run's: without a dialog there is none.
+  _newName.clear();
   if(!parent)
     return true;
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);

@@ -99,6 +99,9 @@ int getFace(AttrMap<Vector<3, unsigned>, int>& table, unsigned e, unsigned a, un
 
 namespace {
 
+// The most bytes one QByteArray holds: its header and the closing zero share the int range.
+constexpr qint64 largestByteArray = qint64(std::numeric_limits<int>::max()) - qint64(sizeof(QArrayData)) - 1;
+
 // Little-endian fields from a device; a short read throws the given text, so no value that was
 // not read is ever used.
 template <typename T> T readLE(QIODevice& device, const QString& error)
@@ -342,6 +345,7 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
 
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
   mesh.transformed = transform;
+  mesh.markSaved();
   setStatus(QString("Loaded mesh, file: %1").arg(mesh.file()));
   return true;
 }
@@ -735,7 +739,7 @@ bool MeshOpen::loadVLTM_2_x(QIODevice& device, Mesh& mesh, bool& transform)
       const bool gotLength = device.read(reinterpret_cast<char*>(&nameLength), 4) == 4;
       // The name cannot reach past the record.
       const quint64 nameRoom = end > start + 4 ? end - start - 4 : 0;
-      if(gotLength && nameLength <= nameRoom) {
+      if(gotLength && nameLength <= nameRoom && qint64(nameLength) <= largestByteArray) {
         QByteArray bytes = device.read(nameLength);
         if(quint32(bytes.size()) == nameLength) {
           const int zero = bytes.indexOf('\0');
@@ -755,6 +759,8 @@ bool MeshOpen::loadVLTM_2_x(QIODevice& device, Mesh& mesh, bool& transform)
       // Offsets out of order give a negative length: an empty payload, with the warning.
       const qint64 recordLength = qint64(end) - payloadStart;
       const qint64 length = std::max<qint64>(recordLength, 0);
+      if(length > largestByteArray)
+        throw QString("MeshOpen: Error, attribute %1 is too large (%2 bytes)").arg(name).arg(length);
       QByteArray payload(int(length), '\0');
       const qint64 came = length > 0 ? std::max<qint64>(device.read(payload.data(), length), 0) : 0;
       mesh.attributes.attrObjects[name];
@@ -915,6 +921,7 @@ bool MeshSave::run(Mesh& mesh, const QString& fileName, bool transform)
   if(!file.commit())
     return setErrorMessage(QString("%1::run Mesh not saved to %2: %3").arg(name(), fileName, file.errorString()));
   mesh.setFile(stripCurrentDir(fileName));
+  mesh.markSaved();
   setStatus(QString("Saved mesh, file: %1").arg(mesh.file()));
   return true;
 }

@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -28,6 +29,19 @@ namespace {
 
 const QStringList exportTypes = {"PLY Binary", "PLY Ascii", "VTK Mesh Binary", "VTK Mesh Ascii", "Text",
                                  "Cells",      "MeshEdit",  "STL",             "OBJ"};
+const QString defaultExportType = "Text";
+
+// The type a file name suffix names, or an empty text for another suffix.
+QString exportTypeOfSuffix(const QString& suffix)
+{
+  const std::pair<const char*, const char*> bySuffix[] = {{"ply", "PLY Binary"}, {"vtu", "VTK Mesh Binary"},
+                                                          {"txt", "Text"},       {"mesh", "MeshEdit"},
+                                                          {"stl", "STL"},        {"obj", "OBJ"}};
+  for(const auto& s : bySuffix)
+    if(suffix == s.first)
+      return s.second;
+  return QString();
+}
 
 // Records are gathered in memory and handed to the device in large pieces.
 class Writer {
@@ -101,7 +115,7 @@ MeshExport::MeshExport(const Process& parent) : Process(parent)
   setIcon(QIcon(":/images/save.png"));
   addParm("Stack", "The stack name of the mesh to save, empty for current", "");
   addParm("File Name", "File name to save", "");
-  addParm("File Type", "The format of file to save", "Text", exportTypes);
+  addParm("File Type", "The format of file to save", defaultExportType, exportTypes);
   addParm("Transform", "Transform the mesh coordinates", "No", booleanChoice());
 }
 
@@ -202,13 +216,7 @@ void MeshExport::setMeshFile(const QString& fileName)
 {
   if(!_form)
     return;
-  const QString suffix = QFileInfo(fileName).suffix();
-  const std::pair<const char*, int> bySuffix[] = {{"ply", 0}, {"vtu", 2}, {"txt", 4},
-                                                  {"mesh", 6}, {"stl", 7}, {"obj", 8}};
-  int index = -1;
-  for(const auto& s : bySuffix)
-    if(suffix == s.first)
-      index = s.second;
+  const int index = exportTypes.indexOf(exportTypeOfSuffix(QFileInfo(fileName).suffix()));
   _form->MeshType->setCurrentIndex(index < 0 ? 0 : index);
   _form->MeshFile->setText(index < 0 ? properFile(fileName, "PLY Binary") : fileName);
 }
@@ -216,7 +224,12 @@ void MeshExport::setMeshFile(const QString& fileName)
 bool MeshExport::run()
 {
   Mesh* mesh = exportTarget(*this, "run");
-  const QString type = parm("File Type");
+  QString type = parm("File Type");
+  // The default type has no writer: left at it, the type is the one the file name's suffix names
+  // (in any case, as the import reads it).
+  const QString named = exportTypeOfSuffix(QFileInfo(parm("File Name")).suffix().toLower());
+  if(type == defaultExportType && !named.isEmpty())
+    type = named;
   if(!exportTypes.contains(type))
     return setErrorMessage("Error, type must be one of 'PLY Binary', 'PLY Ascii', 'VTK Mesh Binary', 'VTK Mesh "
                            "Ascii', 'Text', 'Cells', 'MeshEdit', 'STL', 'OBJ'.");

@@ -120,12 +120,11 @@ Vector<3, double> position(const float* x, const float* y, const float* z, std::
 
 // A file without cells, or with a position that is not a number, would give a complex that
 // nothing can draw or measure.
-void checkCounts(std::uint64_t nv, std::uint64_t nf)
+// A file of vertices alone (point data) is read; one without a vertex is refused.
+void checkCounts(std::uint64_t nv)
 {
   if(nv == 0)
     throw QString("loadPly The vertex element of the file has no items");
-  if(nf == 0)
-    throw QString("loadPly The face element of the file has no items");
 }
 
 void checkPositions(const float* x, const float* y, const float* z, std::uint64_t nv)
@@ -251,11 +250,10 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transfor
       throw QString("loadPly Target property does not exist for edge element");
   }
 
+  // Without a face element the file holds points only.
   PlyFile::Element* faceEl = ply.element("face");
-  if(!faceEl)
-    throw QString("loadPly No face element in PLY file");
-  Prop* faceIndex = indexList(faceEl, "vertex_index", "vertex_indices");
-  if(!faceIndex)
+  Prop* faceIndex = faceEl ? indexList(faceEl, "vertex_index", "vertex_indices") : nullptr;
+  if(faceEl && !faceIndex)
     throw QString("loadPly Neither vertex_index or vertex_indices are present in face element");
   const ValueProps faceValues(faceEl);
 
@@ -273,20 +271,21 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transfor
     throw QString("loadPly Unable to parse contents of PLY file");
   }
 
-  checkCounts(vertexEl->count(), faceEl->count());
+  checkCounts(vertexEl->count());
   const float* x = px->values<float>();
   const float* y = py->values<float>();
   const float* z = pz->values<float>();
   if(!x || !y || !z)
     throw QString("loadPly x, y and z must be scalar properties of the vertex element");
   const std::uint64_t nv = vertexEl->count();
-  const std::uint64_t nf = faceEl->count();
+  const std::uint64_t nf = faceEl ? faceEl->count() : 0;
   if(nv > std::numeric_limits<std::int32_t>::max() || nf > std::numeric_limits<std::int32_t>::max())
     throw QString("loadPly The file has more vertices or faces than a complex can hold");
   checkPositions(x, y, z, nv);
-  checkIndexList(*faceIndex, "face", nf);
+  if(faceIndex)
+    checkIndexList(*faceIndex, "face", nf);
 
-  if(tetraFaces)
+  if(tetraFaces && nf > 0)
     return loadTetras(mesh, cs, *faceEl, *faceIndex, faceValues, x, y, z, nv, transform);
 
   // Everything the file refers to is checked before a cell is made.
@@ -680,11 +679,10 @@ bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform
         .arg(labels.size())
         .arg(nv));
   std::cerr << "Extracted " << nv << " points and " << triangles.size() << " triangles" << std::endl;
-  // Nothing to import: no complex is made and the mesh keeps its file name.
+  // Nothing to import: no complex is made and the mesh keeps its file name. Vertices without
+  // faces (point data) make a complex of vertices.
   if(nv == 0)
     return setErrorMessage(QString("Error reading file '%1': it holds no vertex (\"v\") lines").arg(fileName));
-  if(triangles.empty())
-    return setErrorMessage(QString("Error reading file '%1': it holds no face (\"f\") lines").arg(fileName));
 
   if(!values.empty() || rangeGiven) {
     if(minSignal == maxSignal)
@@ -907,9 +905,14 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
     throw QString("Unknown file type '%1'").arg(type);
   if(!ok)
     return false;
+  // The imported complex is the one the next process works on.
+  mesh.setCCName(type == "OBJ" ? QStringLiteral("OBJ Import") : ccName);
   mesh.setFile(properFile(fileName, QString()));
   mesh.scaled = true;
   mesh.transformed = transform;
+  // Added to a mesh, the file holds only part of it.
+  if(!add)
+    mesh.markSaved();
   return true;
 }
 

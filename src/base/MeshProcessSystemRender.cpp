@@ -924,9 +924,8 @@ Color<unsigned char> Render::getLabelColor(int label) const
 
 Color<unsigned char> Render::selectionColor(const Color<unsigned char>& c) const
 {
-  Colorb r;
-  for(std::size_t i = 0; i < 3; ++i)
-    r[i] = (unsigned char)int(double(c[i]) / 3.0 + 128.0);
+  // One colour apart from every label colour, whatever the cell's own colour.
+  Colorb r = vlt::selectionColor(labelColors());
   r[3] = hideSelection ? 0 : c[3];
   return r;
 }

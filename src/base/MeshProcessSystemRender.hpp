@@ -78,7 +78,8 @@ public:
 
   // The palette colour of a label from 1 on, the default colour otherwise.
   Color<unsigned char> getLabelColor(int label) const;
-  // The pale form of a selected cell's colour; transparent when selections are hidden.
+  // The colour of a selected cell (apart from every label colour, its own alpha); transparent when
+  // selections are hidden.
   Color<unsigned char> selectionColor(const Color<unsigned char>& c) const;
   // Lays the label and heat colours over the signal with weight blend (off when negative), then
   // tints a selected cell.

@@ -55,10 +55,7 @@ ColoringTarget coloringTarget(Process& p, bool createLabeling)
   if(t.cc.isEmpty())
     throw QString("%1: No active cell complex").arg(p.name());
   t.cs = &t.mesh->ccStructure(t.cc);
-  bool ok = false;
-  t.dimension = p.parm("Dimension").toUInt(&ok, 10);
-  if(!ok)
-    t.dimension = 2;
+  t.dimension = p.parm("Dimension").trimmed().isEmpty() ? 2u : p.parmUInt("Dimension");
   if(t.cs->maxDimension() < t.dimension || t.cs->cellsOfDimension((unsigned short)t.dimension).empty())
     throw QString("%1: Cell complex %2 contains no %3-cells").arg(p.name(), t.cc).arg(t.dimension);
 
@@ -430,12 +427,13 @@ GraphColorSelected::~GraphColorSelected() = default;
 
 bool GraphColorSelected::run()
 {
+  // Read before the target, whose labeling may be made on the way.
+  const bool given = !parm("Color").trimmed().isEmpty();
+  int color = given ? int(parmUInt("Color")) : 0;
   const ColoringTarget t = coloringTarget(*this, true);
   const IndexAttr& ia = t.mesh->indexAttr();
   const std::vector<CCIndex>& cells = t.cs->cellsOfDimension((unsigned short)t.dimension);
 
-  bool given = false;
-  int color = int(parm("Color").toUInt(&given, 10));
   if(!given) {
     color = 1;
     for(CCIndex c : cells)

@@ -515,6 +515,8 @@ bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStr
   if(!stack)
     throw QString("%1::run No stack attached to store").arg(name());
   requireStoreVoxels(*this, input, output);
+  if(!(amount > 0.0 && std::isfinite(amount)))
+    throw QString("%1::run Amount must be a finite number above 0, got %2").arg(name()).arg(amount);
   const int sx = int(stack->size()[0]), sy = int(stack->size()[1]), sz = int(stack->size()[2]);
   const double stepZ = stack->step()[2];
   double f = amount;
@@ -568,9 +570,10 @@ bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStr
   const HostVector<ushort>& in = input.data();
   HostVector<ushort>& out = output.data();
   const std::size_t slice = std::size_t(sx) * std::size_t(sy);
+  // Deep columns may take an infinite factor: a voxel of 0 stays 0, the others clamp to 0..65535.
   auto scale = [&](std::size_t i, double factor) {
-    const double scaled = std::trunc(double(in[i]) * factor);
-    out[i] = scaled > 65535.0 ? 65535 : ushort(scaled);
+    const double scaled = in[i] == 0 ? 0.0 : std::trunc(double(in[i]) * factor);
+    out[i] = scaled >= 65535.0 ? 65535 : scaled > 0.0 ? ushort(scaled) : 0;
   };
   for(int y = 0; y < sy; ++y)
     for(int x = 0; x < sx; ++x) {

@@ -62,6 +62,15 @@ QString stepText(const Vector<3, double>& s)
 Vector<3, float> narrowed(const Vector<3, double>& v) { return Vector<3, float>(v); }
 Vector<3, double> widened(const Vector<3, float>& v) { return Vector<3, double>(v); }
 
+// The status of a finished read, with the mapping of floating-point voxels when there was one.
+QString loadedStatus(const Stack& stack, const Store& store, const FloatMapping& floats)
+{
+  QString status = QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size()));
+  if(floats.mapped)
+    status += ", " + floats.text();
+  return status;
+}
+
 // Open and Import read into the stack and store their parameters name (made when missing), then show
 // the store and make both current.
 template <typename ReadProcess> bool readIntoNamedStore(ReadProcess& p)
@@ -564,6 +573,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
     throw QString("StackOpen::Error:Cannot open input file - '%1'").arg(fileName);
   progressStart(QString("Loading Stack %1:%2").arg(stack.name(), store.name()), 0, false);
 
+  FloatMapping floats;
   if(hasSuffix(fileName, ".vlts") || hasSuffix(fileName, ".zrts")) {
     char magic[5];
     const qint64 got = file.read(magic, 5);
@@ -610,15 +620,17 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
     contents.size = volume.size;
     contents.step = widened(volume.voxelSize);
     contents.voxels.swap(volume.voxels);
+    floats = volume.floats;
     commit(stack, store, contents);
     stack.center();
   } else if(hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff")) {
     file.close();
     HostVector<ushort> voxels;
     Image3D image(voxels, stack.size(), narrowed(stack.step()), false);
-    if(!loadTIFFImage(fileName, image, true))
-      return setErrorMessage(
-        QString("Error, cannot load TIFF file %1. Check standard output for exact error.").arg(fileName));
+    QString reason;
+    if(!loadTIFFImage(fileName, image, true, &reason))
+      return setErrorMessage(QString("Error, cannot load TIFF file %1: %2").arg(fileName, reason));
+    floats = image.floats;
     StackContents contents;
     contents.size = image.size;
     contents.step = widened(image.step);
@@ -634,7 +646,8 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   // Only now, so that a failed open never points the store at a file it does not hold.
   store.setFile(fileName);
   store.changed();
-  setStatus(QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size())));
+  store.markSaved();
+  setStatus(loadedStatus(stack, store, floats));
   return true;
 }
 
@@ -755,11 +768,12 @@ bool StackSave::run()
   Store* store = stack->getStore(parm("Store"), Stack::CurrentStore);
   if(!store)
     throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  bool ok = false;
-  int level = parm("Compression").toInt(&ok, 10);
-  if(!ok)
-    level = 0;
-  return run(*stack, *store, parm("File Name"), level);
+  return run(*stack, *store, parm("File Name"), compressionLevel());
+}
+
+int StackSave::compressionLevel() const
+{
+  return parm("Compression").trimmed().isEmpty() ? 0 : parmInt("Compression");
 }
 
 bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel)
@@ -799,6 +813,7 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   }
 
   store.setFile(stripCurrentDir(fileName));
+  store.markSaved();
   setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),
                                                                       stepText(stack.step())));
   return true;
@@ -846,6 +861,7 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
     throw QString("%1::run Cannot open input file: %2").arg(name(), fileName);
 
   StackContents contents;
+  FloatMapping floats;
   if(hasSuffix(fileName, ".cimg")) {
     CImgVolume volume = cimgLoadCImg(fileName);
     contents.size = volume.size;
@@ -853,13 +869,14 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
     contents.voxels.swap(volume.voxels);
   } else {
     Image3D image(contents.voxels, Vector<3, unsigned>(0u, 0u, 0u), Vector<3, float>(1.0f, 1.0f, 1.0f), false);
-    if(!loadImage(fileName, image, true))
-      return setErrorMessage(
-        QString("%1::run Cannot read image file %2. Check standard output for exact error.").arg(name(), fileName));
+    QString reason;
+    if(!loadImage(fileName, image, true, &reason))
+      return setErrorMessage(QString("%1::run Cannot read image file %2: %3").arg(name(), fileName, reason));
     contents.size = image.size;
     contents.step = widened(image.step);
     contents.hasOrigin = true;
     contents.origin = widened(image.origin);
+    floats = image.floats;
   }
   commit(stack, store, contents);
   stack.center();
@@ -875,7 +892,8 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
       for(ushort& v : data)
         v = ushort((double(v) - lo) / (hi - lo) * 65535.0);
   }
-  setStatus(QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size())));
+  store.markSaved();
+  setStatus(loadedStatus(stack, store, floats));
   return true;
 }
 
@@ -985,10 +1003,7 @@ bool StackExport::run()
   const QString type = parm("Type");
   if(type.isEmpty())
     return setErrorMessage("Error, type provided is empty");
-  bool ok = false;
-  unsigned digits = parm("Num Digits").toUInt(&ok, 10);
-  if(!ok)
-    digits = 0;
+  const unsigned digits = parm("Num Digits").trimmed().isEmpty() ? 0u : parmUInt("Num Digits");
   if(digits > 10)
     return setErrorMessage("Error, the number of digits must be <= 10");
   return run(*stack, *store, fileName, type, digits, stringToBool(parm("Gen Spacing")));
@@ -1143,8 +1158,9 @@ bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, 
   for(int z = 0; z < _imageFiles.size(); ++z) {
     const QString& entry = _imageFiles[z];
     image.plane = unsigned(z);
-    if(!loadImage(absoluteFilePath(entry), image, false))
-      return setErrorMessage(QString("Cannot read image from file '%1'").arg(entry));
+    QString reason;
+    if(!loadImage(absoluteFilePath(entry), image, false, &reason))
+      return setErrorMessage(QString("Cannot read image from file '%1': %2").arg(entry, reason));
     setStatus(QString("Read File: %1").arg(entry));
     if(!progressAdvance(z + 1, 1000))
       userCancel();
@@ -1159,6 +1175,7 @@ bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, 
   store.setFile(profileFile);
   stack.center();
   store.changed();
+  store.markSaved();
   return true;
 }
 
@@ -1239,9 +1256,10 @@ void StackImportSeries::addFiles(const QStringList& files)
   if(_ui->ImageFiles->count() == 0) {
     Image3D probe;
     probe.step = narrowed(imageResolution());
-    if(!loadImage(absoluteFilePath(files.front()), probe, false)) {
+    QString reason;
+    if(!loadImage(absoluteFilePath(files.front()), probe, false, &reason)) {
       QMessageBox::critical(_dialog, "Error reading image",
-                            QString("Error, cannot read image from '%1'").arg(files.front()));
+                            QString("Error, cannot read image from '%1': %2").arg(files.front(), reason));
       return;
     }
     width = probe.size[0];

@@ -21,6 +21,7 @@
 #include <QGLViewer/camera.h>
 #include <QGLViewer/manipulatedCameraFrame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -207,6 +208,9 @@ bool AnimationPlay::run(bool loop)
   const std::size_t n = animVec.size();
   if(n < 2)
     throw QString("%1::run There must be at least 2 key frames").arg(name());
+  // A loop whose segments are all jumps would never draw nor end.
+  if(loop && std::none_of(animVec.begin(), animVec.end(), [](const Animate& a) { return a.steps > 0; }))
+    throw QString("%1::run A looped animation needs a key frame with steps above 0").arg(name());
 
   struct Sent {
     Vector<3, double> pos;
@@ -220,6 +224,8 @@ bool AnimationPlay::run(bool loop)
   for(std::size_t i = 0;; i = (i + 1) % n) {
     if(!loop && i == n - 1)
       return true;
+    if(!progressAdvance(0, 1000))
+      throw UserCancelException();
     const Animate& A = animVec[i];
     const Animate& B = animVec[(i + 1) % n];
     const CameraSplit ca(A), cb(B);
@@ -370,7 +376,7 @@ bool AnimateRotation::run()
   int frame = parmInt("Start Frame");
   const QString snapshotFile = parm("Snapshot File");
 
-  Vector<3, double> axis = stringTo<Vector<3, double>>(parm("Vector"));
+  Vector<3, double> axis = vectorFrom<Vector<3, double>>(parmNumbers("Vector"));
   axis = unit(axis);
   if(!(std::abs(axis.norm() - 1.0) <= 1e-5))
     throw QString("%1::initialize Bad vector %2").arg(name(), parm("Vector"));

@@ -11,7 +11,10 @@
 #include "data/Store.h"
 #include "geom/Vector.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <iostream>
 
@@ -23,6 +26,30 @@ namespace {
 QString failureList(const QString& title, const QStringList& failures)
 {
   return QString("%1\n  *%2").arg(title, failures.join("\n  *"));
+}
+
+// A store as Save All's answers name it.
+QString storeKey(const Store& store)
+{
+  return QString("%1/%2").arg(store.stack() ? store.stack()->name() : QString(), store.name());
+}
+
+// The program's own formats, which Save All writes back without asking.
+bool ownStackFormat(const QString& fileName) { return fileName.endsWith(".vlts", Qt::CaseInsensitive); }
+
+// An imported mesh carries its file's name without the suffix: written there, it replaces
+// nothing but a mesh file of the program's own.
+bool ownMeshFormat(const QString& fileName)
+{
+  if(fileName.endsWith(".vltm", Qt::CaseInsensitive) || fileName.endsWith(".zrtm", Qt::CaseInsensitive))
+    return true;
+  if(!QFileInfo(fileName).suffix().isEmpty())
+    return false;
+  QFile file(fileName);
+  if(!file.exists())
+    return true;
+  const QByteArray magic = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+  return magic == "VLTM" || magic == "ZRTM";
 }
 
 }
@@ -94,9 +121,11 @@ bool LoadViewFile::run() { return run(parm("File Name")); }
 
 bool LoadViewFile::run(QString fileName)
 {
-  actingFile(fileName, true);
+  // Named as the acting file only once read: a refused file leaves the title and the view file
+  // name as they were.
   if(!loadView(fileName))
-    return setErrorMessage("Error while loading view file.");
+    return setErrorMessage(QString("Error while loading view file. %1").arg(errorMessage()));
+  actingFile(fileName, true);
   LoadAllData loadAll(*this);
   if(!loadAll.run())
     return setErrorMessage(loadAll.errorMessage());
@@ -114,16 +143,62 @@ QuickSaveFile::QuickSaveFile(const Process& parent) : Process(parent)
   setIcon(QIcon(":/images/save.png"));
 }
 
+QString QuickSaveFile::currentViewFile() const
+{
+  // The values the user last gave Save View, not its defaults.
+  SaveViewFile saveViewFile(*this);
+  saveViewFile.setCurrentParms();
+  const QString named = saveViewFile.parm("File Name");
+  return named.isEmpty() ? file() : named;
+}
+
+bool QuickSaveFile::initialize(QWidget* parent)
+{
+  _asked = false;
+  _viewFile.clear();
+  _replace.clear();
+  if(!parent)
+    return true;
+  _viewFile = currentViewFile();
+  if(_viewFile.isEmpty()) {
+    SaveViewFile saveViewFile(*this);
+    if(!saveViewFile.initialize(parent))
+      return false;
+    _viewFile = saveViewFile.parm("File Name");
+  }
+  for(const Stack* stack : stacks()) {
+    if(!stack)
+      continue;
+    for(const Store* store : stack->stores()) {
+      const QString fileName = store ? store->file() : QString();
+      if(fileName.isEmpty() || ownStackFormat(fileName) || !store->unsaved())
+        continue;
+      const auto answer = QMessageBox::question(
+        parent, "Save All",
+        QString("Store %1/%2 was changed. Its file '%3' is not a Vexolith stack file.\n\nReplace '%3' with the "
+                "changed voxels (16 bits per voxel)?")
+          .arg(stack->name(), store->name(), fileName),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+      if(answer == QMessageBox::Cancel)
+        return false;
+      if(answer == QMessageBox::Yes)
+        _replace << storeKey(*store);
+    }
+  }
+  _asked = true;
+  return true;
+}
+
 bool QuickSaveFile::run()
 {
   std::cout << "Quick Save!" << std::endl;
   _failures.clear();
+  _left.clear();
+  const QString viewFile = _asked ? _viewFile : currentViewFile();
 
-  // The helpers take the values the user last gave those processes, not their defaults.
-  SaveViewFile saveViewFile(*this);
-  saveViewFile.setCurrentParms();
-  const QString viewFile = saveViewFile.parm("File Name");
-  if(!saveView(viewFile))
+  if(viewFile.isEmpty())
+    _left << "the view (no view file yet)";
+  else if(!saveView(viewFile))
     _failures << QString("view file '%1': %2").arg(viewFile, errorMessage());
 
   for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it)
@@ -132,7 +207,7 @@ bool QuickSaveFile::run()
 
   StackSave stackSave(*this);
   stackSave.setCurrentParms();
-  const int compression = stackSave.parmInt("Compression");
+  const int compression = stackSave.compressionLevel();
   for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
     if(!it.value())
       continue;
@@ -142,6 +217,11 @@ bool QuickSaveFile::run()
         saveStore(*s.value(), compression);
   }
 
+  // The answers of one dialog serve one run.
+  _asked = false;
+  _replace.clear();
+  if(!_left.isEmpty())
+    setStatus(QString("Save All did not save %1").arg(_left.join("; ")), true);
   if(_failures.isEmpty())
     return true;
   return setErrorMessage(failureList("Not saved:", _failures));
@@ -152,6 +232,12 @@ void QuickSaveFile::saveMesh(Mesh& mesh)
   const QString fileName = mesh.file();
   if(fileName.isEmpty())
     return;
+  // The mesh writer has one format: it never goes into a file of another.
+  if(!ownMeshFormat(fileName)) {
+    if(mesh.unsaved())
+      _left << QString("mesh of %1 ('%2' is not a Vexolith mesh file)").arg(mesh.name(), fileName);
+    return;
+  }
   // A writer that throws fails its object only; the others are still saved.
   MeshSave writer(*this);
   try {
@@ -167,8 +253,15 @@ void QuickSaveFile::saveStore(Store& store, int compression)
   const QString fileName = store.file();
   if(fileName.isEmpty() || !store.stack())
     return;
-  StackSave writer(*this);
   const QString what = QString("store '%1/%2' to '%3'").arg(store.stack()->name(), store.name(), fileName);
+  // A file of another format is never replaced unasked; unchanged, there is nothing to save.
+  if(!ownStackFormat(fileName) && !_replace.contains(storeKey(store))) {
+    if(store.unsaved())
+      _left << QString("store %1/%2 ('%3' is not a Vexolith stack file)").arg(store.stack()->name(), store.name(),
+                                                                          fileName);
+    return;
+  }
+  StackSave writer(*this);
   try {
     if(!writer.run(*store.stack(), store, fileName, compression))
       _failures << QString("%1: %2").arg(what, writer.errorMessage());

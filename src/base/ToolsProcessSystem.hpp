@@ -38,18 +38,33 @@ public:
 
 // "Tools/System/Quick Save": the view file, then every mesh and store that has a file name, each
 // written back to its file. A failed save does not stop the others; the run then fails naming them.
+// A file in another format than the program's own is replaced only when the user said so for
+// that file; without a window it is left, as is a view that has no file name yet, and the run
+// says so in one status line.
 class QuickSaveFile : public Process {
   Q_OBJECT
 public:
   QuickSaveFile(const Process& parent);
+  // Over a parent: asks for a view file when there is none yet, and whether to replace each
+  // changed store's file of another format. False (nothing saved) when the user cancels.
+  bool initialize(QWidget* parent) override;
   bool run() override;
   // Write one object back to its file (nothing without a file name); a failure is remembered
-  // for the run's error message.
+  // for the run's error message, an object left unsaved for its status line.
   void saveMesh(Mesh& mesh);
   void saveStore(Store& store, int compression);
 
 private:
+  // The view file Save View holds, else the current one.
+  QString currentViewFile() const;
+
   QStringList _failures;
+  QStringList _left;
+  // What initialize settled over a window (the view file, the stores whose foreign file may be
+  // replaced); used by the next run only.
+  bool _asked = false;
+  QString _viewFile;
+  QStringList _replace;
 };
 
 // "Tools/System/Snapshot": an image of the current view.

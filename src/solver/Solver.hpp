@@ -57,7 +57,7 @@ public:
   struct SolverVertexData {
     V x;                      // values, from the providers' getValues
     V dx;                     // time derivative: the sum of the providers' contributions
-    V increment;              // the change of x that a linear solve found
+    V increment;              // the change of x in the last step (of the implicit methods: solved for)
     V dirichletDx;            // the derivative taken away at fixed components (0 at free ones)
     Vector<N, int> dirichlet; // per component, nonzero = fixed
     Block jacobian;           // d dx / d x of the vertex itself
@@ -112,7 +112,7 @@ public:
   void setBoundaryFlags();
 
   // Advances the providers' values by "Step" (at most "Max Steps" sub-steps) with "Method".
-  // Nothing happens unless "Dt" and "Step" are above 0.
+  // Nothing happens unless "Dt" and "Step" are above 0 and the graph has vertices.
   void solve();
   void solveEuler();
   void solveAdaptiveEuler();
@@ -123,8 +123,20 @@ public:
   void solveTrapezoidal();
 
   // 0.5 x (mean + largest) of the per-vertex Euclidean norms of a vector field of the records;
-  // fixed components count as 0 (and are reported when they are not).
+  // fixed components count as 0 (and are reported when they are more than round-off).
   double calcNorm(V SolverVertexData::*member);
+
+  // A run of steps towards convergence gives up after this many steps in a row that did not bring
+  // the residual norm below the lowest one of the run.
+  static constexpr unsigned stallSteps = 1000;
+  // The end of a solver process's step towards convergence (threshold above the residual norm
+  // dxNorm): the line "Converged, X Norm:<x> Dx Norm:<dx>" or "Not converged, ..." on standard
+  // error; true while not converged. Once stallSteps steps in a row made no progress it throws
+  // "<name>::step did not converge in N steps ...". initSolver and a converged step begin a new run.
+  bool convergenceTest(double threshold, double xNorm, double dxNorm);
+  // Hands the providers back the values they had when the last solve() began and throws
+  // "<name>::step The solution diverged (the norm is not a number); try a smaller Dt".
+  [[noreturn]] void diverged();
 
   CCStructure graph{2};
   std::unique_ptr<Nhbd> nhbd;
@@ -171,11 +183,20 @@ protected:
     if(truncated)
       std::cerr << "(truncated to " << h << ") ";
   }
+  static bool isFinite(const V& v)
+  {
+    for(std::size_t c = 0; c < N; ++c)
+      if(!std::isfinite(v[c]))
+        return false;
+    return true;
+  }
   static std::string shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString(); }
 
   // Building blocks of the implicit methods (solver/SolverImplicit.hpp).
   void prepareDistObjects();
   void clearSystem();
+  // Evaluates the providers with their Jacobians, fixes the Dirichlet rows and uploads the system;
+  // a derivative that is not finite ends the solve as diverged.
   void assembleSystem();
   int linearSolve();
   void scaleRhs(double s);
@@ -184,10 +205,22 @@ protected:
   // Turns (I - hJ, h f) on the device into (I - hNew J, hNew f).
   void rescaleStep(double h, double hNew);
   // For every free component x += s increment (or x = increment with `replace`); with `check`, a
-  // fixed component keeps its value and a nonzero increment there is reported and cleared.
+  // fixed component keeps its value and an increment there beyond round-off is reported, any
+  // increment there cleared. Values that are not finite end the solve as diverged.
   void applyIncrement(double s, bool replace, bool check, const char* dirichletMessage);
+  // The largest absolute component of a member over the graph.
+  double largestComponent(V SolverVertexData::*member);
+  // Whether a value left on a fixed component is round-off of a solve whose largest component is
+  // `scale` (the block Jacobi preconditioner leaves a few ulps of the free components there).
+  static bool roundOff(double value, double scale) { return std::fabs(value) <= 1e-10 * scale; }
 
 private:
+  // The values at the start of the last solve(), in graph vertex order.
+  std::vector<V> startValues;
+  // The run of convergenceTest.
+  unsigned runSteps = 0, stalledSteps = 0;
+  double lowestResidual = std::numeric_limits<double>::infinity();
+
   // Open while providers may add edges.
   struct InitWindow {
     bool& flag;
@@ -254,6 +287,9 @@ template <typename V> void Solver<V>::processParms()
 template <typename V> void Solver<V>::initSolver(const CCStructure* source)
 {
   processParms();
+  runSteps = stalledSteps = 0;
+  lowestResidual = std::numeric_limits<double>::infinity();
+  startValues.clear();
 
   graph = CCStructure(2);
   ccf::CellStructure& cells = ensureCCF(graph);
@@ -401,13 +437,15 @@ template <typename V> double Solver<V>::calcNorm(V SolverVertexData::*member)
   std::vector<double> sums(std::size_t(threads), 0.0);
   std::vector<double> largest(std::size_t(threads), -std::numeric_limits<double>::infinity());
   const bool checkFixed = hasDirichlet;
+  const double scale = checkFixed ? largestComponent(member) : 0;
   parallelBlocks(vertices.size(), threads, [&](std::size_t i) {
     const SolverVertexData& d = vertexAttr[vertices[i]];
     V value = d.*member;
     if(checkFixed)
       for(std::size_t c = 0; c < N; ++c)
         if(d.dirichlet[c] != 0 && value[c] != 0) {
-          std::cerr << ("Solver::calcNorm Non zero value found on dirichlet node (" + shortest(value[c]) + ")\n");
+          if(!roundOff(value[c], scale))
+            std::cerr << ("Solver::calcNorm Non zero value found on dirichlet node (" + shortest(value[c]) + ")\n");
           value[c] = 0;
         }
     const double n = norm(value);
@@ -424,10 +462,70 @@ template <typename V> double Solver<V>::calcNorm(V SolverVertexData::*member)
   return 0.5 * (sum / double(vertices.size()) + most);
 }
 
+template <typename V> double Solver<V>::largestComponent(V SolverVertexData::*member)
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  std::vector<double> largest(std::size_t(solverThreads()), 0.0);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    const V& value = vertexAttr[vertices[i]].*member;
+    double& most = largest[std::size_t(omp_get_thread_num())];
+    for(std::size_t c = 0; c < N; ++c)
+      most = std::max(most, std::fabs(value[c]));
+    return true;
+  });
+  return *std::max_element(largest.begin(), largest.end());
+}
+
+template <typename V> bool Solver<V>::convergenceTest(double threshold, double xNorm, double dxNorm)
+{
+  const bool converged = threshold > dxNorm;
+  std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
+            << std::endl;
+  ++runSteps;
+  if(dxNorm < lowestResidual) {
+    lowestResidual = dxNorm;
+    stalledSteps = 0;
+  } else
+    ++stalledSteps;
+  if(converged) {
+    runSteps = stalledSteps = 0;
+    lowestResidual = std::numeric_limits<double>::infinity();
+  } else if(stalledSteps >= stallSteps)
+    throw QString("%1::step did not converge in %2 steps: for the last %3 the residual norm stayed at %4 or above, "
+                  "the threshold is %5")
+        .arg(name())
+        .arg(runSteps)
+        .arg(stalledSteps)
+        .arg(QString::fromStdString(shortest(lowestResidual)), QString::fromStdString(shortest(threshold)));
+  return !converged;
+}
+
+template <typename V> void Solver<V>::diverged()
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  if(startValues.size() == vertices.size()) {
+    parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+      vertexAttr[vertices[i]].x = startValues[i];
+      return true;
+    });
+    setValuesAll(vertexAttr);
+  }
+  throw QString("%1::step The solution diverged (the norm is not a number); try a smaller Dt").arg(name());
+}
+
 template <typename V> void Solver<V>::solve()
 {
-  if(!(dt > 0) || !(step > 0))
+  startValues.clear();
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  if(!(dt > 0) || !(step > 0) || vertices.empty())
     return;
+  // Kept so that a diverging run can give the providers their values back.
+  getValuesAll(vertexAttr);
+  startValues.resize(vertices.size());
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    startValues[i] = vertexAttr[vertices[i]].x;
+    return true;
+  });
   switch(method) {
   case Euler: solveEuler(); break;
   case AdaptiveEuler: solveAdaptiveEuler(); break;
@@ -480,10 +578,16 @@ template <typename V> void Solver<V>::solveEuler()
     forVertices([&](CCIndex v) { vertexAttr[v].dx = V(); });
     evaluate(vertexAttr);
     calcDirichletDeriv();
+    std::atomic<bool> finite{true};
     forVertices([&](CCIndex v) {
       SolverVertexData& d = vertexAttr[v];
-      d.x += d.dx * h;
+      d.increment = d.dx * h;
+      d.x += d.increment;
+      if(!isFinite(d.x))
+        finite = false;
     });
+    if(!finite)
+      diverged();
     t += h;
     ++steps;
     setValuesAll(vertexAttr);
@@ -497,36 +601,50 @@ template <typename V> void Solver<V>::solveEuler()
 
 template <typename V> void Solver<V>::solveAdaptiveEuler()
 {
-  // Heun's predictor-corrector: `base` holds the start of a step, `predicted` its Euler prediction.
-  VertexAttr base(vertexAttr), predicted(vertexAttr);
+  // Heun's predictor-corrector. The providers work on the solver's own records (those that cache
+  // pointers into them see no other map); the start of a step is kept aside in vertex order.
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  std::vector<V> startX(vertices.size()), startDx(vertices.size());
+  auto forRecords = [&](auto&& f) {
+    parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+      f(i, vertexAttr[vertices[i]]);
+      return true;
+    });
+  };
   double t = 0, h = 0, err = 0;
   unsigned int steps = 0;
   bool truncated = false;
   const int threads = solverThreads();
   while(steps < maxSteps) {
     h = cutStep(t, truncated);
-    forVertices([&](CCIndex v) {
-      base[v].dx = V();
-      predicted[v].dx = V();
+    forVertices([&](CCIndex v) { vertexAttr[v].dx = V(); });
+    evaluate(vertexAttr);
+    calcDirichletDeriv(vertexAttr);
+    forRecords([&](std::size_t i, SolverVertexData& d) {
+      startX[i] = d.x;
+      startDx[i] = d.dx;
+      d.x += d.dx * h;  // the predictor
+      d.dx = V();
     });
-    evaluate(base);
-    calcDirichletDeriv(base);
-    forVertices([&](CCIndex v) { predicted[v].x = base[v].x + base[v].dx * h; });
     for(SolverDerivs<V>* d : derivs) {
-      d->setValues(*this, predicted);
-      d->calcDerivatives(*this, predicted);
+      d->setValues(*this, vertexAttr);
+      d->calcDerivatives(*this, vertexAttr);
     }
-    calcDirichletDeriv(predicted);
+    calcDirichletDeriv(vertexAttr);
 
     std::vector<double> partial(std::size_t(threads), 0.0);
-    forVertices([&](CCIndex v) {
-      const SolverVertexData& a = base[v];
-      const SolverVertexData& b = predicted[v];
-      SolverVertexData& d = vertexAttr[v];
-      d.dx = (a.dx + b.dx) * 0.5;
-      d.x = a.x + d.dx * h;
-      partial[std::size_t(omp_get_thread_num())] += norm((b.dx - a.dx) * (0.5 * h));
+    std::atomic<bool> finite{true};
+    forRecords([&](std::size_t i, SolverVertexData& d) {
+      const V predictedDx = d.dx;
+      d.dx = (startDx[i] + predictedDx) * 0.5;
+      d.increment = d.dx * h;
+      d.x = startX[i] + d.increment;
+      if(!isFinite(d.x))
+        finite = false;
+      partial[std::size_t(omp_get_thread_num())] += norm((predictedDx - startDx[i]) * (0.5 * h));
     });
+    if(!finite)
+      diverged();
     err = 0;
     for(double p : partial)
       err += p;

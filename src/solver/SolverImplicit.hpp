@@ -42,6 +42,15 @@ template <typename V> void Solver<V>::assembleSystem()
     d->calcJacobian(*this, vertexAttr, edgeAttr);
   }
   calcDirichletJac();
+  // The Krylov solvers stop at once on a right-hand side that is not a number, leaving a zero
+  // increment: a derivative that is not finite must not pass for a converged one.
+  std::atomic<bool> finite{true};
+  forVertices([&](CCIndex v) {
+    if(!isFinite(vertexAttr[v].dx))
+      finite = false;
+  });
+  if(!finite)
+    diverged();
   dxVertexAttr->write();
   jacVertexAttr->write();
   jacEdgeAttr->write();
@@ -97,19 +106,26 @@ template <typename V>
 void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* dirichletMessage)
 {
   getValuesAll(vertexAttr);
+  const double scale = check ? largestComponent(&SolverVertexData::increment) : 0;
+  std::atomic<bool> finite{true};
   forVertices([&](CCIndex v) {
     SolverVertexData& d = vertexAttr[v];
     for(std::size_t c = 0; c < N; ++c) {
       if(check && d.dirichlet[c] != 0) {
         if(d.increment[c] != 0) {
-          std::cerr << (QString(dirichletMessage).arg(QString::fromStdString(shortest(d.increment[c]))).toStdString()
-                        + "\n");
+          if(!roundOff(d.increment[c], scale))
+            std::cerr << (QString(dirichletMessage).arg(QString::fromStdString(shortest(d.increment[c]))).toStdString()
+                          + "\n");
           d.increment[c] = 0;
         }
       } else
         d.x[c] = replace ? d.increment[c] : d.x[c] + s * d.increment[c];
     }
+    if(!isFinite(d.x))
+      finite = false;
   });
+  if(!finite)
+    diverged();
   setValuesAll(vertexAttr);
 }
 
@@ -139,6 +155,8 @@ template <typename V> void Solver<V>::solveBackwardEuler(bool newton)
       }
       count = linearSolve();
       norm = calcNorm(&SolverVertexData::increment);
+      if(!std::isfinite(norm))
+        diverged();
       if(norm < 2 * maxNorm) {
         if(!truncated && norm < maxNorm)
           dt = std::min(dt * increaseDt, maxDt);
@@ -158,7 +176,9 @@ template <typename V> void Solver<V>::solveBackwardEuler(bool newton)
     if(cancelled)
       break;
     iterations += (unsigned long)count;
-    applyIncrement(1, false, hasDirichlet, "Solver::solveBackwardEuler Displacement found for Dirichlet (%1)");
+    applyIncrement(1, false, hasDirichlet,
+                   newton ? "Solver::solveNewton Displacement found for Dirichlet (%1)"
+                          : "Solver::solveBackwardEuler Displacement found for Dirichlet (%1)");
     t += h;
     ++steps;
     if(t >= step)
@@ -208,6 +228,8 @@ template <typename V> void Solver<V>::solveBackwardNewton()
       }
       count = linearSolve();
       norm = calcNorm(&SolverVertexData::increment);
+      if(!std::isfinite(norm))
+        diverged();
       if(norm < 2 * maxNorm)
         break;
       if(h <= minDt) {
@@ -233,7 +255,7 @@ template <typename V> void Solver<V>::solveBackwardNewton()
       dt = std::min(1.1 * dt, maxDt);
     iterations += (unsigned long)count;
     applyIncrement(newtonSituation ? maxNewtonStep : 1, false, hasDirichlet,
-                   "Solver::solveBackwardEuler Displacement found for Dirichlet (%1)");
+                   "Solver::solveBackwardNewton Displacement found for Dirichlet (%1)");
     ++steps;
   }
   if(!printStats || steps == 0)
@@ -273,12 +295,8 @@ template <typename V> void Solver<V>::solveTrapezoidal()
       incVertexAttr->read();
       err = calcNorm(&SolverVertexData::increment);
       addGPU(inc, rhs, inc);
-      if(std::isnan(err)) {
-        const QString time = QString::fromStdString(shortest(t));
-        if(std::isnan(calcNorm(&SolverVertexData::dx)))
-          throw QString("Solver::calcTrapezoid: calcDerivatives returned NaN at elapsed time %1.").arg(time);
-        throw QString("Solver::calcTrapezoid: Derivatives became NaN at elapsed time %1.").arg(time);
-      }
+      if(!std::isfinite(err))
+        diverged();
       bool accepted = false;
       if(!truncated) {
         if(std::abs(err) > 1e-10) {
@@ -302,12 +320,7 @@ template <typename V> void Solver<V>::solveTrapezoidal()
     }
     iterations += (unsigned long)count;
     incVertexAttr->read();
-    getValuesAll(vertexAttr);
-    forVertices([&](CCIndex v) {
-      SolverVertexData& d = vertexAttr[v];
-      d.x += d.increment;
-    });
-    setValuesAll(vertexAttr);
+    applyIncrement(1, false, false, nullptr);
     t += h;
     ++steps;
     if(t >= step)

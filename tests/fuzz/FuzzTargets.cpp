@@ -394,9 +394,10 @@ void feedView(const std::uint8_t* data, std::size_t size)
   Vexolith& w = context().viewer();
   // The stacks the file adds go again afterwards, so that inputs do not pile up.
   QStringList added;
-  for(const QString& section : Parms::fromText(QString::fromUtf8(bytesOf(data, size)), 0).sections("Stack")) {
+  const Parms parms = Parms::fromText(QString::fromUtf8(bytesOf(data, size)), 0);
+  for(const QString& section : parms.sections("Stack")) {
     const QStringList parts = section.split(':');
-    const QString name = parts.size() == 2 ? Parms::unescape(parts[1]) : section;
+    const QString name = parts.size() == 2 ? parms.decoded(parts[1]) : section;
     if(!w.getImgData(name))
       added << name;
   }

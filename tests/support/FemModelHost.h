@@ -6,11 +6,17 @@
 #include "WithMesh.h"
 
 #include "core/ProcessFactory.h"
+#include "core/ProcessParms.h"
 #include "core/Registration.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <utility>
+#include <vector>
 
 namespace vlt::test {
 
@@ -22,6 +28,29 @@ inline void* femModelLibrary()
   static void* handle = dlopen(femModelPath(), RTLD_NOW | RTLD_GLOBAL);
   return handle;
 }
+
+// Sets parameters of a process for its lifetime and puts the earlier values back at its end.
+class ParmsSet {
+public:
+  ParmsSet(ProcessParms& process, const std::vector<std::pair<const char*, const char*>>& values) : process(process)
+  {
+    for(const auto& [name, value] : values) {
+      saved.emplace_back(name, process.parm(name));
+      process.setParm(name, value);
+    }
+  }
+  ParmsSet(const ParmsSet&) = delete;
+  ParmsSet& operator=(const ParmsSet&) = delete;
+  ~ParmsSet()
+  {
+    for(const auto& [name, value] : saved)
+      process.setParm(name, value);
+  }
+
+private:
+  ProcessParms& process;
+  std::vector<std::pair<QString, QString>> saved;
+};
 
 class FemModelHost : public WithMesh {
 protected:

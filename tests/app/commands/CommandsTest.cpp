@@ -180,7 +180,6 @@ TEST_F(CommandsTest, MenuCommandsLaunchTheirProcesses)
     {"stack save", ui->actionStackSave, {"Stack/System/Save|gui|S|Main|out.tif"}},
     {"stack import", ui->actionStackImport, {"Stack/System/Import|gui||||"}},
     {"import series", ui->actionStackImportSeries, {"Stack/System/Import|gui||||"}},
-    {"open view", ui->actionFileOpen, {"Tools/System/Load View|gui|"}},
     {"save without a project file", ui->actionFileSave, {"Tools/System/Save View|gui|"}},
     {"save as", ui->actionFileSaveAs, {"Tools/System/Save View|gui|"}},
     {"save all", ui->actionFileSaveAll, {"Tools/System/Quick Save|gui"}},
@@ -197,9 +196,18 @@ TEST_F(CommandsTest, MenuCommandsLaunchTheirProcesses)
   w->setProjectFile(file("p.vltv"));
   ui->actionFileSave->trigger();
   EXPECT_EQ(take(), QStringList({"Tools/System/Save View|nogui|" + file("p.vltv")}));
-  ui->actionFileOpen->trigger();
-  EXPECT_EQ(take(), QStringList({"Tools/System/Load View|gui|" + file("p.vltv")}));
   EXPECT_TRUE(boxes.titles.isEmpty());
+
+  // File > Open asks for a file and opens it by its suffix, as a dropped file; cancelled, nothing.
+  ui->actionFileOpen->trigger();
+  EXPECT_TRUE(take().isEmpty());
+  boxes.fileAnswers = {{file("q.vltv"), QString()}, {file("cells.tif"), QString()}, {file("leaf.ply"), QString()}};
+  for(int i = 0; i < 3; ++i)
+    ui->actionFileOpen->trigger();
+  EXPECT_EQ(take(), QStringList({"Tools/System/Load View|nogui|" + file("q.vltv"),
+                                 "Stack/System/Open|nogui|Stack1||" + file("cells.tif"),
+                                 "Mesh/System/Import|nogui|Stack1|" + file("leaf.ply") + "|Imported Ply|No|No|No"}));
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Open file", "Open file", "Open file"}));
 }
 
 TEST_F(CommandsTest, ResetMeshAsksFirstAndThenAsksNothingMore)

@@ -156,6 +156,38 @@ public:
   }
 };
 
+// Runs until stopped; its own stage says it cannot be cancelled, as many processes' do.
+class UntilStopped : public Process {
+public:
+  UntilStopped(const Process& parent) : Process(parent) { setName("Tools/Test/Until Stopped"); }
+  bool run() override
+  {
+    progressStart("waiting", 0, false);
+    seen().started = true;
+    while(progressAdvance(0))
+      QThread::msleep(2);
+    userCancel();
+  }
+};
+
+// Three steps, each noting its value of "A" and asking the window to refresh, as a model does.
+class Steps : public Process {
+public:
+  Steps(const Process& parent) : Process(parent)
+  {
+    setName("Tools/Test/Steps");
+    addParm("A", "", "1");
+  }
+  bool run() override
+  {
+    for(int i = 0; i < 3; ++i) {
+      seen().call("step " + parm("A"));
+      updateState();
+    }
+    return true;
+  }
+};
+
 // Records how the window called it through codes 2 and 3.
 class Recorder : public Process {
 public:
@@ -297,6 +329,8 @@ VLT_REGISTER_PROCESS(Fails);
 VLT_REGISTER_PROCESS(FinalizeThrows);
 VLT_REGISTER_PROCESS(FinalizeFalse);
 VLT_REGISTER_PROCESS(Blocking);
+VLT_REGISTER_PROCESS(UntilStopped);
+VLT_REGISTER_PROCESS(Steps);
 VLT_REGISTER_PROCESS(Recorder);
 VLT_REGISTER_PROCESS(FakeRender);
 VLT_REGISTER_PROCESS(OwnRender);

@@ -10,11 +10,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTextStream>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -224,6 +227,44 @@ TEST_F(LaunchTest, RunStepAndRewindActions)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(seen().release.load());
   }
+}
+
+// Stop works on every run, also one whose own stage says it cannot be cancelled; a stopped run
+// says so in the status bar.
+TEST_F(LaunchTest, EveryRunCanBeStoppedAndSaysCancelled)
+{
+  auto* stop = w->findChild<QToolButton*>("progressStop");
+  auto* message = w->findChild<QLabel*>("progressMessage");
+  ASSERT_NE(stop, nullptr);
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(stop->isEnabled());
+  QSignalSpy finished(w.get(), &Vexolith::processFinished);
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Until Stopped", {}, 0, true));
+  ASSERT_TRUE(waitFor([&] { return message->text() == "waiting"; }));
+  EXPECT_TRUE(stop->isEnabled());
+  stop->click();
+  ASSERT_TRUE(waitIdle());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes.titles.isEmpty());
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Cancelled: Tools/Test/Until Stopped");
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_FALSE(stop->isEnabled());
+}
+
+// A run of several steps keeps the values it was started with (a task's, say) through every
+// step, although the window refreshes between them; the stored values come back into the
+// process once the run is over.
+TEST_F(LaunchTest, StepsKeepTheValuesTheRunWasStartedWith)
+{
+  vlt::ProcessDefinition* stored = vlt::getProcessDefinition("Tools/Test/Steps");
+  ASSERT_NE(stored, nullptr);
+  stored->parms = QStringList{"stored"};
+  vlt::Process* steps = setup->getProcess("Tools/Test/Steps");
+  ASSERT_NE(steps, nullptr);
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Steps", {"task"}, 0, true));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(calls(), QStringList({"step task", "step task", "step task"}));
+  EXPECT_EQ(steps->parm("A"), "stored");
 }
 
 // The command-line run: autoRun acts once, after the first process that finishes.

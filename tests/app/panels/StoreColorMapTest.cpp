@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
@@ -132,6 +133,21 @@ TEST(TransferFunctionView, AColumnIsTheLogCountOfItsBinsOverTheFullest)
     for(size_t i = 0; i < got.size(); ++i)
       EXPECT_NEAR(got[i], c.want[i], 1e-12) << "column " << i << " of " << c.columns;
   }
+
+  // 8-bit values in a histogram of the 16-bit range: over the whole range they crowd into the
+  // first column, over their own span they spread across all of them.
+  std::vector<double> eightBit(65536, 0.0);
+  for(size_t v = 0; v < 256; ++v)
+    eightBit[v] = v < 128 ? 10.0 : 1000.0;
+  const std::vector<double> whole = View::columnHeights(eightBit, 4);
+  EXPECT_EQ(whole, std::vector<double>({1, 0, 0, 0}));
+  const std::vector<double> own = View::columnHeights(eightBit, 4, 0.0, 255 / 65535.0);
+  const double low = std::log1p(640.0) / std::log1p(64000.0);
+  ASSERT_EQ(own.size(), 4u);
+  EXPECT_NEAR(own[0], low, 1e-12);
+  EXPECT_NEAR(own[1], low, 1e-12);
+  EXPECT_NEAR(own[2], 1.0, 1e-12);
+  EXPECT_NEAR(own[3], 1.0, 1e-12);
 }
 
 // The editor draws the store's histogram under the function's opacity curve.
@@ -229,6 +245,29 @@ TEST_F(StoreColorMapTest, LiveEditsStayAfterCancelAndAStaleHistogramIsRemade)
   EXPECT_EQ(work->transferFct(), live);
   EXPECT_EQ(data.redraws(), before + 2);  // the live edit, and after the editor closed
   EXPECT_EQ(panel.editor().bounds(), std::make_pair(0.0, 50000.0));
+}
+
+TEST_F(StoreColorMapTest, ResetReturnsToTheFitOfTheStoresOwnValuesShownAcrossThePicture)
+{
+  // 8-bit values from 20 to 219.
+  for(size_t i = 0; i < work->size(); ++i)
+    work->data()[i] = ushort(20 + i % 200);
+  work->changed();
+  const TransferFunction fit = work->rangeTransferFct();
+  ASSERT_EQ(fit.size(), 2u);
+  openColorMap(
+    [&] {
+      vlt::TransferFunctionDlg& editor = panel.editor();
+      // The picture spans the values with a margin, not the whole 16-bit range.
+      const auto span = editor.view()->span();
+      EXPECT_NEAR(span.first, (20 - 9.95) / 65535.0, 1e-12);
+      EXPECT_NEAR(span.second, (219 + 9.95) / 65535.0, 1e-12);
+      editor.setPointColor(1, {0, 1, 0, 1});
+      editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Reset)->click();
+      EXPECT_EQ(editor.transferFunction(), fit);
+    },
+    true);
+  EXPECT_EQ(work->transferFct(), fit);
 }
 
 TEST_F(StoreColorMapTest, AStoreDeletedWhileTheEditorIsOpenIsNotTouched)

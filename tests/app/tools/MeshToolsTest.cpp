@@ -3,6 +3,8 @@
 // moving points and painting signal.
 #include "ToolWindowFixture.h"
 
+#include "PythonOracle.h"
+
 #include "ScreenSelect.h"
 
 #include "base/Environment.h"
@@ -15,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <set>
@@ -135,12 +136,16 @@ protected:
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(c).toJson());
     file.close();
-    QProcess py;
-    py.start("/usr/bin/python3", {VLT_TOOLS_TEST_DIR "/project_select.py", file.fileName()});
-    EXPECT_TRUE(py.waitForFinished(60000));
-    const QString mask = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-    if(mask.startsWith("skip") || mask.size() != int(ea.size())) {
-      skipped = mask.toStdString() + py.readAllStandardError().toStdString();
+    projection = vlt::test::runPython("tests/app/tools/project_select.py", {file.fileName()});
+    if(projection.code != 0) {
+      // A missing module skips the test at its check; any other failure fails it here.
+      if(projection.code != 77)
+        ADD_FAILURE() << "the projection script failed: " << projection.err.toStdString();
+      return {};
+    }
+    const QString mask = QString::fromUtf8(projection.out).trimmed();
+    if(mask.size() != int(ea.size())) {
+      ADD_FAILURE() << "the projection gave " << mask.size() << " marks for " << ea.size() << " points";
       return {};
     }
 
@@ -175,7 +180,7 @@ protected:
   }
 
   std::vector<CCIndex> vertices, faces, volumes;
-  std::string skipped;
+  vlt::test::OracleResult projection;  // the last run of the projection script
 };
 
 }
@@ -219,8 +224,7 @@ TEST_F(MeshTools, RectangleAndLassoTakeWhatTheProjectionPutsInside)
     viewer->guiAction = c.tool;
     drag(c.path);
     const CellSet want = expected(c.group, c.kind, c.shape);
-    if(!skipped.empty())
-      GTEST_SKIP() << "no numpy or scikit-image: " << skipped;
+    VLT_PYTHON_OR_SKIP(projection);
     const CellSet got = selected(c.kind == SelectKind::Vertices ? vertices : faces);
     EXPECT_FALSE(want.empty()) << c.name;
     EXPECT_EQ(got, want) << c.name;
@@ -289,8 +293,7 @@ TEST_F(MeshTools, FacesDrawnByTheVolumesGroupAreSelectedToo)
   const QPoint a = pixelOf(*viewer, -34, 18, 0), b = pixelOf(*viewer, -4, -18, 0);
   drag({a, b});
   const CellSet want = expected("Volumes", SelectKind::Faces, rect(a, b));
-  if(!skipped.empty())
-    GTEST_SKIP() << "no numpy or scikit-image: " << skipped;
+  VLT_PYTHON_OR_SKIP(projection);
   EXPECT_EQ(selected(faces), want);
   EXPECT_TRUE(want.count(faces[1])) << "the left cube's top";
   EXPECT_FALSE(want.count(faces[7])) << "not the right cube's top";

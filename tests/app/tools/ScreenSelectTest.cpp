@@ -2,6 +2,7 @@
 // projection against the camera's own, the clip slabs as drawn, the rectangle's pixel rule and the
 // inverse-map lookup of the selection pass.
 #include "LassoSelect.h"
+#include "PythonOracle.h"
 #include "ScreenSelect.h"
 #include "StderrCapture.h"
 
@@ -10,7 +11,6 @@
 #include "data/Clip.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -78,13 +78,9 @@ TEST(Lasso, ContainmentAgreesWithScikitImageExceptOnTheRightAndBottomBounds)
   out.flush();
   file.close();
 
-  QProcess py;
-  py.start("/usr/bin/python3", {VLT_TOOLS_TEST_DIR "/points_in_poly.py", file.fileName()});
-  ASSERT_TRUE(py.waitForFinished(60000));
-  const QString result = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
-  if(result.startsWith("skip") || py.exitCode() != 0)
-    GTEST_SKIP() << "no scikit-image: " << result.toStdString() << py.readAllStandardError().toStdString();
-  const QStringList lines = result.split('\n');
+  const vlt::test::OracleResult py = vlt::test::runPython("tests/app/tools/points_in_poly.py", {file.fileName()});
+  VLT_PYTHON_OR_SKIP(py);
+  const QStringList lines = QString::fromUtf8(py.out).trimmed().split('\n');
   ASSERT_EQ(lines.size(), Polygons);
 
   int inside = 0, disagreements = 0;

@@ -3,21 +3,21 @@
 # mesh -> world ("model", column-major), world -> clip ("mvp", column-major), the window's pixels
 # (y down), the clip slabs ({"frame": column-major world matrix, "normal", "width"}: kept within
 # half the width on either side, across the unit normal) and the rectangle (the nearest pixel,
-# edges included) or the lasso (scikit-image's points_in_poly). Prints one 0/1 per point, or
-# "skip <reason>" when numpy or scikit-image is missing.
+# edges included) or the lasso (scikit-image's points_in_poly). Prints one 0/1 per point; exits
+# with 77 when numpy or scikit-image is missing.
 # Usage: project_select.py case.json
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from oracle import need  # noqa: E402
 
 with open(sys.argv[1]) as f:
     case = json.load(f)
-try:
-    import numpy as np
-    if "lasso" in case:
-        from skimage.measure import points_in_poly
-except ImportError as e:
-    print("skip", e)
-    sys.exit(0)
+np = need("numpy")
+if "lasso" in case:
+    points_in_poly = need("skimage.measure").points_in_poly
 pts = np.array(case["points"], dtype=float).reshape(-1, 3)
 homo = np.c_[pts, np.ones(len(pts))]
 model = np.array(case["model"], dtype=float).reshape(4, 4).T

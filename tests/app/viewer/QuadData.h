@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include <cstdint>
 #include <utility>
@@ -64,21 +65,37 @@ private:
   int quads = 0;
 };
 
-// The centre of the lit red pixels (red well above green and blue) of an image, and their number.
+// Whether a pixel is lit red: red well above green and blue.
+inline bool litRed(const QImage& img, int x, int y)
+{
+  const QColor p = img.pixelColor(x, y);
+  return p.red() > 120 && p.green() < 80 && p.blue() < 80;
+}
+
+// The centre of the lit red pixels of an image, and their number.
 inline std::pair<QPointF, int> redCentre(const QImage& img)
 {
   double sx = 0, sy = 0;
   int n = 0;
   for(int y = 0; y < img.height(); ++y)
-    for(int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if(p.red() > 120 && p.green() < 80 && p.blue() < 80) {
+    for(int x = 0; x < img.width(); ++x)
+      if(litRed(img, x, y)) {
         sx += x;
         sy += y;
         ++n;
       }
-    }
   return {n ? QPointF(sx / n, sy / n) : QPointF(), n};
+}
+
+// The bounding box of the lit red pixels.
+inline QRect redBox(const QImage& img)
+{
+  QRect box;
+  for(int y = 0; y < img.height(); ++y)
+    for(int x = 0; x < img.width(); ++x)
+      if(litRed(img, x, y))
+        box |= QRect(x, y, 1, 1);
+  return box;
 }
 
 }

@@ -37,6 +37,7 @@ namespace {
 
 using vlt::meshdraw::lookDown;
 using vlt::test::QuadData;
+using vlt::test::redBox;
 using vlt::test::redCentre;
 
 // Counts the tiles a snapshot draws.
@@ -197,8 +198,10 @@ TEST_F(Snapshot, AWiderImageKeepsTheVerticalExtent)
   map.clear();
   marker.addQuad(60, 40, 70, 48, 0, QColor(250, 30, 30));
   map["Stack1"] = &marker;
-  const auto [at, n] = redCentre(viewer->frameBufferSnapshot());
+  const QImage grab = viewer->frameBufferSnapshot();
+  const auto [at, n] = redCentre(grab);
   ASSERT_GT(n, 20);
+  const QRect box = redBox(grab);
   const QImage wide = snapshot("wide.png", QSize(1000, 300), 1.0);
   ASSERT_EQ(wide.size(), QSize(1000, 300));
   EXPECT_EQ(viewer->tiles, 2);
@@ -207,7 +210,8 @@ TEST_F(Snapshot, AWiderImageKeepsTheVerticalExtent)
   ASSERT_GT(m, 0);
   EXPECT_NEAR(got.x() + 0.5, 500 + (at.x() + 0.5 - 400) / 2, 1.0);
   EXPECT_NEAR(got.y() + 0.5, (at.y() + 0.5) / 2, 1.0);
-  EXPECT_NEAR(m, n / 4.0, n / 8.0);
+  // A quarter of the pixels, give or take a row or column of the halved quad on each side.
+  EXPECT_NEAR(m, n / 4.0, (box.width() + box.height()) / 2.0 + 1);
 }
 
 TEST_F(Snapshot, FactorsThatLeaveNoTileAreRefused)

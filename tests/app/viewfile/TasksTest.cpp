@@ -52,7 +52,7 @@ TEST_F(TasksTest, ExportedTasksImportUnderTheirLocalNames)
   ASSERT_TRUE(out.exportTasksTo(file("mine.TASK")));
   // The extension test is case-sensitive.
   const QString text = readText(file("mine.TASK.task"));
-  EXPECT_TRUE(text.startsWith("[Tasks]\nTask: Local\nNumProcs: 2\n"));
+  EXPECT_TRUE(text.startsWith("[Tasks]\nEscapedValues: true\nTask: Local\nNumProcs: 2\n"));
   EXPECT_TRUE(text.contains("\nTask: Shared\n"));
   EXPECT_FALSE(text.contains("Task: Other"));
 
@@ -114,6 +114,38 @@ TEST_F(TasksTest, ReadingTaskBlocksChecksEveryCount)
       EXPECT_EQ(read["A"][0].parms, QStringList({"t", "5"}));
     }
   }
+}
+
+TEST_F(TasksTest, OnlyMarkedFilesAreUnescaped)
+{
+  // A task file of an earlier version, or written by hand, holds its values as they stand; one
+  // that the writer marked comes back as it was written.
+  const QString block = "Task: A\\n\nNumProcs: 1\nProcessName: Tools/Test/Alpha\nNumParms: 2\n"
+                        "ParmName: Text\nParmString: C:\\new\\table\nParmName: Number\nParmString: 5\n";
+  const std::pair<QString, QStringList> cases[] = {
+    {"[Tasks]\n" + block, {"A\\n", "C:\\new\\table"}},
+    {"[Tasks]\nEscapedValues: true\n" + block, {"A\n", "C:\new\\table"}},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.first.toStdString());
+    writeText(file("t.task"), c.first);
+    QMap<QString, vlt::ProcessDefinition> defs = saved();
+    TaskMap read;
+    TaskEditDlg::readTasks(file("t.task"), defs, read);
+    ASSERT_EQ(read.keys(), QStringList{c.second[0]});
+    EXPECT_EQ(read.first()[0].parms, QStringList({c.second[1], "5"}));
+  }
+  TaskMap tasks;
+  tasks["B\\n"] = {process("Tools/Test/Alpha", {"C:\\new\\table", "5"})};
+  QString text;
+  QTextStream out(&text);
+  TaskEditDlg::writeTasks(out, tasks);
+  writeText(file("w.task"), text);
+  QMap<QString, vlt::ProcessDefinition> defs = saved();
+  TaskMap back;
+  TaskEditDlg::readTasks(file("w.task"), defs, back);
+  ASSERT_TRUE(back.contains("B\\n"));
+  EXPECT_EQ(back["B\\n"][0].parms, QStringList({"C:\\new\\table", "5"}));
 }
 
 TEST_F(TasksTest, ProcessesAreCompletedFromTheKnownDefinitions)

@@ -27,6 +27,15 @@ vlt::ProcessDefinition alphaWith(const QStringList& values)
   return def;
 }
 
+// A store function the user set: transparent below 0.1, orange from 0.5.
+vlt::TransferFunction orangeRamp()
+{
+  vlt::TransferFunction f;
+  f.add_rgba_point(0.1, {0, 0, 0, 0});
+  f.add_rgba_point(0.5, {1, 0.5f, 0, 1});
+  return f;
+}
+
 }
 
 // A state unlike every default, the same in every test that uses it.
@@ -70,7 +79,9 @@ protected:
     cut->frame.setOrientation(qglviewer::Quaternion(0, 0, 0, 1));
 
     ImgData* d = w->addImgData("Stack1");
-    d->stack->getStore(vlt::Stack::MainStore, vlt::Stack::CreateStore)->setFile("cells.tif");
+    vlt::Store* main = d->stack->getStore(vlt::Stack::MainStore, vlt::Stack::CreateStore);
+    main->setFile("cells.tif");
+    main->setTransferFct(orangeRamp());
     vlt::Store* labels = d->stack->getStore("Store1", vlt::Stack::CreateStore);
     labels->setFile("labels.tif");
     labels->setLabels(true);
@@ -157,8 +168,12 @@ TEST_F(StateTest, WriteThenReadRestoresEveryKeyPaletteProcessAndTask)
   ImgData* d = w->getImgData("Stack1");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->file(), "cells.tif");
+  // The function set for the main store wins over the display's fit; the others are fitted.
+  EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFct(), orangeRamp());
+  EXPECT_TRUE(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFctSet());
   vlt::Store* labels = d->stack->getStore("Store1", 0);
   ASSERT_NE(labels, nullptr);
+  EXPECT_FALSE(labels->transferFctSet());
   EXPECT_EQ(labels->file(), "labels.tif");
   EXPECT_TRUE(labels->labels());
   EXPECT_EQ(labels->opacity, 0.5f);
@@ -291,6 +306,13 @@ TEST_F(ViewFileTest, MainKeysAndSectionsReadAsTheirRulesSay)
      "Invalid section found reading stacks:Stack:A:B"},
     {"older stack without files", "[Stack1]\nStackFile: \nMeshFile:\n",
      [this] { EXPECT_EQ(w->getImgData("Stack1"), nullptr); }, nullptr},
+    {"a file without the escape mark keeps its backslashes",
+     "[Stack:Mine\\n]\nStackFile: D:\\raw\\s.tif\n",
+     [this] {
+       ASSERT_NE(w->getImgData("Mine\\n"), nullptr);
+       EXPECT_EQ(w->getImgData("Mine\\n")->stack->getStore(vlt::Stack::MainStore, 0)->file(), "D:\\raw\\s.tif");
+     },
+     nullptr},
     {"older stack with a file", "[Stack2]\nWorkStackFile: w.tif\n",
      [this] {
        ASSERT_NE(w->getImgData("Stack2"), nullptr);
@@ -371,6 +393,10 @@ TEST_F(ViewFileTest, ProcessSectionsOfEveryLayout)
      "[Main]\nVLTVersion: 1.1\n[Process]\nProcessName: Tools/Test/Alpha\nNumParms: 1\nParmName: Text\n"
      "ParmString: first\nProcessName: Mesh/System/Open\n[Tasks]\nTask: Never\nNumProcs: 0\n",
      {"first", "1"}, {"", "", "no", "no"}, "Error reading Process definition for process Mesh/System/Open"},
+    {"a file without the escape mark keeps its backslashes",
+     "[Main]\nVLTVersion: 2.0\n[Process]\nProcessName: Tools/Test/Alpha\nNumParms: 2\n"
+     "ParmName: Text\nParmString: C:\\new\\table\nParmName: Number\nParmString: 2\n",
+     {"C:\\new\\table", "2"}, {"", "", "no", "no"}, nullptr},
     {"a process the program lacks", "[Main]\nVLTVersion: 2.0\n[Process]\nProcessName: Tools/Test/Gone\nNumParms: 0\n",
      {"a", "1"}, {"", "", "no", "no"}, "Process 'Tools/Test/Gone' not found."},
   };

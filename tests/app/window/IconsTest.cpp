@@ -100,5 +100,20 @@ TEST_F(WindowTest, EveryToolAndToolBarActionHasAnIconATipAndAStatusTip)
   // A tip of its own stays; without one the text tells.
   EXPECT_EQ(VexolithTestAccess::ui(*w).actionRun->statusTip(), "Run");
   EXPECT_EQ(VexolithTestAccess::ui(*w).actionStop->statusTip(), "Stop");
-  EXPECT_EQ(VexolithTestAccess::ui(*w).actionAddNewSeed->statusTip(), "Add new seed (Alt+B)");
+  EXPECT_EQ(VexolithTestAccess::ui(*w).actionAddNewSeed->statusTip(), "Add new seed (Alt + click or drag)");
+}
+
+TEST_F(WindowTest, EveryMouseToolNamesTheKeyItNeeds)
+{
+  auto w = makeWindow();
+  QString status;
+  QObject::connect(w.get(), &Vexolith::updateStatusBar, [&status](const QString& text) { status = text; });
+  for(QAction* a : VexolithTestAccess::tools(*w)->actions()) {
+    SCOPED_TRACE(a->objectName().toStdString());
+    EXPECT_TRUE(a->toolTip().contains("Alt + ")) << a->toolTip().toStdString();
+    // Chosen, the tool says in the status bar what to press.
+    status.clear();
+    a->trigger();
+    EXPECT_TRUE(status.contains("Alt + ")) << status.toStdString();
+  }
 }

@@ -1,12 +1,18 @@
+#include "About.h"
 #include "ProcessParmsModel.h"
 #include "WindowTestSupport.h"
 
 #include "base/Progress.h"
 #include "core/Process.h"
 #include "core/ProcessThread.h"
+#include "core/ProcessDefinition.h"
 #include "core/SetupProcess.h"
 
 #include <QActionGroup>
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -21,6 +27,15 @@
 #include <cstdlib>
 
 namespace {
+
+// Takes the files the window asks the desktop to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> urls;
+public Q_SLOTS:
+  void open(const QUrl& url) { urls << url; }
+};
 
 QStringList actionTexts(const QList<QAction*>& actions)
 {
@@ -226,6 +241,38 @@ TEST_F(FormTest, AboutBoxGoesThroughTheSeam)
   EXPECT_EQ(boxes.dialogs, 1);
   EXPECT_GE(boxes.lastWidth, 600);
   EXPECT_EQ(boxes.lastIconWidth, 64);
+  // No line stands in for a person, a place, a site or a funder that is not there.
+  for(const char* placeholder : {"example", "funding", "laboratory", "http", "body one"})
+    EXPECT_FALSE(aboutText().contains(placeholder, Qt::CaseInsensitive)) << placeholder;
+}
+
+TEST_F(FormTest, UserManualOpensTheShippedReadmeWithTheProcessDocumentation)
+{
+  QStandardPaths::setTestModeEnabled(true);
+  vlt::ProcessDefinition probe;
+  probe.name = "Mesh/Probe/Depth";
+  probe.description = QString::fromUtf8("Depth below the surface in \u00b5m");
+  probe.parmNames = QStringList{"Step"};
+  probe.parmDescs = QStringList{"Step along the normal"};
+  probe.parmDefaults = QStringList{"0.5"};
+  vlt::processes.insert(vlt::processKey(probe.name), probe);
+
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  ui->actionUserManual->trigger();
+  QDesktopServices::unsetUrlHandler("file");
+  vlt::processes.remove(vlt::processKey(probe.name));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  ASSERT_EQ(recorder.urls.size(), 1);
+  const QString file = recorder.urls.first().toLocalFile();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+  QTextDocument manual;
+  manual.setHtml(QString::fromUtf8(f.readAll()));
+  const QString text = manual.toPlainText();
+  EXPECT_TRUE(text.contains("Where process libraries are looked for")) << "the README's text";
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Depth below the surface in \u00b5m")));
+  EXPECT_TRUE(text.contains("Step along the normal"));
 }
 
 TEST_F(FormTest, ClosingWithUnsavedStateAsksFirst)
@@ -317,3 +364,5 @@ TEST_F(FormTest, ProcessDocsGoThroughTheSeam)
   ui->actionProcessDocs->trigger();
   EXPECT_EQ(boxes.dialogs, 1);
 }
+
+#include "MainWindowTest.moc"

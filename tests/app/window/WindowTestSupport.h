@@ -80,6 +80,11 @@ public:
       *filter = answer.second;
     return answer.first;
   }
+  QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+  {
+    titles << caption;
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst().first;
+  }
 };
 
 // A window over a process folder of the test's own, with settings in a temporary folder and the

@@ -76,7 +76,8 @@ struct Grid : SurfaceWorld {
     diffusion->setParms(diffusion->parmDefaults());
   }
   // The steady state: free vertices the mean of their neighbours (all measures are 1).
-  std::vector<double> steady()
+  // The oracle's answer; its "c" holds the concentrations.
+  OracleResult steady()
   {
     const std::map<CCIndex, int> number = pointNumbers();
     QJsonArray edges;
@@ -85,13 +86,7 @@ struct Grid : SurfaceWorld {
       edges.append(QJsonArray{number.at(ab.first), number.at(ab.second)});
     }
     const QJsonObject in{{"n", 49}, {"edges", edges}, {"fixed", QJsonArray{QJsonArray{0, 10.0}, QJsonArray{48, 0.0}}}};
-    const OracleResult r = distanceOracle("steady", in);
-    std::vector<double> c;
-    if(r.code != 0)
-      return c;
-    for(const QJsonValue& x : r.json()["c"].toArray())
-      c.push_back(x.toDouble());
-    return c;
+    return distanceOracle("steady", in);
   }
 };
 
@@ -249,9 +244,12 @@ TEST(MeshDiffusion, ConvergesToTheSteadyStateWithNewtonAndWithEuler)
   for(const Case& c : cases) {
     SCOPED_TRACE(c.method);
     Grid g;
-    const std::vector<double> expected = g.steady();
-    if(expected.empty())
-      GTEST_SKIP() << "scipy is missing";
+    const OracleResult r = g.steady();
+    VLT_PYTHON_OR_SKIP(r);
+    std::vector<double> expected;
+    for(const QJsonValue& x : r.json()["c"].toArray())
+      expected.push_back(x.toDouble());
+    ASSERT_EQ(expected.size(), g.cells.vertices.size());
     for(const auto& parm : c.parms)
       g.diffusion->setParm(parm.first, parm.second);
     g.diffusion->setParm("Print Stats", "No");
@@ -334,7 +332,8 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
   }
   EXPECT_FALSE(g.diffusion->step());
 
-  // Euler far beyond its stable step grows until the values are no numbers; the run then ends.
+  // Euler far beyond its stable step grows until the values are no numbers; the run then ends
+  // with the solver's message.
   g.diffusion->setParms(g.diffusion->parmDefaults());
   for(const auto& parm : {std::make_pair("Method", "Euler"), std::make_pair("Dt", "10"), std::make_pair("Step", "10"),
                           std::make_pair("Print Stats", "No"), std::make_pair("Converge Threshold", "0")})
@@ -342,7 +341,7 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
   StderrCapture quiet;
   ASSERT_TRUE(g.diffusion->initialize(nullptr));
   EXPECT_EQ(thrownText([&] { g.diffusion->run(); }),
-            DiffusionPath + "::run Convergence value is not a number: the diffusion diverged");
+            DiffusionPath + "::step The solution diverged (the norm is not a number); try a smaller Dt");
 }
 
 TEST(SourceSink, SetClearAndShowTheRecordedVertices)
@@ -398,4 +397,39 @@ TEST(SourceSink, SetClearAndShowTheRecordedVertices)
   // Without a complex to take the selection from.
   w.mesh.setCCName("");
   EXPECT_EQ(thrownText([&] { set->run(); }), "Mesh/Distance/Set SourceSink::run Error, no cell complex selected");
+}
+
+TEST(SourceSink, TheDisplayDoesNotReplaceAComplexWithEdgesOrFaces)
+{
+  // The display's complex named as the mesh itself: refused by the display and by Set SourceSink,
+  // which then records nothing.
+  SurfaceWorld w(plane(2, 2, 1.0, 0.0));
+  auto cellsOf = [&] {
+    std::vector<std::vector<CCIndex>> cells;
+    for(unsigned short d = 0; d <= 2; ++d)
+      cells.push_back(w.cs().cellsOfDimension(d));
+    return cells;
+  };
+  const auto before = cellsOf();
+  auto& records = w.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  records[w.cells.vertices[3]].amount = 1;
+  w.select({0});
+  Process* vis = w.setup.getProcess("Mesh/Distance/Vis SourceSink");
+  Process* set = w.setup.getProcess("Mesh/Distance/Set SourceSink");
+  vis->setParms(vis->parmDefaults());
+  set->setParms(set->parmDefaults());
+  vis->setParm("CC Name", "Mesh");
+  const std::string refused =
+    "Mesh/Distance/Vis SourceSink::run Cell complex 'Mesh' has edges or faces, it is not replaced by the sources and sinks";
+  EXPECT_EQ(thrownText([&] { vis->run(); }), refused);
+  EXPECT_EQ(thrownText([&] { set->run(); }), refused);
+  EXPECT_EQ(cellsOf(), before);
+  EXPECT_EQ(records.size(), 1u);
+  EXPECT_FALSE(w.mesh.customVertexAttrList("Mesh").contains("Mesh"));
+
+  // A complex of points, as the display makes it, is rebuilt.
+  vis->setParm("CC Name", "Points");
+  ASSERT_TRUE(vis->run());
+  ASSERT_TRUE(vis->run());
+  EXPECT_EQ(w.mesh.ccStructure("Points").cellsOfDimension(0), std::vector<CCIndex>{w.cells.vertices[3]});
 }

@@ -138,6 +138,28 @@ TEST(GraphDistance, SourceComplexStartsAtTheRecordedAmounts)
             (std::vector<double>{2, 3, 2, 1, 0}));
 }
 
+TEST(GraphDistance, WithoutASourceComplexTheDefaultsUseTheSelection)
+{
+  // The defaults name the complex "SourceSink"; this mesh has none, or an empty one left by an
+  // earlier run. Neither the complex nor its records are made.
+  for(const bool emptyComplex : {false, true}) {
+    SCOPED_TRACE(emptyComplex ? "empty complex" : "no complex");
+    SurfaceWorld w(plane(4, 1, 1.0, 0.0));
+    if(emptyComplex)
+      w.mesh.ccStructure("SourceSink");
+    w.select({2});
+    const QStringList complexes = w.mesh.ccNames();
+    Process* p = w.setup.getProcess("Mesh/Distance/Graph Distance");
+    p->setParms(p->parmDefaults());
+    ASSERT_TRUE(p->run());
+    const AttrMap<CCIndex, double>& d = w.mesh.signalAttr<double>("Distance");
+    EXPECT_EQ(valuesOf(d, {w.cells.vertices.begin(), w.cells.vertices.begin() + 5}),
+              (std::vector<double>{2, 1, 0, 1, 2}));
+    EXPECT_EQ(w.mesh.ccNames(), complexes);
+    EXPECT_FALSE(w.mesh.attributes.attrList().contains("SourceSink Data"));
+  }
+}
+
 TEST(GraphDistance, RefusesMissingSourcesAndUnmatchedWeights)
 {
   SurfaceWorld w(plane(2, 2, 1.0, 0.0));
@@ -146,13 +168,17 @@ TEST(GraphDistance, RefusesMissingSourcesAndUnmatchedWeights)
   struct Case {
     const char* name;
     const char* sourceCC;
+    std::string error;
   };
-  // Nothing selected, and the default source complex that does not exist yet (made empty).
-  for(const Case& c : {Case{"selection", ""}, Case{"source complex", "SourceSink"}}) {
+  // Nothing selected, and the default source complex that does not exist: it is not made.
+  for(const Case& c : {Case{"selection", "", "No selected vertices"},
+                       Case{"source complex", "SourceSink",
+                            "No selected vertices, and no source vertices in cell complex 'SourceSink'"}}) {
     SCOPED_TRACE(c.name);
     p->setParms(p->parmDefaults());
     p->setParm("CC SourceSink", c.sourceCC);
-    EXPECT_EQ(thrownText([&] { p->run(); }), path + "::run No selected vertices");
+    EXPECT_EQ(thrownText([&] { p->run(); }), path + "::run " + c.error);
+    EXPECT_FALSE(w.mesh.exists("SourceSink"));
   }
   AttrMap<CCIndex, double> signal;
   signal[w.cells.vertices[0]] = 5;

@@ -83,6 +83,22 @@ TEST(MeshBuilderTest, EdgeCases)
        EXPECT_EQ(b.volumeFaces[1], std::vector<int>{-1});
        EXPECT_EQ(attr[b.volumes[1]].label, 2);
      }},
+    {"3-D by vertex number: Merge finds a face of the same corners, a New face neither finds nor is found",
+     [&] {
+       MeshBuilder b(attr, 3, 1e-10);
+       for(const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)})
+         b.addVertex(p);
+       EXPECT_EQ(b.addFace({0, 1, 2}, 1, 0, MeshBuilder::Identity::New), 0);
+       EXPECT_EQ(b.addFace({2, 1, 0}, 2, 0, MeshBuilder::Identity::Merge), 1);
+       EXPECT_EQ(b.addFace({1, 0, 2}, 3, 0, MeshBuilder::Identity::Merge), 1);
+       EXPECT_EQ(b.addTri(P(0, 1, 0), P(0, 0, 0), P(1, 0, 0), 4), 1);
+       b.addWall(0, 2); // face 0 reversed in the volume of label 2
+       ASSERT_EQ(b.volumeFaces.size(), 4u);
+       EXPECT_EQ(b.volumeFaces[0], std::vector<int>{1});
+       EXPECT_EQ(b.volumeFaces[1], (std::vector<int>{2, -1}));
+       EXPECT_EQ(b.volumeFaces[2], std::vector<int>{-2});
+       EXPECT_EQ(b.faces.size(), 2u);
+     }},
     {"3-D: a neighbour label makes the neighbour's volume, 0 does not",
      [&] {
        MeshBuilder b(attr, 3, 1e-10);
@@ -182,30 +198,37 @@ TEST(MeshBuilderTest, BuildsComplexes)
   EXPECT_NE(err.text().find("repeats vertex"), std::string::npos);
 }
 
-// The merge search steps over runs of a plane that are off in y or z; it must find the same
-// vertex as the full scan of every entry within the tolerance in x, in map order.
-TEST(MeshBuilderTest, MergeSearchOnGridPlanesMatchesTheFullScan)
+// The merge search looks in the grid cells near a position; it must find the same vertex as the
+// full scan: the vertex at the position itself, else the first (in x, y, z order) of those closer
+// than the tolerance. Tolerances large and small against the spread, so that many positions lie
+// near cell borders.
+TEST(MeshBuilderTest, MergeSearchMatchesTheFullScan)
 {
-  AttrMap<CCIndex, CCIndexData> ia;
-  const double tolerance = 0.3;
-  MeshBuilder b(ia, 3, tolerance);
-  std::srand(47);
-  for(int i = 0; i < 4000; ++i) {
-    // Few distinct x values (grid planes), jittered y and z, some exactly repeated.
-    const P p(double(std::rand() % 4) * 0.25, double(std::rand() % 200) * 0.05 + (std::rand() % 3) * 0.1,
-              double(std::rand() % 200) * 0.05);
-    int expected = int(b.vertices.size());
-    const auto exact = b.vertexMap.find(p);
-    if(exact != b.vertexMap.end())
-      expected = exact->second;
-    else
-      for(auto it = b.vertexMap.lower_bound(P(p[0] - tolerance, p[1], p[2]));
-          it != b.vertexMap.end() && it->first[0] - p[0] < tolerance; ++it)
-        if((it->first - p).norm() < tolerance) {
-          expected = it->second;
-          break;
-        }
-    ASSERT_EQ(b.addVertex(p), expected) << i;
+  for(const double tolerance : {0.3, 0.006}) {
+    SCOPED_TRACE(tolerance);
+    AttrMap<CCIndex, CCIndexData> ia;
+    MeshBuilder b(ia, 3, tolerance);
+    std::srand(47);
+    for(int i = 0; i < 4000; ++i) {
+      // Few distinct x values (grid planes), jittered y and z, some exactly repeated.
+      const P p(double(std::rand() % 4) * 0.25, double(std::rand() % 200) * 0.05 + (std::rand() % 3) * 0.004,
+                double(std::rand() % 200) * 0.05 - (std::rand() % 3) * 0.004);
+      int expected = -1;
+      for(std::size_t v = 0; v < b.vertices.size() && expected < 0; ++v)
+        if(ia[b.vertices[v]].pos == p)
+          expected = int(v);
+      int first = -1;
+      for(std::size_t v = 0; v < b.vertices.size() && expected < 0; ++v) {
+        const P& q = ia[b.vertices[v]].pos;
+        if((q - p).norm() < tolerance && (first < 0 || q < ia[b.vertices[std::size_t(first)]].pos))
+          first = int(v);
+      }
+      if(expected < 0)
+        expected = first;
+      if(expected < 0)
+        expected = int(b.vertices.size());
+      ASSERT_EQ(b.addVertex(p), expected) << i;
+    }
+    EXPECT_GT(b.vertices.size(), 100u);
   }
-  EXPECT_GT(b.vertices.size(), 100u);
 }

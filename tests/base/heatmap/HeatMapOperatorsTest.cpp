@@ -269,6 +269,27 @@ TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)
   }
 }
 
+TEST_F(HeatOperators, PercentileLeavesOutNaN)
+{
+  // Group 40 holds a NaN among numbers (met first or not, it may not become the result); group 60
+  // holds NaN only and gets no value.
+  const double nan = std::nan("");
+  setValues(mesh, "Area", {{20, nan}, {21, 5}, {22, nan}, {23, 7}, {24, nan}, {30, nan}, {32, nan}});
+  AttrMap<int, int>& groups = *mesh.labelMap("Groups");
+  for(const auto& g : std::map<int, int>{{20, 40}, {21, 40}, {22, 40}, {23, 40}, {24, 40}, {30, 60}, {32, 60}})
+    groups[g.first] = g.second;
+  HeatMapPercentile percentile(meshes.setup);
+  percentile.setParm("Heat Name", "Area");
+  percentile.setParm("Labeling", "Groups");
+  for(const auto& c : std::vector<std::pair<const char*, double>>{{"0", 5}, {"50", 7}, {"100", 7}}) {
+    SCOPED_TRACE(c.first);
+    percentile.setParm("Percentile", c.first);
+    vlt::test::StderrText err;
+    ASSERT_TRUE(percentile.run());
+    EXPECT_EQ(valuesOf(mesh, QString("Area %1 Percentile").arg(c.first), "Groups"), (Values{{40, c.second}}));
+  }
+}
+
 TEST_F(HeatOperators, ScaleInstantaneousTurnsRatiosIntoGrowthRates)
 {
   const double inf = std::numeric_limits<double>::infinity();
@@ -290,6 +311,10 @@ TEST_F(HeatOperators, ScaleInstantaneousTurnsRatiosIntoGrowthRates)
   scale.setParm("Growth Time", "soon");
   scale.setParm("Growth Units", "");
   scale.setParm("New Heat Name", "Rate");
+  EXPECT_EQ(thrownText([&] { scale.run(); }), "Parameter 'Growth Time' must be a number, got 'soon'");
+  EXPECT_FALSE(mesh.heatExists("Rate", "Labels"));
+  // Empty is one unit of time.
+  scale.setParm("Growth Time", "");
   ASSERT_TRUE(scale.run());
   const Values rate = valuesOf(mesh, "Rate");
   EXPECT_EQ(rate.at(1), -inf);

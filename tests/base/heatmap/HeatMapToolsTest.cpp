@@ -106,6 +106,20 @@ TEST_F(HeatTools, ScaleWritesTheTransformedCopyWithBoundsAndUnit)
   EXPECT_TRUE(mesh.drawParms("Mesh").isGroupVisible("Faces"));
 }
 
+TEST_F(HeatTools, OrdinalRanksNaNLast)
+{
+  const double nan = std::nan("");
+  setValues(mesh, "Area", {{1, 5}, {2, nan}, {3, -1}, {4, nan}, {5, 0}, {6, nan}, {7, 2}});
+  mesh.setHeat("Area");
+  HeatMapScale scale(meshes.setup);
+  scale.setParm("Type", "Ordinal");
+  ASSERT_TRUE(scale.run());
+  const Values ranks = valuesOf(mesh, "Area-Ordinal");
+  EXPECT_EQ(ranks, (Values{{1, 4}, {3, 1}, {5, 2}, {7, 3}, {2, ranks.at(2)}, {4, ranks.at(4)}, {6, ranks.at(6)}}));
+  EXPECT_EQ(ranks.at(2) + ranks.at(4) + ranks.at(6), 5 + 6 + 7);
+  EXPECT_EQ(mesh.heatBounds("Area-Ordinal", "Labels"), (Vector<2, double>(1, 7)));
+}
+
 TEST_F(HeatTools, ScaleRefusesUnknownTypesAndSkipsEmptySources)
 {
   HeatMapScale scale(meshes.setup);

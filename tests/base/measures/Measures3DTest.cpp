@@ -3,15 +3,21 @@
 #include "MeasuresTestUtil.h"
 
 #include "CCTestMeshes.h"
+#include "FinishesWithin.h"
 #include "ThreadCount.h"
 #include "ThrownText.h"
 
 #include "MeshProcessMeasures3D.hpp"
 
+#include "base/Information.h"
 #include "base/Units.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
+#include <chrono>
+#include <functional>
+#include <limits>
 #include <random>
 
 using namespace measuretest;
@@ -134,4 +140,76 @@ TEST(Measures3D, PercentileAndTheLabelsOnTheSidesOfAFace)
     EXPECT_DOUBLE_EQ(heat[9], c.second) << c.first;
     EXPECT_EQ(heat.size(), 2u);
   }
+}
+
+TEST(Measures3D, PercentileOfEqualHugeOrNonFiniteSignalsEnds)
+{
+  // One cube of side 1: twelve triangles of equal area. Equal values past 1e8 and non-finite ones
+  // once made the percentile loop for ever.
+  MeasureMesh m;
+  const CCIndex cube = addBoxes(m, {box(Point(0, 0, 0), Point(1, 1, 1))}, {1})[0];
+  const auto bounds = m.cs().bounds(cube);
+  const std::vector<CCIndex> faces(bounds.begin(), bounds.end());
+  ASSERT_EQ(faces.size(), 12u);
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> signals; // the first faces; the others get `rest`
+    double rest, p, expected;
+    int statusLines;
+  };
+  const std::vector<Case> cases = {
+    {"equal products of two 16-bit projections", {}, 4.3e9, 0.5, 4.3e9, 0},
+    {"two equal values past 1.3e8", {2e8, 2e8}, 1.0, 0.95, 2e8, 0},
+    {"a NaN face", {nan}, 3.0, 0.5, 3.0, 1},
+    {"two +inf and a -inf", {inf, inf, -inf, 1, 2, 3}, 5.0, 0.0, 1.0, 1},
+    {"no finite face", std::vector<double>(12, nan), 0.0, 0.5, 0.0, 1},
+  };
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  AttrMap<CCIndex, double> signal;
+  AttrMap<int, double> heat;
+  for(const Case& c : cases) {
+    for(std::size_t i = 0; i < faces.size(); ++i)
+      signal[faces[i]] = i < c.signals.size() ? c.signals[i] : c.rest;
+    statuses.clear();
+    test::finishesWithin(std::chrono::seconds(20), c.what, [&] {
+      ASSERT_TRUE(measureSignal3D(m.mesh, m.cs(), m.ia(), signal, heat, "Percentile", c.p));
+    });
+    // A status from another thread arrives through the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heat[1], c.expected) << c.what;
+    EXPECT_EQ(statuses.size(), c.statusLines) << c.what << ": " << statuses.join(" | ").toStdString();
+  }
+  Information::init(nullptr);
+  ASSERT_EQ(statuses.size(), 1);
+  EXPECT_TRUE(statuses.first().contains("12 faces")) << statuses.first().toStdString();
+}
+
+TEST(Measures3D, VolumeFollowsTheVerticesNotStaleFaceRecords)
+{
+  // Boxes of volumes 8, 27 and 8, scaled by 2 without a geometry update (the face centres are
+  // stale), then with the face records as a reader leaves them (unset).
+  MeasureMesh m;
+  const std::vector<CCIndex> volumes = addBoxes(m, boxes(), {1, 2, 3});
+  MeasureVolume volume(m.setup);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    double scale;
+  };
+  const std::vector<Case> cases = {
+    {"vertices scaled by 2", [&] { for(CCIndex v : m.cs().cellsOfDimension(0)) m.ia()[v].pos *= 2.0; }, 8.0},
+    {"unset face records", [&] { for(CCIndex f : m.cs().cellsOfDimension(2)) m.ia()[f] = CCIndexData(); }, 8.0},
+  };
+  for(const Case& c : cases) {
+    c.change();
+    ASSERT_TRUE(volume.run()) << c.what;
+    const Values v = valuesOf(m.mesh, "Volume");
+    EXPECT_NEAR(v.at(1), 8.0 * c.scale, 1e-9) << c.what;
+    EXPECT_NEAR(v.at(2), 27.0 * c.scale, 1e-9) << c.what;
+    EXPECT_NEAR(v.at(3), 8.0 * c.scale, 1e-9) << c.what;
+  }
+  // The centroid of the scaled box [0, 4]^3.
+  EXPECT_LT(norm(m.ia()[volumes[0]].pos - Point(2, 2, 2)), 1e-9);
 }

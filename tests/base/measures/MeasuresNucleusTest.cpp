@@ -56,8 +56,11 @@ TEST(MeasuresNucleus, NucleusOfABrightSphereIsItsCentreOfMass)
   ASSERT_TRUE(nucleus.run());
   const auto& positions = m.mesh.heatAttr<Vector<3, double>>("Nucleus Position", "Labels");
   ASSERT_EQ(positions.count(5), 1u);
+  // scipy weighs the sphere's voxels by their values, the measure by the store's, 5 more: that
+  // pulls the centre towards the voxels' plain mean by at most 5 / 1005 of the way, and both lie
+  // in the ball of radius 3.5: under 0.04.
   for(int a = 0; a < 3; ++a)
-    EXPECT_NEAR(positions[5][std::size_t(a)], expected[a].toDouble(), 0.5) << a;
+    EXPECT_NEAR(positions[5][std::size_t(a)], expected[a].toDouble(), 0.04) << a;
   const auto& centroidPositions = m.mesh.heatAttr<Vector<3, double>>("Centroid Position", "Labels");
   EXPECT_LT(norm(centroidPositions[5] - Point(10, 10, 10)), 1e-9);
   // Every face gets its distance to the nucleus; the signal shown is the one named.

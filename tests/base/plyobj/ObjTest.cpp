@@ -137,7 +137,18 @@ TEST_F(Obj, ReaderCases)
     {"empty", "", noVertex, {}},
     {"comments only", "# a comment\n\n   \n", noVertex, {}},
     {"binary", "\x89PNG\r\n\x1a\n\x7f\xfe\x01vv", noVertex, {}},
-    {"no face", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "Error reading file 'in.obj': it holds no face (\"f\") lines", {}},
+    {"vertices only", "v 0 0 0\nv 1 0 0\nv 0 1 0\nlabel 7\nlabel 8\nlabel 9\n", "",
+     [](Obj& t) {
+       const CCStructure& cs = t.mesh->ccStructure("OBJ Import");
+       EXPECT_EQ(cs.cellCount(0), 3u);
+       EXPECT_EQ(cs.cellCount(), 3u);
+       EXPECT_EQ(t.positions(), std::vector<V3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+       EXPECT_EQ(t.mesh->signalBounds("Signal"), V2(0, 1));
+       int labels = 0;
+       for(CCIndex v : cs.cellsOfDimension(0))
+         labels += t.mesh->indexAttr()[v].label;
+       EXPECT_EQ(labels, 7 + 8 + 9);
+     }},
     {"not a number", "v 0 0 0\nv nan 0 0\n", at + "2: vertex x is not a finite number: 'nan'", {}},
     {"infinite", "v 0 -inf 0\n", at + "1: vertex y is not a finite number: '-inf'", {}},
     {"heat value", "heat 4 warm\n", at + "1: the heat value has invalid value: 'warm'", {}},

@@ -323,6 +323,40 @@ TEST_F(PlyExport, PositionsGoThroughTheShownFrame)
   }
 }
 
+TEST_F(PlyExport, DefaultTypeIsTakenFromTheFileNameSuffix)
+{
+  makeGrid();
+  exp.setParms(exp.parmDefaults());
+  ASSERT_EQ(exp.parm("File Type"), "Text");
+  struct Case {
+    const char* file;
+    const char* type;  // as given; the default is "Text"
+    const char* starts;  // the file's first bytes, or the error for a type without a writer
+  };
+  const Case cases[] = {
+    {"grid.ply", "Text", "ply\nformat binary_little_endian 1.0\n"},
+    {"grid.OBJ", "Text", "# "},
+    {"grid.stl", "Text", "Mesh/System/Export: writing STL files is not available"},
+    {"grid.dat", "Text", "Mesh/System/Export: writing Text files is not available"},
+    {"ascii.obj", "PLY Ascii", "ply\nformat ascii 1.0\n"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    exp.setParm("File Name", c.file);
+    exp.setParm("File Type", c.type);
+    exp.clearErrorMessage();
+    const bool ok = exp.run();
+    if(QString(c.starts).startsWith("Mesh/")) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(exp.errorMessage(), c.starts);
+      EXPECT_FALSE(QFileInfo::exists(c.file));
+      continue;
+    }
+    ASSERT_TRUE(ok) << exp.errorMessage().toStdString();
+    EXPECT_TRUE(readFile(c.file).startsWith(c.starts)) << readFile(c.file).left(40).toStdString();
+  }
+}
+
 TEST_F(PlyExport, ExportProcessChecksAndKeepsOldFiles)
 {
   makeGrid();

@@ -449,11 +449,8 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
   cases.push_back({"unknown property type", ascii(xyz + "property float16 w\n" + faces, points + "3 0 1 2\n"),
                    "loadPly Cannot parse PLY file header"});
   cases.push_back({"not a PLY file", "solid nothing\nendsolid\n", "loadPly Cannot parse PLY file header"});
-  cases.push_back({"point cloud", ascii(xyz, points), "loadPly No face element in PLY file"});
   cases.push_back({"no vertices", ascii("element vertex 0\nproperty float x\nproperty float y\nproperty float z\n" + faces, "3 0 1 2\n"),
                    "loadPly The vertex element of the file has no items"});
-  cases.push_back({"no faces", ascii(xyz + "element face 0\nproperty list uchar int vertex_index\n", points),
-                   "loadPly The face element of the file has no items"});
   for(const char* number : {"nan", "inf", "-inf", "1e39"})
     cases.push_back({"coordinate that is no number", ascii(xyz + faces, std::string("0 0 0\n1 ") + number + " 0\n0 1 0\n3 0 1 2\n"),
                      "loadPly Vertex 1 has a coordinate that is not a finite number"});
@@ -519,6 +516,49 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
   writeFile("bad.ply", ascii("element vertex 4\nproperty float x\nproperty float y\nproperty float z\n" + faces,
                              "0 0 0\n1 0 0\n0 1 0\n0 0 1\n4 0 1 2 4\n"));
   EXPECT_EQ(import("bad.ply", false, true), "loadPly Face 0 refers to vertex 4, but the file has 4 vertices");
+  EXPECT_TRUE(snapshot(*mesh) == before);
+}
+
+// Point data: a file of vertices without a face element, or with one of no items, gives a complex
+// of vertices with their labels and signal; added to a surface, the points join it. A file of no
+// vertex stays an error.
+TEST_F(PlyImport, VerticesWithoutFacesMakeAComplexOfVertices)
+{
+  const std::string xyz = "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                          "property int label\nproperty float signal\n";
+  const std::string points = "0 0 0 4 0.5\n1 0 0 5 1.5\n0 2 0 6 2.5\n";
+  auto ascii = [&](const std::string& header, const std::string& body) {
+    return QByteArray::fromStdString("ply\nformat ascii 1.0\n" + header + "end_header\n" + body);
+  };
+  const std::pair<const char*, QByteArray> files[] = {
+    {"no face element", ascii(xyz, points)},
+    {"a face element of no items", ascii(xyz + "element face 0\nproperty list uchar int vertex_index\n", points)},
+  };
+  for(const auto& f : files) {
+    SCOPED_TRACE(f.first);
+    mesh->reset();
+    mesh->setName("Stack1");
+    writeFile("points.ply", f.second);
+    ASSERT_EQ(import("points.ply"), "");
+    const CCStructure& cs = imported();
+    ASSERT_EQ(cs.cellCount(0), 3u);
+    EXPECT_EQ(cs.cellCount(), 3u);
+    std::map<int, std::pair<V3, double>> byLabel;
+    for(CCIndex v : cs.cellsOfDimension(0))
+      byLabel[mesh->indexAttr()[v].label] = {mesh->indexAttr()[v].pos, signal(v)};
+    EXPECT_EQ(byLabel, (std::map<int, std::pair<V3, double>>{{4, {V3(0, 0, 0), 0.5}}, {5, {V3(1, 0, 0), 1.5}},
+                                                              {6, {V3(0, 2, 0), 2.5}}}));
+  }
+  writeFile("flat.ply", twoTriangles);
+  ASSERT_EQ(import("flat.ply", false, false, "Both"), "");
+  const unsigned surfaceVertices = mesh->ccStructure("Both").cellCount(0);
+  ASSERT_EQ(import("points.ply", true, false, "Both"), "");
+  EXPECT_EQ(mesh->ccStructure("Both").cellCount(0), surfaceVertices + 3);
+  EXPECT_EQ(mesh->ccStructure("Both").cellCount(2), 2u);
+
+  const Snapshot before = snapshot(*mesh);
+  writeFile("none.ply", ascii("element vertex 0\nproperty float x\nproperty float y\nproperty float z\n", ""));
+  EXPECT_EQ(import("none.ply"), "loadPly The vertex element of the file has no items");
   EXPECT_TRUE(snapshot(*mesh) == before);
 }
 

@@ -61,6 +61,7 @@ TEST(RenderColors, BlendingTintAndPalette)
   RenderWorld w;
   Render r(w.setup);
   const Colorb red(255, 0, 0, 255), blue(0, 0, 255, 255), green(0, 255, 0, 255), grey(128, 128, 128, 255);
+  const Colorb white(255, 255, 255, 255), clearWhite(255, 255, 255, 0);
 
   struct Row {
     const char* what;
@@ -75,12 +76,10 @@ TEST(RenderColors, BlendingTintAndPalette)
     {"no weight", cache(1, red, blue, green), 0.0, false, blue, blue, blue},
     {"blending off", cache(2, red, blue, green), -1.0, false, red, blue, green},
     {"unlabelled shows the signal", cache(0, red, blue, green), 0.6, false, blue, blue, blue},
-    {"selected, unlabelled, default colour", cache(0, red, grey, green, true), -1.0, false,
-     Colorb(170, 170, 170, 255), Colorb(170, 170, 170, 255), Colorb(170, 170, 170, 255)},
-    {"hidden selection", cache(0, red, grey, green, true), -1.0, true, Colorb(170, 170, 170, 0),
-     Colorb(170, 170, 170, 0), Colorb(170, 170, 170, 0)},
-    {"selected red label", cache(5, red, red, red, true), -1.0, false, Colorb(213, 128, 128, 255),
-     Colorb(213, 128, 128, 255), Colorb(213, 128, 128, 255)},
+    // Selected cells take the one colour apart from the palette's (white for the built-in one).
+    {"selected, unlabelled, default colour", cache(0, red, grey, green, true), -1.0, false, white, white, white},
+    {"hidden selection", cache(0, red, grey, green, true), -1.0, true, clearWhite, clearWhite, clearWhite},
+    {"selected red label", cache(5, red, red, red, true), -1.0, false, white, white, white},
   };
   for(const Row& row : rows) {
     r.hideSelection = row.hide;
@@ -91,7 +90,7 @@ TEST(RenderColors, BlendingTintAndPalette)
     EXPECT_EQ(c.heatColor, row.heat) << row.what;
   }
   r.hideSelection = false;
-  EXPECT_EQ(r.selectionColor(Colorb(0, 255, 30, 7)), Colorb(128, 213, 138, 7));
+  EXPECT_EQ(r.selectionColor(Colorb(0, 255, 30, 7)), Colorb(255, 255, 255, 7));
 
   // Palette: label modulo the palette size, channels truncated; 0 and below the default colour.
   PaletteGuard guard;
@@ -341,16 +340,14 @@ TEST(RenderColors, VolumeCornersAndTheirFaces)
     EXPECT_EQ(label[p], r.selectionColor(dp.volumeColorCache[dp.positionMap[start][0]].labelColor));
     finalize(w, r, CCD::ChangeProperties);
     EXPECT_EQ(dp.colorVA("LabelColor"), label);
-    // With "Volume Face Signal" the full pass shows the face's signal on volume corners, the
-    // selection change the volume's own: they differ exactly on the corners of the selected face.
+    // The full pass gives every corner the colour the selection change gave it: the selection's
+    // on the corners of the selected face, whichever signal a corner shows.
     const Colors& full = dp.colorVA("Signal");
     for(std::size_t s = dp.volumeBase; s < dp.positionMap.size(); ++s) {
       const std::size_t q = s - 2 * dp.edgeCount;
-      const bool onShared = dp.positionMap[s][2] == shared;
-      if(faceSignal && onShared)
-        EXPECT_NE(signal[q], full[q]) << "slot " << s;
-      else
-        EXPECT_EQ(signal[q], full[q]) << "slot " << s;
+      EXPECT_EQ(signal[q], full[q]) << "slot " << s;
+      if(dp.positionMap[s][2] == shared)
+        EXPECT_EQ(full[q], r.selectionColor(full[q])) << "slot " << s;
     }
 
     // A volume selection rewrites its corners in its own colours, without the face tint.

@@ -71,14 +71,14 @@ TEST(CustomVertex, PointsFollowTheirColoursAndTheSelection)
   EXPECT_EQ(w.elements("Sources"), expected);
   EXPECT_EQ(w.colors("Sources").size(), w.vertexArrayLength());
   EXPECT_EQ(w.colors("Sources")[p1], Red);
-  // Selected: lightened, alpha kept.
-  EXPECT_EQ(w.colors("Sources")[p4], Colorb(128, 213, 128, 255));
+  // Selected: the selection's colour, alpha kept.
+  EXPECT_EQ(w.colors("Sources")[p4], Colorb(255, 255, 255, 255));
   // A visible default lists every vertex in ascending order.
   std::vector<unsigned> all(w.dp().vertexCount);
   for(unsigned j = 0; j < all.size(); ++j)
     all[j] = j;
   EXPECT_EQ(w.elements("All"), all);
-  EXPECT_EQ(w.colors("All")[p4], Colorb(213, 128, 128, 255));
+  EXPECT_EQ(w.colors("All")[p4], Colorb(255, 255, 255, 255));
   // An attribute without entries and a clear default draws nothing; its colours still fit.
   EXPECT_TRUE(w.elements("None").empty());
   EXPECT_EQ(w.colors("None"), std::vector<Colorb>(w.vertexArrayLength(), Clear));
@@ -93,7 +93,7 @@ TEST(CustomVertex, PointsFollowTheirColoursAndTheSelection)
   w.r.setParm("Hide Selection", "Yes");
   w.draw(CCD::ChangeVertexSelect);
   EXPECT_EQ(w.elements("All"), all);
-  EXPECT_EQ(w.colors("All")[p4], Colorb(213, 128, 128, 0));
+  EXPECT_EQ(w.colors("All")[p4], Colorb(255, 255, 255, 0));
 }
 
 TEST(CustomVertex, ColourArrayFollowsTheVertexArrayLength)

@@ -120,11 +120,11 @@ TEST(Polarity, UnitSquareCornersTrianglesAndColours)
   ASSERT_EQ(w.points().size(), 36u);
   EXPECT_NEAR(bandArea(w.points()), 1.0 - 0.8 * 0.8, 1e-5);
 
-  // A selected face shows lightened colours, or none with Hide Selection.
+  // A selected face shows the selection's colour with the bands' alpha, or none with Hide Selection.
   w.mesh.indexAttr()[f].selected = true;
   w.draw();
-  EXPECT_EQ(std::count(w.colors().begin(), w.colors().end(), Colorb(195, 161, 145, 255)), 9);
-  EXPECT_EQ(std::count(w.colors().begin(), w.colors().end(), Colorb(128, 128, 128, 0)), 27);
+  EXPECT_EQ(std::count(w.colors().begin(), w.colors().end(), Colorb(255, 255, 255, 255)), 9);
+  EXPECT_EQ(std::count(w.colors().begin(), w.colors().end(), Colorb(255, 255, 255, 0)), 27);
   w.r.hideSelection = true;
   w.draw();
   for(const Colorb& c : w.colors())

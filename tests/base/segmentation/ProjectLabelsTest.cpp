@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 
@@ -42,6 +44,18 @@ protected:
     return p.run();
   }
 };
+
+// Whether a's bits, read from the lowest up, come before b's.
+bool lowBitsFirst(int a, int b)
+{
+  const auto reversed = [](int label) {
+    std::uint32_t r = 0;
+    for(int k = 0; k < 32; ++k)
+      r |= ((std::uint32_t(label) >> k) & 1u) << (31 - k);
+    return r;
+  };
+  return reversed(a) < reversed(b);
+}
 
 } // namespace
 
@@ -177,6 +191,7 @@ TEST_F(ProjectLabels, TheNamedMeshsSelectedFacesFromTheCurrentStore)
 
 // A stack of labelled boxes, some of them 0, under a sphere and a plane that reaches past the
 // stack: every face takes the label numpy finds most often among its samples, or keeps its own.
+// Labels that tie go to the one whose bits, read from the lowest up, come first (0 before 1).
 TEST_F(ProjectLabels, FacesTakeTheMajorityOfTheNumpySampling)
 {
   const unsigned sx = 20, sy = 16, sz = 12;
@@ -230,10 +245,19 @@ TEST_F(ProjectLabels, FacesTakeTheMajorityOfTheNumpySampling)
                            {"maxDist", QString(c.maxDist).toDouble()}};
     const auto result = sigtest::oracle("labels", spec);
     VLT_PYTHON_OR_SKIP(result);
+    const QJsonArray best = result.json()["labels"].toArray();
+    ASSERT_EQ(std::size_t(best.size()), cells.faces.size());
     std::vector<int> expected;
-    for(const auto& v : result.json()["labels"].toArray())
-      expected.push_back(v.toInt() > 0 ? v.toInt() : 77);
+    std::size_t ties = 0;
+    for(const auto& tied : best) {
+      std::vector<int> candidates;
+      for(const auto& v : tied.toArray())
+        candidates.push_back(v.toInt());
+      ties += candidates.size() > 1;
+      expected.push_back(candidates.empty() ? 77 : *std::min_element(candidates.begin(), candidates.end(), lowBitsFirst));
+    }
     EXPECT_EQ(labels(*mesh, cells.faces), expected);
     EXPECT_GT(std::set<int>(expected.begin(), expected.end()).size(), 4u);
+    EXPECT_GT(ties, 0u);
   }
 }

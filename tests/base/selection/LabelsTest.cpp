@@ -61,8 +61,7 @@ TEST_F(Labelled, SelectLabelByListCurrentLabelAndLabeling)
     {" \t", "", "Faces", true, facesLabelled(7), {}},   // blanks only: the same
     {"3 7", "", "Faces", true, every, {}},
     {"3  7", "", "Faces", true, every, {}},
-    {"word", "", "Faces", false, {}, {}},               // reads as 0: no face is unlabelled
-    {"word", "", "Vertices", true, {}, unlabelledVertices},
+    {"0", "", "Vertices", true, {}, unlabelledVertices},
     {"3", "", "All", true, facesLabelled(3), {0}},      // edges passed over
     {"3", "", "Edges", false, {}, {}},
     {"9", "Parents", "Faces", true, facesLabelled(3), {}},
@@ -82,6 +81,13 @@ TEST_F(Labelled, SelectLabelByListCurrentLabelAndLabeling)
   }
   // The parent map was only read: no entry 0 for the labels it lacked.
   EXPECT_EQ(parents.size(), 1u);
+
+  // A label that is no number selects nothing.
+  clearAll(*mesh);
+  MeshSelectLabel word(setup);
+  word.setParm("Label", "3 word");
+  EXPECT_EQ(thrownText([&] { word.run(); }), "Parameter 'Label' must be a whole number, got '3 word'");
+  EXPECT_TRUE(selectedNumbers(*mesh, g.faces).empty());
 
   // A second run finds everything selected: nothing changes or is reported.
   MeshSelectLabel p(setup);

@@ -137,9 +137,12 @@ TEST_F(Curvature, DefaultsWriteSignalAxisUnitRangeAndFaces)
   ASSERT_TRUE(mesh->signalExists(name));
   EXPECT_EQ(mesh->signalUnit(name), UM_2);
   EXPECT_EQ(mesh->signalUnit("Other"), "");
+  // Shown in the scheme through a range over the display range, with its colour bar.
   ColorMap jet;
   setColors(jet, "Uniform Jet", 0);
+  showValueRange(jet, mesh->signalBounds(name), name, UM_2);
   EXPECT_TRUE(mesh->signalColorMap(name) == jet);
+  EXPECT_EQ(mesh->signalColorMap(name).type, ColorMap::RANGE);
   const auto& s = mesh->signalAttr<double>(name);
   EXPECT_EQ(s.size(), cells.vertices.size() + cells.faces.size());
   const auto fv = mesh->ccStructure("Sphere").faceVertices(cells.faces[0]);

@@ -124,6 +124,46 @@ TEST_F(ProjectSignalTest, ValuesEqualTheNumpySamplingOnAPlaneAndASphere)
     }
 }
 
+// The sampling rule on a column a reader can count: 2 x 1 x 4 voxels of 1 um from the origin,
+// 10 (z + 1) + 100 x. N + 1 samples from the far end, N = 2 L + 3, L the whole voxels between the
+// ends; the mean divides by N + 1, samples outside the stack included.
+TEST_F(ProjectSignalTest, SamplesCountedByHand)
+{
+  stack->setSize(Vector<3, unsigned>(2, 1, 4));
+  stack->setStep(P3(1, 1, 1));
+  stack->setOrigin(P3(0, 0, 0));
+  auto& voxels = stack->currentStore()->data();
+  for(unsigned z = 0; z < 4; ++z)
+    for(unsigned x = 0; x < 2; ++x)
+      voxels[x + 2 * z] = ushort(10 * (z + 1) + 100 * x);
+  struct Case {
+    const char* name;
+    P3 pos, nrml;
+    double maxDist;
+    double mean, max;
+  };
+  const Case cases[] = {
+    // z from 0.6 to 3.6 in thirds: voxels 0, 1 and 2 three times each, voxel 3 once.
+    {"L = 3, ten samples", P3(0.5, 0.5, 3.6), P3(0, 0, 1), 3.0, (3 * 10 + 3 * 20 + 3 * 30 + 40) / 10.0, 40},
+    // z from 2.6 to 5.6: four samples beyond the top.
+    {"samples above the stack", P3(0.5, 0.5, 5.6), P3(0, 0, 1), 3.0, (3 * 30 + 3 * 40) / 10.0, 40},
+    // x and z from 0.6 to 1.6 in fifths: five samples in voxel (0, 0, 0), the last in (1, 0, 1).
+    {"a slanted normal as stored, L = 1", P3(1.6, 0.5, 1.6), P3(1, 0, 1), 1.0, (5 * 10 + 120) / 6.0, 120},
+  };
+  const CCStructure& cs = mesh->ccStructure("Surface");
+  for(const Case& c : cases)
+    for(const bool max : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (max ? ", max" : ", mean"));
+      const CCIndex cell = CCIndexFactory.getIndex();
+      mesh->indexAttr()[cell].pos = c.pos;
+      mesh->indexAttr()[cell].nrml = c.nrml;
+      AttrMap<CCIndex, double> signal;
+      MeshProjectSignal p(setup);
+      ASSERT_TRUE(p.run(stack->currentStore(), cs, mesh->indexAttr(), {cell}, signal, 0.0, c.maxDist, max));
+      EXPECT_DOUBLE_EQ(signal[cell], max ? c.max : c.mean);
+    }
+}
+
 TEST_F(ProjectSignalTest, ClearChoicesWithAndWithoutASelection)
 {
   const Cells cells = addSurface(*mesh, "Surface", plane(4, 4, 1.0, 6.0, 1.0, 1.0));

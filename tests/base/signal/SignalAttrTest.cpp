@@ -3,9 +3,15 @@
 
 #include "SignalTestUtil.h"
 
+#include "DialogDriver.h"
+
 #include "MeshProcessSignalAttr.hpp"
 
 #include "geom/SymmetricTensor.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QWidget>
 
 using namespace vlt;
 using namespace sigtest;
@@ -100,6 +106,28 @@ TEST_F(SignalAttr, DeleteRenameAndUnit)
   EXPECT_EQ(renamed[cells.faces[1]], 2.0);
   EXPECT_EQ(mesh->signalUnit("Renamed"), "um");
   EXPECT_EQ(mesh->signalBounds("Renamed"), (Vector<2, double>(1, 6)));
+}
+
+TEST_F(SignalAttr, RenameWithoutADialogHasNoName)
+{
+  // A name typed in an earlier dialog is not taken by a later run without one.
+  MeshRenameSignal ren(setup);
+  QWidget window;
+  test::whenDialogShows([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("newName")->setText("Typed");
+    dialog.accept();
+  });
+  ASSERT_TRUE(ren.initialize(&window));
+  ASSERT_TRUE(ren.run());
+  EXPECT_EQ(mesh->signal(), "Typed");
+
+  mesh->signalAttr<double>("Other")[cells.faces[0]] = 7.0;
+  mesh->setSignal("Other");
+  ASSERT_TRUE(ren.initialize(nullptr));
+  EXPECT_EQ(thrownText([&] { ren.run(); }), "Mesh/Signal/Rename Signal::run New signal name empty");
+  EXPECT_TRUE(mesh->signalExists("Other"));
+  EXPECT_TRUE(mesh->signalExists("Typed"));
+  EXPECT_EQ(mesh->signal(), "Other");
 }
 
 TEST_F(SignalAttr, FaceAndVertexTransfersWorkOnActiveCells)

@@ -2,8 +2,8 @@
 # Outside checks of the mesh signal processes. Each command reads a JSON file and prints JSON.
 #   project in.json  the mean or maximum of the voxels sampled along each cell's negative normal,
 #                    written with numpy from the sampling rule alone
-#   labels in.json   the label most of those samples carry (0 not counted), ties to the label
-#                    whose 64 bits read from the lowest up come first; 0 where none
+#   labels in.json   the labels most of those samples carry (0 not counted): one when it wins
+#                    outright, all that tie for the most, none where no sample is labelled
 #   components in.json  networkx's connected components of faces joined through shared edges
 #   vtkcurv in.json  VTK's vtkCurvatures (Gaussian and mean) at the points of a triangle mesh
 #   ball in.json     blur, difference of Gaussians, normalisation, dilation, erosion and local
@@ -62,18 +62,10 @@ def project(spec):
 
 def majority_labels(spec):
     cell, picked, _, cells = samples(spec)
-
-    def reversed_bits(label):
-        return int(format(label & (2**64 - 1), "064b")[::-1], 2)
-
     labels = []
     for c in range(cells):
         found, votes = np.unique(picked[(cell == c) & (picked != 0)], return_counts=True)
-        if len(found) == 0:
-            labels.append(0)
-            continue
-        best = [int(l) for l, v in zip(found, votes) if v == votes.max()]
-        labels.append(min(best, key=reversed_bits))
+        labels.append([int(l) for l, v in zip(found, votes) if v == votes.max()])
     return {"labels": labels}
 
 

@@ -7,6 +7,7 @@
 #include "StderrCapture.h"
 
 #include <cmath>
+#include <string>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -155,6 +156,96 @@ TEST(TimeStepping, FixedComponentsStayAndKeepTheirDerivative)
       EXPECT_NEAR(s.vertexAttr[g.vertices[0]].dirichletDx[0], -1, 1e-6);  // D (x1 - x0) at the start
     }
     EXPECT_EQ(err.text(), "");
+  }
+}
+
+TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
+{
+  // x' = 100 x: its values grow by the factor 101 per explicit step of 1 until they are no numbers.
+  struct Growth : ValueProvider<V1> {
+    void calcDerivatives(const S1&, CCIndex v, V1& dx) override { dx[0] += 100 * values[v][0]; }
+    void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += 100; }
+  };
+  // A derivative that is not a number, with a sound Jacobian.
+  struct Broken : ValueProvider<V1> {
+    void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] = std::nan(""); }
+    void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
+  };
+  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); try a smaller Dt";
+  Graph g = chainGraph(3);
+  for(const char* method : {"Euler", "Adaptive Euler", "Backward Euler", "BackwardEuler-Newton", "Newton",
+                            "Diffusion Direct", "Trapezoidal"}) {
+    SCOPED_TRACE(method);
+    Growth growth;
+    Broken broken;
+    for(ValueProvider<V1>* p : {static_cast<ValueProvider<V1>*>(&growth), static_cast<ValueProvider<V1>*>(&broken)}) {
+      for(std::size_t i = 0; i < g.vertices.size(); ++i)
+        p->values[g.vertices[i]] = V1(1.0 + double(i));
+      S1 s;
+      s.setName("Test Solver");
+      setParms(s, {quiet, {"Method", method}, {"Step", "1000"}, {"Dt", "1"}, {"Min Dt", "1"}, {"Max Dt", "1"},
+                   {"Max Steps", "1000"}, {"Max Norm", "1e300"}, {"Decrease Dt", "0.5"}});
+      s.derivs = {p};
+      s.initSolver(&g.cs);
+      StderrCapture err;
+      const std::string thrown = thrownText([&] { s.solve(); });
+      // Growth converges in the implicit forms: only the explicit ones must fail on it.
+      const bool explicitMethod = std::string(method) == "Euler" || std::string(method) == "Adaptive Euler";
+      if(p == &growth && !explicitMethod)
+        continue;
+      EXPECT_EQ(thrown, diverged) << (p == &growth ? "growth" : "broken");
+      for(std::size_t i = 0; i < g.vertices.size(); ++i)
+        EXPECT_EQ(p->values[g.vertices[i]][0], 1.0 + double(i)) << i;
+    }
+  }
+}
+
+TEST(TimeStepping, IncrementsOnFixedComponentsNameTheMethodUnlessTheyAreRoundOff)
+{
+  // The fixed row keeps a coupling of `leak` to its neighbour, so the solve leaves an increment
+  // of about leak times the free ones on the fixed component.
+  struct Leaky : S1 {
+    double leak = 0;
+    void calcDirichletJac() override
+    {
+      S1::calcDirichletJac();
+      for(const CCIndex& v : graph.cellsOfDimension(0))
+        if(vertexAttr[v].dirichlet[0])
+          for(const CCIndex& n : graph.neighbors(v))
+            edgeAttr[graph.orientedEdge(v, n)].jacobian(0, 0) = leak;
+    }
+  };
+  const struct {
+    const char* method;
+    const char* name;
+  } methods[] = {{"Backward Euler", "Solver::solveBackwardEuler"},
+                 {"Newton", "Solver::solveNewton"},
+                 {"BackwardEuler-Newton", "Solver::solveBackwardNewton"},
+                 {"Diffusion Direct", "Solver::DirectSolver"}};
+  Graph g = chainGraph(3);
+  for(const auto& m : methods) {
+    for(double leak : {1e-14, 0.5}) {
+      SCOPED_TRACE(std::string(m.method) + " with a leak of " + std::to_string(leak));
+      ChainDiffusion p;
+      p.fixed = {g.vertices[0]};
+      p.values[g.vertices[0]] = V1(1);
+      Leaky s;
+      s.leak = leak;
+      setParms(s, {quiet, {"Method", m.method}, {"Step", "0.1"}, {"Dt", "0.1"}, {"Max Steps", "1"},
+                   {"CG Tolerance", "1e-14"}});
+      s.derivs = {&p};
+      s.initSolver(&g.cs);
+      StderrCapture err;
+      s.solve();
+      EXPECT_EQ(p.values[g.vertices[0]][0], 1);
+      EXPECT_EQ(s.vertexAttr[g.vertices[0]].increment[0], 0);
+      const std::string found = std::string(m.name) + " Displacement found for Dirichlet (";
+      if(leak < 1e-10) {
+        EXPECT_EQ(err.text().find("irichlet"), std::string::npos) << err.text();
+      } else {
+        EXPECT_NE(err.text().find(found), std::string::npos) << err.text();
+      }
+    }
   }
 }
 

@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,12 @@ TEST(StackFromMesh, InsideOfASphereAndTheModes)
       at.push_back(i);
     }
   const test::OracleResult ref = stackMeshOracle("enclosed", surfaceRequest(sphere), queries);
-  if(ref.code == 0) {
+  // A missing VTK skips only this comparison (the fill modes below need no oracle); any other
+  // oracle failure fails the test.
+  if(ref.code == 77) {
+    std::cout << "VTK comparison skipped: " << ref.err.toStdString() << std::endl;
+  } else {
+    ASSERT_EQ(ref.code, 0) << ref.err.toStdString();
     const QJsonArray vtkInside = ref.json()["inside"].toArray();
     ASSERT_EQ(std::size_t(vtkInside.size()), at.size());
     for(std::size_t k = 0; k < at.size(); ++k)
@@ -445,6 +452,36 @@ TEST(NormalizeBelowMesh, ScalesByDepthBelowTheSurface)
   EXPECT_EQ(test::thrownText([&] { normalize.run(); }),
             "Stack/Mesh Interaction/Normalize Below Mesh::run Invalid z step: 0");
   EXPECT_EQ(m.values(), m.original);
+}
+
+// An amount that is 0, negative or no finite number is refused with the voxels untouched; a
+// factor grown past the largest double clamps the voxels below the surface to 65535 and keeps 0.
+TEST(NormalizeBelowMesh, RefusesBadAmountsAndClampsHugeFactors)
+{
+  StackMeshCase m(10, 1.0);
+  m.stack.setOrigin(Vector<3, double>(0, 0, 0));
+  test::addSurface(m.mesh, "Mesh", test::plane(2, 2, 6.0, 8.5, -1, -1));
+  StackNormalizeBelowMesh normalize(m.setup);
+  const std::string prefix = "Stack/Mesh Interaction/Normalize Below Mesh::run Amount must be a finite number above 0, got ";
+  const double inf = std::numeric_limits<double>::infinity();
+  for(const auto& c : std::vector<std::pair<double, const char*>>{{0, "0"}, {-1.028, "-1.028"}, {inf, "inf"}, {std::nan(""), "nan"}}) {
+    SCOPED_TRACE(c.second);
+    EXPECT_EQ(test::thrownText([&] { normalize.run(m.store(), m.store(), m.cs(), m.ia(), c.first, false); }),
+              prefix + c.second);
+    EXPECT_EQ(m.values(), m.original);
+  }
+  normalize.setParm("Amount", "-1");
+  EXPECT_EQ(test::thrownText([&] { normalize.run(); }), prefix + "-1");
+  EXPECT_EQ(m.values(), m.original);
+  m.store().data().assign(m.original.size(), 1000);
+  m.store().data()[33] = 0;
+  normalize.setParm("Amount", "1e300");
+  ASSERT_TRUE(normalize.run());
+  const Voxels got = m.values();
+  EXPECT_EQ(got[33], 0);
+  for(int z = 1; z < 8; ++z)
+    EXPECT_EQ(got[std::size_t(z) * 100 + 33], 65535) << z;
+  EXPECT_EQ(got[9 * 100 + 33], 1000);
 }
 
 TEST(StackMeshFree, PointInTriangleOnBothTurnsAndBorders)

@@ -72,20 +72,15 @@ struct BezierCase : MeasureMesh {
   Voxels original;
 };
 
-std::vector<double> nearestDistances(const std::vector<Point>& targets, const std::vector<Point>& queries)
+// The oracle's answer; its "distances" hold each query's distance to the nearest target.
+test::OracleResult nearestDistances(const std::vector<Point>& targets, const std::vector<Point>& queries)
 {
   QJsonArray t, q;
   for(const Point& p : targets)
     t.append(jsonPoint(p));
   for(const Point& p : queries)
     q.append(jsonPoint(p));
-  const test::OracleResult ref = oracle("kdtree", QJsonObject{{"targets", t}, {"queries", q}});
-  std::vector<double> d;
-  if(ref.code != 0)
-    return d;
-  for(const QJsonValue& v : ref.json()["distances"].toArray())
-    d.push_back(v.toDouble());
-  return d;
+  return oracle("kdtree", QJsonObject{{"targets", t}, {"queries", q}});
 }
 
 } // namespace
@@ -101,9 +96,12 @@ TEST(TrimStackToBezier, KeepsTheVoxelsNearTheSamplesOnAnyThreadCount)
   };
   for(const Case& c : {Case{"UV", true, 2.5}, Case{"u", false, 4.0}}) {
     SCOPED_TRACE(c.axes);
-    const std::vector<double> d = nearestDistances(m.samples(7, c.grid), centres);
-    if(d.empty())
-      GTEST_SKIP() << "scipy is missing";
+    const test::OracleResult ref = nearestDistances(m.samples(7, c.grid), centres);
+    VLT_PYTHON_OR_SKIP(ref);
+    std::vector<double> d;
+    for(const QJsonValue& v : ref.json()["distances"].toArray())
+      d.push_back(v.toDouble());
+    ASSERT_EQ(d.size(), m.original.size());
     Voxels expected(m.original.size());
     std::size_t kept = 0;
     for(std::size_t i = 0; i < d.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "StackProcessSystem.hpp"
 
+#include "base/Information.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "core/SetupProcess.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QtEndian>
 
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -477,9 +479,9 @@ TEST_F(StackFileTest, DamagedCopiesOfEveryFormatAreRefused)
   }
 }
 
-// Floating INRIMAGE-4 voxels outside what a store holds are clamped to 0 and 65535, counted in one
-// warning line; those inside keep their whole part.
-TEST_F(StackFileTest, FloatInrVoxelsAreClampedWithOneWarning)
+// Floating INRIMAGE-4 voxels are mapped from their own finite range onto 0..65535, which the
+// status line gives; NaN goes to 0.
+TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
 {
   QByteArray header = "#INRIMAGE-4#{\nXDIM=5\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
   header += QByteArray(252 - header.size(), '\n') + "##}\n";
@@ -488,13 +490,14 @@ TEST_F(StackFileTest, FloatInrVoxelsAreClampedWithOneWarning)
   writeBytes("float.inr", file.b);
   Stack stack("S");
   Store& store = *stack.getStore("Main");
-  test::StderrCapture err;
+  QString status;
+  Information::init([&status](const QString& text, bool) { status = text; });
   const Opened o = openFile(open, stack, store, "float.inr");
+  Information::init(nullptr);
   ASSERT_TRUE(o.ok) << o.message.toStdString();
-  EXPECT_TRUE((store.data() == HostVector<ushort>{1, 65535, 0, 65535, 0}));
-  const QString text = err.qtext();
-  EXPECT_EQ(text.count("clamped"), 1) << text.toStdString();
-  EXPECT_TRUE(text.contains("3 voxels")) << text.toStdString();
+  const auto mapped = [](double v) { return ushort(std::lround((v + 2.0) * 65535.0 / 70002.0)); };
+  EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 0, mapped(65535), 0}));
+  EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 0 to 65535 (1 not finite)")) << status.toStdString();
 }
 
 // A cancel while reading leaves the stack as it was; while writing, the old file stays.

@@ -174,16 +174,27 @@ TEST_F(StackFormatsTest, SaveNamesAndCompressionParameter)
   save.setParm("File Name", "");
   EXPECT_FALSE(save.initialize(nullptr));
 
-  // "abc" is no number: raw data; 12 is clipped to level 9.
+  // Empty is raw data; 12 is clipped to level 9; "abc" is no number and writes nothing.
   Stack* stack = save.getStack("", Process::CurrentStack | Process::CreateStack);
   ASSERT_NE(stack, nullptr);
   makeStack(*stack, Vector3u(4u, 3u, 2u));
-  for(const auto& [level, byte] : {std::pair<const char*, char>{"abc", 0}, {"12", 9}}) {
+  for(const auto& [level, byte] : {std::pair<const char*, char>{"", 0}, {"12", 9}}) {
     save.setParm("File Name", "c.vlts");
     save.setParm("Compression", level);
     ASSERT_TRUE(save.run());
     EXPECT_EQ(fileBytes("c.vlts")[54], byte) << level;
   }
+  save.setParm("File Name", "d.vlts");
+  save.setParm("Compression", "abc");
+  QString refusal;
+  try {
+    save.run();
+  } catch(const QString& text) {
+    refusal = text;
+  }
+  EXPECT_EQ(refusal, "Parameter 'Compression' must be a number, got 'abc'");
+  EXPECT_FALSE(QFile::exists("d.vlts"));
+  save.setParm("Compression", "5");
   save.setParm("File Name", "");
   EXPECT_FALSE(save.run());
   EXPECT_EQ(save.errorMessage(), "Error, trying to save a stack with an empty fileName.");

@@ -1,11 +1,14 @@
 // Key frames, their file, Play against scipy's Slerp, and rotation movies over a stand-in window.
 
 #include "ToolsTestSupport.h"
+#include "FinishesWithin.h"
 #include "ThrownText.h"
 
 #include "ToolsProcessAnimate.hpp"
 
+#include "base/Progress.h"
 #include "base/StringParsers.h"
+#include "base/UserCancel.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 
@@ -13,6 +16,7 @@
 #include <QGLViewer/manipulatedFrame.h>
 #include <QJsonArray>
 
+#include <chrono>
 #include <cmath>
 
 using namespace vlt;
@@ -188,6 +192,34 @@ TEST_F(Animation, PlayInterpolatesLikeScipyAndSkipsUnchangedPlacements)
   }
 }
 
+TEST_F(Animation, LoopOfJumpsIsRefusedAndALoopStopsOnRequest)
+{
+  // Nothing of these runs reaches the window, so they may run off the GUI thread.
+  AnimationPlay play(setup);
+  animVec = {frame(0.2, 0, 1.0), frame(2.9, -3, 5.0), frame(0.0, 0, 9.0)};
+  std::string refused;
+  finishesWithin(std::chrono::seconds(20), "a loop of jumps", [&] { refused = thrownText([&] { play.run(true); }); });
+  EXPECT_EQ(refused, "Tools/Animate/Play::run A looped animation needs a key frame with steps above 0");
+  EXPECT_TRUE(window.commands.empty());
+  // Played once, the same key frames are a run of jumps that draws nothing.
+  EXPECT_TRUE(play.run(false));
+  EXPECT_TRUE(window.commands.empty());
+
+  animVec[2].steps = 4;
+  progressCancel();
+  bool cancelled = false;
+  finishesWithin(std::chrono::seconds(20), "a cancelled loop", [&] {
+    try {
+      play.run(true);
+    } catch(const UserCancelException&) {
+      cancelled = true;
+    }
+  });
+  progressClearCancel();
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(window.commands.empty());
+}
+
 TEST_F(Animation, AddKeyFrameTakesTheViewOrFails)
 {
   AnimationAddKeyFrame add(setup);
@@ -224,10 +256,10 @@ TEST_F(Animation, RotationMovieNamesFramesAndStopsAtAFailedSnapshot)
   // Without faces there is no centre to turn about.
   EXPECT_NE(thrownText([&] { rotate.run(); }).find("No faces in mesh for translation"), std::string::npos);
   rotate.setParm("Translate Origin", "No");
-  for(const char* bad : {"0 0 0", "x"}) {
-    rotate.setParm("Vector", bad);
-    EXPECT_NE(thrownText([&] { rotate.run(); }).find("Bad vector"), std::string::npos) << bad;
-  }
+  rotate.setParm("Vector", "0 0 0");
+  EXPECT_NE(thrownText([&] { rotate.run(); }).find("Bad vector"), std::string::npos);
+  rotate.setParm("Vector", "x");
+  EXPECT_EQ(thrownText([&] { rotate.run(); }), "Parameter 'Vector' must be a number, got 'x'");
   rotate.setParm("Vector", "0 2 0");
   ASSERT_TRUE(rotate.run()) << rotate.errorMessage().toStdString();
   const auto shots = commands(11);

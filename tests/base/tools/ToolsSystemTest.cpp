@@ -5,6 +5,7 @@
 
 #include "ToolsProcessSystem.hpp"
 
+#include "base/Information.h"
 #include "core/ProcessDefinition.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -74,7 +75,7 @@ TEST_F(SystemTools, LoadViewRunsLoadAllAndPassesItsErrors)
   setup.getMesh("Stack1", 0)->setFile(path("gone.vltm"));
   window.refused = {8};
   EXPECT_FALSE(load.run(path("v.vltv")));
-  EXPECT_EQ(load.errorMessage(), "Error while loading view file.");
+  EXPECT_EQ(load.errorMessage(), "Error while loading view file. window refused 8");
   EXPECT_FALSE(s->getStore("Main", 0)->data().empty());
 
   // Load All's list becomes Load View's error.
@@ -83,38 +84,50 @@ TEST_F(SystemTools, LoadViewRunsLoadAllAndPassesItsErrors)
   EXPECT_TRUE(load.errorMessage().startsWith("Errors:\n  *")) << load.errorMessage().toStdString();
 }
 
+// Without a window nothing can be asked: a changed store whose file is in another format (a raw
+// TIFF) is left as it is, as is the view while it has no file name, and one status line says so.
 TEST_F(SystemTools, QuickSaveWritesEverythingNamedAndListsFailures)
 {
+  QStringList statuses;
+  Information::init([&statuses](const QString& text, bool) { statuses << text; });
   Stack* b = makeStack("B");
   Stack* a = makeStack("A");
   fill(*a, 4);
   fill(*b, 4);
-  a->getStore("Main", 0)->setFile(path("a-main.tif"));
+  a->getStore("Main", 0)->setFile(path("a-main.vlts"));
   a->getStore("Work", 0)->setFile(QString());
-  b->getStore("Main", 0)->setFile(path("no-such-folder/b-main.tif"));
+  b->getStore("Main", 0)->setFile(path("no-such-folder/b-main.vlts"));
+  writeFile(folder, "b-work.tif", "raw bytes");
   b->getStore("Work", 0)->setFile(path("b-work.tif"));
+  b->getStore("Work", 0)->changed();
   setup.getMesh("A", 0)->setFile(path("a.vltm"));
   setup.getMesh("B", 0)->setFile(QString());
 
   QuickSaveFile quick(setup);
   EXPECT_FALSE(quick.run());
-  // The view comes first, under the name Save View holds.
-  ASSERT_FALSE(window.commands.empty());
-  EXPECT_EQ(window.commands[0].code, 9);
-  EXPECT_TRUE(QFile::exists(path("a-main.tif")));
-  EXPECT_TRUE(QFile::exists(path("b-work.tif")));
+  EXPECT_EQ(window.count(9), 0);
+  EXPECT_TRUE(QFile::exists(path("a-main.vlts")));
+  EXPECT_EQ(readFile(path("b-work.tif")), QByteArray("raw bytes"));
   EXPECT_TRUE(QFile::exists(path("a.vltm")));
-  EXPECT_FALSE(QFile::exists(path("b-main.tif")));
+  EXPECT_FALSE(QFile::exists(path("b-main.vlts")));
   const QString error = quick.errorMessage();
   EXPECT_TRUE(error.startsWith("Not saved:\n  *store 'B/")) << error.toStdString();
   EXPECT_EQ(error.count("\n  *"), 1) << error.toStdString();
-  EXPECT_TRUE(error.contains("no-such-folder/b-main.tif")) << error.toStdString();
+  EXPECT_TRUE(error.contains("no-such-folder/b-main.vlts")) << error.toStdString();
+  EXPECT_FALSE(error.contains("''")) << error.toStdString();
+  ASSERT_FALSE(statuses.isEmpty());
+  EXPECT_EQ(statuses.last(), QString("Save All did not save the view (no view file yet); store B/Work ('%1' is not a "
+                                     "Vexolith stack file)")
+                               .arg(path("b-work.tif")));
 
-  // Nothing to fail: the view alone, and success.
+  // Nothing to fail: the view under the current view file, and success.
   b->getStore("Main", 0)->setFile(QString());
+  setup.processData()->file = path("current.vltv");
   window.commands.clear();
   EXPECT_TRUE(quick.run()) << quick.errorMessage().toStdString();
-  EXPECT_EQ(window.count(9), 1);
+  ASSERT_EQ(window.count(9), 1);
+  EXPECT_EQ(window.commands[0].args.value(0), path("current.vltv"));
+  Information::init(nullptr);
 }
 
 TEST_F(SystemTools, QuickSaveSavesTheViewUnderTheCurrentName)

@@ -218,6 +218,9 @@ TEST(GraphColor, RefusalsComeBeforeAnythingIsWritten)
      "Mesh/Visualization/Graph Color Greedy: Labeling Labels has no label map to hold colors"},
     {"the cells' own labels, improved", Improve, {{"Labeling", "Labels"}},
      "Mesh/Visualization/Graph Color Improve Greedy: Labeling Labels has no label map to hold colors"},
+    {"a dimension that is no number", Greedy, {{"Dimension", "abc"}}, "Parameter 'Dimension' must be a number, got 'abc'"},
+    {"a colour that is no number", Selected, {{"Color", "red"}, {"Labeling", "New"}},
+     "Parameter 'Color' must be a number, got 'red'"},
   };
   for(const Row& row : rows) {
     VisWorld w;
@@ -232,13 +235,12 @@ TEST(GraphColor, RefusalsComeBeforeAnythingIsWritten)
     EXPECT_EQ(w.mesh.attributes.attrList(), attributes) << row.what;
   }
 
-  // "Dimension" that does not read as a number works as 2; without a current mesh the message
-  // says so.
+  // An empty "Dimension" works as 2; without a current mesh the message says so.
   VisWorld w;
   Sheet s = strip({1, 2});
   s.build(w.mesh, "Mesh");
   StderrText err;
-  ASSERT_TRUE(w.process(Greedy, {{"Dimension", "abc"}}).run());
+  ASSERT_TRUE(w.process(Greedy, {{"Dimension", ""}}).run());
   EXPECT_EQ(colorsOf(w.mesh), (std::map<int, int>{{1, 1}, {2, 2}}));
   w.setup.processData()->meshes.clear();
   EXPECT_EQ(thrownText([&] { w.process(Greedy).run(); }), "Mesh/Visualization/Graph Color Greedy: No current mesh!");

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -138,18 +139,39 @@ TEST(VolumeExtract, LabelWallsCloseEveryVolume)
       expectSharedWallsOpposite(cs);
 
       std::map<int, double> voxels;
-      std::map<int, int> exposed;
-      for(unsigned i = 0; i < v.size(); ++i)
-        if(v[i]) {
-          voxels[v[i]] += 1;
-          const unsigned x = i % 6, y = i / 6 % 6, z = i / 36;
-          const int n[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-          for(const auto& d : n) {
-            const int a = int(x) + d[0], b = int(y) + d[1], c = int(z) + d[2];
-            const bool inside = a >= 0 && a < 6 && b >= 0 && b < 6 && c >= 0 && c < 6;
-            exposed[v[i]] += !inside || v[unsigned(a + 6 * (b + 6 * c))] != v[i];
-          }
-        }
+      for(ushort label : v)
+        if(label)
+          voxels[label] += 1;
+      // The walls cross the voxel faces flat and cut off or fill in only where a label's boundary
+      // bends: along the unit voxel edges that it holds one or three of the four voxels around, or
+      // two diagonal ones. A cut through the midpoints of a cell's sides there holds at most an
+      // eighth of a cell's cross-section, the cell being a voxel or the sample spacing.
+      auto at = [&](int x, int y, int z) {
+        const bool inside = x >= 0 && x < 6 && y >= 0 && y < 6 && z >= 0 && z < 6;
+        return inside ? v[unsigned(x + 6 * (y + 6 * z))] : ushort(0);
+      };
+      std::map<int, int> bends;
+      for(int axis = 0; axis < 3; ++axis)
+        for(int s = 0; s < 6; ++s)
+          for(int u = 0; u <= 6; ++u)
+            for(int t = 0; t <= 6; ++t) {
+              ushort around[4];  // in turn about the edge
+              const int du[4] = {-1, 0, 0, -1}, dt[4] = {-1, -1, 0, 0};
+              for(int q = 0; q < 4; ++q) {
+                int p[3];
+                p[axis] = s;
+                p[(axis + 1) % 3] = u + du[q];
+                p[(axis + 2) % 3] = t + dt[q];
+                around[q] = at(p[0], p[1], p[2]);
+              }
+              for(const auto& l : voxels) {
+                const bool in[4] = {around[0] == l.first, around[1] == l.first, around[2] == l.first,
+                                    around[3] == l.first};
+                const int held = in[0] + in[1] + in[2] + in[3];
+                bends[l.first] += held == 1 || held == 3 || (held == 2 && in[0] == in[2]);
+              }
+            }
+      const double cell = std::max(step, 1.0);
       const auto ours = volumesByLabel(cs, ia);
       ASSERT_EQ(ours.size(), voxels.size());
       QJsonArray all;
@@ -165,10 +187,10 @@ TEST(VolumeExtract, LabelWallsCloseEveryVolume)
       ASSERT_EQ(labels.size(), int(voxels.size()));
       for(int k = 0; k < labels.size(); ++k) {
         const int label = labels[k].toInt();
-        // One voxel layer: the label's exposed voxel faces, each a voxel deep.
-        const double layer = exposed[label];
-        EXPECT_NEAR(ours.at(label), voxels[label], layer) << "label " << label;
-        EXPECT_NEAR(ours.at(label), peer[k].toDouble(), layer) << "label " << label;
+        const double chamfers = bends[label] * cell * cell / 8;
+        EXPECT_NEAR(ours.at(label), voxels[label], chamfers) << "label " << label;
+        // VTK's cubes cut a voxel's eighth at each bend too.
+        EXPECT_NEAR(ours.at(label), peer[k].toDouble(), chamfers + bends[label] / 8.0) << "label " << label;
       }
     }
 

@@ -91,10 +91,11 @@ TEST(MarchingCubes3D, EachLabelBecomesOneClosedVolumeOfItsVoxels)
     const CCIndex v = volumes.at(label);
     EXPECT_TRUE(closedVolume(world.cells(), v)) << label;
     const double ours = enclosedVolume(world.cells(), ia, v);
-    const double theirs = o["volumes"].toArray()[i].toDouble(), area = o["areas"].toArray()[i].toDouble();
+    const double theirs = o["volumes"].toArray()[i].toDouble();
     EXPECT_GT(ours, 0) << label;
-    // One voxel layer over the surface.
-    EXPECT_NEAR(ours, theirs, area) << label;
+    // Unit cubes over a 0/1 mask at level 0.5: both put every vertex at its edge's midpoint, so
+    // both surfaces enclose the same volume.
+    EXPECT_NEAR(ours, theirs, 1e-9 * theirs) << label;
     ++i;
   }
   EXPECT_EQ(world.mesh.labelCounter, 10);

@@ -103,6 +103,8 @@ TEST_F(DistanceTest, RunReportsItsBoundsAndReadsTheScaleWithItsFallback)
   const std::vector<double> unit = distance(1.0, "Unit");
   DistanceField p(setup);
   p.setParm("Diffusion Scale", "wide");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Diffusion Scale' must be a number, got 'wide'");
+  p.setParm("Diffusion Scale", "");
   StderrCapture err;
   ASSERT_TRUE(p.run());
   const std::vector<double> d = at(attr("Distance solution"), cells.vertices);

@@ -203,7 +203,11 @@ TEST_F(FromSelection, DiffusionHoldsTheSelectionAtOne)
   ASSERT_TRUE(run("Distance Field/Compute 2D Hodge Values"));
   Process* p = process(Diffuse);
   EXPECT_TRUE(p->initialize(nullptr));
-  ASSERT_TRUE(run(Diffuse, {{"Solve error", "1e-12"}, {"Decay Constant", "slow"}}));
+  // A decay that is no number is refused before anything is written; empty takes 0.1.
+  const std::size_t attributes = mesh->attributes.attrList().size();
+  EXPECT_EQ(refusal(Diffuse, {{"Decay Constant", "slow"}}), "Parameter 'Decay Constant' must be a number, got 'slow'");
+  EXPECT_EQ(mesh->attributes.attrList().size(), attributes);
+  ASSERT_TRUE(run(Diffuse, {{"Solve error", "1e-12"}, {"Decay Constant", ""}}));
   const DoubleAttr& s = signal("Signal");
   for(std::size_t i = 0; i < c.vertices.size(); ++i) {
     if(i == 0 || i == 7)

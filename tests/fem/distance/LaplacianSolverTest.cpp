@@ -219,7 +219,7 @@ TEST_F(LaplacianTest, DiffusionParametersAreReadAsNumbersWithFallbacks)
     const char* parameterLine;
     bool initialGuess;
   } cases[] = {
-      {"abc", "Yes", true, "Numerical parameters are: 5000 maxIt, and 1e-12 solveError", false},
+      {"", "", true, "Numerical parameters are: 5000 maxIt, and 1e-12 solveError", false},
       {"300", "1", true, "Numerical parameters are: 300 maxIt, and 1e-12 solveError", true},
       {"2", "0", false, "Numerical parameters are: 2 maxIt, and 1e-12 solveError", false},
   };
@@ -237,6 +237,13 @@ TEST_F(LaplacianTest, DiffusionParametersAreReadAsNumbersWithFallbacks)
     EXPECT_EQ(err.text().find("Diffusion equation did not converge: max iterations reached\n") != std::string::npos,
               !c.result);
   }
+  // Text that is no number is refused, also for the flag.
+  for(const auto& [parm, text] : {std::pair<const char*, const char*>{"Max iteration", "abc"}, {"Use initial", "Yes"}}) {
+    SolveDiffusionEquation p(setup);
+    p.setParm(parm, text);
+    EXPECT_EQ(thrownText([&] { p.run(); }), QString("Parameter '%1' must be a number, got '%2'").arg(parm, text).toStdString());
+  }
+
   // A zero input everywhere with no initial guess needs no iteration.
   attr("Diffusion RHS")[cells.vertices[4]] = 0.0;
   StdoutCapture out;

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vlt::test {
 namespace {
@@ -99,26 +104,124 @@ TEST_F(FemSolverRuns, InitializeAndStepRefusals)
             "Model/FEM Test/FEM Solver::step Solver not initialized, run initialize first");
 }
 
-TEST_F(FemSolverRuns, WithoutProvidersTheFirstStepConverges)
+TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
 {
-  membrane(plane(1, 1, 1, 0));
-  useDerivs("");
-  ASSERT_TRUE(solver->initialize(nullptr));
-  StderrCapture err;
-  EXPECT_FALSE(solver->step());
-  EXPECT_EQ(err.text(), "Converged, X Norm:0 Dx Norm:0\n");
+  const std::string solverName = "Model/FEM Test/FEM Solver";
+  const std::string refused = "Model/FEM Test/Element Derivs::initDerivs 32 of 32 elements cannot be solved; element ";
+  auto material = [&](double e1e3, double e2, double poisson) {
+    return [=](const Cells& c) {
+      for(CCIndex f : c.faces)
+        records<fem::TransIsoMaterial>("TransIso Material")[f] = fem::TransIsoMaterial(e1e3, e2, poisson);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const Cells&)> spoil;
+    std::string message;  // the whole message, or with `reason` its start before the element's index
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"Young's modulus 0", material(0, 0, 0.3), refused, "Young's modulus E1E3 must be a finite number above 0, got 0"},
+      {"negative Young's modulus", material(-100, -100, 0.3), refused,
+       "Young's modulus E1E3 must be a finite number above 0, got -100"},
+      {"Poisson's ratio 0.5", material(100, 100, 0.5), refused, "Poisson's ratio must lie between -1 and 0.5, got 0.5"},
+      {"no reference configuration",
+       [&](const Cells& c) {
+         for(CCIndex f : c.faces)
+           records<fem::ElasticTriangle3>("Triangle Elements")[f].restLen = Point3d();
+       },
+       refused, "no reference shape (set the reference configuration first)"},
+      {"no thickness",
+       [&](const Cells& c) {
+         for(CCIndex f : c.faces)
+           records<fem::ElasticTriangle3>("Triangle Elements")[f].thickness = 0;
+       },
+       refused, "thickness must be a finite number above 0, got 0"},
+      {"a text threshold", [&](const Cells&) { solver->setParm("Converge Threshold", "soon"); },
+       "Parameter 'Converge Threshold' must be a number, got 'soon'", ""},
+      {"no elements", [&](const Cells&) { records<fem::ElasticTriangle3>("Triangle Elements").clear(); },
+       solverName + "::initialize nothing to solve: no element or load in FEM", ""},
+      {"no providers", [&](const Cells&) { useDerivs(""); },
+       solverName + "::initialize nothing to solve: no element or load in FEM", ""},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    useDerivs("Element-Derivs Pressure-Derivs Neumann-Derivs Dirichlet-Derivs");
+    const Cells c = strip(0.5);
+    k.spoil(c);
+    std::vector<Point3d> before;
+    for(CCIndex v : c.vertices)
+      before.push_back(mesh->indexAttr()[v].pos);
+    StderrCapture err;
+    const std::string thrown = thrownText([&] {
+      solver->initialize(nullptr);
+      solver->run();
+    });
+    if(k.reason.empty()) {
+      EXPECT_EQ(thrown, k.message);
+    } else {
+      EXPECT_EQ(thrown.substr(0, k.message.size()), k.message);
+      EXPECT_EQ(thrown.substr(thrown.size() - k.reason.size() - 2), ": " + k.reason);
+    }
+    EXPECT_EQ(err.text().find("onverged"), std::string::npos);
+    for(std::size_t v = 0; v < c.vertices.size(); ++v)
+      EXPECT_EQ(mesh->indexAttr()[c.vertices[v]].pos, before[v]) << v;
+  }
+}
 
-  // Threshold 0: nothing ever converges.
-  solver->setParm("Converge Threshold", "0");
-  StderrCapture again;
-  EXPECT_TRUE(solver->step());
-  EXPECT_EQ(again.text(), "Not converged, X Norm:0 Dx Norm:0\n");
-
-  // A threshold that is no number is refused before the step.
-  solver->setParm("Converge Threshold", "soon");
-  StderrCapture refused;
-  EXPECT_EQ(thrownText([&] { solver->step(); }), "Parameter 'Converge Threshold' must be a number, got 'soon'");
-  EXPECT_EQ(refused.text(), "");
+TEST_F(FemSolverRuns, DivergingAndStalledRunsEndWithTheirMessage)
+{
+  const std::string solverName = "Model/FEM Test/FEM Solver";
+  const Cells c = strip(0.5, 4, 1);
+  auto positions = [&] {
+    std::vector<Point3d> p;
+    for(CCIndex v : c.vertices)
+      p.push_back(mesh->indexAttr()[v].pos);
+    return p;
+  };
+  const std::vector<Point3d> start = positions();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> parms;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The explicit step of a stiff membrane: the values grow until they are no numbers.
+      {"explicit Euler beyond stability",
+       {{"Method", "Euler"}, {"Dt", "100"}, {"Step", "1000"}, {"Max Steps", "10"}},
+       solverName + "::step The solution diverged (the norm is not a number); try a smaller Dt"},
+      // A linear solver allowed no iteration: every increment is zero and the residual stays.
+      {"no progress", {{"CG Max Iter", "0"}},
+       solverName + "::step did not converge in 1001 steps: for the last 1000 the residual norm stayed at "},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for(std::size_t v = 0; v < c.vertices.size(); ++v)
+      mesh->indexAttr()[c.vertices[v]].pos = start[v];
+    const ParmsSet parms(*solver, k.parms);
+    ASSERT_TRUE(solver->initialize(nullptr));
+    // Stepped as the process framework's run does, keeping the positions of the last good step.
+    std::vector<Point3d> lastGood = positions();
+    std::string thrown;
+    int steps = 0;
+    StderrCapture err;
+    try {
+      while(steps < 10000 && solver->step()) {
+        ++steps;
+        lastGood = positions();
+      }
+    } catch(const QString& e) {
+      thrown = e.toStdString();
+    }
+    EXPECT_EQ(thrown.substr(0, k.expected.size()), k.expected);
+    EXPECT_LT(steps, 10000);
+    const std::vector<Point3d> after = positions();
+    for(std::size_t v = 0; v < after.size(); ++v) {
+      EXPECT_EQ(after[v], lastGood[v]) << v;
+      EXPECT_TRUE(std::isfinite(norm(after[v]))) << v;
+    }
+  }
 }
 
 TEST_F(FemSolverRuns, ClampedStripUnderTractionConvergesWithBalancedReactions)
@@ -158,6 +261,39 @@ TEST_F(FemSolverRuns, ClampedStripUnderTractionConvergesWithBalancedReactions)
   const double q = amount * 0.5, L = 2, EA = 100 * 0.5;
   EXPECT_NEAR(tipDisplacement, q * L * L / (2 * EA), 0.03 * q * L * L / (2 * EA));
   EXPECT_NE(err.text().find("Converged, X Norm:"), std::string::npos);
+}
+
+TEST_F(FemSolverRuns, StripOnRollersStretchesAsTheBarWithinTwoPerMille)
+{
+  // 20 x 2 squares, 2 long and 0.2 wide, x held at x = 0, y at the origin and z everywhere: the
+  // strip narrows freely, so a uniform traction along x stretches it as a bar.
+  const double L = 2, W = 0.2, amount = 0.01;
+  const Cells c = membrane(plane(20, 2, 0.1, 0));
+  auto& fixed = records<fem::Dirichlet>("Fem Dirichlet");
+  std::vector<CCIndex> tip;
+  for(CCIndex v : c.vertices) {
+    const Point3d p = mesh->indexAttr()[v].pos;
+    fixed[v].fixed = Point3i(p[0] == 0, p[0] == 0 && p[1] == 0, 1);
+    if(std::fabs(p[0] - L) < 1e-12)
+      tip.push_back(v);
+  }
+  for(CCIndex f : c.faces)
+    records<fem::Neumann>("Fem Neumann")[f] = fem::Neumann{Point3d(1, 0, 0), amount, 0};
+  solver->setParm("Converge Threshold", "1e-9");
+  StderrCapture err;
+  const int steps = runToConvergence();
+  ASSERT_GT(steps, 0) << err.text();
+  EXPECT_LE(steps, 5);
+  double displacement = 0;
+  for(CCIndex v : tip)
+    displacement += (mesh->indexAttr()[v].pos[0] - L) / double(tip.size());
+  // q L^2 / (2 E A) with q = amount W, E = 100 and A = W times the thickness 1.
+  const double expected = amount * W * L * L / (2 * 100 * W);
+  EXPECT_NEAR(displacement, expected, 0.002 * expected);
+  // Round-off left on the held components is no displacement, and the increments are seen.
+  EXPECT_EQ(err.text().find("Dirichlet"), std::string::npos) << err.text();
+  EXPECT_EQ(err.text().find("dirichlet"), std::string::npos) << err.text();
+  EXPECT_EQ(err.text().find("Not converged, X Norm:0 "), std::string::npos) << err.text();
 }
 
 TEST_F(FemSolverRuns, OneAndAllThreadsAgree)

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vlt::test {
 namespace {
@@ -22,19 +25,30 @@ protected:
     makeElements(c.faces, "Linear Triangle");
     return c;
   }
+  // 20 x 2 unit squares along x from 0, with triangle elements on every face.
+  Cells longStrip()
+  {
+    const Cells c = addSurface(*mesh, "FEM", plane(20, 2, 1.0, 0));
+    makeElements(c.faces, "Linear Triangle");
+    return c;
+  }
+  // Holds the vertices at x at the concentration value.
+  void holdEnd(const Cells& c, double x, double value)
+  {
+    std::vector<CCIndex> end;
+    for(CCIndex v : c.vertices)
+      if(std::fabs(mesh->indexAttr()[v].pos[0] - x) < 1e-12)
+        end.push_back(v);
+    select(*mesh, end);
+    setDirichlet->setParm("Values", QString::number(value));
+    ASSERT_TRUE(setDirichlet->run());
+    select(*mesh, end, false);
+  }
   // Holds the vertices at x = 0 and x = 1 at the given concentrations.
   void holdEnds(const Cells& c, double left, double right)
   {
-    for(const auto& [x, value] : {std::make_pair(0.0, left), std::make_pair(1.0, right)}) {
-      std::vector<CCIndex> end;
-      for(CCIndex v : c.vertices)
-        if(std::fabs(mesh->indexAttr()[v].pos[0] - x) < 1e-12)
-          end.push_back(v);
-      select(*mesh, end);
-      setDirichlet->setParm("Values", QString::number(value));
-      ASSERT_TRUE(setDirichlet->run());
-      select(*mesh, end, false);
-    }
+    holdEnd(c, 0, left);
+    holdEnd(c, 1, right);
   }
   double total(const Cells& c)
   {
@@ -104,6 +118,84 @@ TEST_F(Model, DirectSolveWithDecayApproachesTheCoshProfile)
     previous = e;
   }
   EXPECT_LT(previous, 1e-4);
+}
+
+TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
+{
+  // 20 x 2 unit squares held at c = 1 at x = 0, D = 1, decay 0.04: the steady state is
+  // c = p + (1 - p) cosh(k (20 - x)) / cosh(20 k) with k = sqrt(decay / D), p = production / decay.
+  const Cells c = longStrip();
+  holdEnd(c, 0, 1);
+  diffusion->setParm("Decay Constant", "0.04");
+  solver->setParm("Converge Threshold", "1e-9");
+  struct Method {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> parms;
+  };
+  const Method methods[] = {
+      {"Euler", {{"Dt", "0.1"}, {"Step", "10"}}},
+      {"Adaptive Euler", {{"Dt", "0.1"}, {"Max Dt", "0.2"}, {"Max Norm", "1e-3"}, {"Step", "10"}}},
+      {"Backward Euler", {{"Dt", "1"}, {"Step", "10"}}},
+      {"BackwardEuler-Newton", {{"Dt", "1"}}},
+      {"Newton", {{"Dt", "1"}}},
+      {"Trapezoidal", {{"Dt", "0.1"}, {"Max Norm", "1e-3"}, {"Step", "10"}}},
+  };
+  StderrCapture quiet;
+  for(const double production : {0.0, 0.02}) {
+    SCOPED_TRACE("production " + std::to_string(production));
+    diffusion->setParm("Production Constant", QString::number(production));
+    const double k = 0.2, p = production / 0.04;
+    auto profile = [&](double x) { return p + (1 - p) * std::cosh(k * (20 - x)) / std::cosh(20 * k); };
+    auto restart = [&] {
+      for(CCIndex v : c.vertices)
+        concentration()[v].value = fixed()[v].dirichlet ? 1 : 0;
+    };
+    restart();
+    useMethod("Diffusion Direct");
+    solve();
+    std::vector<double> direct;
+    for(CCIndex v : c.vertices)
+      direct.push_back(concentration()[v].value);
+    EXPECT_LT(maxError(c, profile), 1e-3);
+    for(const Method& m : methods) {
+      SCOPED_TRACE(m.name);
+      restart();
+      useMethod(m.name);
+      const ParmsSet parms(*solver, m.parms);
+      EXPECT_EQ(thrownText([&] { EXPECT_LT(solve(5000), 5000); }), "");
+      double e = 0;
+      for(std::size_t i = 0; i < c.vertices.size(); ++i)
+        e = std::max(e, std::fabs(concentration()[c.vertices[i]].value - direct[i]));
+      EXPECT_LT(e, 1e-3);
+      EXPECT_LT(maxError(c, profile), 2e-3);
+    }
+  }
+}
+
+TEST_F(Model, ExplicitEulerBeyondStabilityEndsAsDivergedWithTheLastFiniteValues)
+{
+  const Cells c = longStrip();
+  for(std::size_t i = 0; i < c.vertices.size(); ++i)
+    concentration()[c.vertices[i]].value = double(i % 2);
+  useMethod("Euler");
+  solver->setParm("Dt", "1");
+  solver->setParm("Step", "1");
+  ASSERT_TRUE(solver->initialize(nullptr));
+  std::vector<double> before;
+  StderrCapture err;
+  const std::string thrown = thrownText([&] {
+    for(int steps = 0; steps < 5000; ++steps) {
+      before.clear();
+      for(CCIndex v : c.vertices)
+        before.push_back(concentration()[v].value);
+      if(!solver->step())
+        break;
+    }
+  });
+  EXPECT_EQ(thrown, "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a number); "
+                    "try a smaller Dt");
+  for(std::size_t i = 0; i < c.vertices.size(); ++i)
+    EXPECT_EQ(concentration()[c.vertices[i]].value, before[i]) << i;
 }
 
 TEST_F(Model, FixedVerticesNeedTheDirichletProviderAfterTheDiffusionProvider)

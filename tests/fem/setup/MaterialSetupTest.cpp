@@ -5,6 +5,9 @@
 
 #include "VLTProcessFemSetup.h"
 
+#include <limits>
+#include <string>
+
 namespace vlt::test {
 namespace {
 
@@ -112,25 +115,100 @@ TEST_F(MaterialSetup, FacesCombineTheMaterialsOfTheirVolumes)
     const char* method;
     TransIsoMaterial wall;
   } cases[] = {
-      {"Average", TransIsoMaterial(100, 200, 0.375, 5)},
-      {"Sum", TransIsoMaterial(200, 400, 0.75, 5)},
-      {"Min", TransIsoMaterial(100, 100, 0.25, 2)},
-      {"Max", TransIsoMaterial(100, 300, 0.5, 5)},
+      {"Average", TransIsoMaterial(100, 200, 0.1875, 5)},
+      {"Sum", TransIsoMaterial(200, 400, 0.375, 5)},
+      {"Min", TransIsoMaterial(100, 100, 0.125, 2)},
+      {"Max", TransIsoMaterial(100, 300, 0.25, 5)},
       {"Median", TransIsoMaterial()},
+  };
+  auto setVolumes = [&](double poisson0, double poisson1) {
+    materials().clear();
+    materials()[c.volumes[0]] = TransIsoMaterial(100, 100, poisson0, 2);
+    materials()[c.volumes[1]] = TransIsoMaterial(100, 300, poisson1, 5);
   };
   for(const auto& k : cases) {
     SCOPED_TRACE(k.method);
-    materials().clear();
-    materials()[c.volumes[0]] = TransIsoMaterial(100, 100, 0.5, 2);
-    materials()[c.volumes[1]] = TransIsoMaterial(100, 300, 0.25, 5);
+    setVolumes(0.25, 0.125);
     StderrCapture err;
     p.fem::CellsToFacesTransIsoMaterial::run(fem(), {c.faces[0], c.faces[1]}, materials(), k.method);
     EXPECT_EQ(materials()[c.faces[0]], k.wall);
-    EXPECT_EQ(materials()[c.faces[1]], TransIsoMaterial(100, 100, 0.5, 2));  // boundary: its volume's copy
+    EXPECT_EQ(materials()[c.faces[1]], TransIsoMaterial(100, 100, 0.25, 2));  // boundary: its volume's copy
     EXPECT_EQ(err.text(), k.method == std::string("Median")
                               ? "CellsToFaceTranIsoMaterial::run Error, unknown combine method:Median\n"
                               : "");
   }
+  // Summed Poisson ratios of 0.3 and 0.4 make a wall no solver can solve: no face is written.
+  setVolumes(0.3, 0.4);
+  EXPECT_EQ(thrownText([&] {
+              p.fem::CellsToFacesTransIsoMaterial::run(fem(), {c.faces[0], c.faces[1]}, materials(), "Sum");
+            }),
+            "CellsToFaceTranIsoMaterial::run 1 of 2 cells would get a material that cannot be solved: Poisson's "
+            "ratio must lie between -0.666667 and 0.5 with E1E3 200 and E2 400, got 0.7");
+  EXPECT_EQ(materials().count(c.faces[0]) + materials().count(c.faces[1]), 0u);
+}
+
+TEST_F(MaterialSetup, MaterialsNoSolverCanSolveAreRefusedBeforeAnyRecordIsWritten)
+{
+  const std::vector<CCIndex> cells = fresh(2);
+  const TransIsoMaterial kept(50, 80, 0.2, 9);
+  auto& transIso = model<fem::SetTransIsoMaterial>("Set TransIso Material");
+  const std::string prefix = "Model/FEM Test/Set TransIso Material::run ";
+  const struct {
+    double e1e3, e2, poisson;
+    std::string reason;
+  } cases[] = {
+      {0, 100, 0.3, "Young's modulus E1E3 must be a finite number above 0, got 0"},
+      {-100, -100, 0.3, "Young's modulus E1E3 must be a finite number above 0, got -100"},
+      {100, 0, 0, "Young's modulus E2 must be a finite number above 0, got 0"},
+      {100, std::numeric_limits<double>::infinity(), 0.3, "Young's modulus E2 must be a finite number above 0, got inf"},
+      {100, 100, 0.5, "Poisson's ratio must lie between -1 and 0.5, got 0.5"},
+      {100, 100, 1.0, "Poisson's ratio must lie between -1 and 0.5, got 1"},
+      {100, 100, -1, "Poisson's ratio must lie between -1 and 0.5, got -1"},
+      {50, 100, 0.5, "Poisson's ratio must lie between -0.666667 and 0.5 with E1E3 50 and E2 100, got 0.5"},
+      {400, 100, -0.3, "Poisson's ratio must lie between -0.25 and 0.5 with E1E3 400 and E2 100, got -0.3"},
+  };
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.reason);
+    materials().clear();
+    materials()[cells[0]] = kept;
+    EXPECT_EQ(thrownText([&] { transIso.fem::SetTransIsoMaterial::run(cells, materials(), k.e1e3, k.e2, k.poisson, 3); }),
+              prefix + k.reason);
+    EXPECT_EQ(materials().size(), 1u);
+    EXPECT_EQ(materials()[cells[0]], kept);
+  }
+  // Just inside the bounds of a fibre modulus twice the isotropic one.
+  EXPECT_EQ(thrownText([&] { transIso.fem::SetTransIsoMaterial::run(cells, materials(), 50, 100, 0.49, 3); }), "");
+
+  auto& neoHookean = model<fem::SetNeoHookeanMaterial>("Set NeoHookean Material");
+  auto& neoRecords = records<fem::NeoHookeanMaterial>("NeoHookean Material");
+  const struct {
+    double c1, c2;
+    std::string reason;
+  } neoCases[] = {
+      {0, 100, "C1 must be a finite number above 0, got 0"},
+      {-5, 100, "C1 must be a finite number above 0, got -5"},
+      {100, -40, "C1 + 3 C2 (the bulk modulus) must be above 0, got C1 100 and C2 -40"},
+  };
+  for(const auto& k : neoCases) {
+    SCOPED_TRACE(k.reason);
+    EXPECT_EQ(thrownText([&] { neoHookean.fem::SetNeoHookeanMaterial::run(cells, neoRecords, k.c1, k.c2, 0); }),
+              "Model/FEM Test/Set NeoHookean Material::run " + k.reason);
+    EXPECT_EQ(neoRecords.size(), 0u);
+  }
+  EXPECT_EQ(thrownText([&] { neoHookean.fem::SetNeoHookeanMaterial::run(cells, neoRecords, 100, -30, 0); }), "");
+
+  // The morphogen scaling writes the parameter's Poisson ratio into every record.
+  auto& scaled = model<fem::SetTransIsoMaterialMorphogensFaces>("Set TransIso Material From Morphogens On Faces");
+  scaled.setParm("Poisson", "0.5");
+  materials().clear();
+  materials()[cells[0]] = kept;
+  EXPECT_EQ(thrownText([&] {
+              scaled.fem::SetTransIsoMaterialMorphogensFaces::run(*mesh, cells, materials(), "", "", "Positive");
+            }),
+            "SetTransIsoMaterialMorphogensCells::run 2 of 2 cells would get a material that cannot be solved: "
+            "Poisson's ratio must lie between -0.727273 and 0.5 with E1E3 50 and E2 80, got 0.5");
+  EXPECT_EQ(materials().size(), 1u);
+  EXPECT_EQ(materials()[cells[0]], kept);
 }
 
 }

@@ -139,6 +139,32 @@ TEST(ParmsFile, LineSyntax)
   EXPECT_FALSE(parms("", "Early", early));
 }
 
+// Values are unescaped only in a file that carries the writers' mark; an older or hand-written
+// file keeps a Windows path as it stands.
+TEST(ParmsFile, EscapedValuesOnlyInAMarkedFile)
+{
+  const QString path = "C:\\new\\table\\r1";
+  struct Case {
+    const char* what;
+    QString text;
+    QString value;
+  };
+  const Case cases[] = {
+    {"no mark", "[S]\nK: " + path + "\n", path},
+    {"marked in another section", "[M]\n" + Parms::escapedMark() + "[S]\nK: " + Parms::escape("a\nb\\") + "\n", "a\nb\\"},
+    {"mark of another value", "[S]\nEscapedValues: no\nK: " + path + "\n", path},
+    {"mark in any case", "[S]\nEscapedValues: TRUE\nK: x\\ny\n", "x\ny"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Parms p = Parms::fromText(c.text);
+    QString value;
+    ASSERT_TRUE(p("S", "K", value));
+    EXPECT_EQ(p.decoded(value), c.value);
+  }
+  EXPECT_EQ(Parms::escapedMark(), "EscapedValues: true\n");
+}
+
 TEST(ParmsLookup, ConvertingLookups)
 {
   struct Case

@@ -1,8 +1,11 @@
+#include "CCTestMeshes.h"
+
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "core/ProcessData.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
+#include "data/Mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +74,65 @@ TEST(ProcessThread, ClearsACancelLeftFromBefore)
   thread.start();
   ASSERT_TRUE(thread.wait(10000));
   EXPECT_EQ(thread.errorText(), "");
+}
+
+TEST(ProcessThread, AComplexTheRunMadeBecomesTheCurrentOne)
+{
+  const auto surface = [](Mesh& m, const QString& name, const cctest::Soup& soup) {
+    ASSERT_TRUE(cctest::build(m.ccStructure(name), soup));
+  };
+  const auto points = [](Mesh& m, const QString& name) {
+    for(CCIndex v : cctest::newIndices(5))
+      m.ccStructure(name).addCell(v, ccf::OrientedSet());
+  };
+  struct Case {
+    const char* what;
+    QString current;  // before the run
+    std::function<bool(Mesh&)> run;
+    QString want;
+  };
+  const Case cases[] = {
+    {"a new surface", "Old", [&](Mesh& m) { surface(m, "Surface", cctest::tetrahedron()); return true; }, "Surface"},
+    {"the larger of two", "Old",
+     [&](Mesh& m) {
+       surface(m, "Small", cctest::tetrahedron());
+       surface(m, "Big", cctest::cube());
+       return true;
+     },
+     "Big"},
+    {"the run chose", "Old",
+     [&](Mesh& m) {
+       surface(m, "Surface", cctest::tetrahedron());
+       points(m, "Cloud");
+       m.setCCName("Cloud");
+       return true;
+     },
+     "Cloud"},
+    {"points beside a current complex", "Old", [&](Mesh& m) { points(m, "Cloud"); return true; }, "Old"},
+    {"points with no current complex", "", [&](Mesh& m) { points(m, "Cloud"); return true; }, "Cloud"},
+    {"an old name filled anew", "Old", [&](Mesh& m) { surface(m, "Other", cctest::cube()); return true; }, "Old"},
+    {"an empty new complex", "Old", [](Mesh& m) { m.ccStructure("Scratch"); return true; }, "Old"},
+    {"a failed run", "Old",
+     [&](Mesh& m) {
+       surface(m, "Surface", cctest::tetrahedron());
+       return false;
+     },
+     "Old"},
+  };
+  SetupProcess setup;
+  Mesh mesh("Stack1");
+  setup.processData()->meshes["Stack1"] = &mesh;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.reset();
+    surface(mesh, "Old", cctest::tetrahedron());
+    surface(mesh, "Other", cctest::tetrahedron());
+    mesh.setCCName(c.current);
+    ScriptedProcess p(setup, [&](Process&) { return c.run(mesh); });
+    ProcessThread thread(&p, 0);
+    thread.start();
+    ASSERT_TRUE(thread.wait(10000));
+    EXPECT_EQ(mesh.ccName(), c.want);
+  }
+  setup.processData()->meshes.clear();
 }

@@ -184,7 +184,6 @@ TEST(Vector, HashDistinguishesNearbyAndPermutedKeys)
   EXPECT_EQ(hashes.size(), 4096u);
   EXPECT_EQ(m.size(), 4096u);
   EXPECT_EQ(m.at(Point3u(3u, 2u, 1u)), 3u * 256 + 2u * 16 + 1u);
-  EXPECT_EQ(h(Point3u(1u, 2u, 3u)), h(Point3u(1u, 2u, 3u)));
 
   // Negative components and 2-vectors
   const std::hash<Point2i> h2;

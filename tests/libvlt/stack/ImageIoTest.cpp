@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vlt;
@@ -89,7 +91,7 @@ TEST_F(ImageIoTest, RefusedTiffLeavesTheImage)
   writeBytes("cut.tif", whole.left(whole.size() - 100));
   writeBytes("junk.tif", QByteArray(64, 'j'));
 
-  for(const char* file : {"float.tif", "rgb.tif", "cut.tif", "junk.tif", "missing.tif"}) {
+  for(const char* file : {"rgb.tif", "cut.tif", "junk.tif", "missing.tif"}) {
     SCOPED_TRACE(file);
     HostVector<ushort> buffer(4, 77);
     Image3D image(buffer, Vector3u(2u, 2u, 1u), Vector3f(3.0f, 3.0f, 3.0f), true);
@@ -103,6 +105,21 @@ TEST_F(ImageIoTest, RefusedTiffLeavesTheImage)
     EXPECT_EQ(image.step, Vector3f(3.0f, 3.0f, 3.0f));
     EXPECT_TRUE(image.labels);
   }
+
+  // Floating-point samples (written by tifffile) are not refused: they run linearly from their
+  // own range onto 0..65535.
+  HostVector<ushort> mapped;
+  Image3D image(mapped, Vector3u(), Vector3f(), false);
+  ASSERT_TRUE(loadTIFFImage("float.tif", image, true));
+  ASSERT_EQ(mapped.size(), voxels.size());
+  const auto range = std::minmax_element(voxels.begin(), voxels.end());
+  const double lo = *range.first, hi = *range.second;
+  ASSERT_LT(lo, hi);
+  EXPECT_TRUE(image.floats.mapped);
+  EXPECT_EQ(image.floats.low, lo);
+  EXPECT_EQ(image.floats.high, hi);
+  for(size_t i = 0; i < voxels.size(); ++i)
+    ASSERT_LE(std::fabs(mapped[i] - (voxels[i] - lo) * 65535.0 / (hi - lo)), 0.5 + 1e-9) << i;
 }
 
 // One picture into one slice: scaled by the brightness, clipped at 65535, running range kept;

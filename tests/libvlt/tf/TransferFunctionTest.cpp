@@ -110,3 +110,57 @@ TEST(TransferFunction, StoreCarriesAGreyRampThatCopyMetaDataLeavesAlone)
   EXPECT_EQ(b.opacity, 0.3f);
   EXPECT_EQ(b.transferFct(), red);
 }
+
+TEST(TransferFunction, TheDisplayFitsAStoreToItsOwnValuesUntilAFunctionIsSetForIt)
+{
+  // 8-bit values: a few outliers at either end, the rest from 20 to 219.
+  vlt::Store s("Main");
+  EXPECT_EQ(s.displayRange(), std::make_pair(ushort(0), ushort(0)));
+  s.data().resize(2000);
+  for(size_t i = 0; i < s.size(); ++i)
+    s.data()[i] = ushort(20 + i % 200);
+  for(size_t i = 0; i < 5; ++i) {
+    s.data()[i] = 0;
+    s.data()[s.size() - 1 - i] = 255;
+  }
+  EXPECT_EQ(s.displayRange(), std::make_pair(ushort(20), ushort(219)));
+  ASSERT_TRUE(s.needsTransferFctFit());
+  s.fitTransferFct();
+  EXPECT_FALSE(s.needsTransferFctFit());
+  ASSERT_EQ(s.transferFct().size(), 2u);
+  EXPECT_DOUBLE_EQ(s.transferFct().points()[0].first, 20 / 65535.0);
+  EXPECT_DOUBLE_EQ(s.transferFct().points()[1].first, 219 / 65535.0);
+  expectColor(s.transferFct().rgba(119.5 / 65535.0), {0.5f, 0.5f, 0.5f, 0.5f}, "middle of the values");
+  EXPECT_EQ(s.data()[100], ushort(120)) << "the voxels stay as they are";
+
+  // New voxels throughout (a new file, a process's output) are fitted anew; a few edited are not.
+  for(size_t i = 0; i < s.size(); ++i)
+    s.data()[i] = ushort(1000 + i);
+  s.changed(vlt::BoundingBox<3, int>(vlt::Vector<3, int>(0, 0, 0), vlt::Vector<3, int>(1, 1, 1)));
+  EXPECT_FALSE(s.needsTransferFctFit());
+  s.changed();
+  ASSERT_TRUE(s.needsTransferFctFit());
+  s.fitTransferFct();
+  EXPECT_DOUBLE_EQ(s.transferFct().points()[0].first, 1010 / 65535.0);
+
+  // A function set for the store is kept; the fit stays at hand for the editor's Reset.
+  const TransferFunction red = [] {
+    TransferFunction f;
+    f.add_rgba_point(0.0, {1, 0, 0, 1});
+    return f;
+  }();
+  s.setTransferFct(red);
+  EXPECT_TRUE(s.transferFctSet());
+  s.changed();
+  EXPECT_FALSE(s.needsTransferFctFit());
+  s.fitTransferFct();
+  EXPECT_EQ(s.transferFct(), red);
+  EXPECT_DOUBLE_EQ(s.rangeTransferFct().points()[1].first, 2990 / 65535.0);
+
+  // A store of one value keeps the grey ramp and is fitted again once its voxels change.
+  vlt::Store flat("Work");
+  flat.data().assign(100, ushort(7));
+  flat.fitTransferFct();
+  EXPECT_EQ(flat.transferFct(), TransferFunction::greyscale());
+  EXPECT_TRUE(flat.needsTransferFctFit());
+}

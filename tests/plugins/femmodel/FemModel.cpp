@@ -35,7 +35,8 @@ public:
     addParm("Collision-2D-Derivs", "Collisions of 2-D cells", "Model/FEM Test/Collision 2D Derivs");
     addParm("Collision-3D-Derivs", "Collisions of 3-D cells", "Model/FEM Test/Collision 3D Derivs");
     addParm("Stress-Strain", "Process run after every step, empty for none", "");
-    addParm("Converge Threshold", "Bound on the residual force norm", "1e-6");
+    addParm("Converge Threshold",
+            "Bound on the residual force norm; a run fails after 1000 steps in a row without a lower norm", "1e-6");
     solverDefault("Method", "Newton");
     solverDefault("Solver Type", "Preconditioned Conjugate Gradient");
     solverDefault("Dt", "1");

@@ -50,7 +50,10 @@ public:
     addParm("Dirichlet-Derivs", "Fixed concentrations", "Model/FEM Morphogen/Dirichlet Derivs");
     addParm("Visualize Process", "Process showing the field after every step, empty for none",
             "Model/FEM Morphogen/Visualize");
-    addParm("Converge Threshold", "Bound on the derivative norm of a steady state", "1e-8");
+    addParm("Converge Threshold",
+            "Bound on the derivative norm of a steady state; a run fails after 1000 steps in a row without a lower "
+            "norm",
+            "1e-8");
     solverDefault("Method", "Backward Euler");
     solverDefault("Solver Type", "Preconditioned Conjugate Gradient");
     solverDefault("Dt", "0.1");

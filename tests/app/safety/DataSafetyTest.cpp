@@ -1,0 +1,358 @@
+// A user's files and data through the main window with the program's own processes: Save All
+// over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
+// and closing with unsaved data.
+#include "../meshdraw/MeshWindowFixture.h"
+#include "DialogDriver.h"
+
+#include "ProcessParmsModel.h"
+#include "StackProcessFilters.hpp"
+
+#include "core/ProcessDefinition.h"
+#include "core/ProcessThread.h"
+#include "core/SetupProcess.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+using namespace vlt;
+using namespace vlt::meshdraw;
+
+namespace {
+
+QByteArray bytesOf(const QString& file)
+{
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeText(const QString& file, const QByteArray& text)
+{
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+// A grey TIFF of one strip per page, samples of T in the given format.
+template <typename T>
+void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, const std::vector<T>& v, uint16_t format)
+{
+  TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+  ASSERT_NE(t, nullptr);
+  for(unsigned z = 0; z < pages; ++z) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * sizeof(T)));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<T> page(v.begin() + z * w * h, v.begin() + (z + 1) * w * h);
+    ASSERT_EQ(TIFFWriteEncodedStrip(t, 0, page.data(), tmsize_t(page.size() * sizeof(T))), tmsize_t(page.size() * sizeof(T)));
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+}
+
+// An INRIMAGE-4 file of 32-bit floats, little-endian.
+void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v)
+{
+  QByteArray header = QString("#INRIMAGE-4#{\nXDIM=%1\nYDIM=%2\nZDIM=%3\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n")
+                        .arg(w)
+                        .arg(h)
+                        .arg(d)
+                        .toLatin1();
+  header += QByteArray(252 - header.size(), '\n') + "##}\n";
+  for(float f : v) {
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    char le[4];
+    qToLittleEndian(bits, le);
+    header.append(le, 4);
+  }
+  writeText(file, header);
+}
+
+class DataSafety : public MeshWindowFixture {
+protected:
+  void SetUp() override
+  {
+    MeshWindowFixture::SetUp();
+    ui = &VexolithTestAccess::ui(*w);
+  }
+
+  QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
+  // File > Open with the file chosen in its dialog.
+  bool open(const QString& file)
+  {
+    boxes.fileAnswers = {{file, QString()}};
+    ui->actionFileOpen->trigger();
+    return waitIdle();
+  }
+  QString status()
+  {
+    QCoreApplication::processEvents();
+    return w->statusBar()->currentMessage();
+  }
+  Store& mainStore() { return *data->stack->getStore("Main", Stack::CreateStore); }
+  // The stored values of a process with some of them replaced, by parameter name.
+  static QStringList values(const QString& process, const std::map<QString, QString>& replaced)
+  {
+    const ProcessDefinition* def = getProcessDefinition(process);
+    EXPECT_NE(def, nullptr) << process.toStdString();
+    if(!def)
+      return {};
+    QStringList out = def->parms;
+    for(const auto& r : replaced)
+      out[def->parmNames.indexOf(r.first)] = r.second;
+    return out;
+  }
+  bool blur()
+  {
+    const QString name = "Stack/Filters/Gaussian Blur Stack";
+    return w->launchProcess(name, values(name, {{"X Sigma", "1"}, {"Y Sigma", "1"}, {"Z Sigma", "1"}}),
+                            Process::run_action, false)
+           && waitIdle();
+  }
+
+  QTemporaryDir dir;
+  Ui_MainWindow* ui = nullptr;
+};
+
+}
+
+// Save All over data opened from an 8-bit TIFF: with no view file yet it asks for one, then asks
+// before replacing the TIFF, naming it; declined, the TIFF keeps every byte and the status line
+// says what was left. No message names an empty file.
+TEST_F(DataSafety, SaveAllAsksBeforeReplacingARawFile)
+{
+  const QString raw = path("liver.tif");
+  std::vector<uint8_t> v(8 * 8 * 4);
+  for(std::size_t i = 0; i < v.size(); ++i)
+    v[i] = uint8_t(i % 200);
+  writeTiff(raw, 8, 8, 4, v, SAMPLEFORMAT_UINT);
+  const QByteArray before = bytesOf(raw);
+  ASSERT_TRUE(open(raw));
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  ASSERT_EQ(mainStore().file(), raw);
+  EXPECT_FALSE(mainStore().unsaved());
+  ASSERT_TRUE(blur());
+  EXPECT_TRUE(mainStore().unsaved());
+  ASSERT_TRUE(w->projectFile().isEmpty());
+
+  const QString view = path("work.vltv");
+  QString question;
+  test::whenDialogShows([&](QDialog& d) {
+    auto* files = qobject_cast<QFileDialog*>(&d);
+    if(!files) {
+      d.reject();
+      return;
+    }
+    files->selectFile(view);
+    QMetaObject::invokeMethod(files, "accept");
+    test::whenDialogShows([&](QDialog& next) {
+      auto* box = qobject_cast<QMessageBox*>(&next);
+      if(!box) {
+        next.reject();
+        return;
+      }
+      question = box->text();
+      box->button(QMessageBox::No)->click();
+    });
+  });
+  ui->actionFileSaveAll->trigger();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(question.contains(raw)) << question.toStdString();
+  EXPECT_TRUE(question.contains("Stack1/Main")) << question.toStdString();
+  EXPECT_EQ(bytesOf(raw), before);
+  EXPECT_TRUE(QFile::exists(view));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  const QString line = status();
+  EXPECT_TRUE(line.startsWith("Save All did not save")) << line.toStdString();
+  EXPECT_TRUE(line.contains(raw)) << line.toStdString();
+  EXPECT_TRUE(mainStore().unsaved());
+}
+
+// A floating-point volume (INR and TIFF) of values 0 to 5.4 fills the 16-bit range and the status
+// line tells the two end values; an integer volume keeps its values.
+TEST_F(DataSafety, FloatVolumesSpanTheRangeAndSayHow)
+{
+  const unsigned n = 6 * 5 * 2;
+  std::vector<float> f(n);
+  for(unsigned i = 0; i < n; ++i)
+    f[i] = 5.4f * float(i) / float(n - 1);
+  writeFloatInr(path("float.inr"), 6, 5, 2, f);
+  writeTiff(path("float.tif"), 6, 5, 2, f, SAMPLEFORMAT_IEEEFP);
+  std::vector<double> d(f.begin(), f.end());
+  writeTiff(path("double.tif"), 6, 5, 2, d, SAMPLEFORMAT_IEEEFP);
+
+  for(const char* name : {"float.inr", "float.tif", "double.tif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(open(path(name)));
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    Store& s = mainStore();
+    ASSERT_EQ(s.size(), n);
+    s.updateHistogram();
+    EXPECT_EQ(s.bounds(), std::make_pair(0.0, 65535.0));
+    // Linear: every voxel keeps its own level, the middle one lands half way.
+    EXPECT_EQ(std::set<ushort>(s.data().begin(), s.data().end()).size(), n);
+    EXPECT_NEAR(s.data()[n / 2], 65535.0 * (n / 2) / (n - 1), 1.0);
+    const QString line = status();
+    EXPECT_TRUE(line.contains("float voxels 0 to 5.4 mapped onto 0 to 65535")) << line.toStdString();
+  }
+
+  std::vector<uint16_t> counts(n);
+  for(unsigned i = 0; i < n; ++i)
+    counts[i] = uint16_t(100 + 10 * i);
+  writeTiff(path("counts.tif"), 6, 5, 2, counts, SAMPLEFORMAT_UINT);
+  ASSERT_TRUE(open(path("counts.tif")));
+  mainStore().updateHistogram();
+  EXPECT_EQ(mainStore().bounds(), std::make_pair(100.0, 100.0 + 10 * (n - 1)));
+  EXPECT_FALSE(status().contains("float")) << status().toStdString();
+}
+
+// File > Open takes the opening process from the suffix: a view file becomes the view, a volume
+// a stack. A file that is not what its suffix says is refused with the reader's reason, and the
+// title and the view file name stay as they were.
+TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
+{
+  const QString view = path("mine.vltv");
+  writeText(view, "// Parameters for Vexolith\n[Main]\nSlices: 500\n");
+  ASSERT_TRUE(open(view));
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  EXPECT_EQ(w->projectFile(), view);
+
+  std::vector<float> f(4 * 3 * 2, 1.0f);
+  f[0] = 0.0f;
+  writeFloatInr(path("liver.inr"), 4, 3, 2, f);
+  ASSERT_TRUE(open(path("liver.inr")));
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(4u, 3u, 2u)));
+  EXPECT_EQ(mainStore().file(), path("liver.inr"));
+  EXPECT_EQ(w->projectFile(), view);
+  const QString title = w->windowTitle();
+  const std::vector<ushort> voxels(mainStore().data().begin(), mainStore().data().end());
+
+  writeText(path("notes.vltv"), "shopping list\nmilk\n");
+  writeText(path("scan.vltv"), QByteArray("#INRIMAGE-4#{\n\0\0\1\2", 18));
+  writeText(path("broken.tif"), "not an image at all");
+  const struct {
+    const char* file;
+    const char* title;
+    const char* reason;
+  } refused[] = {
+    {"notes.vltv", "Error running process Tools/System/Load View", "is not a view file: it has no section"},
+    {"scan.vltv", "Error running process Tools/System/Load View", "is not a view file: it holds binary data"},
+    {"broken.tif", "Error running process Stack/System/Open", "loadTIFFImage: cannot read"},
+  };
+  for(const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    boxes.titles.clear();
+    boxes.texts.clear();
+    ASSERT_TRUE(open(path(r.file)));
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+    EXPECT_EQ(boxes.titles.last(), r.title);
+    EXPECT_TRUE(boxes.texts[0].contains(r.reason)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(path(r.file))) << boxes.texts[0].toStdString();
+    EXPECT_FALSE(boxes.texts[0].contains("standard output")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(w->projectFile(), view);
+    EXPECT_EQ(mainStore().file(), path("liver.inr"));
+    EXPECT_EQ(std::vector<ushort>(mainStore().data().begin(), mainStore().data().end()), voxels);
+  }
+}
+
+// A sigma of "abc" typed into the parameter table fails the run with the parameter's message and
+// changes no voxel; the same message comes out of a run without a window.
+TEST_F(DataSafety, ANumberThatIsNoNumberFailsTheRun)
+{
+  std::vector<uint16_t> v(6 * 5 * 2);
+  for(std::size_t i = 0; i < v.size(); ++i)
+    v[i] = uint16_t(i * 1000);
+  writeTiff(path("cells.tif"), 6, 5, 2, v, SAMPLEFORMAT_UINT);
+  ASSERT_TRUE(open(path("cells.tif")));
+  const std::vector<ushort> voxels(mainStore().data().begin(), mainStore().data().end());
+
+  const QString blurName = "Stack/Filters/Gaussian Blur Stack";
+  w->setModelPath(blurName);
+  ASSERT_EQ(VexolithTestAccess::currentProcess(*w), blurName);
+  ProcessParmsModel& model = VexolithTestAccess::model(*w);
+  const int row = model.names.indexOf("X Sigma");
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(model.setData(model.index(row, 1), "abc"));
+  ui->actionRun->trigger();
+  ASSERT_TRUE(waitIdle());
+  const QString message = "Parameter 'X Sigma' must be a number, got 'abc'";
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Error running process " + blurName}));
+  EXPECT_EQ(boxes.texts, QStringList{message});
+  EXPECT_EQ(std::vector<ushort>(mainStore().data().begin(), mainStore().data().end()), voxels);
+  EXPECT_FALSE(mainStore().unsaved());
+
+  SetupProcess headless;
+  Stack* stack = headless.getStack("S", Process::CreateStack);
+  ASSERT_NE(stack, nullptr);
+  headless.setCurrentStack("S", "Main");
+  stack->setSize(Vector<3, unsigned>(2u, 2u, 2u));
+  stack->getStore("Main", Stack::CreateStore)->allocate();
+  GaussianBlurStack process(headless);
+  process.setParm("X Sigma", "abc");
+  ProcessThread thread(&process, Process::run_action);
+  thread.start();
+  ASSERT_TRUE(thread.wait(20000));
+  EXPECT_EQ(thread.errorText(), message);
+}
+
+// Opened data has nothing to lose. Closing after a process changed a store, or a mesh, that was
+// not saved asks, naming what is unsaved; once saved, the window closes without a question.
+TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
+{
+  std::vector<uint8_t> v(8 * 8 * 2, 7);
+  v[5] = 200;
+  writeTiff(path("raw.tif"), 8, 8, 2, v, SAMPLEFORMAT_UINT);
+  ASSERT_TRUE(open(path("raw.tif")));
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import",
+                               {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  VexolithTestAccess::modified(*w) = false;
+  EXPECT_FALSE(mainStore().unsaved());
+  EXPECT_FALSE(data->mesh->unsaved());
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::No;
+
+  ASSERT_TRUE(blur());
+  data->mesh->updatePositions("Imported Ply");
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
+  EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file raw.tif)")) << boxes.texts[0].toStdString();
+  // An imported mesh is named after its file without the suffix, where a save would put it.
+  EXPECT_TRUE(boxes.texts[0].contains("mesh of Stack1 (file triangle)")) << boxes.texts[0].toStdString();
+  EXPECT_FALSE(boxes.texts[0].contains("state of Vexolith")) << boxes.texts[0].toStdString();
+
+  const QString save = "Stack/System/Save";
+  ASSERT_TRUE(w->launchProcess(save, values(save, {{"Stack", "Stack1"}, {"Store", "Main"}, {"File Name", path("kept.vlts")}}),
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  const QString mesh = "Mesh/System/Save";
+  ASSERT_TRUE(w->launchProcess(mesh, values(mesh, {{"Stack", "Stack1"}, {"File Name", path("kept.vltm")}}),
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(boxes.texts.size() == 1) << boxes.texts.join("\n").toStdString();
+  boxes.titles.clear();
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(boxes.titles.isEmpty());
+}
