@@ -10,6 +10,7 @@
 #include "MorphogenData.h"
 #include "FemSolverInstances.h"
 
+#include "algo/CellNeighbors.h"
 #include "core/Process.h"
 #include "solver/SolverDerivs.hpp"
 
@@ -108,6 +109,11 @@ private:
   // loops need no look-up; emptied when the provider binds a mesh again.
   std::vector<const MorphogenTriangle*> boundTriangles;
   std::vector<const MorphogenTetra*> boundTetras;
+  // The concentration records of the bound elements' nodes, nodeCount entries per element in
+  // element order, taken through the solver graph's vertices (a node outside the graph reads the
+  // map as it is).
+  CellNeighbors nodes;
+  std::vector<const MorphogenData*> boundValues;
   // kernel(element) over `elements` on the solver's threads, for the bound triangles or tetras.
   template <typename F> void forElements(const char* operation, const char* loopName, F&& kernel);
 };
