@@ -97,6 +97,24 @@ void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, st
     elements.push_back(entry.first);
     bound.push_back(&entry.second);
   }
+  // The loops visit the elements by their first node in the graph, so that neighbouring elements
+  // touch neighbouring records (the map's order is scattered); `elements` keeps the map's order.
+  std::vector<std::uint32_t> order(bound.size());
+  std::vector<CellNeighbors::Position> first(bound.size());
+  for(std::size_t k = 0; k < bound.size(); ++k) {
+    order[k] = std::uint32_t(k);
+    first[k] = nodes.position(bound[k]->vertices[0]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return first[a] < first[b]; });
+  std::vector<const Element*> sorted(bound.size());
+  std::vector<const MorphogenData*> values(boundValues.size());
+  for(std::size_t k = 0; k < order.size(); ++k) {
+    sorted[k] = bound[order[k]];
+    for(std::size_t i = 0; i < Element::nodeCount; ++i)
+      values[k * Element::nodeCount + i] = boundValues[order[k] * Element::nodeCount + i];
+  }
+  bound.swap(sorted);
+  boundValues.swap(values);
 }
 
 void MorphogenDiffusionDerivs::initDerivs(Solver1& solver, VertexAttr& vertexData, EdgeAttr&)

@@ -92,6 +92,7 @@ MeinhardtAI::CellDataAttr& MeinhardtAI::records(const char* op) const
 
 void MeinhardtAI::bind()
 {
+  _sameOrder = -1;
   _cells.clear();
   _records.clear();
   _indexRecords.clear();
@@ -144,25 +145,70 @@ void MeinhardtAI::initDerivs(SolverT&, SolverT::VertexAttr&, SolverT::EdgeAttr&)
       c->a += ran(aNoise) * aNoise;
 }
 
+MeinhardtAI::SolverT::SolverVertexData* const* MeinhardtAI::alongSolver(const SolverT& solver, SolverT::VertexAttr& vertexData)
+{
+  SolverT::SolverVertexData* const* bound = solver.boundOf(vertexData);
+  if(!bound || solver.graph.cellsOfDimension(0).size() != _cells.size())
+    return nullptr;
+  if(_sameOrder < 0)
+    _sameOrder = solver.graph.cellsOfDimension(0) == _cells.cells() ? 1 : 0;
+  return _sameOrder ? bound : nullptr;
+}
+
+template <typename F>
+void MeinhardtAI::forAlong(const SolverT&, bool parallel, SolverT::SolverVertexData* const* along, F&& f)
+{
+  parallelBlocks(_cells.size(), parallel ? solverThreads() : 1, [&](std::size_t i) {
+    f(i, *along[i]);
+    return true;
+  });
+}
+
 void MeinhardtAI::getValues(const SolverT& solver, SolverT::VertexAttr& vertexData)
 {
   records("getValues");
   bindIfChanged();
-  SolverDerivs<V2>::getValues(solver, vertexData);
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompGetSet, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      d.x = V2(_records[i]->a, _records[i]->h);
+    });
+  else
+    SolverDerivs<V2>::getValues(solver, vertexData);
 }
 
 void MeinhardtAI::setValues(const SolverT& solver, SolverT::VertexAttr& vertexData)
 {
   records("setValues");
   bindIfChanged();
-  SolverDerivs<V2>::setValues(solver, vertexData);
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompGetSet, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      _records[i]->a = d.x[0];
+      _records[i]->h = d.x[1];
+    });
+  else
+    SolverDerivs<V2>::setValues(solver, vertexData);
 }
 
 void MeinhardtAI::calcDerivatives(const SolverT& solver, SolverT::VertexAttr& vertexData)
 {
   records("calcDerivatives");
   bindIfChanged();
-  SolverDerivs<V2>::calcDerivatives(solver, vertexData);
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompDerivs, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      boundDerivatives(CellNeighbors::Position(i), d.dx);
+    });
+  else
+    SolverDerivs<V2>::calcDerivatives(solver, vertexData);
+}
+
+void MeinhardtAI::boundDerivatives(CellNeighbors::Position i, V2& dx) const
+{
+  derivatives(*_records[i], *_indexRecords[i], [&](auto&& f) {
+    const auto row = _cells.neighbors(i);
+    const std::size_t first = _cells.rowBegin(i);
+    for(std::size_t k = 0; k < row.size(); ++k)
+      f(*_records[row[k]], *_wallRecords[first + k]);
+  }, dx);
 }
 
 void MeinhardtAI::getValues(const SolverT&, CCIndex v, V2& x)
@@ -210,12 +256,7 @@ void MeinhardtAI::calcDerivatives(const SolverT&, CCIndex v, V2& dx)
   const AttrMap<CCIndex, CCIndexData>& ia = *_indexAttr;
   const CellNeighbors::Position i = _cells.position(v);
   if(i != CellNeighbors::None && i < _records.size()) {
-    derivatives(*_records[i], *_indexRecords[i], [&](auto&& f) {
-      const auto row = _cells.neighbors(i);
-      const std::size_t first = _cells.rowBegin(i);
-      for(std::size_t k = 0; k < row.size(); ++k)
-        f(*_records[row[k]], *_wallRecords[first + k]);
-    }, dx);
+    boundDerivatives(i, dx);
     return;
   }
   // A cell the binding does not know, as the graph has it now; a missing record reads as the default.

@@ -119,10 +119,17 @@ private:
   // joining edge's index record) for each neighbour.
   template <typename Neighbours>
   void derivatives(const CellData& c, const CCIndexData& vd, Neighbours&& neighbours, V2& dx) const;
+  void boundDerivatives(CellNeighbors::Position i, V2& dx) const;
   // The record of v: the bound one, else the map's (made when missing).
   CellData& record(CCIndex v) const;
 
+  // The solver's bound records when its graph lists the bound cells in their order (checked once
+  // after each binding or initDerivs), else null: the bulk loops then pair them up directly.
+  SolverT::SolverVertexData* const* alongSolver(const SolverT& solver, SolverT::VertexAttr& vertexData);
+  template <typename F> void forAlong(const SolverT& solver, bool parallel, SolverT::SolverVertexData* const* along, F&& f);
+
   CellNeighbors _cells;
+  int _sameOrder = -1;                            // -1 not checked yet, else whether the orders agree
   std::vector<CellData*> _records;                // along _cells
   std::vector<const CCIndexData*> _indexRecords;  // along _cells
   std::vector<const CCIndexData*> _wallRecords;   // along the neighbour entries: the joining edges
