@@ -15,6 +15,7 @@ int CellNeighbors::threadCount() { return vltOmpNumThreads > 0 ? vltOmpNumThread
 void CellNeighbors::clear()
 {
   _cells.clear();
+  _counts.clear();
   _slots.clear();
   _spread.clear();
   _start.assign(1, 0);
@@ -35,6 +36,8 @@ void CellNeighbors::bind(const CCStructure& cs, unsigned short dim, const std::v
 {
   clear();
   _dim = dim;
+  for(unsigned short d = 0; d <= cs.maxDimension(); ++d)
+    _counts.push_back(cs.cellsOfDimension(d).size());
   if(dim > cs.maxDimension())
     return;
   number(cs.cellsOfDimension(dim));
@@ -54,6 +57,16 @@ void CellNeighbors::bind(const CCStructure& cs, unsigned short dim, const std::v
     rowsFromFlips(cs, wanted);
   else
     rowsFromQueries(cs, wanted);
+}
+
+bool CellNeighbors::current(const CCStructure& cs) const
+{
+  if(_counts.empty() || _counts.size() != std::size_t(cs.maxDimension()) + 1)
+    return false;
+  for(unsigned short d = 0; d <= cs.maxDimension(); ++d)
+    if(cs.cellsOfDimension(d).size() != _counts[d])
+      return false;
+  return _dim > cs.maxDimension() || cs.cellsOfDimension(_dim) == _cells;
 }
 
 void CellNeighbors::number(const std::vector<CCIndex>& cells)

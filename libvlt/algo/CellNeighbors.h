@@ -45,6 +45,10 @@ public:
   void bind(const CCStructure& cs, unsigned short dim);
   void bind(const CCStructure& cs, unsigned short dim, const std::vector<CCIndex>& rows);
   void clear();
+  // True when cs still holds the bound cells in their order and as many cells of every dimension
+  // as at binding: a division, a merge or a removed cell each change that. False before any
+  // binding and after clear().
+  bool current(const CCStructure& cs) const;
 
   // The bound cells in their order, their dimension and their number.
   const std::vector<CCIndex>& cells() const { return _cells; }
@@ -143,6 +147,7 @@ private:
 
   unsigned short _dim = 0;
   std::vector<CCIndex> _cells;
+  std::vector<std::size_t> _counts;  // cells of each dimension at binding
   bool _ascending = true;
   unsigned long _base = 0;
   std::vector<Position> _slots;                    // position by index value - _base
