@@ -1,6 +1,6 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
-// and closing with unsaved data.
+// closing with unsaved data, and Stop during a blur.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "TextFile.h"
@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -343,4 +344,38 @@ TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
   boxes.titles.clear();
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
+// Stop pressed while a blur of a large stack runs (seconds of work): the run ends, the status line
+// says it was cancelled, and the store keeps its voxels, unchanged and not unsaved.
+TEST_F(DataSafety, StopDuringABlurSaysCancelledAndKeepsTheStore)
+{
+  data->stack->setSize(Vector<3, unsigned>(256u, 256u, 128u));
+  data->stack->setStep(Vector<3, double>(1, 1, 1));
+  Store& main = mainStore();
+  main.allocate();
+  for(std::size_t i = 0; i < main.size(); ++i)
+    main.data()[i] = ushort(i * 7919u);
+  const HostVector<ushort> voxels = main.data();
+  auto* stop = w->findChild<QToolButton*>("progressStop");
+  ASSERT_NE(stop, nullptr);
+
+  const QString name = "Stack/Filters/Gaussian Blur Stack";
+  ASSERT_TRUE(w->launchProcess(name, values(name, {{"X Sigma", "400"}, {"Y Sigma", "400"}, {"Z Sigma", "400"}}),
+                               Process::run_action, false));
+  // Pressed until the run ends: a press before the worker has started is not kept.
+  const ProcessThread* worker = VexolithTestAccess::thread(*w);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(stop->isEnabled());
+  QElapsedTimer pressing;
+  pressing.start();
+  while(!worker->isFinished() && pressing.elapsed() < 30000) {
+    stop->click();
+    QThread::msleep(2);
+  }
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.texts.join("\n").toStdString();
+  EXPECT_EQ(status(), "Cancelled: " + name);
+  EXPECT_TRUE(main.data() == voxels);
+  EXPECT_FALSE(main.unsaved());
 }
