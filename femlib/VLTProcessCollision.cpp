@@ -215,10 +215,11 @@ bool CollisionDerivs::initialize(Mesh& m)
   return true;
 }
 
-void CollisionDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
-void CollisionDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value)
+Point3d& CollisionDerivs::derivative(const Solver3& solver, VertexAttr& vertexData, CCIndex v)
 {
-  setIndexValue(indexAttr, v, value);
+  Solver3::SolverVertexData* const* bound = solver.boundOf(vertexData);
+  const CellNeighbors::Position at = bound ? solver.boundVertices.position(v) : CellNeighbors::None;
+  return at == CellNeighbors::None ? vertexData[v].dx : bound[at]->dx;
 }
 
 void CollisionDerivs::checkBound(const char* operation) const
@@ -338,23 +339,71 @@ void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
       for(CCIndex w : cs->incidentCells(f, 0))
         if(w != v && cs->onBorder(w))
           solver.addEdge(v, w);
+  bindCells();
   readDifferenceParms();
+}
+
+void Collision2dDerivs::bindCells()
+{
+  boundVertices.bind(*cs, 0, {});
+  boundFaces.bind(*cs, 2, {});
+  boundFaces.bindCorners(*cs);
+  vertexRecords = boundVertices.records(*indexAttr);
+  const std::size_t nv = boundVertices.size(), nf = boundFaces.size();
+  std::vector<std::vector<CCIndex>> faces(nv);
+  CellNeighbors::forEach(nv, [&](std::size_t i) {
+    for(CCIndex f : cs->incidentCells(boundVertices.cell(CellNeighbors::Position(i)), 2))
+      faces[i].push_back(f);
+  });
+  ownFaceStart.assign(nv + 1, 0);
+  ownFaces.clear();
+  for(std::size_t i = 0; i < nv; ++i) {
+    ownFaces.insert(ownFaces.end(), faces[i].begin(), faces[i].end());
+    ownFaceStart[i + 1] = ownFaces.size();
+  }
+  cornerStart.assign(nf + 1, 0);
+  corners.clear();
+  for(std::size_t i = 0; i < nf; ++i) {
+    for(CCIndex v : boundFaces.corners(CellNeighbors::Position(i)))
+      corners.push_back(boundVertices.position(v));
+    cornerStart[i + 1] = corners.size();
+  }
+  sideOnBorder.assign(corners.size(), 0);
+  CellNeighbors::forEach(nf, [&](std::size_t i) {
+    const auto sides = boundFaces.sides(CellNeighbors::Position(i));
+    for(std::size_t k = 0; k < sides.size(); ++k)
+      sideOnBorder[cornerStart[i] + k] = sides[k] != CCIndex::UNDEF && cs->onBorder(sides[k]);
+  });
+}
+
+void Collision2dDerivs::bindIfChanged()
+{
+  if(!boundVertices.current(*cs) || !boundFaces.current(*cs))
+    bindCells();
 }
 
 bool Collision2dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point3d& P, Point3d& A, Point3d& B) const
 {
-  const auto own = cs->incidentCells(v, 2);
-  P = (*indexAttr)[v].pos;
+  const CellNeighbors::Position at = boundVertices.position(v);
+  if(at == CellNeighbors::None)
+    return false;
+  P = vertexRecords[at]->pos;
   const auto bin = faceGrid.find(gridIndex2d(P, gridStep));
   if(bin == faceGrid.end() || bin->second.empty())
     return false;
-  auto pos = [&](CCIndex c) { return (*indexAttr)[c].pos; };
+  auto pos = [&](CellNeighbors::Position c) { return vertexRecords[c]->pos; };
+  const auto ownBegin = ownFaces.begin() + std::ptrdiff_t(ownFaceStart[at]);
+  const auto ownEnd = ownFaces.begin() + std::ptrdiff_t(ownFaceStart[at + 1]);
   for(CCIndex f : bin->second) {
-    if(own.count(f))
+    if(std::find(ownBegin, ownEnd, f) != ownEnd)
       continue;
-    const std::vector<CCIndex> T = cs->faceVertices(f);
-    if(T.size() != 3) {
-      std::cerr << "Bad face size:" << T.size() << std::endl;
+    const CellNeighbors::Position face = boundFaces.position(f);
+    if(face == CellNeighbors::None)
+      continue;
+    const CellNeighbors::Position* T = corners.data() + cornerStart[face];
+    const std::size_t size = cornerStart[face + 1] - cornerStart[face];
+    if(size != 3) {
+      std::cerr << "Bad face size:" << size << std::endl;
       continue;
     }
     const Point3d b1 = pos(T[1]) - pos(T[0]), b2 = pos(T[2]) - pos(T[0]), w = P - pos(T[0]);
@@ -369,27 +418,28 @@ bool Collision2dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point
     double best = std::numeric_limits<double>::max();
     bool found = false;
     for(std::size_t i = 0; i < 3; ++i) {
-      const CCIndex a = T[i], b = T[(i + 1) % 3];
-      const CCIndex edge = cs->edgeBetween(a, b);
-      if(edge == CCIndex::UNDEF || !cs->onBorder(edge))
+      if(!sideOnBorder[cornerStart[face] + i])
         continue;
+      const CellNeighbors::Position a = T[i], b = T[(i + 1) % 3];
       const double d = norm((pos(a) + pos(b)) / 2.0 - P);
       if(d < best) {
         best = d;
         found = true;
-        e1 = a;
-        e2 = b;
+        e1 = boundVertices.cell(a);
+        e2 = boundVertices.cell(b);
       }
     }
     if(found) {
-      A = pos(e1);
-      B = pos(e2);
+      A = pos(boundVertices.position(e1));
+      B = pos(boundVertices.position(e2));
       return true;
     }
+    // A triangle that touches the border only at a corner, which is rare: the corner's border
+    // edges come from the complex.
     CCIndex corner;
-    for(CCIndex c : T)
-      if(cs->onBorder(c)) {
-        corner = c;
+    for(std::size_t i = 0; i < 3; ++i)
+      if(cs->onBorder(boundVertices.cell(T[i]))) {
+        corner = boundVertices.cell(T[i]);
         break;
       }
     if(corner == CCIndex::UNDEF) {
@@ -406,7 +456,7 @@ bool Collision2dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point
     }
     for(CCIndex e : edges) {
       const auto ends = cs->edgeBounds(e);
-      const double d = norm((pos(ends.first) + pos(ends.second)) / 2.0 - P);
+      const double d = norm(((*indexAttr)[ends.first].pos + (*indexAttr)[ends.second].pos) / 2.0 - P);
       if(d < best) {
         best = d;
         found = true;
@@ -418,17 +468,18 @@ bool Collision2dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point
       std::cerr << "Cannot find best edge for vertex:" << corner << std::endl;
       return false;
     }
-    A = pos(e1);
-    B = pos(e2);
+    A = (*indexAttr)[e1].pos;
+    B = (*indexAttr)[e2].pos;
     return true;
   }
   return false;
 }
 
-void Collision2dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
+void Collision2dDerivs::calcDerivatives(const Solver3& solver, VertexAttr& vertexData)
 {
   checkBound("calcDerivatives");
-  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  bindIfChanged();
+  const std::vector<CCIndex>& vertices = boundVertices.cells();
   std::vector<ForceRecord> records(vertices.size());
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     CCIndex e1, e2;
@@ -436,9 +487,9 @@ void Collision2dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
     if(!findCollision(vertices[i], e1, e2, P, A, B))
       return true;
     const Point3d F = collideForce2d(P, A, B, force);
-    Point3d& dv = vertexData[vertices[i]].dx;
-    Point3d& d1 = vertexData[e1].dx;
-    Point3d& d2 = vertexData[e2].dx;
+    Point3d& dv = derivative(solver, vertexData, vertices[i]);
+    Point3d& d1 = derivative(solver, vertexData, e1);
+    Point3d& d2 = derivative(solver, vertexData, e2);
     for(std::size_t c = 0; c < 3; ++c) {
       atomicAdd(dv[c], F[c]);
       atomicAdd(d1[c], -F[c] / 2);
@@ -454,7 +505,8 @@ void Collision2dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
 void Collision2dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData)
 {
   checkBound("calcJacobian");
-  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  bindIfChanged();
+  const std::vector<CCIndex>& vertices = boundVertices.cells();
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     CCIndex e[3];
     Point3d x[3];
@@ -709,7 +761,7 @@ bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCInd
   return (bestQ - P) * bestN > 0;
 }
 
-void Collision3dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
+void Collision3dDerivs::calcDerivatives(const Solver3& solver, VertexAttr& vertexData)
 {
   checkBound("calcDerivatives");
   bindIfChanged();
@@ -725,11 +777,11 @@ void Collision3dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
     if(!findCollision(v, e[0], e[1], e[2], P, A[0], A[1], A[2]))
       return true;
     const Point3d F = collideForce3d(P, A[0], A[1], A[2], force);
-    Point3d& dv = vertexData[v].dx;
+    Point3d& dv = derivative(solver, vertexData, v);
     for(std::size_t c = 0; c < 3; ++c)
       atomicAdd(dv[c], F[c]);
     for(const CCIndex& corner : e) {
-      Point3d& d = vertexData[corner].dx;
+      Point3d& d = derivative(solver, vertexData, corner);
       for(std::size_t c = 0; c < 3; ++c)
         atomicAdd(d[c], -F[c] / 3);
     }

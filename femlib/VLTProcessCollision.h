@@ -40,24 +40,19 @@ bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, con
 void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end);
 
 // What both collision providers share: parameters, binding, value access, force drawing.
-class CollisionDerivs : public FemSolverDerivs {
+class CollisionDerivs : public PositionDerivs {
 public:
-  explicit CollisionDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+  explicit CollisionDerivs(const Process& parent) : PositionDerivs(parent) {}
 
   bool step() override;
   bool initialize(Mesh& mesh) override;
   using FemSolverDerivs::initialize;
-  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
-  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
   using SolverDerivs3::calcDerivatives;
   using SolverDerivs3::calcJacobian;
-  using SolverDerivs3::getValues;
-  using SolverDerivs3::setValues;
 
   Mesh* mesh = nullptr;
   CCStructure* cs = nullptr;
   CCStructure* drawCs = nullptr;
-  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   double force = 0;
   double gridStep = 0;
   double drawFactor = 0;
@@ -71,6 +66,9 @@ protected:
   // Reads "Delta" (refused unless above 0) and "Epsilon".
   void readDifferenceParms();
   bool drawing() const { return drawCs && drawFactor > 0; }
+  // The derivative of vertex v in vertexData: through the solver's bound records when vertexData
+  // is its own map.
+  static Point3d& derivative(const Solver3& solver, VertexAttr& vertexData, CCIndex v);
   // Replaces the drawing by one segment per record, reusing the drawing's old indices.
   void drawForces(const std::vector<ForceRecord>& records);
 };
@@ -89,6 +87,21 @@ public:
   bool findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, Point3d& P, Point3d& A, Point3d& B) const;
 
   AttrMap<Point2i, std::vector<CCIndex>> faceGrid;
+
+private:
+  // What findCollision reads of the complex, bound by initDerivs and again by calcDerivatives or
+  // calcJacobian when the complex's cells changed; the grid stays as initDerivs made it.
+  void bindCells();
+  void bindIfChanged();
+
+  CellNeighbors boundVertices, boundFaces;
+  std::vector<CCIndexData*> vertexRecords;
+  // Per vertex, its faces (ascending); per face, its corners as vertex positions and whether the
+  // side from each corner to the next lies on the border.
+  std::vector<std::size_t> ownFaceStart, cornerStart;
+  std::vector<CCIndex> ownFaces;
+  std::vector<CellNeighbors::Position> corners;
+  std::vector<char> sideOnBorder;
 };
 
 // Collisions in a 3-D complex: a border vertex inside another volume is pulled towards the

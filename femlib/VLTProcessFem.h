@@ -13,6 +13,7 @@
 #include "FemMaterial.h"
 #include "FemSolverInstances.h"
 
+#include "algo/CellNeighbors.h"
 #include "core/Process.h"
 #include "solver/SolverDerivs.hpp"
 
@@ -78,34 +79,75 @@ protected:
   // Fills `elements` from the element map and binds each accepted element's caches; elements with
   // an undefined vertex are reported and left out.
   template <typename Map> void initDerivsT(Solver3& solver, Map& elementMap);
-  // Runs the element kernel over `elements`; refused elements make the evaluation throw.
+  // Runs the element kernel over `elements`, with their element and material records taken once
+  // (bindRecords); refused elements make the evaluation throw.
   template <typename Map, typename Material> void calcDerivativesT(Map& elementMap, Material& material);
   template <typename Map, typename Material>
   void calcJacobianT(Map& elementMap, Material& material, double delta, bool analytic);
 
 private:
   template <typename F> void forElements(const char* operation, F&& kernel);
+  // The records of `elements` in elementMap and in their material map, in the order of
+  // `elements`: taken again when either map or its size changed since they were taken (the
+  // concurrent maps never move an element, so they stay valid while no entry is erased).
+  template <typename Map, typename Materials> void bindRecords(Map& elementMap, Materials& materials);
+
+  struct BoundRecords {
+    const void* elementMap = nullptr;
+    const void* materialMap = nullptr;
+    std::size_t elementCount = 0, materialCount = 0;
+    std::vector<const ElasticTriangle3*> triangles;
+    std::vector<const ElasticWedge6*> wedges;
+    std::vector<const ElasticTetra4*> tetras;
+    std::vector<const TransIsoMaterial*> transIso;
+    std::vector<const NeoHookeanMaterial*> neoHookean;
+    auto& of(const ElasticTriangle3*) { return triangles; }
+    auto& of(const ElasticWedge6*) { return wedges; }
+    auto& of(const ElasticTetra4*) { return tetras; }
+    auto& of(const TransIsoMaterial*) { return transIso; }
+    auto& of(const NeoHookeanMaterial*) { return neoHookean; }
+  };
+  BoundRecords elementRecords;
+};
+
+// A provider whose values are the positions of the mesh's vertices in `indexAttr`. All graph
+// vertices at once go through the position records bound along the solver's graph, taken again
+// when the graph changed.
+class PositionDerivs : public FemSolverDerivs {
+public:
+  explicit PositionDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+
+  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
+  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
+  void setValues(const Solver3& solver, VertexAttr& vertexData) override;
+  void getValues(const Solver3& solver, VertexAttr& vertexData) override;
+
+  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
+
+private:
+  // The records of the solver graph's vertices in indexAttr, or null when vertexData is not the
+  // solver's bound map.
+  const std::vector<CCIndexData*>* positions(const Solver3& solver, const VertexAttr& vertexData);
+
+  CellNeighbors positionVertices;
+  std::vector<CCIndexData*> positionRecords;
+  const AttrMap<CCIndex, CCIndexData>* positionMap = nullptr;
 };
 
 // Internal elastic forces of the elements of one element attribute made of one material attribute.
-class ElementDerivs : public FemSolverDerivs {
+class ElementDerivs : public PositionDerivs {
 public:
-  explicit ElementDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+  explicit ElementDerivs(const Process& parent) : PositionDerivs(parent) {}
 
   bool initialize(Mesh& mesh) override;
   using FemSolverDerivs::initialize;
-  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
-  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
   void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   void calcDerivatives(const Solver3& solver, VertexAttr& vertexData) override;
   void calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   using SolverDerivs3::calcDerivatives;
   using SolverDerivs3::calcJacobian;
-  using SolverDerivs3::getValues;
-  using SolverDerivs3::setValues;
   bool hasWork() const override { return !elements.empty(); }
 
-  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   ElasticElementAttr elementAttr;
   AttrMap<CCIndex, TransIsoMaterial>* transIsoAttr = nullptr;
   AttrMap<CCIndex, NeoHookeanMaterial>* neoHookeanAttr = nullptr;
@@ -120,38 +162,38 @@ private:
 
 // Loads on membrane faces, from one condition attribute, applied to the triangle element stored
 // for the same face. Record is Pressure, PressureEdge or Neumann.
-template <typename Record> class LoadDerivs : public FemSolverDerivs {
+template <typename Record> class LoadDerivs : public PositionDerivs {
 public:
   LoadDerivs(const Process& parent, const char* conditionParm, const char* missingMessage)
-    : FemSolverDerivs(parent), conditionParm(conditionParm), missingMessage(missingMessage)
+    : PositionDerivs(parent), conditionParm(conditionParm), missingMessage(missingMessage)
   {
   }
 
   bool initialize(Mesh& mesh) override;
   using FemSolverDerivs::initialize;
-  void setValues(const Solver3& solver, CCIndex v, const Point3d& value) override;
-  void getValues(const Solver3& solver, CCIndex v, Point3d& value) override;
   void initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   void calcDerivatives(const Solver3& solver, VertexAttr& vertexData) override;
   void calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   using SolverDerivs3::calcDerivatives;
   using SolverDerivs3::calcJacobian;
-  using SolverDerivs3::getValues;
-  using SolverDerivs3::setValues;
 
   bool hasWork() const override { return !loads.empty(); }
 
   // The forces on the three vertices of a face at positions x under the load.
   static Matrix3d loadForces(const Point3d x[3], const Record& load);
 
-  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   AttrMap<CCIndex, Record>* conditionAttr = nullptr;
   AttrMap<CCIndex, ElasticTriangle3>* elementAttr = nullptr;
   std::vector<std::pair<CCIndex, Record>> loads;
 
 private:
-  // The element of a load, or null (reported) when its caches are not bound.
-  const ElasticTriangle3* loadElement(CCIndex face, const char* operation, bool needJacobian) const;
+  // The element of load i, or null (reported) when its caches are not bound.
+  const ElasticTriangle3* loadElement(std::size_t i, const char* operation, bool needJacobian) const;
+  // Takes the elements of the loads again when the element map's size changed since initDerivs.
+  void bindElements();
+
+  std::vector<const ElasticTriangle3*> loadElements;  // along `loads`, null for a face without one
+  std::size_t elementCount = 0;
 
   const char* conditionParm;
   const char* missingMessage;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <type_traits>
 
 namespace vlt::fem {
 
@@ -72,6 +73,52 @@ void FemSolverDerivs::setIndexValue(AttrMap<CCIndex, CCIndexData>* indexAttr, CC
   (*indexAttr)[v].pos = value;
 }
 
+// ---------------------------------------------------------------------------------------------
+// PositionDerivs
+
+void PositionDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value) { setIndexValue(indexAttr, v, value); }
+void PositionDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
+
+const std::vector<CCIndexData*>* PositionDerivs::positions(const Solver3& solver, const VertexAttr& vertexData)
+{
+  if(!indexAttr || !solver.boundOf(vertexData))
+    return nullptr;
+  if(positionMap != indexAttr || !positionVertices.current(solver.graph)) {
+    positionVertices.bind(solver.graph, 0, {});
+    positionRecords = positionVertices.records(*indexAttr);
+    positionMap = indexAttr;
+  }
+  return &positionRecords;
+}
+
+void PositionDerivs::getValues(const Solver3& solver, VertexAttr& vertexData)
+{
+  const std::vector<CCIndexData*>* records = positions(solver, vertexData);
+  if(!records) {
+    SolverDerivs3::getValues(solver, vertexData);
+    return;
+  }
+  Solver3::SolverVertexData* const* bound = solver.boundOf(vertexData);
+  parallelBlocks(records->size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
+    bound[i]->x = (*records)[i]->pos;
+    return true;
+  });
+}
+
+void PositionDerivs::setValues(const Solver3& solver, VertexAttr& vertexData)
+{
+  const std::vector<CCIndexData*>* records = positions(solver, vertexData);
+  if(!records) {
+    SolverDerivs3::setValues(solver, vertexData);
+    return;
+  }
+  Solver3::SolverVertexData* const* bound = solver.boundOf(vertexData);
+  parallelBlocks(records->size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
+    (*records)[i]->pos = bound[i]->x;
+    return true;
+  });
+}
+
 namespace {
 
 template <typename Element> bool bindElement(Solver3& solver, Element& element) { return element.initCache(solver); }
@@ -87,6 +134,7 @@ bool bindElement(Solver3& solver, ElasticWedge6& element)
 template <typename Map> void FemSolverDerivs::initDerivsT(Solver3& solver, Map& elementMap)
 {
   elements.clear();
+  elementRecords = BoundRecords();
   for(auto& entry : elementMap) {
     if(!entry.second.verticesSet()) {
       std::cerr << name().toStdString() << "::initDerivs: Uninitialized element found (cell):" << entry.first
@@ -98,14 +146,14 @@ template <typename Map> void FemSolverDerivs::initDerivsT(Solver3& solver, Map& 
   }
 }
 
-// Runs kernel(cell) over `elements` on all threads in contiguous blocks. A thrown QString stops the
+// Runs kernel(i) over the places of `elements` on all threads in contiguous blocks. A thrown QString stops the
 // loop and reaches the caller; kernels that refuse an element (false) are counted, and any refusal
 // fails the evaluation once the loop is done, so that no force or tangent is dropped unnoticed.
 template <typename F> void FemSolverDerivs::forElements(const char* operation, F&& kernel)
 {
   std::atomic<std::size_t> refused{0};
   parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) {
-    if(!kernel(elements[i]))
+    if(!kernel(i))
       refused.fetch_add(1, std::memory_order_relaxed);
     return true;
   });
@@ -167,13 +215,37 @@ template <> struct Kernels<ElasticTriangle3, TransIsoBiotMaterialAttr> {
 
 }
 
+template <typename Map, typename Materials> void FemSolverDerivs::bindRecords(Map& elementMap, Materials& materials)
+{
+  auto& e = elementRecords.of(static_cast<const typename Map::mapped_type*>(nullptr));
+  auto& m = elementRecords.of(static_cast<const typename Materials::mapped_type*>(nullptr));
+  const BoundRecords& r = elementRecords;
+  if(r.elementMap == &elementMap && r.materialMap == &materials && r.elementCount == elementMap.size()
+     && r.materialCount == materials.size() && e.size() == elements.size() && m.size() == elements.size())
+    return;
+  e.assign(elements.size(), nullptr);
+  m.assign(elements.size(), nullptr);
+  // An element without a material record reads the default one, inserted as the loops did before.
+  parallelBlocks(elements.size(), solverThreads(), [&](std::size_t i) {
+    e[i] = &elementMap[elements[i]];
+    m[i] = &materials[elements[i]];
+    return true;
+  });
+  elementRecords.elementMap = &elementMap;
+  elementRecords.materialMap = &materials;
+  elementRecords.elementCount = elementMap.size();
+  elementRecords.materialCount = materials.size();
+}
+
 template <typename Map, typename Material> void FemSolverDerivs::calcDerivativesT(Map& elementMap, Material& material)
 {
   using Element = typename Map::mapped_type;
   auto& materials = materialMap(material);
-  forElements("calcDerivatives", [&](CCIndex cell) {
-    return Kernels<Element, Material>::derivs(elementMap[cell], materials[cell]);
-  });
+  bindRecords(elementMap, materials);
+  using Record = typename std::decay_t<decltype(materials)>::mapped_type;
+  const auto& e = elementRecords.of(static_cast<const Element*>(nullptr));
+  const auto& m = elementRecords.of(static_cast<const Record*>(nullptr));
+  forElements("calcDerivatives", [&](std::size_t i) { return Kernels<Element, Material>::derivs(*e[i], *m[i]); });
 }
 
 template <typename Map, typename Material>
@@ -181,9 +253,12 @@ void FemSolverDerivs::calcJacobianT(Map& elementMap, Material& material, double 
 {
   using Element = typename Map::mapped_type;
   auto& materials = materialMap(material);
-  forElements("calcJacobian", [&](CCIndex cell) {
-    return Kernels<Element, Material>::jac(elementMap[cell], materials[cell], delta, analytic);
-  });
+  bindRecords(elementMap, materials);
+  using Record = typename std::decay_t<decltype(materials)>::mapped_type;
+  const auto& e = elementRecords.of(static_cast<const Element*>(nullptr));
+  const auto& m = elementRecords.of(static_cast<const Record*>(nullptr));
+  forElements("calcJacobian",
+              [&](std::size_t i) { return Kernels<Element, Material>::jac(*e[i], *m[i], delta, analytic); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,8 +291,6 @@ bool ElementDerivs::initialize(Mesh& mesh)
   return true;
 }
 
-void ElementDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value) { setIndexValue(indexAttr, v, value); }
-void ElementDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
 
 void ElementDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAttr&)
 {

@@ -49,16 +49,6 @@ template <typename Record> bool LoadDerivs<Record>::initialize(Mesh& mesh)
   return true;
 }
 
-template <typename Record> void LoadDerivs<Record>::setValues(const Solver3&, CCIndex v, const Point3d& value)
-{
-  setIndexValue(indexAttr, v, value);
-}
-
-template <typename Record> void LoadDerivs<Record>::getValues(const Solver3&, CCIndex v, Point3d& value)
-{
-  getIndexValue(indexAttr, v, value);
-}
-
 template <typename Record> void LoadDerivs<Record>::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
 {
   if(!indexAttr)
@@ -79,15 +69,26 @@ template <typename Record> void LoadDerivs<Record>::initDerivs(Solver3& solver, 
     it->second.initCache(solver);
     loads.emplace_back(entry.first, entry.second);
   }
+  bindElements();
+}
+
+template <typename Record> void LoadDerivs<Record>::bindElements()
+{
+  loadElements.assign(loads.size(), nullptr);
+  for(std::size_t i = 0; i < loads.size(); ++i) {
+    const auto it = elementAttr->find(loads[i].first);
+    if(it != elementAttr->end())
+      loadElements[i] = &it->second;
+  }
+  elementCount = elementAttr->size();
 }
 
 template <typename Record>
-const ElasticTriangle3* LoadDerivs<Record>::loadElement(CCIndex face, const char* operation, bool needJacobian) const
+const ElasticTriangle3* LoadDerivs<Record>::loadElement(std::size_t i, const char* operation, bool needJacobian) const
 {
-  const auto it = elementAttr->find(face);
-  if(it == elementAttr->end())
+  if(!loadElements[i])
     return nullptr;
-  const ElasticTriangle3& e = it->second;
+  const ElasticTriangle3& e = *loadElements[i];
   const char* missing = nullptr;
   for(std::size_t k = 0; k < 3 && !missing; ++k) {
     if(!e.vertexData[k])
@@ -111,8 +112,10 @@ template <typename Record> void LoadDerivs<Record>::calcDerivatives(const Solver
     throw QString("%1::calcDerivatives Index attribute empty").arg(name());
   if(!elementAttr)
     throw QString("%1::calcDerivatives Element attribute empty").arg(name());
+  if(elementCount != elementAttr->size() || loadElements.size() != loads.size())
+    bindElements();
   parallelBlocks(loads.size(), solverThreads(), [&](std::size_t i) {
-    const ElasticTriangle3* e = loadElement(loads[i].first, "calcDerivs", false);
+    const ElasticTriangle3* e = loadElement(i, "calcDerivs", false);
     if(!e)
       return true;
     const Point3d x[3] = {e->vertexData[0]->x, e->vertexData[1]->x, e->vertexData[2]->x};
@@ -133,8 +136,10 @@ template <typename Record> void LoadDerivs<Record>::calcJacobian(const Solver3&,
   const double delta = parmDouble("Delta");
   if(!(delta > 0))
     throw QString("%1::calcJacobian Invalid delta %2").arg(name()).arg(delta);
+  if(elementCount != elementAttr->size() || loadElements.size() != loads.size())
+    bindElements();
   parallelBlocks(loads.size(), solverThreads(), [&](std::size_t i) {
-    const ElasticTriangle3* e = loadElement(loads[i].first, "calcJacobian", true);
+    const ElasticTriangle3* e = loadElement(i, "calcJacobian", true);
     if(!e)
       return true;
     // A copy of the positions: the solver's values stay untouched while other threads read them.

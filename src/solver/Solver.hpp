@@ -155,6 +155,17 @@ public:
              : nullptr;
   }
   EdgeAttr edgeAttr;
+  // With the methods that solve linear systems, the records of the graph's edges v -> n in
+  // edgeAttr, along boundVertices' rows (bound with them).
+  std::vector<SolverEdgeData*> boundEdgeRecords;
+  // The bound edge records of `records` when it is edgeAttr and bound, else null.
+  SolverEdgeData* const* boundEdgesOf(const EdgeAttr& records) const
+  {
+    return &records == &edgeAttr && !boundEdgeRecords.empty() && boundEdgeRecords.size() == boundVertices.entries()
+               && boundOf(vertexAttr)
+             ? boundEdgeRecords.data()
+             : nullptr;
+  }
   std::unique_ptr<DistVertexAttr<Nhbd, SolverVertexData, Block>> jacVertexAttr;
   std::unique_ptr<DistEdgeAttr<Nhbd, SolverEdgeData, Block>> jacEdgeAttr;
   std::unique_ptr<DMat> jacMatrix;
@@ -187,6 +198,18 @@ protected:
   // f(i, v, record) for the i-th graph vertex v and its record in `records`, in parallel.
   template <typename F> void forRecords(VertexAttr& records, F&& f);
   template <typename F> void forRecords(F&& f) { forRecords(vertexAttr, std::forward<F>(f)); }
+  // f(record) for the edgeAttr record of every graph edge v -> n from v, the i-th graph vertex.
+  template <typename F> void forEdges(std::size_t i, CCIndex v, F&& f)
+  {
+    if(SolverEdgeData* const* bound = boundEdgesOf(edgeAttr)) {
+      const auto p = CellNeighbors::Position(i);
+      for(std::size_t k = boundVertices.rowBegin(p); k < boundVertices.rowEnd(p); ++k)
+        f(*bound[k]);
+      return;
+    }
+    for(const CCIndex& n : graph.neighbors(v))
+      f(edgeAttr[graph.orientedEdge(v, n)]);
+  }
   // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set).
   double cutStep(double t, bool& truncated) const;
   // Every provider in turn: getValues, then calcDerivatives, on the given records.
@@ -336,6 +359,7 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
 
   boundVertices.clear();
   boundRecords.clear();
+  boundEdgeRecords.clear();
   vertexAttr.clear();
   edgeAttr.clear();
 
@@ -353,6 +377,16 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
   }
   boundVertices.bind(graph, 0);
   boundRecords = boundVertices.records(vertexAttr);
+  if(method >= BackwardEuler && method <= Trapezoidal) {
+    boundEdgeRecords.resize(boundVertices.entries());
+    CellNeighbors::forEach(boundVertices.size(), [&](std::size_t i) {
+      const auto p = CellNeighbors::Position(i);
+      const CCIndex v = boundVertices.cell(p);
+      const auto row = boundVertices.neighbors(p);
+      for(std::size_t k = 0; k < row.size(); ++k)
+        boundEdgeRecords[boundVertices.rowBegin(p) + k] = &edgeAttr[graph.orientedEdge(v, boundVertices.cell(row[k]))];
+    });
+  }
 
   if(method >= BackwardEuler && method <= Trapezoidal) {
     deallocateDistObjects();
@@ -436,7 +470,7 @@ template <typename V> void Solver<V>::calcDirichletJac()
 {
   if(!hasDirichlet)
     return;
-  forRecords([&](std::size_t, CCIndex v, SolverVertexData& d) {
+  forRecords([&](std::size_t i, CCIndex v, SolverVertexData& d) {
     bool anyFixed = false;
     for(std::size_t c = 0; c < N; ++c)
       if(d.dirichlet[c] != 0) {
@@ -449,12 +483,11 @@ template <typename V> void Solver<V>::calcDirichletJac()
         d.dirichletDx[c] = 0;
     if(!anyFixed)
       return;
-    for(const CCIndex& n : graph.neighbors(v)) {
-      Block& j = edgeAttr[graph.orientedEdge(v, n)].jacobian;
+    forEdges(i, v, [&](SolverEdgeData& e) {
       for(std::size_t c = 0; c < N; ++c)
         if(d.dirichlet[c] != 0)
-          j[c] = Vector<N, double>();
-    }
+          e.jacobian[c] = Vector<N, double>();
+    });
   });
 }
 

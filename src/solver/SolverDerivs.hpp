@@ -51,7 +51,7 @@ public:
   {
     forEachVertex(solver, vertexData, ompGetSet, "SolverDerivs::getValues %1",
                   "SolverDerivs::getValues Unknown exception",
-                  [&](CCIndex v, VertexData& d) { getValues(solver, v, d.x); });
+                  [&](std::size_t, CCIndex v, VertexData& d) { getValues(solver, v, d.x); });
   }
   virtual void getValues(const Solver<V>&, CCIndex, V&)
   {
@@ -63,7 +63,7 @@ public:
   {
     forEachVertex(solver, vertexData, ompGetSet, "SolverDerivs::setValues %1",
                   "SolverDerivs::setValues Unknown exception",
-                  [&](CCIndex v, VertexData& d) { setValues(solver, v, d.x); });
+                  [&](std::size_t, CCIndex v, VertexData& d) { setValues(solver, v, d.x); });
   }
   virtual void setValues(const Solver<V>&, CCIndex, const V&)
   {
@@ -75,7 +75,7 @@ public:
   {
     forEachVertex(solver, vertexData, ompDerivs, "SolverDerivs::calcDerivatives %1",
                   "SolverDerivs::calcDerivatives Unknown exception",
-                  [&](CCIndex v, VertexData& d) { calcDerivatives(solver, v, d.dx); });
+                  [&](std::size_t, CCIndex v, VertexData& d) { calcDerivatives(solver, v, d.dx); });
   }
   virtual void calcDerivatives(const Solver<V>&, CCIndex, V&)
   {
@@ -88,9 +88,18 @@ public:
   {
     forEachVertex(solver, vertexData, ompJacDiag, "SolverDerivs::calcJacobian Error in diagonal %1",
                   "SolverDerivs::calcJacobian Unknown exception in diagonal",
-                  [&](CCIndex v, VertexData& d) { calcJacobian(solver, v, d.jacobian); });
+                  [&](std::size_t, CCIndex v, VertexData& d) { calcJacobian(solver, v, d.jacobian); });
     forEachVertex(solver, vertexData, ompJacNhbs, "SolverDerivs::calcJacobian Error in off-diagonal %1",
-                  "SolverDerivs::calcJacobian Unknown exception in off-diagonal", [&](CCIndex v, VertexData&) {
+                  "SolverDerivs::calcJacobian Unknown exception in off-diagonal",
+                  [&](std::size_t i, CCIndex v, VertexData&) {
+                    if(EdgeData* const* edges = solver.boundEdgesOf(edgeData)) {
+                      const auto p = CellNeighbors::Position(i);
+                      const auto row = solver.boundVertices.neighbors(p);
+                      const std::size_t first = solver.boundVertices.rowBegin(p);
+                      for(std::size_t k = 0; k < row.size(); ++k)
+                        calcJacobian(solver, v, solver.boundVertices.cell(row[k]), edges[first + k]->jacobian);
+                      return;
+                    }
                     for(const CCIndex& n : solver.graph.neighbors(v))
                       calcJacobian(solver, v, n, edgeData[solver.graph.orientedEdge(v, n)].jacobian);
                   });
@@ -138,7 +147,7 @@ protected:
   }
 
 private:
-  // call(v, record) for every graph vertex and its record in vertexData (the solver's bound one
+  // call(i, v, record) for the i-th graph vertex v and its record in vertexData (the solver's bound one
   // when vertexData is its own map), on all threads when `parallel`, each thread a contiguous
   // block. The first failure stops every thread before its next vertex; then the last QString
   // recorded is thrown as `failure` with it as %1, or `unknown` when there is none (or it is empty).
@@ -153,7 +162,7 @@ private:
     std::atomic<bool> failed{false};
     parallelBlocks(vertices.size(), parallel ? solverThreads() : 1, [&](std::size_t i) {
       try {
-        call(vertices[i], bound ? *bound[i] : vertexData[vertices[i]]);
+        call(i, vertices[i], bound ? *bound[i] : vertexData[vertices[i]]);
         return true;
       } catch(const QString& e) {
         std::lock_guard<std::mutex> guard(lock);

@@ -24,12 +24,11 @@ template <typename V> void Solver<V>::prepareDistObjects()
 
 template <typename V> void Solver<V>::clearSystem()
 {
-  forRecords([&](std::size_t, CCIndex v, SolverVertexData& d) {
+  forRecords([&](std::size_t i, CCIndex v, SolverVertexData& d) {
     d.dx = V();
     d.increment = V();
     d.jacobian = Block();
-    for(const CCIndex& n : graph.neighbors(v))
-      edgeAttr[graph.orientedEdge(v, n)].jacobian = Block();
+    forEdges(i, v, [](SolverEdgeData& e) { e.jacobian = Block(); });
   });
 }
 

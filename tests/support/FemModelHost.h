@@ -58,7 +58,12 @@ protected:
   {
     ASSERT_NE(femModelLibrary(), nullptr) << dlerror();
     WithMesh::SetUp();
-    // The registry keeps one instance per process: every test builds fresh ones on its own host.
+    freshProcesses();
+  }
+  // The registry keeps one instance per process: every test builds fresh ones on its own host,
+  // and a test that compares with a fresh start drops those it used.
+  static void freshProcesses()
+  {
     for(const auto& f : Registration::factories)
       f->reload();
   }

@@ -5,12 +5,15 @@
 
 #include "MeshProcessDistanceDiffusion.hpp"
 
+#include "algo/StructureEdits.h"
+#include "algo/UpdateGeometry.h"
 #include "data/AttributesImpl.h"
 #include "data/CCDrawParms.h"
 #include "data/ColorMapLookup.h"
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 using namespace vlt;
@@ -293,6 +296,70 @@ TEST(MeshDiffusion, FirstStepShowsTheNewSignalAndLaterStepsLeaveTheDisplay)
   g.diffusion->step();
   EXPECT_EQ(g.mesh.signalBounds("Diffusion"), (Vector<2, double>(5, 6)));
   EXPECT_EQ(g.mesh.signalAttr<double>("Diffusion")[g.cells.vertices[0]], 10.0) << "the source";
+}
+
+TEST(MeshDiffusion, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedMesh)
+{
+  // A 4 x 4 grid with uneven concentrations, a fixed source and a decaying vertex. Mid-run a
+  // triangle is halved; its new vertex takes a decaying record, as a tissue model gives its
+  // daughters, and the running solver starts again on the divided mesh.
+  SurfaceWorld w(plane(4, 4, 1.0, 0.0));
+  CCStructure& cs = w.cs();
+  AttrMap<CCIndex, CCIndexData>& ia = w.mesh.indexAttr();
+  ASSERT_TRUE(updateGeometry(cs, ia));
+  AttrMap<CCIndex, DiffusionData> diffusion;
+  AttrMap<CCIndex, SourceSinkData> sources;
+  for(std::size_t i = 0; i < w.cells.vertices.size(); ++i)
+    diffusion[w.cells.vertices[i]].concentration[0] = double(i % 5) * 0.7;
+  sources[w.cells.vertices[0]] = SourceSinkData{1, true, 3.0, 0, 0};
+  sources[w.cells.vertices[12]] = SourceSinkData{2, false, 0, 0.5, 0.25};
+  struct Run {
+    MeshDiffusionDerivs diffusionDerivs;
+    MeshSourceSinkDerivs sourceDerivs;
+    Solver<V1> solver;
+    Run(SurfaceWorld& w, AttrMap<CCIndex, DiffusionData>& d, AttrMap<CCIndex, SourceSinkData>& s)
+      : diffusionDerivs(w.setup), sourceDerivs(w.setup)
+    {
+      diffusionDerivs.indexAttr = sourceDerivs.indexAttr = &w.mesh.indexAttr();
+      diffusionDerivs.cellData = &d;
+      sourceDerivs.cellData = &s;
+      diffusionDerivs.setParm("Diffusion", "0.3");
+      solver.derivs = {&diffusionDerivs, &sourceDerivs};
+      for(const auto& p : {std::make_pair("Method", "Euler"), std::make_pair("Dt", "0.05"),
+                           std::make_pair("Step", "0.2"), std::make_pair("Print Stats", "No")})
+        solver.setParm(p.first, p.second);
+    }
+  };
+  auto concentrations = [&] {
+    std::map<CCIndex, double> out;
+    for(CCIndex v : cs.cellsOfDimension(0))
+      out[v] = diffusion[v].concentration[0];
+    return out;
+  };
+
+  Run running(w, diffusion, sources);
+  running.solver.initSolver(&cs);
+  running.solver.solve();
+  const std::size_t before = cs.cellsOfDimension(0).size();
+  std::set<CCIndex> made;
+  ASSERT_TRUE(subdivideBisectTriangle(cs, ia, {w.cells.faces[7]}, nullptr, &made));
+  ASSERT_TRUE(updateGeometry(cs, ia));
+  ASSERT_GT(cs.cellsOfDimension(0).size(), before);
+  for(CCIndex c : made)
+    if(cs.dimensionOf(c) == 0)
+      sources[c] = SourceSinkData{3, false, 0, 0.2, 0.5};
+  const std::map<CCIndex, double> divided = concentrations();
+  running.solver.initSolver(&cs);
+  running.solver.solve();
+  const std::map<CCIndex, double> stepped = concentrations();
+  EXPECT_NE(stepped, divided);
+
+  for(const auto& entry : divided)
+    diffusion[entry.first].concentration[0] = entry.second;
+  Run fresh(w, diffusion, sources);
+  fresh.solver.initSolver(&cs);
+  fresh.solver.solve();
+  EXPECT_EQ(concentrations(), stepped);
 }
 
 TEST(MeshDiffusion, RefusalsAndTheDivergingRun)

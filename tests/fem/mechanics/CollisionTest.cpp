@@ -9,8 +9,10 @@
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
 #include "StderrCapture.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
 
+#include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
 #include "base/Random.h"
 
@@ -265,6 +267,10 @@ protected:
   void SetUp() override
   {
     FemModel::SetUp();
+    takeCollisions();
+  }
+  void takeCollisions()
+  {
     c2 = process<fem::Collision2dDerivs>("Collision 2D Derivs");
     c3 = process<fem::Collision3dDerivs>("Collision 3D Derivs");
     ASSERT_TRUE(c2 && c3);
@@ -286,17 +292,22 @@ protected:
   fem::Collision3dDerivs* c3 = nullptr;
 };
 
-TEST_F(Collisions, OverlappingSquaresArePushedApartWithBalancedForces)
+// Square A at the origin, square B shifted by (0.8, 0.3): B's corner (0.8, 0.3) lies in A and
+// A's corner (1, 1) in B, each nearest to the other square's side x = 1 and x = 0.8.
+Surface overlappingSquares()
 {
-  // Square A at the origin, square B shifted by (0.8, 0.3): B's corner (0.8, 0.3) lies in A and
-  // A's corner (1, 1) in B, each nearest to the other square's side x = 1 and x = 0.8.
   Surface s;
   for(const Surface::Point& o : {Surface::Point(0, 0, 0), Surface::Point(0.8, 0.3, 0)})
     for(const Surface::Point& p : {Surface::Point(0, 0, 0), Surface::Point(1, 0, 0), Surface::Point(1, 1, 0),
                                    Surface::Point(0, 1, 0)})
       s.points.push_back(o + p);
   s.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
-  const Cells c = addSurface(*mesh, "FEM", s);
+  return s;
+}
+
+TEST_F(Collisions, OverlappingSquaresArePushedApartWithBalancedForces)
+{
+  const Cells c = addSurface(*mesh, "FEM", overlappingSquares());
   c2->setParm("Force", "2");
   c2->setParm("Draw Forces", "1");
   useDerivs("Collision-2D-Derivs");
@@ -363,6 +374,36 @@ TEST_F(Collisions, OverlappingSquaresArePushedApartWithBalancedForces)
       }
     }
   EXPECT_GT(nonzero, 0);
+}
+
+TEST_F(Collisions, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
+{
+  // Square B is cut along its diagonal mid-run, with a new vertex in its middle, and the running
+  // solver starts again on the divided mesh. One thread, so that the additions come in one order.
+  withThreads(1, [&] {
+    const Cells c = addSurface(*mesh, "FEM", overlappingSquares());
+    auto start = [&] {
+      c2->setParm("Force", "2");
+      useDerivs("Collision-2D-Derivs");
+      ASSERT_TRUE(solver->initialize(nullptr));
+    };
+    start();
+    const std::map<CCIndex, Point3d> before = forces(*c2);
+    CCStructure& cs = mesh->ccStructure("FEM");
+    std::set<CCIndex> made;
+    ASSERT_TRUE(subdivideBisectTriangle(cs, mesh->indexAttr(), {c.faces[2]}, nullptr, &made));
+    ASSERT_EQ(cs.cellsOfDimension(0).size(), 9u);
+    ASSERT_TRUE(updateGeometry(cs, mesh->indexAttr()));
+    start();
+    const std::map<CCIndex, Point3d> running = forces(*c2);
+    EXPECT_EQ(running.size(), before.size() + 1);
+
+    freshProcesses();
+    takeProcesses();
+    takeCollisions();
+    start();
+    EXPECT_EQ(forces(*c2), running);
+  });
 }
 
 TEST_F(Collisions, RefusalsOfTheFrame)

@@ -20,6 +20,12 @@ protected:
     FemModelHost::SetUp();
     if(HasFatalFailure())
       return;
+    takeProcesses();
+  }
+
+  // The model's processes from the registry.
+  void takeProcesses()
+  {
     solver = process<fem::FemSolver>("FEM Solver");
     elementDerivs = process<fem::ElementDerivs>("Element Derivs");
     pressure = process<fem::PressureDerivs>("Pressure Derivs");

@@ -1,14 +1,20 @@
 // The derivative providers on small membranes: loads, their Jacobian, fixed components, the
-// element and material pairs and the refusals of the element provider.
+// element and material pairs, the refusals of the element provider and the forces after a
+// division.
 
 #include "FemModel.h"
 
 #include "StderrCapture.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
+
+#include "algo/StructureEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace vlt::test {
 namespace {
@@ -285,6 +291,70 @@ TEST_F(Providers, ElementProviderReportsUnsetElementsAndFailsOnRefusedKernels)
               std::string("Model/FEM Test/Element Derivs::calcJacobian: Invalid delta ") + bad);
   }
   EXPECT_EQ(thrownText([&] { elementDerivs->calcDerivatives(*solver, solver->vertexAttr); }), "");
+}
+
+TEST_F(Providers, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
+{
+  // A stretched membrane under pressure; mid-run one triangle is halved, the faces it replaced
+  // lose their element, material and load, the new faces get their own, and the running solver
+  // starts again on the divided mesh. One thread, so that the additions come in one order.
+  withThreads(1, [&] {
+    const Cells c = membrane(plane(2, 2, 1.0, 0.0));
+    auto& elements = records<fem::ElasticTriangle3>("Triangle Elements");
+    auto& materials = records<fem::TransIsoMaterial>("TransIso Material");
+    auto& loads = records<fem::Pressure>("Fem Pressure");
+    for(CCIndex f : c.faces) {
+      materials[f] = fem::TransIsoMaterial(100, 100, 0.3);
+      loads[f].value = 0.5;
+    }
+    for(CCIndex v : c.vertices)
+      mesh->indexAttr()[v].pos[0] *= 1.1;
+    auto start = [&] {
+      useDerivs("Element-Derivs Pressure-Derivs");
+      ASSERT_TRUE(solver->initialize(nullptr));
+    };
+    auto forces = [&] {
+      for(auto& d : solver->vertexAttr)
+        d.second.dx = Point3d();
+      for(fem::SolverDerivs3* p : solver->derivs) {
+        p->getValues(*solver, solver->vertexAttr);
+        p->calcDerivatives(*solver, solver->vertexAttr);
+      }
+      std::map<CCIndex, Point3d> out;
+      for(CCIndex v : solver->graph.cellsOfDimension(0))
+        out[v] = solver->vertexAttr[v].dx;
+      return out;
+    };
+    start();
+    const std::map<CCIndex, Point3d> before = forces();
+
+    CCStructure& cs = mesh->ccStructure("FEM");
+    std::set<CCIndex> made;
+    ASSERT_TRUE(subdivideBisectTriangle(cs, mesh->indexAttr(), {c.faces[1]}, nullptr, &made));
+    for(CCIndex f : c.faces)
+      if(!cs.hasCell(f)) {
+        elements.erase(f);
+        materials.erase(f);
+        loads.erase(f);
+      }
+    for(CCIndex f : made)
+      if(cs.dimensionOf(f) == 2) {
+        fem::ElasticTriangle3& e = elements[f];
+        ASSERT_TRUE(e.setVertices(cs, mesh->indexAttr(), f));
+        ASSERT_TRUE(e.setRefCfgToCurrent(mesh->indexAttr(), true));
+        e.thickness = 1;
+        materials[f] = fem::TransIsoMaterial(100, 100, 0.3);
+        loads[f].value = 0.5;
+      }
+    start();
+    const std::map<CCIndex, Point3d> running = forces();
+    EXPECT_EQ(running.size(), before.size() + 1);
+
+    freshProcesses();
+    takeProcesses();
+    start();
+    EXPECT_EQ(forces(), running);
+  });
 }
 
 }

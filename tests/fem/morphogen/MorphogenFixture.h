@@ -149,6 +149,12 @@ protected:
     FemModelHost::SetUp();
     if(HasFatalFailure())
       return;
+    takeProcesses();
+  }
+
+  // The model's processes from the registry.
+  void takeProcesses()
+  {
     solver = process<fem::FemMorphogenSolver>("Morphogen Solver");
     diffusion = process<fem::MorphogenDiffusionDerivs>("Diffusion Derivs");
     dirichlet = process<fem::MorphogenDirichletDerivs>("Dirichlet Derivs");

@@ -4,11 +4,16 @@
 #include "MorphogenFixture.h"
 
 #include "StderrCapture.h"
+#include "ThreadCount.h"
 #include "ThrownText.h"
+
+#include "algo/StructureEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +224,60 @@ TEST_F(Model, FixedVerticesNeedTheDirichletProviderAfterTheDiffusionProvider)
       flagged += solver->vertexAttr[v].dirichlet[0] != 0;
     EXPECT_EQ(flagged, k.fixed ? 6 : 0);
   }
+}
+
+TEST_F(Model, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedMesh)
+{
+  // A triangle of the strip is halved mid-run: the elements of the faces it replaced give way to
+  // elements on the new faces and each new vertex takes a concentration of its own, as a tissue
+  // model does. One thread, so that the additions come in one order.
+  withThreads(1, [&] {
+    const Cells c = strip(4);
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      concentration()[c.vertices[i]].value = 1 + std::sin(3.0 * double(i));
+    auto stepOnce = [&] {
+      useMethod("Euler");
+      solver->setParm("Dt", "0.001");
+      solver->setParm("Step", "0.003");
+      ASSERT_TRUE(solver->initialize(nullptr));
+      solver->step();
+    };
+    CCStructure& cs = mesh->ccStructure("FEM");
+    auto values = [&] {
+      std::map<CCIndex, double> out;
+      for(CCIndex v : cs.cellsOfDimension(0))
+        out[v] = concentration()[v].value;
+      return out;
+    };
+    stepOnce();
+
+    std::set<CCIndex> made;
+    ASSERT_TRUE(subdivideBisectTriangle(cs, mesh->indexAttr(), {c.faces[5]}, nullptr, &made));
+    auto& elements = mesh->attributes.attrMap<CCIndex, fem::MorphogenTriangle>("Morphogen Elements", true);
+    for(CCIndex f : c.faces)
+      if(!cs.hasCell(f))
+        elements.erase(f);
+    std::vector<CCIndex> newFaces;
+    for(CCIndex n : made)
+      if(cs.dimensionOf(n) == 2)
+        newFaces.push_back(n);
+      else if(cs.dimensionOf(n) == 0)
+        concentration()[n].value = 0.25;
+    ASSERT_FALSE(newFaces.empty());
+    makeElements(newFaces, "Linear Triangle");
+    const std::map<CCIndex, double> divided = values();
+
+    stepOnce();
+    const std::map<CCIndex, double> stepped = values();
+    EXPECT_NE(stepped, divided);
+
+    for(const auto& entry : divided)
+      concentration()[entry.first].value = entry.second;
+    freshProcesses();
+    takeProcesses();
+    stepOnce();
+    EXPECT_EQ(values(), stepped);
+  });
 }
 
 TEST_F(Model, SolverRefusals)
