@@ -36,6 +36,9 @@ void AirMesh2dDerivs::getValues(const Solver3& solver, VertexAttr& vertexData)
     std::cerr << "AirMesh2dDerivs::getValues: Index attribute map not set" << std::endl;
     return;
   }
+  if(forBoundRecords(solver, vertexData, positions(solver),
+                     [](Solver3::SolverVertexData& d, const CCIndexData& r) { d.x = r.pos; }))
+    return;
   const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
   parallelBlocks(vertices.size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
     vertexData[vertices[i]].x = (*indexAttr)[vertices[i]].pos;
@@ -49,11 +52,15 @@ void AirMesh2dDerivs::setValues(const Solver3& solver, VertexAttr& vertexData)
     std::cerr << "AirMesh2dDerivs::setValues: Index attribute map not set" << std::endl;
     return;
   }
+  auto set = [](const Solver3::SolverVertexData& d, CCIndexData& r) {
+    r.pos = d.x;
+    r.pos[2] = 0;
+  };
+  if(forBoundRecords(solver, vertexData, positions(solver), set))
+    return;
   const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
   parallelBlocks(vertices.size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
-    Point3d& p = (*indexAttr)[vertices[i]].pos;
-    p = vertexData[vertices[i]].x;
-    p[2] = 0;
+    set(vertexData[vertices[i]], (*indexAttr)[vertices[i]]);
     return true;
   });
 }
@@ -65,6 +72,7 @@ void AirMesh2dDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAt
     return;
   }
   faces.clear();
+  boundFaces.clear();
   for(auto& entry : *elementAttr) {
     AirTriangle3& e = entry.second;
     if(!e.verticesSet()) {
@@ -76,6 +84,7 @@ void AirMesh2dDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAt
     solver.addEdge(e.vertices[0], e.vertices[2]);
     e.initCache(solver);
     faces.push_back(entry.first);
+    boundFaces.push_back(&e);
   }
   getValues(solver, vertexData);
 }
@@ -87,7 +96,7 @@ void AirMesh2dDerivs::calcDerivatives(const Solver3&, VertexAttr&)
     return;
   }
   parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
-    calcDerivs((*elementAttr)[faces[i]], material);
+    calcDerivs(*boundFaces[i], material);
     return true;
   });
 }
@@ -99,7 +108,7 @@ void AirMesh2dDerivs::calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&)
     return;
   }
   parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
-    calcJac((*elementAttr)[faces[i]], material, delta, analyticJacobian);
+    calcJac(*boundFaces[i], material, delta, analyticJacobian);
     return true;
   });
 }

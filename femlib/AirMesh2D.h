@@ -10,9 +10,9 @@
 
 namespace vlt::fem {
 
-class AirMesh2dDerivs : public FemSolverDerivs {
+class AirMesh2dDerivs : public PositionDerivs {
 public:
-  explicit AirMesh2dDerivs(const Process& parent) : FemSolverDerivs(parent) {}
+  explicit AirMesh2dDerivs(const Process& parent) : PositionDerivs(parent) {}
 
   bool initialize(Mesh& mesh) override;
   using FemSolverDerivs::initialize;
@@ -26,10 +26,10 @@ public:
   using SolverDerivs3::getValues;
   using SolverDerivs3::setValues;
 
-  AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
   AttrMap<CCIndex, AirTriangle3>* elementAttr = nullptr;
   AirMaterial3 material;
   std::vector<CCIndex> faces;
+  std::vector<AirTriangle3*> boundFaces;  // the elements of `faces`, bound by initDerivs
   double delta = 1e-8;
   bool analyticJacobian = false;
 };

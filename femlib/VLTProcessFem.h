@@ -124,10 +124,11 @@ public:
 
   AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
 
+protected:
+  // The records of the solver graph's vertices in indexAttr (none without a map).
+  const std::vector<CCIndexData*>& positions(const Solver3& solver);
+
 private:
-  // The records of the solver graph's vertices in indexAttr, or null when vertexData is not the
-  // solver's bound map.
-  const std::vector<CCIndexData*>* positions(const Solver3& solver, const VertexAttr& vertexData);
 
   CellNeighbors positionVertices;
   std::vector<CCIndexData*> positionRecords;

@@ -79,44 +79,31 @@ void FemSolverDerivs::setIndexValue(AttrMap<CCIndex, CCIndexData>* indexAttr, CC
 void PositionDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value) { setIndexValue(indexAttr, v, value); }
 void PositionDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
 
-const std::vector<CCIndexData*>* PositionDerivs::positions(const Solver3& solver, const VertexAttr& vertexData)
+const std::vector<CCIndexData*>& PositionDerivs::positions(const Solver3& solver)
 {
-  if(!indexAttr || !solver.boundOf(vertexData))
-    return nullptr;
+  static const std::vector<CCIndexData*> none;
+  if(!indexAttr)
+    return none;
   if(positionMap != indexAttr || !positionVertices.current(solver.graph)) {
     positionVertices.bind(solver.graph, 0, {});
     positionRecords = positionVertices.records(*indexAttr);
     positionMap = indexAttr;
   }
-  return &positionRecords;
+  return positionRecords;
 }
 
 void PositionDerivs::getValues(const Solver3& solver, VertexAttr& vertexData)
 {
-  const std::vector<CCIndexData*>* records = positions(solver, vertexData);
-  if(!records) {
+  if(!forBoundRecords(solver, vertexData, positions(solver),
+                      [](Solver3::SolverVertexData& d, const CCIndexData& r) { d.x = r.pos; }))
     SolverDerivs3::getValues(solver, vertexData);
-    return;
-  }
-  Solver3::SolverVertexData* const* bound = solver.boundOf(vertexData);
-  parallelBlocks(records->size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
-    bound[i]->x = (*records)[i]->pos;
-    return true;
-  });
 }
 
 void PositionDerivs::setValues(const Solver3& solver, VertexAttr& vertexData)
 {
-  const std::vector<CCIndexData*>* records = positions(solver, vertexData);
-  if(!records) {
+  if(!forBoundRecords(solver, vertexData, positions(solver),
+                      [](const Solver3::SolverVertexData& d, CCIndexData& r) { r.pos = d.x; }))
     SolverDerivs3::setValues(solver, vertexData);
-    return;
-  }
-  Solver3::SolverVertexData* const* bound = solver.boundOf(vertexData);
-  parallelBlocks(records->size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
-    (*records)[i]->pos = bound[i]->x;
-    return true;
-  });
 }
 
 namespace {

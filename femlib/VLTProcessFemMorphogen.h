@@ -85,13 +85,14 @@ public:
   using FemMorphogenSolverDerivs::initialize;
   void setValues(const Solver1& solver, CCIndex v, const Point1d& value) override;
   void getValues(const Solver1& solver, CCIndex v, Point1d& value) override;
+  // All graph vertices at once through the concentration records bound with the elements.
+  void setValues(const Solver1& solver, VertexAttr& vertexData) override;
+  void getValues(const Solver1& solver, VertexAttr& vertexData) override;
   void initDerivs(Solver1& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   void calcDerivatives(const Solver1& solver, VertexAttr& vertexData) override;
   void calcJacobian(const Solver1& solver, VertexAttr& vertexData, EdgeAttr& edgeData) override;
   using SolverDerivs1::calcDerivatives;
   using SolverDerivs1::calcJacobian;
-  using SolverDerivs1::getValues;
-  using SolverDerivs1::setValues;
   bool hasWork() const override { return !elements.empty(); }
 
   IndexAttr* indexAttr = nullptr;
@@ -116,6 +117,7 @@ private:
   // map as it is).
   CellNeighbors nodes;
   std::vector<const MorphogenData*> boundValues;
+  std::vector<MorphogenData*> nodeRecords;  // along `nodes`, while it is the solver's graph
   // kernel(element) over `elements` on the solver's threads, for the bound triangles or tetras.
   template <typename F> void forElements(const char* operation, const char* loopName, F&& kernel);
 };

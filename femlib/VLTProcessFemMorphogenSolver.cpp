@@ -36,6 +36,7 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   boundTetras.clear();
   boundValues.clear();
   nodes.clear();
+  nodeRecords.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
   dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
@@ -68,6 +69,22 @@ void MorphogenDiffusionDerivs::setValues(const Solver1&, CCIndex v, const Point1
   (*morphogenAttr)[v].value = value[0];
 }
 
+void MorphogenDiffusionDerivs::getValues(const Solver1& solver, VertexAttr& vertexData)
+{
+  if(!nodes.current(solver.graph)
+     || !forBoundRecords(solver, vertexData, nodeRecords,
+                         [](Solver1::SolverVertexData& d, const MorphogenData& r) { d.x[0] = r.value; }))
+    SolverDerivs1::getValues(solver, vertexData);
+}
+
+void MorphogenDiffusionDerivs::setValues(const Solver1& solver, VertexAttr& vertexData)
+{
+  if(!nodes.current(solver.graph)
+     || !forBoundRecords(solver, vertexData, nodeRecords,
+                         [](const Solver1::SolverVertexData& d, MorphogenData& r) { r.value = d.x[0]; }))
+    SolverDerivs1::setValues(solver, vertexData);
+}
+
 template <typename Map, typename Element>
 void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, std::vector<const Element*>& bound)
 {
@@ -80,7 +97,11 @@ void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, st
   // Without a concentration map nothing is bound: the loops refuse to run then.
   static const MorphogenAttr none;
   const MorphogenAttr& morphogen = morphogenAttr ? *morphogenAttr : none;
-  const std::vector<const MorphogenData*> nodeValues = nodes.records(morphogen);
+  nodeRecords.clear();
+  if(morphogenAttr)
+    nodeRecords = nodes.records(*morphogenAttr);
+  const std::vector<const MorphogenData*> nodeValues =
+      morphogenAttr ? std::vector<const MorphogenData*>(nodeRecords.begin(), nodeRecords.end()) : nodes.records(none);
   for(auto& entry : elementMap) {
     if(!entry.second.verticesSet()) {
       std::cerr << name().toStdString() << "::initDerivs Uninitialized element found (cell):" << entry.first

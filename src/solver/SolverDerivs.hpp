@@ -113,6 +113,22 @@ public:
   }
 
 protected:
+  // f(vertex record, provider record) for the i-th graph vertex's record in vertexData and
+  // records[i], for all of them, when vertexData is the solver's bound map and `records` lies
+  // along its graph; else false, and nothing is done. On all threads when ompGetSet.
+  template <typename R, typename F>
+  bool forBoundRecords(const Solver<V>& solver, VertexAttr& vertexData, const std::vector<R*>& records, F&& f)
+  {
+    VertexData* const* bound = solver.boundOf(vertexData);
+    if(!bound || records.size() != solver.boundRecords.size())
+      return false;
+    parallelBlocks(records.size(), ompGetSet ? solverThreads() : 1, [&](std::size_t i) {
+      f(*bound[i], *records[i]);
+      return true;
+    });
+    return true;
+  }
+
   // Central differences of this provider's contribution to dx(v) by the values of n, each
   // component perturbed by -delta and +delta from the values read at the start, which are put
   // back afterwards (also when a call throws; j is then unchanged). The evaluations of one
