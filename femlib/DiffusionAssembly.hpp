@@ -112,6 +112,24 @@ bool prodDecayJacobian(const Element& e, const IndexAttr* indexAttr, const Morph
   return true;
 }
 
+// The element's stiffness, mass and load at its current positions, as the time derivative uses
+// them: K[a * n + b], M[a * n + b] and F[a] for nodes a, b of n.
+template <typename Terms, typename Element>
+void elementTerms(const Element& e, const IndexAttr& indexAttr, double* K, double* M, double* F)
+{
+  constexpr std::size_t n = Element::nodeCount;
+  const Terms x(e, indexAttr);
+  const auto k = x.closedK(), m = x.mass();
+  const auto f = x.load();
+  for(std::size_t a = 0; a < n; ++a) {
+    for(std::size_t b = 0; b < n; ++b) {
+      K[a * n + b] = k(a, b);
+      M[a * n + b] = m(a, b);
+    }
+    F[a] = f[a];
+  }
+}
+
 // The time derivative with production and decay, the mass and load only when they count.
 template <typename Terms, typename Element, typename Value>
 void timeDerivative(const Element& e, const IndexAttr& indexAttr, Value&& value, double D, double P, double decay)

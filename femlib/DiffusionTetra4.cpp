@@ -161,6 +161,11 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const Inde
   return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, values, D, P, decay);
 }
 
+void diffusionTerms(const MorphogenTetra& element, const IndexAttr& indexAttr, double* K, double* M, double* F)
+{
+  diffusion::elementTerms<Positions>(element, indexAttr, K, M, F);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

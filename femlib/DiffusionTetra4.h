@@ -38,6 +38,9 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const Inde
 // as they are.
 bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr& indexAttr,
                                        const MorphogenData* const* values, double D, double P, double decay);
+// The element's K, M and F (row-major, nodeCount per row) at its current positions, as the time
+// derivative uses them.
+void diffusionTerms(const MorphogenTetra& element, const IndexAttr& indexAttr, double* K, double* M, double* F);
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

@@ -147,6 +147,11 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const I
   return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, values, D, P, decay);
 }
 
+void diffusionTerms(const MorphogenTriangle& element, const IndexAttr& indexAttr, double* K, double* M, double* F)
+{
+  diffusion::elementTerms<Positions>(element, indexAttr, K, M, F);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

@@ -47,6 +47,9 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const I
 // as they are.
 bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr& indexAttr,
                                        const MorphogenData* const* values, double D, double P, double decay);
+// The element's K, M and F (row-major, nodeCount per row) at its current positions, as the time
+// derivative uses them.
+void diffusionTerms(const MorphogenTriangle& element, const IndexAttr& indexAttr, double* K, double* M, double* F);
 // The right-hand side of the steady state at free nodes: P F_i - sum over fixed j of
 // (D K_ij + decay M_ij) g_j.
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,

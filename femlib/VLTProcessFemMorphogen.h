@@ -8,6 +8,7 @@
 // their parameters; the library registers none.
 
 #include "MorphogenData.h"
+#include "MorphogenOperator.h"
 #include "FemSolverInstances.h"
 
 #include "algo/CellNeighbors.h"
@@ -118,6 +119,13 @@ private:
   CellNeighbors nodes;
   std::vector<const MorphogenData*> boundValues;
   std::vector<MorphogenData*> nodeRecords;  // along `nodes`, while it is the solver's graph
+  // The time derivative assembled over the solver's graph, with the derivative slots of its
+  // vertices; made by the first evaluation after initDerivs and again after a vertex moved.
+  // False when it cannot be made (then the elements are visited one by one).
+  bool timeOperator(const Solver1& solver);
+  MorphogenOperator assembled;
+  std::vector<double*> assembledDx;
+  bool unassembled = false;  // assembling was refused since initDerivs
   // kernel(element) over `elements` on the solver's threads, for the bound triangles or tetras.
   template <typename F> void forElements(const char* operation, const char* loopName, F&& kernel);
 };

@@ -93,6 +93,9 @@ void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, st
   elements.clear();
   bound.clear();
   boundValues.clear();
+  assembled.clear();
+  assembledDx.clear();
+  unassembled = false;
   nodes.bind(solver.graph, 0, {});
   // Without a concentration map nothing is bound: the loops refuse to run then.
   static const MorphogenAttr none;
@@ -175,13 +178,37 @@ void MorphogenDiffusionDerivs::forElements(const char* operation, const char* lo
     over(boundTetras);
 }
 
-void MorphogenDiffusionDerivs::calcDerivatives(const Solver1&, VertexAttr&)
+bool MorphogenDiffusionDerivs::timeOperator(const Solver1& solver)
+{
+  Solver1::SolverVertexData* const* records = solver.boundOf(solver.vertexAttr);
+  if(unassembled || !indexAttr || !morphogenAttr || !records || nodeRecords.size() != solver.boundVertices.size()
+     || !nodes.current(solver.graph))
+    return false;
+  if(assembled.current(solver.boundVertices, nodeRecords))
+    return true;
+  const bool made = elementAttr.triangles ? assembled.assemble(boundTriangles, solver.boundVertices, *indexAttr)
+                                          : assembled.assemble(boundTetras, solver.boundVertices, *indexAttr);
+  if(!made) {
+    unassembled = true;
+    return false;
+  }
+  assembledDx.resize(solver.boundVertices.size());
+  for(std::size_t i = 0; i < assembledDx.size(); ++i)
+    assembledDx[i] = &records[i]->dx[0];
+  return assembled.current(solver.boundVertices, nodeRecords);
+}
+
+void MorphogenDiffusionDerivs::calcDerivatives(const Solver1& solver, VertexAttr&)
 {
   if(parm("Solver Method") == "Diffusion Direct") {
     forElements("calcDerivs", "calcDerivatives", [&](const auto& e) {
       return calcDiffusionProdDecayDerivativesDirect(e, indexAttr, morphogenAttr, dirichletAttr, diffusion, production,
                                                      decay);
     });
+    return;
+  }
+  if((elementAttr.triangles || elementAttr.tetras) && timeOperator(solver)) {
+    assembled.apply(assembledDx, diffusion, production, decay);
     return;
   }
   forElements("calcDerivs", "calcDerivatives", [&](const auto& e, std::size_t k) {

@@ -68,6 +68,12 @@ struct Sheet {
     solver.setParm("Method", "Euler");
     solver.derivs.push_back(derivs.get());
     solver.initSolver(&cs);
+    // The first evaluation after binding assembles the operator, which later steps reuse.
+    const auto t0 = std::chrono::steady_clock::now();
+    derivs->calcDerivatives(solver, solver.vertexAttr);
+    std::cout << "first evaluation (assembly) "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() << " ms on "
+              << vltOmpNumThreads << " threads" << std::endl;
   }
 };
 

@@ -3,6 +3,9 @@
 
 #include "MorphogenFixture.h"
 
+#include "DiffusionTetra4.h"
+#include "DiffusionTriangle3.h"
+
 #include "StderrCapture.h"
 #include "ThreadCount.h"
 #include "ThrownText.h"
@@ -223,6 +226,75 @@ TEST_F(Model, FixedVerticesNeedTheDirichletProviderAfterTheDiffusionProvider)
     for(CCIndex v : c.vertices)
       flagged += solver->vertexAttr[v].dirichlet[0] != 0;
     EXPECT_EQ(flagged, k.fixed ? 6 : 0);
+  }
+}
+
+// The element kernels' derivative, element by element, into the solver's records.
+template <typename Element> void addElementDerivatives(Mesh& mesh, fem::MorphogenAttr& c, double D, double P, double decay)
+{
+  for(const auto& entry : mesh.attributes.attrMap<CCIndex, Element>("Morphogen Elements", true))
+    fem::calcDiffusionProdDecayDerivatives(entry.second, &mesh.indexAttr(), &c, D, P, decay);
+}
+
+TEST_F(Model, TheAssembledDerivativeIsThatOfTheElementsAndFollowsMovedVertices)
+{
+  // On triangles and on tetrahedra, with production and decay: the provider's derivative against
+  // the sum of the element kernels, before and after a vertex moved; a uniform field without
+  // production and decay changes by exactly nothing.
+  for(const bool triangles : {true, false}) {
+    SCOPED_TRACE(triangles ? "triangles" : "tetrahedra");
+    mesh->reset();
+    std::vector<CCIndex> vertices;
+    if(triangles) {
+      const Cells c = addSurface(*mesh, "FEM", plane(6, 3, 0.2, 0));
+      vertices = c.vertices;
+      makeElements(c.faces, "Linear Triangle");
+    } else {
+      const VolumeCells c = addVolumes(*mesh, "FEM", tetraCube(2, 0.5));
+      vertices = c.vertices;
+      makeElements(c.volumes, "Linear Tetra");
+    }
+    for(std::size_t i = 0; i < vertices.size(); ++i)
+      concentration()[vertices[i]].value = 1 + std::sin(2.0 * double(i));
+    diffusion->setParm("Diffusion Constant", "1.5");
+    diffusion->setParm("Production Constant", "0.3");
+    diffusion->setParm("Decay Constant", "0.2");
+    useMethod("Euler");
+    ASSERT_TRUE(solver->initialize(nullptr));
+    auto derivative = [&](bool assembled) {
+      for(auto& d : solver->vertexAttr)
+        d.second.dx = Point1d();
+      if(assembled)
+        diffusion->calcDerivatives(*solver, solver->vertexAttr);
+      else if(triangles)
+        addElementDerivatives<fem::MorphogenTriangle>(*mesh, concentration(), diffusion->diffusion,
+                                                      diffusion->production, diffusion->decay);
+      else
+        addElementDerivatives<fem::MorphogenTetra>(*mesh, concentration(), diffusion->diffusion,
+                                                   diffusion->production, diffusion->decay);
+      std::vector<double> out;
+      for(CCIndex v : vertices)
+        out.push_back(solver->vertexAttr[v].dx[0]);
+      return out;
+    };
+    auto expectAlike = [&] {
+      const std::vector<double> ours = derivative(true), elements = derivative(false);
+      double scale = 0;
+      for(double x : elements)
+        scale = std::max(scale, std::fabs(x));
+      ASSERT_GT(scale, 0.1);
+      for(std::size_t i = 0; i < ours.size(); ++i)
+        EXPECT_NEAR(ours[i], elements[i], 1e-12 * scale) << i;
+    };
+    expectAlike();
+    mesh->indexAttr()[vertices[4]].pos += Point3d(0.03, -0.02, 0.01);
+    expectAlike();
+
+    diffusion->production = diffusion->decay = 0;
+    for(CCIndex v : vertices)
+      concentration()[v].value = 0.7;
+    for(double x : derivative(true))
+      EXPECT_EQ(x, 0.0);
   }
 }
 
