@@ -92,6 +92,8 @@ private:
   // concurrent maps never move an element, so they stay valid while no entry is erased).
   template <typename Map, typename Materials> void bindRecords(Map& elementMap, Materials& materials);
 
+  // The bound records of one element type and one material type (of(type) picks the list), with
+  // the maps and sizes they were taken from.
   struct BoundRecords {
     const void* elementMap = nullptr;
     const void* materialMap = nullptr;
@@ -129,7 +131,6 @@ protected:
   const std::vector<CCIndexData*>& positions(const Solver3& solver);
 
 private:
-
   CellNeighbors positionVertices;
   std::vector<CCIndexData*> positionRecords;
   const AttrMap<CCIndex, CCIndexData>* positionMap = nullptr;

@@ -5,6 +5,7 @@
 #include "ElasticWedge6.h"
 #include "ElementTestUtil.h"
 #include "FemTestUtil.h"
+#include "ScaledNear.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -198,13 +199,7 @@ TEST(VolumeElements, TwoTetrasSharingAnEdgeAccumulateTheSequentialSumsOnAllThrea
     return sums;
   };
   const std::vector<double> sequential = run(1), parallel = run(omp_get_max_threads());
-  ASSERT_EQ(sequential.size(), parallel.size());
-  double scale = 0;
-  for(double s : sequential)
-    scale = std::max(scale, std::fabs(s));
-  ASSERT_GT(scale, 1);
-  for(std::size_t i = 0; i < sequential.size(); ++i)
-    EXPECT_NEAR(parallel[i], sequential[i], 1e-11 * scale) << i;
+  expectScaledNear(parallel, sequential, 1e-11, 1);
 }
 
 // Principal stresses of affine deformations x = F X of an isotropic material, against numpy.

@@ -6,6 +6,7 @@
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
+#include "ScaledNear.h"
 #include "StderrCapture.h"
 #include "ThreadCount.h"
 #include "ThrownText.h"
@@ -277,18 +278,9 @@ TEST_F(Model, TheAssembledDerivativeIsThatOfTheElementsAndFollowsMovedVertices)
         out.push_back(solver->vertexAttr[v].dx[0]);
       return out;
     };
-    auto expectAlike = [&] {
-      const std::vector<double> ours = derivative(true), elements = derivative(false);
-      double scale = 0;
-      for(double x : elements)
-        scale = std::max(scale, std::fabs(x));
-      ASSERT_GT(scale, 0.1);
-      for(std::size_t i = 0; i < ours.size(); ++i)
-        EXPECT_NEAR(ours[i], elements[i], 1e-12 * scale) << i;
-    };
-    expectAlike();
+    expectScaledNear(derivative(true), derivative(false), 1e-12, 0.1);
     mesh->indexAttr()[vertices[4]].pos += Point3d(0.03, -0.02, 0.01);
-    expectAlike();
+    expectScaledNear(derivative(true), derivative(false), 1e-12, 0.1);
 
     diffusion->production = diffusion->decay = 0;
     for(CCIndex v : vertices)
