@@ -509,6 +509,7 @@ template <typename V> double Solver<V>::largestComponent(V SolverVertexData::*me
 template <typename V> bool Solver<V>::convergenceTest(double threshold, double xNorm, double dxNorm)
 {
   const bool converged = threshold > dxNorm;
+  lastNorm = dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;
   ++runSteps;
