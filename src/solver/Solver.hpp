@@ -315,6 +315,7 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
   processParms();
   runSteps = stalledSteps = 0;
   lowestResidual = std::numeric_limits<double>::infinity();
+  lastNorm = std::numeric_limits<double>::quiet_NaN();
   startValues.clear();
 
   graph = CCStructure(2);
