@@ -127,7 +127,7 @@ void ComplexRecord::showNewValues(const QMap<QString, Mesh*>& meshes)
     const QString newSignal = newValue(mesh->signal(), b.signal, mesh->signalExists(mesh->signal()),
                                        mesh->signalAttrList(), b.signalNames);
     if(!newSignal.isEmpty() && newSignal != signal.name) {
-      signal = {newSignal, mesh->signalType(newSignal) == doubles && !mesh->boundsMap().count("#Signal#" + newSignal)};
+      signal = {newSignal, mesh->signalType(newSignal) == doubles && !mesh->hasSignalBounds(newSignal)};
       mesh->setSignal(newSignal);
       show(newSignal, true);
     }
@@ -142,7 +142,7 @@ void ComplexRecord::showNewValues(const QMap<QString, Mesh*>& meshes)
       newValue(mesh->heat(), b.heat, mesh->heatExists(), mesh->heatAttrList(labeling), b.heatNames);
     if(!newHeat.isEmpty() && newHeat != heat.name) {
       heat = {newHeat, mesh->heatType(newHeat, labeling) == doubles
-                         && !mesh->boundsMap().count(QString("#Heat#%1#%2").arg(labeling, newHeat))};
+                         && !mesh->hasHeatBounds(newHeat, labeling)};
       mesh->setHeat(newHeat);
       show(newHeat, signal.name.isEmpty());
     }
