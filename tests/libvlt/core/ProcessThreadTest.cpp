@@ -28,6 +28,22 @@ public:
   std::function<bool(Process&)> body;
 };
 
+// A host with the one mesh "Stack1", and runs on the worker thread that act on it.
+struct OneMeshHost {
+  SetupProcess setup;
+  Mesh mesh{"Stack1"};
+  OneMeshHost() { setup.processData()->meshes["Stack1"] = &mesh; }
+  ~OneMeshHost() { setup.processData()->meshes.clear(); }
+  // Whether the thread ended in time.
+  bool run(const std::function<bool(Mesh&)>& body)
+  {
+    ScriptedProcess p(setup, [&](Process&) { return body(mesh); });
+    ProcessThread thread(&p, 0);
+    thread.start();
+    return thread.wait(10000);
+  }
+};
+
 }
 
 TEST(ProcessThread, OutcomesGiveTheErrorText)
@@ -120,22 +136,17 @@ TEST(ProcessThread, AComplexTheRunMadeBecomesTheCurrentOne)
      },
      "Old"},
   };
-  SetupProcess setup;
-  Mesh mesh("Stack1");
-  setup.processData()->meshes["Stack1"] = &mesh;
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
   for(const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mesh.reset();
     surface(mesh, "Old", cctest::tetrahedron());
     surface(mesh, "Other", cctest::tetrahedron());
     mesh.setCCName(c.current);
-    ScriptedProcess p(setup, [&](Process&) { return c.run(mesh); });
-    ProcessThread thread(&p, 0);
-    thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(host.run(c.run));
     EXPECT_EQ(mesh.ccName(), c.want);
   }
-  setup.processData()->meshes.clear();
 }
 
 // A signal or heat map a run made becomes the mesh's current one, with a range over its values
@@ -181,9 +192,8 @@ TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
     {"an old signal written anew", [&](Mesh& m) { write(m, "Old Signal", "Old"); return true; }, "", "", "Labels", {}},
     {"a failed run", [&](Mesh& m) { write(m, "S", "Old"); return false; }, "", "", "Labels", {}},
   };
-  SetupProcess setup;
-  Mesh mesh("Stack1");
-  setup.processData()->meshes["Stack1"] = &mesh;
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
   for(const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mesh.reset();
@@ -194,10 +204,7 @@ TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
     CCDrawParms& dp = mesh.drawParms("Old");
     dp.renderChoice("Faces", "Labels");
     dp.setRenderChoice("Faces", "Labels");
-    ScriptedProcess p(setup, [&](Process&) { return c.run(mesh); });
-    ProcessThread thread(&p, 0);
-    thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(host.run(c.run));
     EXPECT_EQ(mesh.signal(), c.signal);
     EXPECT_EQ(mesh.heat(), c.heat);
     EXPECT_EQ(mesh.drawParms(mesh.ccName()).currentRenderChoice("Faces"), c.faces);
@@ -207,5 +214,4 @@ TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
       EXPECT_EQ(mesh.heatBounds(c.heat, "Labels"), c.bounds);
     }
   }
-  setup.processData()->meshes.clear();
 }
