@@ -16,15 +16,8 @@ bool setSignal(Mesh& mesh, const QString& cc, const QString& name, bool updateBo
   const bool known = setColors(mesh.signalColorMap(name), colorMap, 0);
   mesh.setSignal(name);
   mesh.updateProperties(cc);
-  if(mesh.exists(cc)) {
-    CCDrawParms& dp = mesh.drawParms(cc);
-    dp.setGroupVisible("Faces", true);
-    // The choice exists only once the draw choices are rebuilt for the new current signal; name
-    // it now so that it stays current then.
-    dp.renderChoice("Faces", name);
-    dp.setRenderChoice("Faces", name);
-    dp.changed(CCDrawParms::DrawChoices);
-  }
+  if(mesh.exists(cc))
+    mesh.drawParms(cc).showChoice("Faces", name);
   return known;
 }
 

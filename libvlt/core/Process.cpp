@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace vlt {
@@ -28,12 +30,37 @@ Process::~Process() = default;
 
 bool Process::initialize(QWidget*) { return true; }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the refresh that ran from start to end lets the next one come. It waits for the window (for
+// a frame the window is still drawing, too) and then has a frame drawn: at three times that cost
+// apart, refreshing takes at most a quarter of the run's time.
+Clock::time_point nextRefresh(const ProcessData* data, Clock::time_point start, Clock::time_point end)
+{
+  const double interval = data ? data->refreshInterval.load() : 0;
+  if(!(interval > 0))
+    return end;
+  const double cost = std::chrono::duration<double>(end - start).count() + data->drawSeconds.load();
+  return end + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(interval, 3 * cost)));
+}
+
+}
+
 bool Process::run()
 {
+  _steps = 0;
+  Clock::time_point due;  // the first step refreshes
   while(true) {
     const bool more = step();
-    updateState();
-    updateViewer();
+    ++_steps;
+    if(Clock::now() >= due) {
+      const Clock::time_point start = Clock::now();
+      updateState();
+      updateViewer();
+      due = nextRefresh(_data, start, Clock::now());
+    }
     if(!more)
       return progressAdvance(0, 1000);
     if(!progressAdvance(0, 1000))

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 
 class QSize;
@@ -40,10 +41,13 @@ public:
 
   // Called on the GUI thread before run() or step(); may show dialogs.
   virtual bool initialize(QWidget* parent);
-  // Calls step() until it returns false or the user cancels, refreshing state and view after each
-  // step; the result is that of a final progress poll.
+  // Calls step() until it returns false or the user cancels, refreshing state and view after the
+  // steps at the pace the window sets (after every step without one); the result is that of a
+  // final progress poll.
   virtual bool run();
   virtual bool step();
+  // The steps the last run() has done so far (counted from 0 at its start).
+  unsigned stepsDone() const { return _steps; }
   virtual bool rewind(QWidget* parent);
   virtual bool finalize(QWidget* parent);
   virtual int numParms() const;
@@ -187,6 +191,8 @@ private:
 
   ProcessData* _data = nullptr;
   QString _errorMessage;
+  // Written by the run's thread, read by the window while that thread waits for a refresh.
+  std::atomic<unsigned> _steps{0};
 };
 
 }

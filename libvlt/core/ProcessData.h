@@ -48,6 +48,11 @@ struct ProcessData {
   std::atomic<bool> processRunning{false};
   // Set while the worker waits in a blocking window request, so the GUI may touch the data.
   std::atomic<bool> workerWaiting{false};
+  // The pace of the window's refresh during a run of steps (Process::run): not within this many
+  // seconds of the last one (the window's screen frame time; 0 after every step), and drawSeconds
+  // is what the viewer's last frame took, a part of the refresh's cost.
+  std::atomic<double> refreshInterval{0};
+  std::atomic<double> drawSeconds{0};
   QMutex mutex;  // held by the window while it refreshes from the data after a run
   QWaitCondition waitCondition;
 };

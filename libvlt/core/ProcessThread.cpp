@@ -4,7 +4,7 @@
 #include "base/UserCancel.h"
 #include "core/Process.h"
 #include "core/ProcessData.h"
-#include "data/ComplexRecord.h"
+#include "data/Stack.h"
 
 namespace vlt {
 
@@ -19,14 +19,25 @@ void ProcessThread::run()
   if(data)
     data->processRunning = true;
   progressClearCancel();
-  // A complex the run made becomes the current one of its mesh, for the next process.
-  const ComplexRecord complexes(data ? data->meshes : QMap<QString, Mesh*>());
+  _record.emplace(data ? data->meshes : QMap<QString, Mesh*>());
   _error = perform();
   if(_error.isEmpty() && data)
-    complexes.makeNewCurrent(data->meshes);
+    makeNewCurrent(*data);
   progressStop();
   if(data)
     data->processRunning = false;
+}
+
+void ProcessThread::makeNewCurrent(ProcessData& data)
+{
+  _record->makeNewCurrent(data.meshes);
+  _record->showNewValues(data.meshes);
+  // The next process finds the tissue a cell maker built into a program that had no current stack.
+  if(!data.stacks.contains(data.currentStackName))
+    if(const Stack* stack = data.stacks.value(_record->grownMesh(data.meshes), nullptr)) {
+      data.currentStackName = stack->name();
+      data.currentStoreName = stack->currentStoreName();
+    }
 }
 
 QString ProcessThread::perform()

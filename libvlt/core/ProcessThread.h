@@ -1,11 +1,16 @@
 #pragma once
 
+#include "data/ComplexRecord.h"
+
 #include <QString>
 #include <QThread>
+
+#include <optional>
 
 namespace vlt {
 
 class Process;
+struct ProcessData;
 
 // The worker thread of one run or step of a process. After finished() the error text is empty on
 // success, "UserCancel" when the user stopped the process, and the failure's message otherwise.
@@ -18,16 +23,22 @@ public:
   Process* process() const { return _process; }
   int action() const { return _action; }
   const QString& errorText() const { return _error; }
+  // What the meshes held when the run began; made by run(), so there only while or after it runs.
+  ComplexRecord* record() { return _record ? &*_record : nullptr; }
 
 protected:
   void run() override;
 
 private:
   QString perform();
+  // After a successful run: what it made becomes current (see ComplexRecord) and, in a program
+  // without a current stack, the stack whose mesh it filled.
+  void makeNewCurrent(ProcessData& data);
 
   Process* _process;
   int _action;
   QString _error;
+  std::optional<ComplexRecord> _record;
 };
 
 }

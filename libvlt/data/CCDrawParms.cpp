@@ -83,6 +83,14 @@ RenderChoice& CCDrawParms::renderChoice(const QString& group, const QString& cho
   return renderGroup(group).renderChoices[choice];
 }
 
+void CCDrawParms::showChoice(const QString& group, const QString& choice)
+{
+  setGroupVisible(group, true);
+  renderChoice(group, choice);
+  setRenderChoice(group, choice);
+  changed(DrawChoices);
+}
+
 DrawChoice& CCDrawParms::createDrawChoice(unsigned drawType, const QString& group, const QString& name,
                                           const QString& colorMap, const QString& elementEA,
                                           const QString& colorVA, const QString& vertexVA,

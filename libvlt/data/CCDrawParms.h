@@ -117,6 +117,10 @@ public:
   bool setRenderChoice(const QString& group, const QString& choice);
   // The render choice of that name, made with the defaults when new (the group too).
   RenderChoice& renderChoice(const QString& group, const QString& choice);
+  // Draws the choice in the group from the next rebuild of the draw choices on, which it asks for:
+  // the group visible, the choice named and current. A signal or heat map that was not the mesh's
+  // current one has no render choice before that rebuild.
+  void showChoice(const QString& group, const QString& choice);
 
   // Makes the draw choice, or resets an existing one to a fresh record with these names.
   DrawChoice& createDrawChoice(unsigned drawType, const QString& group, const QString& name,

@@ -247,6 +247,8 @@ Vector<2, double> Mesh::signalBounds(const QString& name) const
   return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
 }
 
+bool Mesh::hasSignalBounds(const QString& name) const { return _bounds.count(signalKey(name)) > 0; }
+
 void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name)
 {
   _bounds[signalKey(name)] = bounds;
@@ -326,6 +328,11 @@ Vector<2, double> Mesh::heatBounds(const QString& name, const QString& labeling)
 {
   const auto it = _bounds.find(heatKey(name, labeling));
   return it == _bounds.end() ? Vector<2, double>(0.0, 0.0) : it->second;
+}
+
+bool Mesh::hasHeatBounds(const QString& name, const QString& labeling) const
+{
+  return _bounds.count(heatKey(name, labeling)) > 0;
 }
 
 void Mesh::setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)

@@ -158,6 +158,7 @@ public:
   // The display range of a signal. Setting it (or the unit, once there is a range) shows a signal
   // of doubles through a continuous range map over it (showValueRange, data/ColorMapLookup.h).
   Vector<2, double> signalBounds(const QString& name) const;
+  bool hasSignalBounds(const QString& name) const;
   void setSignalBounds(const Vector<2, double>& bounds, const QString& name);
   QString signalUnit(const QString& name) const;
   bool setSignalUnit(const QString& unit, const QString& name);
@@ -180,6 +181,7 @@ public:
   bool heatErase(const QString& name, const QString& labeling);
   // As for signals: the display range of a heat map of doubles is shown through a range map.
   Vector<2, double> heatBounds(const QString& name, const QString& labeling) const;
+  bool hasHeatBounds(const QString& name, const QString& labeling) const;
   void setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
   QString heatUnit(const QString& name, const QString& labeling) const;
   bool setHeatUnit(const QString& unit, const QString& name, const QString& labeling);

@@ -73,11 +73,9 @@ int main(int argc, char** argv)
       window->autoOpen();
   }
 
-  if(cl.model) {
-    window->setModelPath(cl.modelPath);
-    if(cl.run)
-      QObject::connect(window, &Vexolith::processFinished, window, &Vexolith::autoRun);
-  } else if(cl.run)
+  if(cl.model)
+    window->startModel(cl.modelPath, cl.run);
+  else if(cl.run)
     std::cerr << "You cannot use --run without specifying the starting --model" << std::endl;
 
   if(cl.geometry)

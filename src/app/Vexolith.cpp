@@ -72,6 +72,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   ui.Viewer->imgDataMap = &imgDataMap;
 
   createSetupProcess();
+  paceRefresh();
   vlt::Information::init([this](const QString& text, bool alsoPrint) { setStatus(text, alsoPrint); });
   connect(this, SIGNAL(updateStatusBar(QString)), ui.statusBar, SLOT(showMessage(QString)), Qt::QueuedConnection);
 

@@ -76,7 +76,12 @@ public:
                                            std::shared_ptr<vlt::ProcessFactory> factory,
                                            const QMap<QString, vlt::ProcessDefinition>& saved);
   void createItem(const vlt::ProcessDefinition& definition);
-  void setModelPath(const QString& path);
+  // Selects the process of that menu path in its tree; false when no tree holds it.
+  bool setModelPath(const QString& path);
+  // The model of "--model": selected, and run after the first process that completes when run is
+  // set. A path that no loaded library defines is reported in a box and on standard error, and
+  // nothing is set to run.
+  bool startModel(const QString& path, bool run);
 
   // Shows the text in the status bar (from any thread) and, with alsoPrint, on the error stream.
   void setStatus(const QString& text, bool alsoPrint);
@@ -287,6 +292,8 @@ private:
   void connectLaunchControls();
   // Disables the menus, tool bars and process actions while a worker run is in progress.
   void setBusy(bool busy);
+  // Sets how often a run of steps has the window refresh (ProcessData's pace).
+  void paceRefresh();
   void setSelectLabel(int label);
   // The connections of the menus, tool bars and View-tab controls to their commands.
   void connectCommands();

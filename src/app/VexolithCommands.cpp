@@ -149,6 +149,7 @@ void Vexolith::connectCommands()
   connect(ui.actionEditLabels, &QAction::toggled, this, &Vexolith::labelsEdit);
   connect(ui.actionSaveScreenshot, &QAction::triggered, ui.Viewer, [this] { ui.Viewer->saveScreenshot(); });
   connect(ui.actionRecordMovie, &QAction::toggled, ui.Viewer, &VexolithViewer::recordMovie);
+  connect(ui.actionRecordMovie, &QAction::toggled, this, &Vexolith::paceRefresh);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,12 +27,14 @@
 #include "data/Store.h"
 #include "draw/ImgData.h"
 #include "io/SelectPixPayload.h"
+#include "solver/SolverParms.hpp"
 
 #include <QAbstractSlider>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTextStream>
 #include <QToolBar>
 
@@ -65,6 +67,17 @@ vlt::Quaternion toQuaternion(const QString& text)
 {
   const vlt::Vector<4, double> v = vlt::stringTo<vlt::Vector<4, double>>(text);
   return vlt::Quaternion(v[0], v[1], v[2], v[3]);
+}
+
+// How far a run of steps has come: its step count and, for a solver, the residual norm of its
+// last step.
+QString stepText(const vlt::Process& process)
+{
+  QString text = QString("step %1").arg(process.stepsDone());
+  const auto* solver = dynamic_cast<const vlt::SolverParms*>(&process);
+  if(solver && std::isfinite(solver->lastNorm))
+    text += QString(", norm %1").arg(solver->lastNorm, 0, 'g', 3);
+  return text;
 }
 
 }
@@ -229,8 +242,13 @@ void Vexolith::processCommandFinished()
   if(!ok || !error.isEmpty())
     setWindowTitle(title);
   ui.Viewer->updateAll();
+  // A run of steps ends with its count and last norm in the status bar, as it showed them.
+  const bool stepped = process && thread->action() == vlt::Process::run_action && process->stepsDone() > 0;
   if(cancelled)
-    setStatus(QString("Cancelled: %1").arg(name), true);
+    setStatus(stepped ? QString("Cancelled: %1, %2").arg(name, stepText(*process)) : QString("Cancelled: %1").arg(name),
+              true);
+  else if(stepped && ok)
+    setStatus(QString("%1: %2").arg(name, stepText(*process)), false);
 
   thread->deleteLater();
   processThread = nullptr;
@@ -602,6 +620,12 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
     case 1:
       if(!process)
         return bad("Bad parameters passed to Update State");
+      if(processThread && process == runningProcess && processThread->action() == vlt::Process::run_action) {
+        // A run of steps: what it has made so far is drawn, and how far it has come is shown.
+        if(vlt::ComplexRecord* record = processThread->record())
+          record->showNewValues(setupProcess->meshes());
+        setStatus(QString("%1: %2").arg(process->name(), stepText(*process)), false);
+      }
       updateStateFromProcess(process, false);
       break;
     case 2:
@@ -715,6 +739,15 @@ void Vexolith::updateViewer()
   if(ui.actionRecordMovie->isChecked())
     ui.Viewer->saveSnapshot(true, false);
   ui.Viewer->updateAll();
+  setupProcess->processData()->drawSeconds = ui.Viewer->frameSeconds();
+}
+
+void Vexolith::paceRefresh()
+{
+  // A movie records a frame of every step; otherwise frames come at most at the screen's rate.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60;
+  setupProcess->processData()->refreshInterval = ui.actionRecordMovie->isChecked() ? 0 : 1 / rate;
 }
 
 void Vexolith::loadView(const QString& fileName)

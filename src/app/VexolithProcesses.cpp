@@ -1,6 +1,7 @@
 #include "Vexolith.h"
 
 #include "Library.h"
+#include "MessageBoxes.h"
 #include "ProcessParmsModel.h"
 
 #include "base/Environment.h"
@@ -202,12 +203,13 @@ void Vexolith::createItem(const vlt::ProcessDefinition& definition)
   } else if(tab == "Tools") {
     tree = ui.ProcessToolsCommand;
     folders = &toolsFolders;
-  } else if(tab == "Model") {
+  } else {
+    // A menu path that starts with a folder of its own ("Distance Field/...") is a model's: it is
+    // listed in the Model tree under that folder.
     tree = ui.ProcessModelCommand;
     folders = &modelFolders;
-  } else {
-    std::cerr << QString("Create item cannot find correct tab (%1) for process (%2)").arg(tab, name) << std::endl;
-    return;
+    if(tab != "Model")
+      folder = folder.isEmpty() ? tab : tab + "/" + folder;
   }
   auto* item = new QTreeWidgetItem(QStringList{name, definition.name, definition.sortName});
   item->setToolTip(0, definition.description);
@@ -383,18 +385,33 @@ void Vexolith::copyProcessName()
   std::cerr << "Copied to clipboard:" << currentProcessName << std::endl;
 }
 
-void Vexolith::setModelPath(const QString& path)
+bool Vexolith::setModelPath(const QString& path)
 {
   if(path.isEmpty())
-    return;
+    return false;
   ui.ControlsTab->setCurrentIndex(2);
   const std::pair<QTreeWidget*, int> trees[] = {
     {ui.ProcessStackCommand, 0}, {ui.ProcessMeshCommand, 1}, {ui.ProcessToolsCommand, 2}, {ui.ProcessModelCommand, 4}};
   for(const auto& [tree, page] : trees)
     for(QTreeWidgetItemIterator it(tree); *it; ++it)
-      if((*it)->text(1) == path) {
+      if((*it)->childCount() == 0 && (*it)->text(1) == path) {
         ui.ProcessTabs->setCurrentIndex(page);
         tree->setCurrentItem(*it);
-        return;
+        return true;
       }
+  return false;
+}
+
+bool Vexolith::startModel(const QString& path, bool run)
+{
+  if(!setModelPath(path)) {
+    // Running whatever happens to be selected instead would be worse than running nothing.
+    const QString text = QString("No loaded library defines the model '%1'").arg(path);
+    std::cerr << text.toStdString() << std::endl;
+    MessageBoxes::current().critical(this, "Model not found", text);
+    return false;
+  }
+  if(run)
+    connect(this, &Vexolith::processFinished, this, &Vexolith::autoRun);
+  return true;
 }

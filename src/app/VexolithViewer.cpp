@@ -51,6 +51,10 @@ VexolithViewer::VexolithViewer(QWidget* parent) : QGLViewer(parent), ownCamera_(
   camera = ownCamera_.get();
   setSnapshotFileName("snapshot");
   snapshot_.format = vlt::snapshotFormats().value(0);
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    if(frameTimer_.isValid())
+      frameSeconds_ = frameTimer_.nsecsElapsed() * 1e-9;
+  });
 }
 
 VexolithViewer::~VexolithViewer()
@@ -216,6 +220,7 @@ void VexolithViewer::paintGL()
 {
   if(quitting)
     return;
+  frameTimer_.start();
   QGLViewer::paintGL();
 }
 

@@ -8,6 +8,7 @@
 #include "draw/Shader.h"
 
 #include <QGLViewer/qglviewer.h>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPoint>
 #include <QRect>
@@ -119,6 +120,8 @@ public:
   double sceneRadius = 500.0;
   qglviewer::Camera* initializedCamera = nullptr;
   bool processRunning = false;
+  // Seconds from the start of the last frame's paint to its swap (0 before the first).
+  double frameSeconds() const { return frameSeconds_; }
 
   // Frees the GL objects of a data object the window is about to delete (its textures and its two
   // programs); call before removing it from the map.
@@ -397,6 +400,8 @@ private:
   std::optional<vlt::TileRegion> tileRegion_;
   SnapshotDialog* imageDialog_ = nullptr;  // a child, made by the first snapshot that asks
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
+  QElapsedTimer frameTimer_;
+  double frameSeconds_ = 0;
   int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up
 };

@@ -116,14 +116,8 @@ bool ShownSignal::show(QWidget* parent) const
     _mesh->updateSignal(_cc);
   else
     _mesh->updateProperties(_cc);
-  CCDrawParms& dp = _mesh->drawParms(_cc);
-  dp.setGroupVisible("Faces", true);
-  // The draw choices hold only the current signal's colouring: a signal that was not current has
-  // no render choice yet. Name it now and have the choices rebuilt, which keeps it.
-  dp.renderChoice("Faces", _signal);
-  dp.setRenderChoice("Faces", _signal);
   _mesh->setSignal(_signal);
-  dp.changed(CCDrawParms::DrawChoices);
+  _mesh->drawParms(_cc).showChoice("Faces", _signal);
   return true;
 }
 

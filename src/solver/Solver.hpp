@@ -338,6 +338,7 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
   processParms();
   runSteps = stalledSteps = 0;
   lowestResidual = std::numeric_limits<double>::infinity();
+  lastNorm = std::numeric_limits<double>::quiet_NaN();
   startValues.clear();
 
   graph = CCStructure(2);
@@ -542,6 +543,7 @@ template <typename V> double Solver<V>::largestComponent(V SolverVertexData::*me
 template <typename V> bool Solver<V>::convergenceTest(double threshold, double xNorm, double dxNorm)
 {
   const bool converged = threshold > dxNorm;
+  lastNorm = dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;
   ++runSteps;

@@ -9,11 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 namespace vlt {
 
 // Settings of a time integration: step sizes, error bound, method, linear solver, statistics.
 class SolverParms : public virtual ProcessParms {
 public:
+  // The residual norm of the last step towards convergence (NaN before one), for the window's status.
+  double lastNorm = std::numeric_limits<double>::quiet_NaN();
+
   SolverParms()
   {
     setName("Solver");

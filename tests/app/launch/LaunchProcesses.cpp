@@ -188,6 +188,22 @@ public:
   }
 };
 
+// Steps through the run loop of the process base: "Steps" of them, 0 for until stopped.
+class Stepper : public Process {
+public:
+  Stepper(const Process& parent) : Process(parent)
+  {
+    setName("Tools/Test/Stepper");
+    addParm("Steps", "", "0");
+  }
+  bool step() override
+  {
+    seen().started = true;
+    const unsigned steps = parmUInt("Steps");
+    return steps == 0 || stepsDone() + 1 < steps;
+  }
+};
+
 // Records how the window called it through codes 2 and 3.
 class Recorder : public Process {
 public:
@@ -317,6 +333,7 @@ public:
 };
 
 VLT_REGISTER_PROCESS(Three);
+VLT_REGISTER_PROCESS(Stepper);
 VLT_REGISTER_PROCESS(TwoWords);
 VLT_REGISTER_PROCESS(InitCommands);
 VLT_REGISTER_PROCESS(InitFalse);

@@ -251,6 +251,36 @@ TEST_F(LaunchTest, EveryRunCanBeStoppedAndSaysCancelled)
   EXPECT_FALSE(stop->isEnabled());
 }
 
+// A run of steps shows its step count in the status bar as it goes, refreshing the window at most
+// at the screen's rate, not after every step, and ends with its count; stopped, it says so.
+TEST_F(LaunchTest, ARunOfStepsShowsItsCountAndSaysWhenStopped)
+{
+  QSignalSpy status(w.get(), &Vexolith::updateStatusBar);
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Stepper", {"20000"}, 0, true));
+  ASSERT_TRUE(waitIdle());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Tools/Test/Stepper: step 20000");
+  QStringList shown;
+  for(const QList<QVariant>& args : status)
+    if(args.value(0).toString().startsWith("Tools/Test/Stepper: step "))
+      shown << args.value(0).toString();
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown.first(), "Tools/Test/Stepper: step 1");  // the first step is drawn
+  EXPECT_LT(shown.size(), 2000);
+
+  status.clear();
+  seen().started = false;
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Stepper", {"0"}, 0, true));
+  ASSERT_TRUE(waitFor([] { return seen().started.load(); }));
+  w->findChild<QToolButton*>("progressStop")->click();
+  ASSERT_TRUE(waitIdle());
+  QCoreApplication::processEvents();
+  const QString stopped = w->statusBar()->currentMessage();
+  EXPECT_TRUE(QRegularExpression("^Cancelled: Tools/Test/Stepper, step [1-9]\\d*$").match(stopped).hasMatch())
+    << stopped.toStdString();
+  EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
 // A run of several steps keeps the values it was started with (a task's, say) through every
 // step, although the window refreshes between them; the stored values come back into the
 // process once the run is over.

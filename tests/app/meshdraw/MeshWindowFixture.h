@@ -8,6 +8,19 @@
 
 namespace vlt::meshdraw {
 
+// Two pixels of the colour bar at the right of the view, near its foot and its head.
+struct ColorBarBox {
+  QPoint foot, head;
+};
+inline ColorBarBox colorBarBox(const VexolithViewer& viewer)
+{
+  const Colorbar& bar = ImgData::colorBar;
+  const double w = bar.width * viewer.width(), h = bar.height * viewer.height();
+  const double x = viewer.width() - 30 - w / 2, y0 = 0.5 * (viewer.height() - h);
+  const auto at = [&](double t) { return QPoint(int(x), int(viewer.height() - 1 - (y0 + t * h))); };
+  return {at(0.03), at(0.97)};
+}
+
 class MeshWindowFixture : public ShownWindow {
 protected:
   void SetUp() override

@@ -21,7 +21,7 @@ protected:
   {
     WindowTest::SetUp();
     Colors::instance()->setColor(Colors::Background, background);
-    w = makeWindow();
+    w = makeWindow(libraries);
     viewer = VexolithTestAccess::ui(*w).Viewer;
     // Software rendering pays for each of the 100 depth peels at every repaint; the scenes here
     // have few translucent layers.
@@ -49,6 +49,7 @@ protected:
     return !VexolithTestAccess::thread(*w);
   }
 
+  QStringList libraries;  // added to the window as with --addlibrary
   const QColor background{20, 20, 90};
   std::unique_ptr<Vexolith> w;
   VexolithViewer* viewer = nullptr;

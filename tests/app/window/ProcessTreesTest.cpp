@@ -81,9 +81,12 @@ TEST_F(TreesTest, FilesEveryProcessUnderItsTabAndFolders)
   EXPECT_EQ(x->childCount(), 0);
   EXPECT_NE(topLevel(ui->ProcessModelCommand, "Growth"), nullptr);
 
-  // An unknown tab: reported, runnable by name, in no tree.
-  EXPECT_TRUE(log.contains("Create item cannot find correct tab (Odd) for process (Elsewhere)\n")) << log.toStdString();
-  EXPECT_TRUE(vlt::processes.contains("Odd/Elsewhere"));
+  // A menu path whose first folder has no tab: in the Model tree under that folder, unreported.
+  EXPECT_FALSE(log.contains("cannot find correct tab")) << log.toStdString();
+  QTreeWidgetItem* odd = topLevel(ui->ProcessModelCommand, "Odd");
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(childTexts(odd), QStringList{"Elsewhere"});
+  EXPECT_EQ(child(odd, "Elsewhere")->text(1), "Odd/Elsewhere");
   for(QTreeWidget* tree : {ui->ProcessStackCommand, ui->ProcessMeshCommand, ui->ProcessToolsCommand,
                            ui->ProcessModelCommand}) {
     EXPECT_EQ(tree->columnCount(), 3);
@@ -187,6 +190,23 @@ TEST_F(TreesTest, ModelPathSelectsTheProcess)
   EXPECT_EQ(VexolithTestAccess::currentProcess(*w), "Model/Growth/Grow");
 }
 
+// "--model" with a path that no library defines says so in a box and on standard error, and no
+// run follows the first process that finishes.
+TEST_F(TreesTest, AMisspelledModelIsReportedAndNotRun)
+{
+  ASSERT_TRUE(w->startModel("Model/Growth/Grow", false));
+  EXPECT_TRUE(boxes.texts.isEmpty());
+
+  ErrCapture err;
+  EXPECT_FALSE(w->startModel("Model/Growth/Grwo", true));
+  const QString text = "No loaded library defines the model 'Model/Growth/Grwo'";
+  EXPECT_EQ(err.text(), text + "\n");
+  EXPECT_EQ(boxes.titles, QStringList{"Model not found"});
+  EXPECT_EQ(boxes.texts, QStringList{text});
+  Q_EMIT w->processFinished();
+  EXPECT_EQ(VexolithTestAccess::thread(*w), nullptr);
+}
+
 TEST_F(TreesTest, CopiesTheProcessNameOnlyWhenOneIsShown)
 {
   ui->ProcessMeshCommand->setCurrentItem(nullptr);
@@ -250,4 +270,16 @@ TEST_F(WindowTest, AddedFemModelListsItsProcessesInTheModelTree)
   sorted.sort();
   EXPECT_EQ(children, sorted);
   EXPECT_EQ(child(fem, "FEM Solver")->text(1), "Model/FEM Test/FEM Solver");
+
+  // The distance-field processes registered under their own first folder.
+  QTreeWidgetItem* distance = topLevel(ui.ProcessModelCommand, "Distance Field");
+  ASSERT_NE(distance, nullptr);
+  EXPECT_EQ(childTexts(distance),
+            QStringList({"01 Initialize attribute from selected vertices", "02b Solve Symmetric Poisson Equation",
+                         "03 Solve Heat Equation", "04 Solve Diffusion Equation", "05 Compute Distance Field",
+                         "Compute 2D Hodge Values"}));
+  EXPECT_EQ(child(distance, "03 Solve Heat Equation")->text(1), "Distance Field/03 Solve Heat Equation");
+  w->setModelPath("Distance Field/05 Compute Distance Field");
+  EXPECT_EQ(ui.ProcessTabs->currentWidget(), ui.ProcessModel);
+  EXPECT_EQ(VexolithTestAccess::currentProcess(*w), "Distance Field/05 Compute Distance Field");
 }

@@ -5,6 +5,7 @@
 #include "core/ProcessData.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
+#include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,22 @@ public:
   bool run() override { return body(*this); }
   bool step() override { return body(*this); }
   std::function<bool(Process&)> body;
+};
+
+// A host with the one mesh "Stack1", and runs on the worker thread that act on it.
+struct OneMeshHost {
+  SetupProcess setup;
+  Mesh mesh{"Stack1"};
+  OneMeshHost() { setup.processData()->meshes["Stack1"] = &mesh; }
+  ~OneMeshHost() { setup.processData()->meshes.clear(); }
+  // Whether the thread ended in time.
+  bool run(const std::function<bool(Mesh&)>& body)
+  {
+    ScriptedProcess p(setup, [&](Process&) { return body(mesh); });
+    ProcessThread thread(&p, 0);
+    thread.start();
+    return thread.wait(10000);
+  }
 };
 
 }
@@ -119,20 +136,82 @@ TEST(ProcessThread, AComplexTheRunMadeBecomesTheCurrentOne)
      },
      "Old"},
   };
-  SetupProcess setup;
-  Mesh mesh("Stack1");
-  setup.processData()->meshes["Stack1"] = &mesh;
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
   for(const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mesh.reset();
     surface(mesh, "Old", cctest::tetrahedron());
     surface(mesh, "Other", cctest::tetrahedron());
     mesh.setCCName(c.current);
-    ScriptedProcess p(setup, [&](Process&) { return c.run(mesh); });
-    ProcessThread thread(&p, 0);
-    thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(host.run(c.run));
     EXPECT_EQ(mesh.ccName(), c.want);
   }
-  setup.processData()->meshes.clear();
+}
+
+// A signal or heat map a run made becomes the mesh's current one, with a range over its values
+// unless it brought its own, and is drawn on the faces of the complex that was current before;
+// the faces of a complex the run made keep their own choice.
+TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
+{
+  struct Case {
+    const char* what;
+    std::function<bool(Mesh&)> run;
+    QString signal, heat, faces;  // wanted after the run (faces: of the current complex)
+    Vector<2, double> bounds;     // of the wanted signal, else of the heat map
+  };
+  const auto write = [](Mesh& m, const QString& name, const QString& cc) {
+    AttrMap<CCIndex, double>& s = m.signalAttr<double>(name);
+    double v = 1;
+    for(CCIndex f : m.ccStructure(cc).cellsOfDimension(2))
+      s[f] = v *= 2;
+  };
+  const Case cases[] = {
+    {"a new signal", [&](Mesh& m) { write(m, "S", "Old"); return true; }, "S", "", "S", {2, 16}},
+    {"a new signal with a range of its own",
+     [&](Mesh& m) {
+       write(m, "S", "Old");
+       m.setSignalBounds({0, 100}, "S");
+       return true;
+     },
+     "S", "", "S", {0, 100}},
+    {"a new heat map",
+     [](Mesh& m) {
+       m.heatAttr<double>("H", "Labels")[1] = 3;
+       m.heatAttr<double>("H", "Labels")[2] = 7;
+       return true;
+     },
+     "", "H", "H", {3, 7}},
+    {"a new signal on a new complex",
+     [&](Mesh& m) {
+       EXPECT_TRUE(cctest::build(m.ccStructure("New"), cctest::cube()));
+       write(m, "S", "New");
+       return true;
+     },
+     "S", "", "", {2, 64}},
+    {"an old signal written anew", [&](Mesh& m) { write(m, "Old Signal", "Old"); return true; }, "", "", "Labels", {}},
+    {"a failed run", [&](Mesh& m) { write(m, "S", "Old"); return false; }, "", "", "Labels", {}},
+  };
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.reset();
+    ASSERT_TRUE(cctest::build(mesh.ccStructure("Old"), cctest::tetrahedron()));
+    mesh.setCCName("Old");
+    mesh.setLabeling("Labels");
+    mesh.signalAttr<double>("Old Signal");
+    CCDrawParms& dp = mesh.drawParms("Old");
+    dp.renderChoice("Faces", "Labels");
+    dp.setRenderChoice("Faces", "Labels");
+    ASSERT_TRUE(host.run(c.run));
+    EXPECT_EQ(mesh.signal(), c.signal);
+    EXPECT_EQ(mesh.heat(), c.heat);
+    EXPECT_EQ(mesh.drawParms(mesh.ccName()).currentRenderChoice("Faces"), c.faces);
+    if(!c.signal.isEmpty()) {
+      EXPECT_EQ(mesh.signalBounds(c.signal), c.bounds);
+    } else if(!c.heat.isEmpty()) {
+      EXPECT_EQ(mesh.heatBounds(c.heat, "Labels"), c.bounds);
+    }
+  }
 }

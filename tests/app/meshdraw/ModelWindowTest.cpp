@@ -1,0 +1,118 @@
+// A model run from the main window (the FEM test model's morphogen solver, added as with
+// --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
+// with the colour bar, and the status bar tells how far the run came.
+#include "MeshWindowFixture.h"
+
+#include "core/ProcessDefinition.h"
+#include "data/ColorMapLookup.h"
+
+#include <QRegularExpression>
+#include <QStatusBar>
+
+using namespace vlt;
+using namespace vlt::meshdraw;
+
+namespace {
+
+const QString Model = "Model/FEM Morphogen/";
+
+// n squares of side s along x as in strip(), each cut into two triangles.
+Geometry triangleStrip(int n, double s)
+{
+  Geometry g = strip(n, s);
+  g.faces.clear();
+  for(unsigned x = 0; x < unsigned(n); ++x) {
+    g.faces.push_back({2 * x, 2 * x + 2, 2 * x + 3});
+    g.faces.push_back({2 * x, 2 * x + 3, 2 * x + 1});
+  }
+  return g;
+}
+
+class ModelWindow : public MeshWindowFixture {
+protected:
+  ModelWindow() { libraries = QStringList{VLT_TEST_PLUGIN_DIR "/libfemmodel.so"}; }
+
+  void define(const QString& process, const QString& parm, const QString& value)
+  {
+    ProcessDefinition& d = processes[Model + process];
+    ASSERT_TRUE(d.parmNames.contains(parm)) << parm.toStdString();
+    d.parms[d.parmNames.indexOf(parm)] = value;
+  }
+  // Runs the model's process as the Run action does, with its stored values.
+  void run(const QString& process)
+  {
+    ASSERT_TRUE(w->launchProcess(Model + process, processes[Model + process].parms, Process::run_action, true));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  }
+  void select(const std::vector<CCIndex>& cells, bool on)
+  {
+    for(CCIndex c : cells)
+      data->mesh->indexAttr()[c].selected = on;
+  }
+};
+
+}
+
+TEST_F(ModelWindow, TheSignalOfARunIsOfferedAndDrawnThroughItsRangeMap)
+{
+  // Six squares of 3 along x held at c = 1 at the left end, with decay: the steady state falls
+  // from 1 to about 0.05 at the right end.
+  Mesh& mesh = *data->mesh;
+  const Geometry g = triangleStrip(6, 3);
+  const Cells c = buildComplex(mesh, g);
+  mesh.updateAll("Mesh", true);
+  data->surfaceShading = false;
+  w->updateStateFromProcess(nullptr, false);
+  CCDrawParms& dp = mesh.drawParms("Mesh");
+  ASSERT_EQ(dp.currentRenderChoice("Faces"), QString("Labels"));
+
+  select(c.faces, true);
+  run("Create Elements");
+  select(c.faces, false);
+  select({c.vertices[0], c.vertices[1]}, true);
+  run("Set Dirichlet");
+  select({c.vertices[0], c.vertices[1]}, false);
+  define("Diffusion Derivs", "Decay Constant", "0.04");
+  define("Morphogen Solver", "Dt", "1");
+  define("Morphogen Solver", "Step", "10");
+  define("Morphogen Solver", "Converge Threshold", "1e-6");
+  run("Morphogen Solver");
+
+  // Offered and shown on the faces, through a range map over the values.
+  EXPECT_EQ(mesh.signal(), "Morphogen");
+  EXPECT_TRUE(dp.renderGroup("Faces").renderChoices.count("Morphogen"));
+  EXPECT_EQ(dp.currentRenderChoice("Faces"), QString("Morphogen"));
+  const ColorMap& cm = mesh.signalColorMap("Morphogen");
+  ASSERT_EQ(cm.type, ColorMap::RANGE);
+  ASSERT_FALSE(cm.channels.empty());
+  const auto& values = mesh.signalAttr<double>("Morphogen");
+  EXPECT_DOUBLE_EQ(cm.channels[0].bounds[1], values[c.vertices[0]]);
+  EXPECT_DOUBLE_EQ(cm.channels[0].bounds[0], values[c.vertices.back()]);
+  EXPECT_LT(cm.channels[0].bounds[0], 0.1);
+
+  // Drawn: the two ends of the strip in two colours of the map, neither the labels' one, and the
+  // map as a colour bar.
+  lookDown(*viewer);
+  const QImage img = viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+  const QColor left = img.pixelColor(squarePixel(*viewer, g, 0)), right = img.pixelColor(squarePixel(*viewer, g, 5));
+  EXPECT_FALSE(near(left, right, 40)) << name(left) << " " << name(right);
+  EXPECT_TRUE(near(right, cm.colors.front(), 60)) << name(right) << " " << name(cm.colors.front());
+  EXPECT_FALSE(near(left, background, 10));
+  const ColorBarBox bar = colorBarBox(*viewer);
+  const QColor foot = img.pixelColor(bar.foot), head = img.pixelColor(bar.head);
+  const auto mapped = [&](double t) {
+    const double v = cm.channels[0].bounds[0] + t * (cm.channels[0].bounds[1] - cm.channels[0].bounds[0]);
+    return getColorImpl(cm, 0, 1, &v);
+  };
+  EXPECT_TRUE(near(foot, mapped(0.03), 12)) << name(foot) << " " << name(mapped(0.03));
+  EXPECT_TRUE(near(head, mapped(0.97), 12)) << name(head) << " " << name(mapped(0.97));
+
+  // The status bar ends with the step count and the solver's last norm.
+  QCoreApplication::processEvents();
+  const QString status = w->statusBar()->currentMessage();
+  EXPECT_TRUE(QRegularExpression("^Model/FEM Morphogen/Morphogen Solver: step [1-9]\\d*, norm [0-9.e+-]+$")
+                .match(status)
+                .hasMatch())
+    << status.toStdString();
+}
