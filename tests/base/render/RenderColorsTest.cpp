@@ -346,8 +346,9 @@ TEST(RenderColors, VolumeCornersAndTheirFaces)
     for(std::size_t s = dp.volumeBase; s < dp.positionMap.size(); ++s) {
       const std::size_t q = s - 2 * dp.edgeCount;
       EXPECT_EQ(signal[q], full[q]) << "slot " << s;
-      if(dp.positionMap[s][2] == shared)
+      if(dp.positionMap[s][2] == shared) {
         EXPECT_EQ(full[q], r.selectionColor(full[q])) << "slot " << s;
+      }
     }
 
     // A volume selection rewrites its corners in its own colours, without the face tint.

@@ -57,8 +57,9 @@ TEST(ValueColors, ADoubleAttributeIsShownThroughARangeUnlessColoursPerValueWereP
     EXPECT_EQ(cm.colors.size(), c.colours);
     EXPECT_EQ(cm.channels[0].bounds[0], c.wantBounds[0]);
     EXPECT_EQ(cm.channels[0].bounds[1], c.wantBounds[1]);
-    if(c.kind == ColorMap::RANGE)
+    if(c.kind == ColorMap::RANGE) {
       EXPECT_EQ(cm.channels[0].label, QString("Area (um2)"));
+    }
   }
   // Neighbouring values get neighbouring colours, not the palette's confetti.
   ColorMap cm;
