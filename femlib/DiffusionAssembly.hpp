@@ -43,15 +43,15 @@ void addJacobian(const Element& e, const Mat& K, double D, const Mat* M, double 
 
 // dx_i += sum over j != i of (c_j - c_i) (-D) K(i, j): -D (K c)_i, as rows of K sum to zero, and
 // exactly zero for a uniform field; with M and F also - decay (M c)_i + P F_i. One shared
-// addition per node.
-template <typename Element, typename Mat, typename Vec>
-void addTimeDerivative(const Element& e, const Mat& K, const Mat* M, const Vec* F, const MorphogenAttr& morphogen,
-                       double D, double P, double decay)
+// addition per node; value(i) is the concentration of node i.
+template <typename Element, typename Mat, typename Vec, typename Value>
+void addTimeDerivative(const Element& e, const Mat& K, const Mat* M, const Vec* F, Value&& value, double D, double P,
+                       double decay)
 {
   constexpr std::size_t n = Element::nodeCount;
   double c[n];
   for(std::size_t i = 0; i < n; ++i)
-    c[i] = morphogen[e.vertices[i]].value;
+    c[i] = value(i);
   for(std::size_t i = 0; i < n; ++i) {
     double sum = 0;
     for(std::size_t j = 0; j < n; ++j)
@@ -112,29 +112,44 @@ bool prodDecayJacobian(const Element& e, const IndexAttr* indexAttr, const Morph
   return true;
 }
 
-template <typename Terms, typename Element>
-bool derivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D)
+// The time derivative with production and decay, the mass and load only when they count.
+template <typename Terms, typename Element, typename Value>
+void timeDerivative(const Element& e, const IndexAttr& indexAttr, Value&& value, double D, double P, double decay)
 {
-  require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
-  const Terms x(e, *indexAttr);
-  const auto K = x.closedK();
-  addTimeDerivative(e, K, static_cast<decltype(K)*>(nullptr), static_cast<decltype(x.load())*>(nullptr),
-                    *morphogenAttr, D, 0, 0);
-  return true;
+  const Terms x(e, indexAttr);
+  if(P == 0 && decay == 0) {
+    const auto K = x.closedK();
+    addTimeDerivative(e, K, static_cast<decltype(K)*>(nullptr), static_cast<decltype(x.load())*>(nullptr), value, D,
+                      0, 0);
+    return;
+  }
+  const auto K = x.closedK(), M = x.mass();
+  const auto F = x.load();
+  addTimeDerivative(e, K, &M, &F, value, D, P, decay);
 }
 
-// The time derivative with production and decay; the mass and load only when they count.
 template <typename Terms, typename Element>
 bool prodDecayDerivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D,
                           double P, double decay)
 {
-  if(P == 0 && decay == 0)
-    return derivatives<Terms>(e, indexAttr, morphogenAttr, D);
   require(morphogenAttr, "calcDiffusionDerivatives Morphogen attribute empty");
-  const Terms x(e, *indexAttr);
-  const auto K = x.closedK(), M = x.mass();
-  const auto F = x.load();
-  addTimeDerivative(e, K, &M, &F, *morphogenAttr, D, P, decay);
+  const MorphogenAttr& morphogen = *morphogenAttr;
+  timeDerivative<Terms>(e, *indexAttr, [&](std::size_t i) { return morphogen[e.vertices[i]].value; }, D, P, decay);
+  return true;
+}
+
+template <typename Terms, typename Element>
+bool derivatives(const Element& e, const IndexAttr* indexAttr, const MorphogenAttr* morphogenAttr, double D)
+{
+  return prodDecayDerivatives<Terms>(e, indexAttr, morphogenAttr, D, 0, 0);
+}
+
+// prodDecayDerivatives with the nodes' concentration records bound: values[i] is node i's.
+template <typename Terms, typename Element>
+bool prodDecayDerivatives(const Element& e, const IndexAttr& indexAttr, const MorphogenData* const* values, double D,
+                          double P, double decay)
+{
+  timeDerivative<Terms>(e, indexAttr, [&](std::size_t i) { return values[i]->value; }, D, P, decay);
   return true;
 }
 

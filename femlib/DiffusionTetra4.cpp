@@ -155,6 +155,12 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const Inde
   return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, morphogenAttr, D, P, decay);
 }
 
+bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr& indexAttr,
+                                       const MorphogenData* const* values, double D, double P, double decay)
+{
+  return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, values, D, P, decay);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

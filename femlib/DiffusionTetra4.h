@@ -34,6 +34,10 @@ bool calcDiffusionDerivatives(const MorphogenTetra& element, const IndexAttr* in
                               const MorphogenAttr* morphogenAttr, double D);
 bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                        const MorphogenAttr* morphogenAttr, double D, double P, double decay);
+// The same with the nodes' concentration records bound (values[i] that of node i), which are read
+// as they are.
+bool calcDiffusionProdDecayDerivatives(const MorphogenTetra& element, const IndexAttr& indexAttr,
+                                       const MorphogenData* const* values, double D, double P, double decay);
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTetra& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

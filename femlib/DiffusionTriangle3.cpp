@@ -141,6 +141,12 @@ bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const I
   return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, morphogenAttr, D, P, decay);
 }
 
+bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr& indexAttr,
+                                       const MorphogenData* const* values, double D, double P, double decay)
+{
+  return diffusion::prodDecayDerivatives<Positions>(element, indexAttr, values, D, P, decay);
+}
+
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                              const MorphogenAttr* morphogenAttr,
                                              const MorphogenDirichletAttr* dirichletAttr, double D, double P,

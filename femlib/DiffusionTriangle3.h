@@ -43,6 +43,10 @@ bool calcDiffusionDerivatives(const MorphogenTriangle& element, const IndexAttr*
 // calcDiffusionProdDecayJacobian's.
 bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr* indexAttr,
                                        const MorphogenAttr* morphogenAttr, double D, double P, double decay);
+// The same with the nodes' concentration records bound (values[i] that of node i), which are read
+// as they are.
+bool calcDiffusionProdDecayDerivatives(const MorphogenTriangle& element, const IndexAttr& indexAttr,
+                                       const MorphogenData* const* values, double D, double P, double decay);
 // The right-hand side of the steady state at free nodes: P F_i - sum over fixed j of
 // (D K_ij + decay M_ij) g_j.
 bool calcDiffusionProdDecayDerivativesDirect(const MorphogenTriangle& element, const IndexAttr* indexAttr,

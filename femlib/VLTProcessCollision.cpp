@@ -122,25 +122,30 @@ Point3d collideForce3d(const Point3d& p, const Point3d& a, const Point3d& b, con
 
 namespace {
 
+// One ray's answer: an odd number of crossings and no triangle within eps.
 bool insideTrial(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
-                 double eps)
+                 const TriangleTree& tree, double eps)
 {
   if(triangles.empty())
     return false;
   const double r1 = ran(0.8) + 0.1, r2 = ran(0.8) + 0.1, r3 = ran(0.8) + 0.1;
   const Point3d q = p + Point3d(r3, r2, r1);
+  auto corner = [&](std::uint32_t k, std::size_t c) -> const Point3d& {
+    return points[std::size_t(triangles[k][c])];
+  };
   int hits = 0;
-  double nearest = std::numeric_limits<double>::max();
-  for(const Point3i& t : triangles) {
-    const Point3d& a = points[std::size_t(t[0])];
-    const Point3d& b = points[std::size_t(t[1])];
-    const Point3d& c = points[std::size_t(t[2])];
+  tree.alongRay(p, q - p, [&](std::uint32_t k) {
     Point3d I;
-    if(rayTriangleIntersect(p, q, a, b, c, I) == 1)
+    if(rayTriangleIntersect(p, q, corner(k, 0), corner(k, 1), corner(k, 2), I) == 1)
       ++hits;
-    nearest = std::min(nearest, norm(p - closestPointTri(p, a, b, c)));
-  }
-  return hits % 2 == 1 && nearest > eps;
+  });
+  // The smallest distance is above eps exactly when no triangle lies at eps or nearer; a margin
+  // at the largest double or beyond, or one that is no number, leaves nothing inside.
+  if(hits % 2 == 0 || !(eps < std::numeric_limits<double>::max()))
+    return false;
+  return !tree.near(p, eps, [&](std::uint32_t k) {
+    return norm(p - closestPointTri(p, corner(k, 0), corner(k, 1), corner(k, 2))) <= eps;
+  });
 }
 
 }
@@ -148,7 +153,15 @@ bool insideTrial(const Point3d& p, const std::vector<Point3d>& points, const std
 bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
                        double eps)
 {
-  return insideTrial(p, points, triangles, eps) && insideTrial(p, points, triangles, eps);
+  TriangleTree tree;
+  tree.build(points, triangles);
+  return pointInPolyhedron(p, points, triangles, tree, eps);
+}
+
+bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                       const TriangleTree& tree, double eps)
+{
+  return insideTrial(p, points, triangles, tree, eps) && insideTrial(p, points, triangles, tree, eps);
 }
 
 namespace {
@@ -486,12 +499,9 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   }
 
   const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
-  positions.resize(vertices.size());
   vertexNumbers.clear();
-  for(std::size_t i = 0; i < vertices.size(); ++i) {
-    positions[i] = (*indexAttr)[vertices[i]].pos;
+  for(std::size_t i = 0; i < vertices.size(); ++i)
     vertexNumbers[vertices[i]] = int(i);
-  }
 
   volumeTriangles.clear();
   volumeContactFaces.clear();
@@ -520,6 +530,8 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
     }
   }
 
+  bindCells();
+  refreshPositions();
   for(CCIndex v : vertices)
     for(const auto& pair : faceGrid[gridIndex3d((*indexAttr)[v].pos, gridStep)])
       for(CCIndex w : cs->incidentCells(pair.first, 0))
@@ -528,72 +540,165 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   readDifferenceParms();
 }
 
+void Collision3dDerivs::bindCells()
+{
+  boundVertices.bind(*cs, 0, {});
+  boundFaces.bind(*cs, 2, {});
+  boundFaces.bindCorners(*cs);
+  boundVolumes.bind(*cs, 3, {});
+  vertexRecords = boundVertices.records(*indexAttr);
+  faceRecords = boundFaces.records(static_cast<const AttrMap<CCIndex, CCIndexData>&>(*indexAttr));
+
+  const std::size_t nv = boundVertices.size(), nf = boundFaces.size();
+  vertexOnBorder.assign(nv, 0);
+  std::vector<std::vector<CCIndex>> faces(nv), volumes(nv);
+  CellNeighbors::forEach(nv, [&](std::size_t i) {
+    const CCIndex v = boundVertices.cell(CellNeighbors::Position(i));
+    vertexOnBorder[i] = cs->onBorder(v);
+    for(CCIndex f : cs->incidentCells(v, 2))
+      faces[i].push_back(f);
+    for(CCIndex c : cs->incidentCells(v, 3))
+      volumes[i].push_back(c);
+  });
+  auto flatten = [nv](const std::vector<std::vector<CCIndex>>& lists, std::vector<std::size_t>& start,
+                      std::vector<CCIndex>& out) {
+    start.assign(nv + 1, 0);
+    out.clear();
+    for(std::size_t i = 0; i < nv; ++i) {
+      out.insert(out.end(), lists[i].begin(), lists[i].end());
+      start[i + 1] = out.size();
+    }
+  };
+  flatten(faces, ownFaceStart, ownFaces);
+  flatten(volumes, ownVolumeStart, ownVolumes);
+
+  cornerStart.assign(nf + 1, 0);
+  corners.clear();
+  faceSign.assign(nf, 0);
+  for(std::size_t i = 0; i < nf; ++i) {
+    for(CCIndex v : boundFaces.corners(CellNeighbors::Position(i)))
+      corners.push_back(boundVertices.position(v));
+    cornerStart[i + 1] = corners.size();
+  }
+  CellNeighbors::forEach(nf, [&](std::size_t i) {
+    const CCIndex f = boundFaces.cell(CellNeighbors::Position(i));
+    const std::vector<CCIndex> volume = faceVolumes(*cs, f);
+    if(volume.size() == 1)
+      faceSign[i] = cs->ro(f, volume.front()) == ccf::NEG ? -1 : 1;
+  });
+  volumeTrees.assign(boundVolumes.size(), TriangleTree());
+
+  std::vector<std::vector<CCIndex>> contact(nf);
+  for(const auto& entry : volumeContactFaces)
+    for(CCIndex f : entry.second) {
+      const CellNeighbors::Position at = boundFaces.position(f);
+      if(at != CellNeighbors::None)
+        contact[at].push_back(entry.first);
+    }
+  contactStart.assign(nf + 1, 0);
+  contactVolumes.clear();
+  for(std::size_t i = 0; i < nf; ++i) {
+    std::sort(contact[i].begin(), contact[i].end());
+    contactVolumes.insert(contactVolumes.end(), contact[i].begin(), contact[i].end());
+    contactStart[i + 1] = contactVolumes.size();
+  }
+}
+
+void Collision3dDerivs::bindIfChanged()
+{
+  if(!boundVertices.current(*cs) || !boundFaces.current(*cs) || !boundVolumes.current(*cs))
+    bindCells();
+}
+
 void Collision3dDerivs::refreshPositions()
 {
   // The array holds one entry per vertex; a complex that gained or lost vertices resizes it.
-  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
-  positions.resize(vertices.size());
-  for(std::size_t i = 0; i < vertices.size(); ++i)
-    positions[i] = (*indexAttr)[vertices[i]].pos;
+  positions.resize(vertexRecords.size());
+  CellNeighbors::forEach(positions.size(), [&](std::size_t i) { positions[i] = vertexRecords[i]->pos; });
+  std::vector<std::pair<CellNeighbors::Position, const std::vector<Point3i>*>> lists;
+  for(const auto& entry : volumeTriangles) {
+    const CellNeighbors::Position at = boundVolumes.position(entry.first);
+    if(at != CellNeighbors::None)
+      lists.emplace_back(at, &entry.second);
+  }
+  CellNeighbors::forEach(lists.size(), [&](std::size_t k) { volumeTrees[lists[k].first].refit(positions, *lists[k].second); });
 }
 
 bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCIndex& e3, Point3d& P, Point3d& A1,
                                       Point3d& A2, Point3d& A3)
 {
-  if(!cs->onBorder(v))
+  const CellNeighbors::Position at = boundVertices.position(v);
+  if(at == CellNeighbors::None || !vertexOnBorder[at])
     return false;
-  const auto ownFaces = cs->incidentCells(v, 2);
-  const auto ownVolumes = cs->incidentCells(v, 3);
-  P = (*indexAttr)[v].pos;
+  // The lists are short: a scan beats a search.
+  auto owns = [](const std::vector<CCIndex>& list, std::size_t from, std::size_t to, CCIndex c) {
+    for(std::size_t k = from; k < to; ++k)
+      if(list[k] == c)
+        return true;
+    return false;
+  };
+  P = vertexRecords[at]->pos;
   const auto bin = faceGrid.find(gridIndex3d(P, gridStep));
   if(bin == faceGrid.end())
     return false;
-  std::vector<std::pair<CCIndex, CCIndex>> candidates;
-  std::set<CCIndex> volumes;
-  for(const auto& pair : bin->second)
-    if(!ownFaces.count(pair.first) && !ownVolumes.count(pair.second)) {
-      candidates.push_back(pair);
-      volumes.insert(pair.second);
+  // Candidates: the pairs of the bin whose face and volume are not v's own; their volumes in
+  // ascending order, once each.
+  const std::vector<std::pair<CCIndex, CCIndex>>& pairs = bin->second;
+  auto candidate = [&](const std::pair<CCIndex, CCIndex>& pair) {
+    return !owns(ownFaces, ownFaceStart[at], ownFaceStart[at + 1], pair.first)
+           && !owns(ownVolumes, ownVolumeStart[at], ownVolumeStart[at + 1], pair.second);
+  };
+  std::vector<CCIndex> volumes;
+  for(const auto& pair : pairs)
+    if(candidate(pair)) {
+      const auto place = std::lower_bound(volumes.begin(), volumes.end(), pair.second);
+      if(place == volumes.end() || *place != pair.second)
+        volumes.insert(place, pair.second);
     }
   CCIndex container;
-  for(CCIndex c : volumes)
-    if(pointInPolyhedron(P, positions, volumeTriangles[c], epsilon)) {
+  for(CCIndex c : volumes) {
+    const auto triangles = volumeTriangles.find(c);
+    const CellNeighbors::Position tree = boundVolumes.position(c);
+    if(triangles != volumeTriangles.end() && tree != CellNeighbors::None
+       && pointInPolyhedron(P, positions, triangles->second, volumeTrees[tree], epsilon)) {
       container = c;
       break;
     }
+  }
   if(container == CCIndex::UNDEF)
     return false;
 
-  const std::vector<CCIndex>& contactFaces = volumeContactFaces[container];
-  auto isContactFace = [&](CCIndex f) { return std::binary_search(contactFaces.begin(), contactFaces.end(), f); };
-
-  auto pos = [&](CCIndex c) { return (*indexAttr)[c].pos; };
+  auto pos = [&](CellNeighbors::Position corner) { return vertexRecords[corner]->pos; };
   double best = std::numeric_limits<double>::max();
   bool tried = false;
   Point3d bestQ, bestN;
-  for(const auto& pair : candidates) {
-    if(!isContactFace(pair.first))
+  for(const auto& pair : pairs) {
+    const CellNeighbors::Position face = boundFaces.position(pair.first);
+    if(face == CellNeighbors::None || !owns(contactVolumes, contactStart[face], contactStart[face + 1], container))
       continue;
-    Point3d N = (*indexAttr)[pair.first].nrml;
-    if(cs->ro(pair.first, pair.second) == ccf::NEG)
+    if(!candidate(pair))
+      continue;
+    Point3d N = faceRecords[face]->nrml;
+    if(faceSign[face] < 0)
       N = -N;
-    const std::vector<CCIndex> T = cs->faceVertices(pair.first);
-    if(T.size() != 3 && T.size() != 4) {
-      std::cerr << "Bad face size:" << T.size() << std::endl;
+    const CellNeighbors::Position* T = corners.data() + cornerStart[face];
+    const std::size_t size = cornerStart[face + 1] - cornerStart[face];
+    if(size != 3 && size != 4) {
+      std::cerr << "Bad face size:" << size << std::endl;
       continue;
     }
-    for(std::size_t t = 1; t + 1 < T.size(); ++t) {
+    for(std::size_t t = 1; t + 1 < size; ++t) {
       tried = true;
       const Point3d q = closestPointTri(P, pos(T[0]), pos(T[t]), pos(T[t + 1]));
       const double d = norm(q - P);
       if(d < best) {
         best = d;
-        e1 = T[0];
-        e2 = T[t];
-        e3 = T[t + 1];
-        A1 = pos(e1);
-        A2 = pos(e2);
-        A3 = pos(e3);
+        e1 = boundVertices.cell(T[0]);
+        e2 = boundVertices.cell(T[t]);
+        e3 = boundVertices.cell(T[t + 1]);
+        A1 = pos(T[0]);
+        A2 = pos(T[t]);
+        A3 = pos(T[t + 1]);
         bestQ = q;
         bestN = N;
       }
@@ -607,12 +712,13 @@ bool Collision3dDerivs::findCollision(CCIndex v, CCIndex& e1, CCIndex& e2, CCInd
 void Collision3dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
 {
   checkBound("calcDerivatives");
+  bindIfChanged();
   refreshPositions();
-  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  const std::vector<CCIndex>& vertices = boundVertices.cells();
   std::vector<ForceRecord> records(vertices.size());
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     const CCIndex v = vertices[i];
-    if(!cs->onBorder(v))
+    if(!vertexOnBorder[i])
       return true;
     CCIndex e[3];
     Point3d P, A[3];
@@ -637,12 +743,13 @@ void Collision3dDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
 void Collision3dDerivs::calcJacobian(const Solver3& solver, VertexAttr& vertexData, EdgeAttr& edgeData)
 {
   checkBound("calcJacobian");
-  const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
+  bindIfChanged();
+  const std::vector<CCIndex>& vertices = boundVertices.cells();
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     CCIndex e[4];
     Point3d x[4];
     e[0] = vertices[i];
-    if(!cs->onBorder(e[0]) || !findCollision(e[0], e[1], e[2], e[3], x[0], x[1], x[2], x[3]))
+    if(!vertexOnBorder[i] || !findCollision(e[0], e[1], e[2], e[3], x[0], x[1], x[2], x[3]))
       return true;
     addContactJacobian(solver, vertexData, edgeData, e, x, 3, delta,
                        [&](const Point3d(&y)[4]) { return collideForce3d(y[0], y[1], y[2], y[3], force); });

@@ -6,7 +6,10 @@
 // uniform grid built when the solver builds its graph. The forces can be drawn as segments into
 // the mesh's complex "Collision Force".
 
+#include "TriangleTree.h"
 #include "VLTProcessFem.h"
+
+#include "algo/CellNeighbors.h"
 
 #include <utility>
 #include <vector>
@@ -29,6 +32,9 @@ Point3d collideForce3d(const Point3d& p, const Point3d& a, const Point3d& b, con
 // from it: two random rays from p must both cross it an odd number of times.
 bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
                        double eps);
+// The same answer, drawing the same random numbers, with the triangles' tree over the points.
+bool pointInPolyhedron(const Point3d& p, const std::vector<Point3d>& points, const std::vector<Point3i>& triangles,
+                       const TriangleTree& tree, double eps);
 
 // One segment from start to end added to cs: two new vertices and one new edge.
 void drawLine(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Point3d& start, const Point3d& end);
@@ -108,7 +114,28 @@ public:
   AttrMap<CCIndex, std::vector<CCIndex>> volumeContactFaces;
 
 private:
+  // Reads the positions of the vertices and builds each border volume's triangle tree over them.
   void refreshPositions();
+  // What findCollision reads of the complex, bound by initDerivs and again by calcDerivatives or
+  // calcJacobian when the complex's cells changed; the grid and the triangles stay as initDerivs
+  // made them.
+  void bindCells();
+  void bindIfChanged();
+
+  CellNeighbors boundVertices, boundFaces, boundVolumes;
+  std::vector<CCIndexData*> vertexRecords;
+  std::vector<const CCIndexData*> faceRecords;  // read only: faces without a record read the default
+  std::vector<char> vertexOnBorder;
+  // Per vertex, its faces and its volumes (ascending); per face, its corners as vertex positions
+  // and, for a border face, -1 when it lies negatively in its volume.
+  std::vector<std::size_t> ownFaceStart, ownVolumeStart, cornerStart;
+  std::vector<CCIndex> ownFaces, ownVolumes;
+  std::vector<CellNeighbors::Position> corners;
+  std::vector<signed char> faceSign;
+  // Per face, the volumes it is a contact face of (ascending), from volumeContactFaces.
+  std::vector<std::size_t> contactStart;
+  std::vector<CCIndex> contactVolumes;
+  std::vector<TriangleTree> volumeTrees;  // by volume position, over `positions`
 };
 
 }

@@ -10,11 +10,13 @@
 #include "MorphogenData.h"
 #include "FemSolverInstances.h"
 
+#include "algo/CellNeighbors.h"
 #include "core/Process.h"
 #include "solver/SolverDerivs.hpp"
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace vlt {
@@ -105,9 +107,15 @@ private:
   template <typename Map, typename Element>
   void bindElements(Solver1& solver, Map& elementMap, std::vector<const Element*>& bound);
   // The records of `elements` (entries of a concurrent map never move), so that the per-step
-  // loops need no look-up; emptied when the provider binds a mesh again.
+  // loops need no look-up, in the order the loops visit them; emptied when the provider binds a
+  // mesh again.
   std::vector<const MorphogenTriangle*> boundTriangles;
   std::vector<const MorphogenTetra*> boundTetras;
+  // The concentration records of the bound elements' nodes, nodeCount entries per element in
+  // bound order, taken through the solver graph's vertices (a node outside the graph reads the
+  // map as it is).
+  CellNeighbors nodes;
+  std::vector<const MorphogenData*> boundValues;
   // kernel(element) over `elements` on the solver's threads, for the bound triangles or tetras.
   template <typename F> void forElements(const char* operation, const char* loopName, F&& kernel);
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <type_traits>
 
 namespace vlt::fem {
 
@@ -33,6 +34,8 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
 {
   boundTriangles.clear();
   boundTetras.clear();
+  boundValues.clear();
+  nodes.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
   dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
@@ -72,6 +75,12 @@ void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, st
     throw QString("%1::initDerivs Index attribute empty").arg(name());
   elements.clear();
   bound.clear();
+  boundValues.clear();
+  nodes.bind(solver.graph, 0, {});
+  // Without a concentration map nothing is bound: the loops refuse to run then.
+  static const MorphogenAttr none;
+  const MorphogenAttr& morphogen = morphogenAttr ? *morphogenAttr : none;
+  const std::vector<const MorphogenData*> nodeValues = nodes.records(morphogen);
   for(auto& entry : elementMap) {
     if(!entry.second.verticesSet()) {
       std::cerr << name().toStdString() << "::initDerivs Uninitialized element found (cell):" << entry.first
@@ -79,11 +88,33 @@ void MorphogenDiffusionDerivs::bindElements(Solver1& solver, Map& elementMap, st
       continue;
     }
     entry.second.initCache(solver);
-    for(std::size_t i = 0; i < Element::nodeCount; ++i)
-      entry.second.indexData[i] = &(*indexAttr)[entry.second.vertices[i]];
+    for(std::size_t i = 0; i < Element::nodeCount; ++i) {
+      const CCIndex v = entry.second.vertices[i];
+      entry.second.indexData[i] = &(*indexAttr)[v];
+      const CellNeighbors::Position at = nodes.position(v);
+      boundValues.push_back(at == CellNeighbors::None ? &morphogen[v] : nodeValues[at]);
+    }
     elements.push_back(entry.first);
     bound.push_back(&entry.second);
   }
+  // The loops visit the elements by their first node in the graph, so that neighbouring elements
+  // touch neighbouring records (the map's order is scattered); `elements` keeps the map's order.
+  std::vector<std::uint32_t> order(bound.size());
+  std::vector<CellNeighbors::Position> first(bound.size());
+  for(std::size_t k = 0; k < bound.size(); ++k) {
+    order[k] = std::uint32_t(k);
+    first[k] = nodes.position(bound[k]->vertices[0]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return first[a] < first[b]; });
+  std::vector<const Element*> sorted(bound.size());
+  std::vector<const MorphogenData*> values(boundValues.size());
+  for(std::size_t k = 0; k < order.size(); ++k) {
+    sorted[k] = bound[order[k]];
+    for(std::size_t i = 0; i < Element::nodeCount; ++i)
+      values[k * Element::nodeCount + i] = boundValues[order[k] * Element::nodeCount + i];
+  }
+  bound.swap(sorted);
+  boundValues.swap(values);
 }
 
 void MorphogenDiffusionDerivs::initDerivs(Solver1& solver, VertexAttr& vertexData, EdgeAttr&)
@@ -107,9 +138,15 @@ void MorphogenDiffusionDerivs::forElements(const char* operation, const char* lo
     throw QString("%1::%2 Index attribute empty").arg(name(), loopName);
   if(!morphogenAttr)
     throw QString("%1::%2 Morphogen attribute empty").arg(name(), loopName);
-  // Elements of shared vertices add into the same entries with the kernels' atomic additions.
+  // Elements of shared vertices add into the same entries with the kernels' atomic additions. The
+  // kernel takes the element, or the element and its place among the bound ones.
   auto over = [&](const auto& bound) {
-    parallelBlocks(bound.size(), solverThreads(), [&](std::size_t i) { return kernel(*bound[i]); });
+    parallelBlocks(bound.size(), solverThreads(), [&](std::size_t i) {
+      if constexpr(std::is_invocable_v<F, decltype(*bound[i]), std::size_t>)
+        return kernel(*bound[i], i);
+      else
+        return kernel(*bound[i]);
+    });
   };
   if(elementAttr.triangles)
     over(boundTriangles);
@@ -119,11 +156,16 @@ void MorphogenDiffusionDerivs::forElements(const char* operation, const char* lo
 
 void MorphogenDiffusionDerivs::calcDerivatives(const Solver1&, VertexAttr&)
 {
-  const bool direct = parm("Solver Method") == "Diffusion Direct";
-  forElements("calcDerivs", "calcDerivatives", [&](const auto& e) {
-    return direct ? calcDiffusionProdDecayDerivativesDirect(e, indexAttr, morphogenAttr, dirichletAttr, diffusion,
-                                                            production, decay)
-                  : calcDiffusionProdDecayDerivatives(e, indexAttr, morphogenAttr, diffusion, production, decay);
+  if(parm("Solver Method") == "Diffusion Direct") {
+    forElements("calcDerivs", "calcDerivatives", [&](const auto& e) {
+      return calcDiffusionProdDecayDerivativesDirect(e, indexAttr, morphogenAttr, dirichletAttr, diffusion, production,
+                                                     decay);
+    });
+    return;
+  }
+  forElements("calcDerivs", "calcDerivatives", [&](const auto& e, std::size_t k) {
+    return calcDiffusionProdDecayDerivatives(e, *indexAttr, &boundValues[k * e.nodeCount], diffusion, production,
+                                             decay);
   });
 }
 

@@ -6,7 +6,9 @@
 // cKDTree's is building the tree of the other mesh's face centres and querying every face centre
 // of this mesh, on one thread.
 
+#include "Digest.h"
 #include "MeshProcessLineage.hpp"
+#include "PeakMemory.h"
 #include "PeerTime.h"
 
 #include "algo/UpdateGeometry.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <string>
 
 using namespace vlt;
@@ -67,10 +70,18 @@ void BM_GrabLabels(benchmark::State& state)
   AttrMap<int, int> parents;
   for(auto _ : state) {
     parents.clear();
+    const std::int64_t start = benchmem::startPeak();
     const auto t0 = std::chrono::steady_clock::now();
     grab.run(later.cs, later.ia, &parents, earlier.cs, earlier.ia, nullptr, Radius);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.counters["peak_MB"] = double(benchmem::peakSince(start)) / 1e6;
   }
+  bench::Digest digest;
+  for(const auto& entry : std::map<int, int>(parents.begin(), parents.end())) {
+    digest.add(entry.first);
+    digest.add(entry.second);
+  }
+  digest.report(state);
   state.counters["faces"] = double(later.cs.cellCount(2));
   state.counters["parents"] = double(parents.size());
 }

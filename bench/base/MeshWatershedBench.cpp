@@ -2,7 +2,9 @@
 // skimage.segmentation.watershed on the 1000 x 1000 image of the same signal with the same
 // markers.
 
+#include "Digest.h"
 #include "MeshProcessSegmentationWatershed.hpp"
+#include "PeakMemory.h"
 #include "PeerTime.h"
 #include "StackBenchData.h"
 
@@ -94,8 +96,18 @@ void BM_MeshVertexWatershed(benchmark::State& state)
       ia[d.seedFaces[k]].label = d.seedLabels[k];
     SegmentMesh watershed(d.setup);
     watershed.setParm("Fill Corners", "No");
+    const std::int64_t start = benchmem::startPeak();
     state.ResumeTiming();
     watershed.step(cs, ia, signal, 0);
+    state.PauseTiming();
+    state.counters["peak_MB"] = double(benchmem::peakSince(start)) / 1e6;
+    bench::Digest digest;
+    for(CCIndex v : d.vertices)
+      digest.add(ia[v].label);
+    for(CCIndex f : d.faces)
+      digest.add(ia[f].label);
+    digest.report(state);
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_MeshVertexWatershed)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -3,7 +3,9 @@
 // and numpy in the same run. Our number is the typed run: the neighbourhood walk of every
 // vertex, the weights, the write-back and the face values; scipy's is tree, search and blur.
 
+#include "Digest.h"
 #include "MeshProcessSignalFilters.hpp"
+#include "PeakMemory.h"
 #include "PeerTime.h"
 
 #include "base/Environment.h"
@@ -74,11 +76,18 @@ void BM_GaussianBlur(benchmark::State& state)
   MeshGaussianBlur blur(setup);
   for(auto _ : state) {
     AttrMap<CCIndex, double> signal = s.values;
+    const std::int64_t start = benchmem::startPeak();
     const auto t0 = std::chrono::steady_clock::now();
     blur.run(s.cs, s.ia, signal, Radius);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);
-    benchmark::DoNotOptimize(signal.size());
+    state.counters["peak_MB"] = double(benchmem::peakSince(start)) / 1e6;
+    bench::Digest digest;
+    for(CCIndex v : s.vertices)
+      digest.add(signal[v]);
+    for(CCIndex f : s.cs.cellsOfDimension(2))
+      digest.add(signal[f]);
+    digest.report(state);
   }
   state.counters["vertices"] = double(s.vertices.size());
   state.counters["threads"] = double(vltOmpNumThreads);

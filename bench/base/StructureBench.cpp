@@ -4,6 +4,8 @@
 // split) on a flip-table complex that is rebuilt outside the timing; VTK's filter makes a new
 // polygon list without edges or per-cell data.
 
+#include "Digest.h"
+#include "PeakMemory.h"
 #include "PeerTime.h"
 
 #include "VLTSubdivide.hpp"
@@ -74,12 +76,38 @@ void BM_SubdivideTriangles(benchmark::State& state)
     CCStructure& cs = mesh.ccStructure("Grid");
     const std::vector<CCIndex> faces = cs.cellsOfDimension(2);
     VLTSubdivide hook(mesh);
+    const std::int64_t start = benchmem::startPeak();
     state.ResumeTiming();
     if(!subdivideTriangles(cs, mesh.indexAttr(), faces, &hook))
       state.SkipWithError("nothing subdivided");
     state.PauseTiming();
+    state.counters["peak_MB"] = double(benchmem::peakSince(start)) / 1e6;
     if(cs.cellCount(2) != 4 * faces.size())
       state.SkipWithError("not every triangle was cut into four");
+    // The cells, their geometry, labels and signal.
+    bench::Digest digest;
+    const CCIndexDataAttr& ia = mesh.indexAttr();
+    const AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>("Signal");
+    for(CCIndex v : cs.cellsOfDimension(0)) {
+      digest.add(v.value);
+      digest.add(ia[v].pos);
+      digest.add(signal[v]);
+    }
+    for(CCIndex e : cs.cellsOfDimension(1)) {
+      digest.add(e.value);
+      digest.add(cs.edgeBounds(e));
+    }
+    for(CCIndex f : cs.cellsOfDimension(2)) {
+      digest.add(f.value);
+      for(CCIndex v : cs.faceVertices(f))
+        digest.add(v.value);
+      digest.add(ia[f].pos);
+      digest.add(ia[f].nrml);
+      digest.add(ia[f].measure);
+      digest.add(ia[f].label);
+      digest.add(signal[f]);
+    }
+    digest.report(state);
     state.ResumeTiming();
   }
   state.counters["triangles"] = double(std::size_t(Side) * Side * 2);

@@ -159,4 +159,23 @@ double Contour::arctime(double s) const
   return (double(i - 1) + f) / double(_table.size() - 1);
 }
 
+double Contour::arctime(double s, std::size_t& hint) const
+{
+  if(_table.size() < 2 || !(s > 0))
+    return 0.0;
+  if(s >= _totalLength)
+    return 1.0;
+  // The first sample at or past s, as lower_bound finds it, walked to from the hint.
+  const std::size_t n = _table.size();
+  std::size_t i = std::min(std::max(hint, std::size_t(1)), n - 1);
+  while(i > 1 && _table[i - 1] >= s)
+    --i;
+  while(_table[i] < s)
+    ++i;
+  hint = i;
+  const double span = _table[i] - _table[i - 1];
+  const double f = span > 0 ? (s - _table[i - 1]) / span : 0.0;
+  return (double(i - 1) + f) / double(n - 1);
+}
+
 } // namespace vlt

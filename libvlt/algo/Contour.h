@@ -61,6 +61,9 @@ public:
   // From the arc-length table: the parameter at arc length s from the start (0 below 0, 1 past the
   // total length), and the parameter at the fraction s of the total length.
   double arctime(double s) const;
+  // The same, starting the search of the table at `hint` and leaving there the sample it found:
+  // cheap for arc lengths near the previous one.
+  double arctime(double s, std::size_t& hint) const;
   double uniformtime(double s) const { return arctime(s * _totalLength); }
 
   // Rebuilds the arc-length table and the total length (const: the table is a cache).

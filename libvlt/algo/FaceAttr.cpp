@@ -1,5 +1,6 @@
 #include "algo/FaceAttr.h"
 
+#include "algo/CellNeighbors.h"
 #include "base/Environment.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
@@ -10,8 +11,38 @@
 
 namespace vlt {
 
+namespace {
+
+// faceAttrFromVertices for a list that holds a good share of the faces: the corners of every face
+// and the vertex values bound once instead of asked face by face.
+bool faceAttrFromBoundVertices(const CCStructure& cs, AttrMap<CCIndex, double>& attr, const std::vector<CCIndex>& faces)
+{
+  CellNeighbors bound, vertices;
+  bound.bind(cs, 2, {});
+  bound.bindCorners(cs);
+  vertices.bind(cs, 0, {});
+  const std::vector<double> values = vertices.values(static_cast<const AttrMap<CCIndex, double>&>(attr));
+  std::atomic<bool> ok{true};
+  CellNeighbors::forEach(faces.size(), [&](std::size_t i) {
+    const CellNeighbors::Position f = bound.position(faces[i]);
+    if(f == CellNeighbors::None || bound.corners(f).empty()) {
+      ok = false;
+      return;
+    }
+    double sum = 0.0;
+    for(CCIndex v : bound.corners(f))
+      sum += values[vertices.position(v)];
+    attr[faces[i]] = sum / double(bound.corners(f).size());
+  });
+  return ok;
+}
+
+} // namespace
+
 bool faceAttrFromVertices(const CCStructure& cs, AttrMap<CCIndex, double>& attr, const std::vector<CCIndex>& faces)
 {
+  if(cs.maxDimension() >= 2 && faces.size() >= 1024 && 4 * faces.size() >= cs.cellCount(2))
+    return faceAttrFromBoundVertices(cs, attr, faces);
   const AttrMap<CCIndex, double>& read = attr;
   std::atomic<bool> ok{true};
   // Faces are distinct keys, so the writes need no lock.

@@ -12,6 +12,7 @@
 
 #include "cc/CCIndex.h"
 
+#include <memory>
 #include <vector>
 
 namespace vlt {
@@ -20,6 +21,23 @@ class CCStructure;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 using CCIndexDataAttr = AttrMap<CCIndex, CCIndexData>;
+
+// Faces from the labels of their vertices and vertices from the faces they lie on, through one
+// binding of the faces' corners made at construction, for callers that carry labels both ways many
+// times while the complex keeps its cells. Long lists of the free functions below use one too.
+class FaceVertexLabels {
+public:
+  explicit FaceVertexLabels(const CCStructure& cs);
+  ~FaceVertexLabels();
+  bool faceLabelsFromVertices(CCIndexDataAttr& ia, const std::vector<CCIndex>& faces) const;
+  bool vertexLabelsFromFaces(CCIndexDataAttr& ia, const std::vector<CCIndex>& vertices) const;
+
+private:
+  struct Bound;
+  bool labels(CCIndexDataAttr& ia, const std::vector<CCIndex>& cells, unsigned short to) const;
+
+  std::unique_ptr<const Bound> _bound;
+};
 
 // Faces from the labels of their vertices.
 bool faceLabelsFromVertices(const CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& faces);

@@ -1,5 +1,6 @@
 #include "algo/Neighbors.h"
 
+#include "algo/CellNeighbors.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
@@ -28,6 +29,60 @@ std::set<CCIndex> neighbors(const CCStructure& cs, const CCIndexDataAttr& ia, CC
       }
   }
   return found;
+}
+
+RadiusWalk::RadiusWalk(const CellNeighbors& vertices, const std::vector<Vector<3, double>>& positions)
+  : _bound(vertices), _pos(positions), _table(64, CellNeighbors::None)
+{
+}
+
+bool RadiusWalk::insert(Position p)
+{
+  const std::size_t mask = _table.size() - 1;
+  for(std::size_t k = (std::size_t(p) * 0x9E3779B1u) & mask;; k = (k + 1) & mask) {
+    if(_table[k] == p)
+      return false;
+    if(_table[k] == CellNeighbors::None) {
+      _table[k] = p;
+      break;
+    }
+  }
+  _found.push_back(p);
+  if(2 * _found.size() > _table.size()) {
+    _table.assign(2 * _table.size(), CellNeighbors::None);
+    const std::size_t wider = _table.size() - 1;
+    for(Position q : _found) {
+      std::size_t k = (std::size_t(q) * 0x9E3779B1u) & wider;
+      while(_table[k] != CellNeighbors::None)
+        k = (k + 1) & wider;
+      _table[k] = q;
+    }
+  }
+  return true;
+}
+
+const std::vector<RadiusWalk::Position>& RadiusWalk::operator()(Position v, float radius)
+{
+  _found.clear();
+  std::fill(_table.begin(), _table.end(), CellNeighbors::None);
+  insert(v);
+  if(!(radius > 0.0f))
+    return _found;
+  const Vector<3, double> centre = _pos[v];
+  const double r2 = double(radius) * double(radius);
+  _front.assign(1, v);
+  while(!_front.empty()) {
+    const Position u = _front.back();
+    _front.pop_back();
+    for(Position w : _bound.neighbors(u))
+      if(normsq(_pos[w] - centre) <= r2 && insert(w))
+        _front.push_back(w);
+  }
+  if(_bound.ascending())
+    std::sort(_found.begin(), _found.end());
+  else
+    std::sort(_found.begin(), _found.end(), [&](Position a, Position b) { return _bound.cell(a) < _bound.cell(b); });
+  return _found;
 }
 
 std::vector<CCIndex> vertexNeighbors(const CCStructure& cs, CCIndex v)

@@ -1,8 +1,10 @@
 #include "algo/StructureEdits.h"
 
+#include "algo/CellNeighbors.h"
 #include "algo/EarClipPolygon.h"
 #include "algo/RotatePointsIntoXY.h"
 #include "algo/UpdateGeometry.h"
+#include "base/Environment.h"
 #include "cc/CCBuild.h"
 #include "cc/CCAdjacency.h"
 #include "cc/CCConvert.h"
@@ -14,6 +16,8 @@
 #include "data/AttrMap.h"
 #include "geom/Matrix.h"
 
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -448,145 +453,342 @@ struct Corners {
   std::vector<CCIndex> v, e;
 };
 
-std::uint64_t pairKey(unsigned a, unsigned b)
+using Position = CellNeighbors::Position;
+
+// A surface bound for the edits that touch a good share of it: its vertices, edges and faces in
+// the complex's order, each edge's ends in the order of its bounds, each face's corners and sides,
+// and the faces on each edge in ascending index order.
+struct BoundSurface {
+  CellNeighbors vertices, edges, faces;
+  std::vector<std::pair<CCIndex, CCIndex>> ends;
+  std::vector<std::size_t> onEdgeStart;
+  std::vector<Position> onEdge;
+
+  explicit BoundSurface(const CCStructure& cs)
+  {
+    vertices.bind(cs, 0, {});
+    edges.bind(cs, 1, {});
+    faces.bind(cs, 2, {});
+    faces.bindCorners(cs);
+    ends.resize(edges.size());
+    const std::vector<ccf::Flip>& flips = cs.cellStructure()->flipTable().flipList();
+    CellNeighbors::forEach(flips.size(), [&](std::size_t k) {
+      const ccf::Flip& f = flips[k];
+      if(f.joint != CCIndex::BOTTOM)
+        return;
+      const Position e = edges.position(f.interior);
+      if(e != CellNeighbors::None)
+        ends[e] = {f.facet[0], f.facet[1]};
+    });
+    onEdgeStart.assign(edges.size() + 1, 0);
+    for(Position f = 0; f < faces.size(); ++f)
+      for(CCIndex e : faces.sides(f))
+        ++onEdgeStart[edges.position(e) + 1];
+    for(std::size_t e = 0; e < edges.size(); ++e)
+      onEdgeStart[e + 1] += onEdgeStart[e];
+    onEdge.resize(onEdgeStart.back());
+    std::vector<std::size_t> fill(onEdgeStart.begin(), onEdgeStart.end() - 1);
+    for(Position f = 0; f < faces.size(); ++f)
+      for(CCIndex e : faces.sides(f))
+        onEdge[fill[edges.position(e)]++] = f;
+    CellNeighbors::forEach(edges.size(), [&](std::size_t e) {
+      std::sort(onEdge.begin() + std::ptrdiff_t(onEdgeStart[e]), onEdge.begin() + std::ptrdiff_t(onEdgeStart[e + 1]),
+                [&](Position x, Position y) { return faces.cell(x) < faces.cell(y); });
+    });
+  }
+
+  // The plan's view of the surface, by positions.
+  using Face = Position;
+  using Edge = Position;
+  bool triangle(Face f) const { return faces.sides(f).size() == 3; }
+  std::vector<Edge> sides(Face f) const
+  {
+    std::vector<Edge> out;
+    for(CCIndex e : faces.sides(f))
+      out.push_back(edges.position(e));
+    return out;
+  }
+  CellNeighbors::Range<Position> facesOn(Edge e) const
+  {
+    return {onEdge.data() + onEdgeStart[e], onEdge.data() + onEdgeStart[e + 1]};
+  }
+  // The cells at the positions, in ascending index order.
+  static std::vector<CCIndex> ascending(const CellNeighbors& bound, const std::vector<char>& marked)
+  {
+    std::vector<CCIndex> out;
+    for(Position p = 0; p < marked.size(); ++p)
+      if(marked[p])
+        out.push_back(bound.cell(p));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// The plan's view of a surface through the complex's own queries, for edits of a few cells.
+struct QueriedSurface {
+  const CCStructure& cs;
+  using Face = CCIndex;
+  using Edge = CCIndex;
+  bool triangle(Face f) const { return cs.bounds(f).size() == 3; }
+  CCStructure::CellSet sides(Face f) const { return cs.bounds(f); }
+  std::vector<CCIndex> facesOn(Edge e) const { return facesOfEdge(cs, e); }
+};
+
+// Cells marked in a set, or by position in a list of flags.
+struct SetMarks {
+  std::set<CCIndex> cells;
+  bool insert(CCIndex c) { return cells.insert(c).second; }
+  bool count(CCIndex c) const { return cells.count(c) != 0; }
+};
+struct FlagMarks {
+  std::vector<char> flags;
+  bool insert(Position p)
+  {
+    if(flags[p])
+      return false;
+    flags[p] = 1;
+    return true;
+  }
+  bool count(Position p) const { return flags[p] != 0; }
+};
+
+// Closes the triangles to cut into four: a triangle with two halved edges is cut too, until none
+// is left; every edge of one is halved.
+template <typename Surface, typename FaceMarks, typename EdgeMarks>
+void closeQuartered(const Surface& s, std::vector<typename Surface::Face> work, FaceMarks& red, EdgeMarks& halved)
 {
-  return (std::uint64_t(std::min(a, b)) << 32) | std::uint64_t(std::max(a, b));
+  while(!work.empty()) {
+    std::vector<typename Surface::Face> next;
+    for(const auto f : work)
+      for(const auto e : s.sides(f)) {
+        if(!halved.insert(e))
+          continue;
+        for(const auto g : s.facesOn(e)) {
+          if(red.count(g) || !s.triangle(g))
+            continue;
+          int count = 0;
+          for(const auto ge : s.sides(g))
+            count += int(halved.count(ge));
+          if(count >= 2) {
+            red.insert(g);
+            next.push_back(g);
+          }
+        }
+      }
+    work.swap(next);
+  }
 }
 
 // The subdivision of a surface rebuilt in one piece: the same cells as the single splits would
-// leave (kept cells keep their indices), built anew from the face lists, then the hook called
-// for every split. False, with nothing changed, when the builder refuses the lists.
-bool rebuildSubdivided(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<Corners>& quarters,
-                       const std::vector<std::pair<CCIndex, CCIndex>>& halves, const std::set<CCIndex>& halved,
+// leave (kept cells keep their indices, new ones are drawn in the same order), built anew from the
+// face lists, then the hook called for every split. False, with nothing changed, when the builder
+// refuses the lists.
+bool rebuildSubdivided(CCStructure& cs, CCIndexDataAttr& ia, const BoundSurface& s, const std::vector<Corners>& quarters,
+                       const std::vector<std::pair<CCIndex, CCIndex>>& halves, const std::vector<char>& halved,
                        Subdivide* hook)
 {
-  std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
-  std::unordered_map<CCIndex, unsigned> number;
-  number.reserve(vertices.size() + halved.size());
-  for(unsigned i = 0; i < vertices.size(); ++i)
-    number[vertices[i]] = i;
-  auto vertexNumber = [&](CCIndex v) { return number.at(v); };
+  constexpr unsigned none = ~0u;
+  std::vector<CCIndex> vertices = s.vertices.cells();
+  auto vertexNumber = [&](CCIndex v) { return unsigned(s.vertices.position(v)); };
 
+  // Edges: the kept ones and the halves of the halved ones, numbered in the complex's order.
   std::vector<CCIndex> edges;
   std::vector<std::pair<unsigned, unsigned>> ends;
-  struct EdgeSplit {
-    Split record;
-    CCIndex a, b;
+  std::vector<Subdivide::SplitRecord> edgeSplits, faceSplits;
+  struct EdgeNumbers {
+    unsigned kept = none, middle = none, half[2] = {none, none}; // half[0] meets the first end
   };
-  std::vector<EdgeSplit> edgeSplits;
-  std::unordered_map<std::uint64_t, unsigned> middleOf; // halved edge's ends -> new vertex number
+  std::vector<EdgeNumbers> numbers(s.edges.size());
   auto addEdge = [&](CCIndex e, unsigned a, unsigned b) {
     edges.push_back(e);
     ends.emplace_back(a, b);
+    return unsigned(edges.size() - 1);
   };
-  for(CCIndex e : cs.cellsOfDimension(1)) {
-    const auto ab = cs.edgeBounds(e);
+  for(Position p = 0; p < s.edges.size(); ++p) {
+    const CCIndex e = s.edges.cell(p);
+    const auto& ab = s.ends[p];
     const unsigned a = vertexNumber(ab.first), b = vertexNumber(ab.second);
-    if(!halved.count(e)) {
-      addEdge(e, a, b);
+    if(!halved[p]) {
+      numbers[p].kept = addEdge(e, a, b);
       continue;
     }
     Split es(e);
     ccf::UIntTIndexManager::fillSplitStruct(es);
     const unsigned m = unsigned(vertices.size());
     vertices.push_back(es.membrane);
-    number[es.membrane] = m;
-    middleOf[pairKey(a, b)] = m;
-    addEdge(es.childP, a, m); // the half in which the new vertex lies positively
-    addEdge(es.childN, m, b);
-    edgeSplits.push_back({es, ab.first, ab.second});
+    numbers[p].middle = m;
+    numbers[p].half[0] = addEdge(es.childP, a, m); // the half in which the new vertex lies positively
+    numbers[p].half[1] = addEdge(es.childN, m, b);
+    edgeSplits.push_back({es, ab.first, ab.second, 0.5});
   }
+  // The edge (or half) from corner `from` along edge e.
+  auto sideFrom = [&](CCIndex e, CCIndex from) {
+    const Position p = s.edges.position(e);
+    const EdgeNumbers& n = numbers[p];
+    return n.kept != none ? n.kept : n.half[s.ends[p].first == from ? 0 : 1];
+  };
+  auto middleOf = [&](CCIndex e) { return numbers[s.edges.position(e)].middle; };
 
   std::vector<CCIndex> faces;
-  std::vector<std::vector<unsigned>> cycles;
-  std::set<CCIndex> replaced;
+  std::vector<std::vector<unsigned>> cycles, sides;
+  std::vector<char> replaced(s.faces.size(), 0);
   for(const Corners& c : quarters)
-    replaced.insert(c.face);
+    replaced[s.faces.position(c.face)] = 1;
   for(const auto& h : halves)
-    replaced.insert(h.first);
-  for(CCIndex f : cs.cellsOfDimension(2)) {
-    if(replaced.count(f))
-      continue;
-    std::vector<unsigned> cycle;
-    const std::vector<CCIndex> fv = cs.faceVertices(f);
+    replaced[s.faces.position(h.first)] = 1;
+  // Kept faces, in the complex's order, with the new vertices on their halved sides.
+  std::vector<Position> kept;
+  for(Position f = 0; f < s.faces.size(); ++f)
+    if(!replaced[f])
+      kept.push_back(f);
+  faces.resize(kept.size());
+  cycles.resize(kept.size());
+  sides.resize(kept.size());
+  CellNeighbors::forEach(kept.size(), [&](std::size_t i) {
+    const Position f = kept[i];
+    const auto fv = s.faces.corners(f);
+    const auto fe = s.faces.sides(f);
+    std::vector<unsigned>& cycle = cycles[i];
+    std::vector<unsigned>& side = sides[i];
     for(std::size_t k = 0; k < fv.size(); ++k) {
-      const unsigned a = vertexNumber(fv[k]), b = vertexNumber(fv[(k + 1) % fv.size()]);
-      cycle.push_back(a);
-      const auto m = middleOf.find(pairKey(a, b));
-      if(m != middleOf.end())
-        cycle.push_back(m->second);
+      cycle.push_back(vertexNumber(fv[k]));
+      const Position e = s.edges.position(fe[k]);
+      if(numbers[e].kept != none) {
+        side.push_back(numbers[e].kept);
+        continue;
+      }
+      const bool forward = s.ends[e].first == fv[k];
+      cycle.push_back(numbers[e].middle);
+      side.push_back(numbers[e].half[forward ? 0 : 1]);
+      side.push_back(numbers[e].half[forward ? 1 : 0]);
     }
-    faces.push_back(f);
-    cycles.push_back(cycle);
-  }
+    faces[i] = s.faces.cell(f);
+  });
   std::vector<CCIndex> made;
-  struct FaceSplit {
-    Split record;
-    double s;
-  };
-  std::vector<FaceSplit> faceSplits;
-  auto addFace = [&](const std::vector<unsigned>& cycle) {
+  auto addFace = [&](std::vector<unsigned> cycle) {
     const CCIndex f = CCIndexFactory.getIndex();
     faces.push_back(f);
-    cycles.push_back(cycle);
+    cycles.push_back(std::move(cycle));
+    sides.emplace_back();
     made.push_back(f);
     return f;
   };
-  auto newEdge = [&](unsigned a, unsigned b) {
-    const CCIndex e = CCIndexFactory.getIndex();
-    addEdge(e, a, b);
-    return e;
-  };
-  for(const Corners& c : quarters) {
-    unsigned v[3], m[3];
-    for(int i = 0; i < 3; ++i)
-      v[i] = vertexNumber(c.v[std::size_t(i)]);
-    for(int i = 0; i < 3; ++i)
-      m[i] = middleOf.at(pairKey(v[i], v[(i + 1) % 3]));
-    const CCIndex middle = addFace({m[0], m[1], m[2]});
+  auto newEdge = [&](unsigned a, unsigned b) { return addEdge(CCIndexFactory.getIndex(), a, b); };
+
+  // Each quarter makes its middle face, then each corner face with the edge that cuts it off: the
+  // indices are drawn in that order first, then the quarters are laid out side by side.
+  const std::size_t nq = quarters.size(), face0 = faces.size(), edge0 = edges.size(), split0 = faceSplits.size();
+  std::vector<CCIndex> drawn(7 * nq);
+  for(CCIndex& c : drawn)
+    c = CCIndexFactory.getIndex();
+  faces.resize(face0 + 4 * nq);
+  cycles.resize(face0 + 4 * nq);
+  sides.resize(face0 + 4 * nq);
+  made.resize(4 * nq);
+  edges.resize(edge0 + 3 * nq);
+  ends.resize(edge0 + 3 * nq);
+  faceSplits.resize(split0 + 3 * nq);
+  CellNeighbors::forEach(nq, [&](std::size_t q) {
+    const Corners& c = quarters[q];
+    const CCIndex* index = drawn.data() + 7 * q;
+    unsigned v[3], m[3], inner[3];
     for(int i = 0; i < 3; ++i) {
-      const CCIndex corner = addFace({v[i], m[i], m[(i + 2) % 3]});
-      faceSplits.push_back({Split(c.face, newEdge(m[(i + 2) % 3], m[i]), corner, middle), 0.75});
+      v[i] = vertexNumber(c.v[std::size_t(i)]);
+      m[i] = middleOf(c.e[std::size_t(i)]);
     }
-  }
+    const std::size_t middleAt = face0 + 4 * q;
+    const CCIndex middle = index[0];
+    faces[middleAt] = made[4 * q] = middle;
+    cycles[middleAt] = {m[0], m[1], m[2]};
+    for(std::size_t i = 0; i < 3; ++i) {
+      const std::size_t cornerAt = middleAt + 1 + i;
+      const CCIndex corner = index[1 + 2 * i];
+      faces[cornerAt] = made[4 * q + 1 + i] = corner;
+      cycles[cornerAt] = {v[i], m[i], m[(i + 2) % 3]};
+      inner[i] = unsigned(edge0 + 3 * q + i);
+      edges[inner[i]] = index[2 + 2 * i];
+      ends[inner[i]] = {m[(i + 2) % 3], m[i]};
+      faceSplits[split0 + 3 * q + i] = {Split(c.face, edges[inner[i]], corner, middle), CCIndex::UNDEF, CCIndex::UNDEF,
+                                        0.75};
+      sides[cornerAt] = {sideFrom(c.e[i], c.v[i]), inner[i], sideFrom(c.e[(i + 2) % 3], c.v[i])};
+    }
+    sides[middleAt] = {inner[1], inner[2], inner[0]};
+  });
   for(const auto& h : halves) {
-    const std::vector<CCIndex> fv = cs.faceVertices(h.first);
-    const auto ab = cs.edgeBounds(h.second);
+    const Position hf = s.faces.position(h.first);
+    const auto fv = s.faces.corners(hf);
+    const auto fe = s.faces.sides(hf);
+    const auto& ab = s.ends[s.edges.position(h.second)];
     for(std::size_t k = 0; k < 3; ++k) {
       const CCIndex a = fv[k], b = fv[(k + 1) % 3], o = fv[(k + 2) % 3];
       if(!((a == ab.first && b == ab.second) || (a == ab.second && b == ab.first)))
         continue;
       const unsigned na = vertexNumber(a), nb = vertexNumber(b), no = vertexNumber(o);
-      const unsigned m = middleOf.at(pairKey(na, nb));
-      const CCIndex first = addFace({na, m, no}), second = addFace({m, nb, no});
-      faceSplits.push_back({Split(h.first, newEdge(m, no), first, second), 0.5});
+      const unsigned m = middleOf(h.second);
+      const CCIndex first = addFace({na, m, no});
+      const CCIndex second = addFace({m, nb, no});
+      const unsigned cut = newEdge(m, no);
+      faceSplits.push_back({Split(h.first, edges[cut], first, second), CCIndex::UNDEF, CCIndex::UNDEF, 0.5});
+      sides[faces.size() - 2] = {sideFrom(h.second, a), cut, sideFrom(fe[(k + 2) % 3], o)};
+      sides[faces.size() - 1] = {sideFrom(h.second, b), sideFrom(fe[(k + 1) % 3], b), cut};
     }
   }
-
-  std::unordered_map<std::uint64_t, unsigned> edgeNumber;
-  edgeNumber.reserve(edges.size());
-  for(unsigned i = 0; i < ends.size(); ++i)
-    edgeNumber[pairKey(ends[i].first, ends[i].second)] = i;
-  std::vector<std::vector<unsigned>> sides(cycles.size());
-  for(std::size_t f = 0; f < cycles.size(); ++f)
-    for(std::size_t k = 0; k < cycles[f].size(); ++k)
-      sides[f].push_back(edgeNumber.at(pairKey(cycles[f][k], cycles[f][(k + 1) % cycles[f].size()])));
 
   CCStructure rebuilt(2);
   if(!ccFromFacesAndEdges(rebuilt, vertices, edges, ends, faces, cycles, sides))
     return false;
+  // The old complex is freed on a worker of its own while the records are made.
+  auto old = std::make_unique<CCStructure>(std::move(cs));
   cs = std::move(rebuilt);
+  tbb::task_group freeing;
+  struct Wait {
+    tbb::task_group& group;
+    ~Wait() { group.wait(); }
+  } waitForFreeing{freeing};
+  freeing.run([&old] { old.reset(); });
 
-  for(const EdgeSplit& e : edgeSplits) {
-    placeMidpoint(ia, e.record.membrane, e.a, e.b);
-    if(hook)
-      hook->splitCellUpdate(1, cs, e.record, e.a, e.b, 0.5);
+  // New vertices are distinct keys and only read their ends, so they are placed side by side.
+  CellNeighbors::forEach(edgeSplits.size(), [&](std::size_t i) {
+    const Subdivide::SplitRecord& e = edgeSplits[i];
+    placeMidpoint(ia, e.ss.membrane, e.a, e.b);
+  });
+  if(hook) {
+    hook->splitCellsUpdate(1, cs, edgeSplits);
+    hook->splitCellsUpdate(2, cs, faceSplits);
   }
-  if(hook)
-    for(const FaceSplit& f : faceSplits)
-      hook->splitCellUpdate(2, cs, f.record, CCIndex::UNDEF, CCIndex::UNDEF, f.s);
-  updateFaceGeometry(cs, ia, made);
+  // The new faces' geometry from their cycles, each from its lowest vertex as faceVertices gives it.
+  std::vector<P3> at(vertices.size());
+  CellNeighbors::forEach(vertices.size(), [&](std::size_t v) { at[v] = ia[vertices[v]].pos; });
+  const std::size_t first = faces.size() - made.size();
+  const long count = long(made.size());
+#pragma omp parallel num_threads(std::max(1, vltOmpNumThreads))
+  {
+    std::vector<P3> points;
+#pragma omp for schedule(static)
+    for(long k = 0; k < count; ++k) {
+      const std::vector<unsigned>& cycle = cycles[first + std::size_t(k)];
+      const std::size_t lowest = std::size_t(
+        std::min_element(cycle.begin(), cycle.end(), [&](unsigned a, unsigned b) { return vertices[a] < vertices[b]; }) -
+        cycle.begin());
+      points.clear();
+      for(std::size_t i = 0; i < cycle.size(); ++i)
+        points.push_back(at[cycle[(lowest + i) % cycle.size()]]);
+      storeFaceGeometry(ia[made[std::size_t(k)]], points);
+    }
+  }
   return true;
+}
+
+// The listed cells of the binding as flags by position.
+std::vector<char> flagsOf(const CellNeighbors& bound, const std::vector<CCIndex>& cells)
+{
+  std::vector<char> flags(bound.size(), 0);
+  for(CCIndex c : cells) {
+    const Position p = bound.position(c);
+    if(p != CellNeighbors::None)
+      flags[p] = 1;
+  }
+  return flags;
 }
 
 } // namespace
@@ -619,9 +821,12 @@ int splitEdges(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>&
   for(CCIndex e : edges)
     if(e.isCell() && cs.hasCell(e) && cs.dimensionOf(e) == 1)
       halved.insert(e);
-  if(cs.maxDimension() == 2 && 8 * halved.size() >= cs.cellCount(1) && halved.size() > 1
-     && rebuildSubdivided(cs, ia, {}, {}, halved, hook))
-    return int(halved.size());
+  if(cs.maxDimension() == 2 && 8 * halved.size() >= cs.cellCount(1) && halved.size() > 1) {
+    ensureCCF(cs);
+    const BoundSurface surface(cs);
+    if(rebuildSubdivided(cs, ia, surface, {}, {}, flagsOf(surface.edges, edges), hook))
+      return int(halved.size());
+  }
   int count = 0;
   for(CCIndex e : edges)
     count += splitEdge(cs, ia, e, hook) ? 1 : 0;
@@ -651,56 +856,66 @@ bool splitQuad(CCStructure& cs, CCIndexDataAttr& ia, CCIndex face, Subdivide* ho
 
 bool subdivideTriangles(CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& faces, Subdivide* hook)
 {
-  std::set<CCIndex> red;
-  for(CCIndex f : faces)
-    if(isTriangle(cs, f))
-      red.insert(f);
-  if(red.empty())
+  if(std::none_of(faces.begin(), faces.end(), [&](CCIndex f) { return isTriangle(cs, f); }))
     return false;
   ensureCCF(cs);
 
-  // Close the set: a triangle with two halved edges is cut into four as well.
-  std::set<CCIndex> halved;
-  std::vector<CCIndex> work(red.begin(), red.end());
-  while(!work.empty()) {
-    std::vector<CCIndex> next;
-    for(CCIndex f : work)
-      for(CCIndex e : cs.bounds(f)) {
-        if(!halved.insert(e).second)
-          continue;
-        for(CCIndex g : facesOfEdge(cs, e)) {
-          if(red.count(g) || cs.bounds(g).size() != 3)
-            continue;
-          int count = 0;
-          for(CCIndex ge : cs.bounds(g))
-            count += int(halved.count(ge));
-          if(count >= 2) {
-            red.insert(g);
-            next.push_back(g);
-          }
-        }
-      }
-    work.swap(next);
-  }
-
-  // What to cut, taken before any split.
+  // What to cut, planned before any split: the triangles to cut into four (a triangle with two
+  // halved edges as well), in ascending index order, and the triangles beside a halved edge to
+  // cut in two, by the halved edges in ascending order. A long list plans on a binding.
   std::vector<Corners> quarters;
-  for(CCIndex f : red) {
-    Corners c{f, cs.faceVertices(f), {}};
-    for(std::size_t i = 0; i < 3; ++i)
-      c.e.push_back(cs.edgeBetween(c.v[i], c.v[(i + 1) % 3]));
-    quarters.push_back(std::move(c));
-  }
   std::vector<std::pair<CCIndex, CCIndex>> halves; // (triangle, halved edge)
-  for(CCIndex e : halved)
-    for(CCIndex g : facesOfEdge(cs, e))
-      if(!red.count(g) && cs.bounds(g).size() == 3)
-        halves.emplace_back(g, e);
+  std::vector<CCIndex> halved;
+  std::unique_ptr<BoundSurface> bound;
+  if(8 * faces.size() >= cs.cellCount(2)) {
+    bound = std::make_unique<BoundSurface>(cs);
+    const BoundSurface& b = *bound;
+    FlagMarks red{std::vector<char>(b.faces.size(), 0)}, cut{std::vector<char>(b.edges.size(), 0)};
+    std::vector<Position> work;
+    for(CCIndex f : faces) {
+      const Position p = b.faces.position(f);
+      if(p != CellNeighbors::None && b.triangle(p) && red.insert(p))
+        work.push_back(p);
+    }
+    std::sort(work.begin(), work.end(), [&](Position x, Position y) { return b.faces.cell(x) < b.faces.cell(y); });
+    closeQuartered(b, work, red, cut);
+    for(CCIndex f : BoundSurface::ascending(b.faces, red.flags)) {
+      const Position p = b.faces.position(f);
+      quarters.push_back({f, {b.faces.corners(p).begin(), b.faces.corners(p).end()},
+                          {b.faces.sides(p).begin(), b.faces.sides(p).end()}});
+    }
+    halved = BoundSurface::ascending(b.edges, cut.flags);
+    for(CCIndex e : halved)
+      for(Position g : b.facesOn(b.edges.position(e)))
+        if(!red.count(g) && b.triangle(g))
+          halves.emplace_back(b.faces.cell(g), e);
+  } else {
+    const QueriedSurface q{cs};
+    SetMarks red, cut;
+    for(CCIndex f : faces)
+      if(isTriangle(cs, f))
+        red.insert(f);
+    closeQuartered(q, std::vector<CCIndex>(red.cells.begin(), red.cells.end()), red, cut);
+    for(CCIndex f : red.cells) {
+      Corners c{f, cs.faceVertices(f), {}};
+      for(std::size_t i = 0; i < 3; ++i)
+        c.e.push_back(cs.edgeBetween(c.v[i], c.v[(i + 1) % 3]));
+      quarters.push_back(std::move(c));
+    }
+    halved.assign(cut.cells.begin(), cut.cells.end());
+    for(CCIndex e : halved)
+      for(CCIndex g : facesOfEdge(cs, e))
+        if(!red.count(g) && q.triangle(g))
+          halves.emplace_back(g, e);
+  }
 
   // Cutting most of a surface is faster as one rebuild than as single splits.
-  if(cs.maxDimension() == 2 && 4 * (quarters.size() + halves.size()) >= cs.cellCount(2)
-     && rebuildSubdivided(cs, ia, quarters, halves, halved, hook))
-    return true;
+  if(cs.maxDimension() == 2 && 4 * (quarters.size() + halves.size()) >= cs.cellCount(2)) {
+    if(!bound)
+      bound = std::make_unique<BoundSurface>(cs);
+    if(rebuildSubdivided(cs, ia, *bound, quarters, halves, flagsOf(bound->edges, halved), hook))
+      return true;
+  }
 
   std::map<CCIndex, CCIndex> middle;
   for(CCIndex e : halved) {

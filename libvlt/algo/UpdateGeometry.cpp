@@ -1,5 +1,6 @@
 #include "algo/UpdateGeometry.h"
 
+#include "algo/CellNeighbors.h"
 #include "base/Environment.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -24,24 +25,20 @@ struct FaceGeometry {
 
 // Fan triangles around the vertex mean: their summed area vector gives the normal and area, and
 // their area-weighted centres the face centre (exact for planar polygons, sensible otherwise).
-FaceGeometry faceGeometry(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex f)
+FaceGeometry polygonGeometry(const P3* p, std::size_t n)
 {
   FaceGeometry g;
-  const std::vector<CCIndex> vs = cs.faceVertices(f);
-  if(vs.size() < 3)
+  if(n < 3)
     return g;
-  std::vector<P3> p(vs.size());
   P3 mean;
-  for(std::size_t i = 0; i < vs.size(); ++i) {
-    p[i] = ia[vs[i]].pos;
+  for(std::size_t i = 0; i < n; ++i)
     mean += p[i];
-  }
-  mean /= double(vs.size());
+  mean /= double(n);
   P3 areaVec, weighted;
   double weights = 0.0;
-  for(std::size_t i = 0; i < p.size(); ++i) {
+  for(std::size_t i = 0; i < n; ++i) {
     const P3& a = p[i];
-    const P3& b = p[(i + 1) % p.size()];
+    const P3& b = p[(i + 1) % n];
     const P3 t = (a - mean) ^ (b - mean);
     areaVec += t;
     const double w = t.norm();
@@ -54,6 +51,23 @@ FaceGeometry faceGeometry(const CCStructure& cs, const CCIndexDataAttr& ia, CCIn
   g.normal = g.area > 0.0 ? areaVec / twiceArea : P3();
   g.centre = weights > 0.0 && std::isfinite(weights) ? weighted / weights : mean;
   return g;
+}
+
+// The same for the face's vertices in the order faceVertices gives.
+template <typename Vertices> FaceGeometry faceGeometryOf(const CCIndexDataAttr& ia, const Vertices& vs)
+{
+  const std::size_t n = vs.size();
+  P3 small[16];
+  std::vector<P3> large(n > 16 ? n : 0);
+  P3* p = n > 16 ? large.data() : small;
+  for(std::size_t i = 0; i < n; ++i)
+    p[i] = ia[vs[i]].pos;
+  return polygonGeometry(p, n);
+}
+
+FaceGeometry faceGeometry(const CCStructure& cs, const CCIndexDataAttr& ia, CCIndex f)
+{
+  return faceGeometryOf(ia, cs.faceVertices(f));
 }
 
 void storeFace(CCIndexData& d, const FaceGeometry& g)
@@ -110,6 +124,21 @@ bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, const std::v
 {
   std::atomic<bool> ok{true};
   const CCIndexDataAttr& read = ia;
+  // A good share of the faces: their corners bound at once instead of asked face by face.
+  if(cs.maxDimension() >= 2 && faces.size() >= 1024 && 4 * faces.size() >= cs.cellCount(2)) {
+    CellNeighbors bound;
+    bound.bind(cs, 2, {});
+    bound.bindCorners(cs);
+    CellNeighbors::forEach(faces.size(), [&](std::size_t i) {
+      const CellNeighbors::Position f = bound.position(faces[i]);
+      const FaceGeometry g =
+        f == CellNeighbors::None ? FaceGeometry() : faceGeometryOf(read, bound.corners(f));
+      if(!g.valid)
+        ok = false;
+      storeFace(ia[faces[i]], g);
+    });
+    return ok;
+  }
   // Faces are distinct keys and only vertices are read, so the writes need no lock.
 #pragma omp parallel for schedule(dynamic, 256) num_threads(vltOmpNumThreads)
   for(std::ptrdiff_t i = 0; i < std::ptrdiff_t(faces.size()); ++i) {
@@ -119,6 +148,13 @@ bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, const std::v
     storeFace(ia[faces[std::size_t(i)]], g);
   }
   return ok;
+}
+
+bool storeFaceGeometry(CCIndexData& face, const std::vector<P3>& points)
+{
+  const FaceGeometry g = polygonGeometry(points.data(), points.size());
+  storeFace(face, g);
+  return g.valid;
 }
 
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia)

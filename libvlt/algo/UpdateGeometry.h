@@ -5,6 +5,7 @@
 // get a zero normal and a zero measure, never NaN.
 
 #include "cc/CCIndex.h"
+#include "geom/Vector.h"
 
 #include <vector>
 
@@ -21,6 +22,10 @@ bool updateGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, const std::vector<CCIndex>& faces);
 bool updateFaceGeometry(const CCStructure& cs, CCIndexDataAttr& ia, CCIndex face);
+// What updateFaceGeometry stores for a face whose vertices, in the order faceVertices gives them,
+// lie at these points (for builders that know them before the complex does). False, with zeros
+// stored, for fewer than three points.
+bool storeFaceGeometry(CCIndexData& face, const std::vector<Vector<3, double>>& points);
 // From the vertex positions alone; the faces' records are not read.
 void updateVolumeGeometry(const CCStructure& cs, CCIndexDataAttr& ia);
 // Area-weighted mean of the incident faces' normals; needs the faces' geometry.

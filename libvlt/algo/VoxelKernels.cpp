@@ -1,11 +1,13 @@
 #include "algo/VoxelKernels.h"
 
 #include "base/Environment.h"
+#include "base/Progress.h"
 #include "base/Random.h"
 
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -94,8 +96,28 @@ template <typename F> int guarded(F body)
   }
 }
 
+// The stop request as the loops of one kernel see it. Each thread asks at the start of a slice,
+// row or plane and skips it once the user has cancelled; nothing is thrown inside a parallel
+// region, the kernel looks at cancelled() after the loop.
+class Poll {
+public:
+  bool stop()
+  {
+    if(_cancelled.load(std::memory_order_relaxed))
+      return true;
+    if(!progressCanceled())
+      return false;
+    _cancelled.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  bool cancelled() const { return _cancelled.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<bool> _cancelled{false};
+};
+
 // The frame of a kernel: checks the volume, then takes the refusal of its other arguments
-// (non-zero), and runs body(grid) on a volume that holds voxels.
+// (non-zero), and runs body(grid, poll) on a volume that holds voxels.
 template <typename Body>
 int runKernel(const Vector<3, int>& size, const HostVector<ushort>& in, const HostVector<ushort>& out, int refusal,
               Body body)
@@ -107,31 +129,40 @@ int runKernel(const Vector<3, int>& size, const HostVector<ushort>& in, const Ho
     return refusal;
   if(g.N == 0)
     return 0;
+  Poll poll;
   return guarded([&] {
-    body(g);
-    return 0;
+    body(g, poll);
+    return poll.cancelled() ? kernelCancelled : 0;
   });
 }
 
 // An uninitialised work buffer.
 template <typename T> std::unique_ptr<T[]> buffer(size_t n) { return std::unique_ptr<T[]>(new T[std::max<size_t>(n, 1)]); }
 
-// The input to read while out is written: a copy when both are one buffer.
-class Source {
+// Where a kernel writes its result: out itself, or, when out is the input, a buffer aside that
+// becomes out's voxels once the result is complete. So the input can be read throughout and is
+// unchanged after a cancel.
+class Target {
 public:
-  Source(const HostVector<ushort>& in, const HostVector<ushort>& out) : _data(in.data())
+  Target(const HostVector<ushort>& in, HostVector<ushort>& out) : _out(out), _data(out.data())
   {
-    if(in.data() == out.data() && !in.empty()) {
-      _copy = buffer<ushort>(in.size());
-      std::memcpy(_copy.get(), in.data(), in.size() * sizeof(ushort));
-      _data = _copy.get();
+    if(in.data() == out.data()) {
+      _aside.resizeForOverwrite(out.size());
+      _data = _aside.data();
     }
   }
-  const ushort* data() const { return _data; }
+  ushort* data() const { return _data; }
+  // Hands a complete result to out; after a cancel out keeps its voxels.
+  void commit(const Poll& poll)
+  {
+    if(!poll.cancelled() && _data != _out.data())
+      _out.swap(_aside);
+  }
 
 private:
-  std::unique_ptr<ushort[]> _copy;
-  const ushort* _data;
+  HostVector<ushort>& _out;
+  HostVector<ushort> _aside;
+  ushort* _data;
 };
 
 size_t clampIndex(long i, size_t n) { return i < 0 ? 0 : size_t(i) >= n ? n - 1 : size_t(i); }
@@ -143,8 +174,9 @@ size_t clampIndex(long i, size_t n) { return i < 0 ? 0 : size_t(i) >= n ? n - 1 
 using Taps = std::vector<float>;
 
 // Convolves in along x, y and z into a float volume and hands every voxel's result to
-// finish(index, value) in the last pass; in is read only in the first pass.
-template <typename Finish> void convolve(const Grid& g, const Taps taps[3], const ushort* in, Finish finish)
+// finish(index, value) in the last pass; in is read only in the first pass. Once poll is
+// cancelled, part of the voxels are not finished.
+template <typename Finish> void convolve(const Grid& g, const Taps taps[3], const ushort* in, Poll& poll, Finish finish)
 {
   const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
@@ -157,6 +189,8 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
   std::unique_ptr<float[]> pads = buffer<float>(size_t(nt) * padLength);
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     float* pad = pads.get() + size_t(omp_get_thread_num()) * padLength;
     for(size_t y = 0; y < Y; ++y) {
       const ushort* src = in + g.row(y, size_t(z));
@@ -179,11 +213,16 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
     }
   }
 
+  if(poll.cancelled())
+    return;
+
   if(!taps[1].empty()) {
     const long cy = long(taps[1].size() / 2);
     std::unique_ptr<float[]> slices = buffer<float>(size_t(nt) * g.slice());
 #pragma omp parallel for schedule(static) num_threads(nt)
     for(long z = 0; z < Z; ++z) {
+      if(poll.stop())
+        continue;
       float* S = slices.get() + size_t(omp_get_thread_num()) * g.slice();
       const float* slice = F + g.slice() * size_t(z);
       for(size_t y = 0; y < Y; ++y) {
@@ -199,12 +238,16 @@ template <typename Finish> void convolve(const Grid& g, const Taps taps[3], cons
       }
       std::memcpy(F + g.slice() * size_t(z), S, g.slice() * sizeof(float));
     }
+    if(poll.cancelled())
+      return;
   }
 
   const long cz = long(taps[2].size() / 2);
   std::unique_ptr<float[]> rows = buffer<float>(size_t(nt) * X);
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     float* acc = rows.get() + size_t(omp_get_thread_num()) * X;
     for(size_t y = 0; y < Y; ++y) {
       const size_t row = g.row(y, size_t(z));
@@ -284,7 +327,8 @@ template <typename Acc, typename Get, typename Put> void windowSums(size_t count
   }
 }
 
-template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t window, const ushort* in, ushort* out)
+template <typename Acc>
+void boxMean(const Grid& g, const size_t r[3], uint64_t window, const ushort* in, ushort* out, Poll& poll)
 {
   const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
@@ -292,12 +336,17 @@ template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t 
   std::unique_ptr<Acc[]> sums = buffer<Acc>(g.N);
   Acc* T = sums.get();
 #pragma omp parallel for schedule(static) num_threads(nt)
-  for(long z = 0; z < Z; ++z)
+  for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     for(size_t y = 0; y < Y; ++y) {
       const ushort* src = in + g.row(y, size_t(z));
       Acc* dst = T + g.row(y, size_t(z));
       windowSums<Acc>(X, r[0], [&](size_t i) { return src[i]; }, [&](size_t i, Acc s) { dst[i] = s; });
     }
+  }
+  if(poll.cancelled())
+    return;
 
   // Along y and z whole rows move at once; acc holds the row of window sums.
   std::unique_ptr<Acc[]> scratch = buffer<Acc>(size_t(nt) * (g.slice() + X));
@@ -331,6 +380,8 @@ template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t 
 
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     Acc* S = scratch.get() + size_t(omp_get_thread_num()) * (g.slice() + X);
     Acc* acc = S + g.slice();
     Acc* slice = T + g.slice() * size_t(z);
@@ -338,11 +389,15 @@ template <typename Acc> void boxMean(const Grid& g, const size_t r[3], uint64_t 
               [&](size_t y, const Acc* a) { std::copy(a, a + X, S + X * y); });
     std::copy(S, S + g.slice(), slice);
   }
+  if(poll.cancelled())
+    return;
 
   const Acc half = Acc(window / 2), w = Acc(window);
   const long Yl = long(Y);
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long y = 0; y < Yl; ++y) {
+    if(poll.stop())
+      continue;
     Acc* acc = scratch.get() + size_t(omp_get_thread_num()) * (g.slice() + X);
     slideRows(g.Z, r[2], acc, [&](size_t z) { return T + g.row(size_t(y), z); },
               [&](size_t z, const Acc* a) {
@@ -423,8 +478,9 @@ void forgetfulMedian(const ushort* const* lanes, size_t n, size_t count, ushort*
 }
 
 // Box median from src into dst (separate buffers), small windows: every output row reads padded
-// copies of its source rows, so replicated border voxels are plain duplicates.
-void forgetfulBoxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst)
+// copies of its source rows, so replicated border voxels are plain duplicates. A median row may
+// take long, so the poll is per row.
+void forgetfulBoxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst, Poll& poll)
 {
   const int nt = threadsFor(g.N);
   const size_t X = g.X, padded = X + 2 * r[0];
@@ -438,7 +494,7 @@ void forgetfulBoxMedian(const Grid& g, const size_t r[3], uint64_t window, const
     ushort* pad = pads.get() + size_t(omp_get_thread_num()) * pairs * padded;
     ushort* work = buffers.get() + size_t(omp_get_thread_num()) * held * medianBlock;
     const ushort* lanes[forgetfulWindow];
-    for(size_t y = 0; y < g.Y; ++y) {
+    for(size_t y = 0; y < g.Y && !poll.stop(); ++y) {
       size_t j = 0, k = 0;
       for(long dz = -long(r[2]); dz <= long(r[2]); ++dz)
         for(long dy = -long(r[1]); dy <= long(r[1]); ++dy, ++j) {
@@ -455,11 +511,11 @@ void forgetfulBoxMedian(const Grid& g, const size_t r[3], uint64_t window, const
   }
 }
 
-// Box median from src into dst (separate buffers).
-void boxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst)
+// Box median from src into dst (separate buffers), polled per row.
+void boxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* src, ushort* dst, Poll& poll)
 {
   if(window <= forgetfulWindow) {
-    forgetfulBoxMedian(g, r, window, src, dst);
+    forgetfulBoxMedian(g, r, window, src, dst, poll);
     return;
   }
   const int nt = threadsFor(g.N);
@@ -476,7 +532,7 @@ void boxMedian(const Grid& g, const size_t r[3], uint64_t window, const ushort* 
     ushort* v = values.get() + size_t(omp_get_thread_num()) * distinct;
     std::pair<ushort, uint64_t>* vw = weighted.get() + size_t(omp_get_thread_num()) * distinct;
     const AxisWindow wz(size_t(z), r[2], g.Z);
-    for(size_t y = 0; y < g.Y; ++y) {
+    for(size_t y = 0; y < g.Y && !poll.stop(); ++y) {
       const AxisWindow wy(y, r[1], g.Y);
       for(size_t x = 0; x < g.X; ++x) {
         const AxisWindow wx(x, r[0], g.X);
@@ -539,7 +595,7 @@ template <typename Op> void rowWindow(ushort* acc, const ushort* src, size_t n, 
 }
 
 // Box maximum or minimum as three passes; src is read only in the first, so dst may be src.
-template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const ushort* src, ushort* dst)
+template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const ushort* src, ushort* dst, Poll& poll)
 {
   const int nt = threadsFor(g.N);
   const size_t X = g.X, Y = g.Y;
@@ -547,17 +603,24 @@ template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const 
   std::unique_ptr<ushort[]> volume = buffer<ushort>(g.N);
   ushort* T = volume.get();
 #pragma omp parallel for schedule(static) num_threads(nt)
-  for(long z = 0; z < Z; ++z)
+  for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     for(size_t y = 0; y < Y; ++y) {
       const size_t row = g.row(y, size_t(z));
       std::copy(src + row, src + row + X, T + row);
       rowWindow<Op>(T + row, src + row, X, r[0]);
     }
+  }
+  if(poll.cancelled())
+    return;
 
   // Along y and z whole rows (slices) combine at once.
   std::unique_ptr<ushort[]> slices = buffer<ushort>(size_t(nt) * g.slice());
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     ushort* S = slices.get() + size_t(omp_get_thread_num()) * g.slice();
     ushort* slice = T + g.slice() * size_t(z);
     std::copy(slice, slice + g.slice(), S);
@@ -579,10 +642,14 @@ template <typename Op> void boxExtremum(const Grid& g, const size_t r[3], const 
       }
     std::copy(S, S + g.slice(), slice);
   }
+  if(poll.cancelled())
+    return;
 
   const size_t n = g.slice();
 #pragma omp parallel for schedule(static) num_threads(nt)
   for(long z = 0; z < Z; ++z) {
+    if(poll.stop())
+      continue;
     ushort* acc = dst + n * size_t(z);
     std::copy(T + n * size_t(z), T + n * size_t(z + 1), acc);
     for(size_t d = 1; d <= std::min(r[2], g.Z - 1); ++d) {
@@ -640,14 +707,14 @@ std::vector<EllipsoidRow> ellipsoidRows(const size_t r[3])
   return rows;
 }
 
-// Ellipsoid maximum or minimum from src into dst (separate buffers).
-template <typename Op> void roundExtremum(const Grid& g, const size_t r[3], const ushort* src, ushort* dst)
+// Ellipsoid maximum or minimum from src into dst (separate buffers), polled per row.
+template <typename Op> void roundExtremum(const Grid& g, const size_t r[3], const ushort* src, ushort* dst, Poll& poll)
 {
   const std::vector<EllipsoidRow> rows = ellipsoidRows(r);
   const long Z = long(g.Z);
 #pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
   for(long z = 0; z < Z; ++z)
-    for(size_t y = 0; y < g.Y; ++y) {
+    for(size_t y = 0; y < g.Y && !poll.stop(); ++y) {
       ushort* acc = dst + g.row(y, size_t(z));
       std::fill(acc, acc + g.X, Op::identity);
       for(const EllipsoidRow& e : rows) {
@@ -659,16 +726,13 @@ template <typename Op> void roundExtremum(const Grid& g, const size_t r[3], cons
     }
 }
 
-// Maximum or minimum over the box or the ellipsoid, from src (which may be dst's buffer).
-template <typename Op>
-void extremum(const Grid& g, const size_t r[3], bool round, const HostVector<ushort>& in, HostVector<ushort>& out)
+// Maximum or minimum over the box or the ellipsoid, from src into dst (separate buffers).
+template <typename Op> void extremum(const Grid& g, const size_t r[3], bool round, const ushort* src, ushort* dst, Poll& poll)
 {
-  if(!round) {
-    boxExtremum<Op>(g, r, in.data(), out.data());
-    return;
-  }
-  const Source src(in, out);
-  roundExtremum<Op>(g, r, src.data(), out.data());
+  if(round)
+    roundExtremum<Op>(g, r, src, dst, poll);
+  else
+    boxExtremum<Op>(g, r, src, dst, poll);
 }
 
 }
@@ -742,22 +806,27 @@ int gaussianBlurGPU(const Vector<3, int>& size, const Vector<3, float>& step, co
                     const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   Taps taps[3];
-  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }), [&](const Grid& g) {
-    ushort* dst = out.data();
-    convolve(g, taps, in.data(), [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
-  });
+  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }),
+                   [&](const Grid& g, Poll& poll) {
+                     Target target(in, out);
+                     ushort* dst = target.data();
+                     convolve(g, taps, in.data(), poll, [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
+                     target.commit(poll);
+                   });
 }
 
 int averageGPU(const Vector<3, int>& size, const Vector<3, int>& radius, const HostVector<ushort>& in,
                HostVector<ushort>& out)
 {
   Box box;
-  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
     // 32-bit sums hold a window of up to 65535 voxels of 65535 and half a window for rounding.
     if(box.window <= 65535)
-      boxMean<uint32_t>(g, box.r, box.window, in.data(), out.data());
+      boxMean<uint32_t>(g, box.r, box.window, in.data(), target.data(), poll);
     else
-      boxMean<uint64_t>(g, box.r, box.window, in.data(), out.data());
+      boxMean<uint64_t>(g, box.r, box.window, in.data(), target.data(), poll);
+    target.commit(poll);
   });
 }
 
@@ -765,9 +834,10 @@ int medianGPU(const Vector<3, int>& size, const Vector<3, int>& radius, const Ho
               HostVector<ushort>& out)
 {
   Box box;
-  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
-    const Source src(in, out);
-    boxMedian(g, box.r, box.window, src.data(), out.data());
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
+    boxMedian(g, box.r, box.window, in.data(), target.data(), poll);
+    target.commit(poll);
   });
 }
 
@@ -775,18 +845,19 @@ int medianOfMediansGPU(const Vector<3, int>& size, const Vector<3, int>& radius,
                        HostVector<ushort>& out)
 {
   Box box;
-  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g, Poll& poll) {
     std::unique_ptr<ushort[]> a = buffer<ushort>(g.N), b = buffer<ushort>(g.N);
     std::memcpy(a.get(), in.data(), g.N * sizeof(ushort));
-    for(int k = 0; k < 3; ++k) {
+    for(int k = 0; k < 3 && !poll.cancelled(); ++k) {
       if(box.r[k] == 0)
         continue;
       size_t along[3] = {0, 0, 0};
       along[k] = box.r[k];
-      boxMedian(g, along, 2 * uint64_t(box.r[k]) + 1, a.get(), b.get());
+      boxMedian(g, along, 2 * uint64_t(box.r[k]) + 1, a.get(), b.get(), poll);
       std::swap(a, b);
     }
-    std::memcpy(out.data(), a.get(), g.N * sizeof(ushort));
+    if(!poll.cancelled())
+      std::memcpy(out.data(), a.get(), g.N * sizeof(ushort));
   });
 }
 
@@ -794,16 +865,18 @@ int sharpenGPU(const Vector<3, int>& size, const Vector<3, float>& step, const V
                const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   Taps taps[3];
-  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }), [&](const Grid& g) {
-    // Voxel i of in is read before voxel i of out is written, so one buffer is fine.
-    const ushort* src = in.data();
-    ushort* dst = out.data();
-    const double a = amount;
-    convolve(g, taps, src, [src, dst, a](size_t i, float blur) {
-      const double v = src[i];
-      dst[i] = roundToVoxel(v + a * (v - double(blur)));
-    });
-  });
+  return runKernel(size, in, out, guarded([&] { return gaussianSetup(step, sigma, taps); }),
+                   [&](const Grid& g, Poll& poll) {
+                     Target target(in, out);
+                     const ushort* src = in.data();
+                     ushort* dst = target.data();
+                     const double a = amount;
+                     convolve(g, taps, src, poll, [src, dst, a](size_t i, float blur) {
+                       const double v = src[i];
+                       dst[i] = roundToVoxel(v + a * (v - double(blur)));
+                     });
+                     target.commit(poll);
+                   });
 }
 
 int applyKernelGPU(const Vector<3, int>& size, const HostVector<float>& xKernel, const HostVector<float>& yKernel,
@@ -814,36 +887,41 @@ int applyKernelGPU(const Vector<3, int>& size, const HostVector<float>& xKernel,
   for(const HostVector<float>* k : kernels)
     if(!k->empty() && (k->size() < 3 || k->size() % 2 == 0))
       refusal = BadArgument;
-  return runKernel(size, in, out, refusal, [&](const Grid& g) {
+  return runKernel(size, in, out, refusal, [&](const Grid& g, Poll& poll) {
     // A convolution is a correlation with the kernel reversed.
     Taps taps[3];
     for(int k = 0; k < 3; ++k)
       taps[k].assign(kernels[k]->data(), kernels[k]->data() + kernels[k]->size());
     for(Taps& t : taps)
       std::reverse(t.begin(), t.end());
-    ushort* dst = out.data();
-    convolve(g, taps, in.data(), [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
+    Target target(in, out);
+    ushort* dst = target.data();
+    convolve(g, taps, in.data(), poll, [dst](size_t i, float v) { dst[i] = roundToVoxel(v); });
+    target.commit(poll);
   });
 }
 
 int colorGradGPU(const Vector<3, int>& size, float divisor, const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   const int refusal = divisor > 0.0f && std::isfinite(divisor) ? 0 : BadArgument;
-  return runKernel(size, in, out, refusal, [&](const Grid& g) {
-    const Source source(in, out);
-    const ushort* src = source.data();
-    ushort* dst = out.data();
+  return runKernel(size, in, out, refusal, [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
+    const ushort* src = in.data();
+    ushort* dst = target.data();
     const size_t n = g.slice();
     const double scale = 0.5 / double(divisor);
     const long Z = long(g.Z);
 #pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
     for(long z = 0; z < Z; ++z) {
+      if(poll.stop())
+        continue;
       const ushort* up = src + n * clampIndex(z + 1, g.Z);
       const ushort* down = src + n * clampIndex(z - 1, g.Z);
       ushort* o = dst + n * size_t(z);
       for(size_t i = 0; i < n; ++i)
         o[i] = roundToVoxel(std::abs(int(up[i]) - int(down[i])) * scale);
     }
+    target.commit(poll);
   });
 }
 
@@ -851,30 +929,40 @@ int dilateGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool rou
               HostVector<ushort>& out)
 {
   Box box;
-  return runKernel(size, in, out, checkRadius(radius, box),
-                   [&](const Grid& g) { extremum<Max>(g, box.r, round, in, out); });
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
+    extremum<Max>(g, box.r, round, in.data(), target.data(), poll);
+    target.commit(poll);
+  });
 }
 
 int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labels, bool round,
              const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   Box box;
-  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g) {
+  return runKernel(size, in, out, checkRadius(radius, box), [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
+    ushort* o = target.data();
     if(!labels) {
-      extremum<Min>(g, box.r, round, in, out);
+      extremum<Min>(g, box.r, round, in.data(), o, poll);
+      target.commit(poll);
       return;
     }
     // A label stays where the neighbourhood's minimum and maximum are both that label.
     HostVector<ushort> highest(g.N);
-    extremum<Max>(g, box.r, round, in, highest);
-    extremum<Min>(g, box.r, round, in, out);
-    ushort* o = out.data();
+    extremum<Max>(g, box.r, round, in.data(), highest.data(), poll);
+    if(poll.cancelled())
+      return;
+    extremum<Min>(g, box.r, round, in.data(), o, poll);
+    if(poll.cancelled())
+      return;
     const ushort* h = highest.data();
     const long N = long(g.N);
 #pragma omp parallel for schedule(static) num_threads(threadsFor(g.N))
     for(long i = 0; i < N; ++i)
       if(o[i] != h[i])
         o[i] = 0;
+    target.commit(poll);
   });
 }
 
@@ -882,19 +970,21 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
                   const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   const int refusal = multiplier > 0.0f && std::isfinite(multiplier) ? 0 : BadArgument;
-  return runKernel(size, in, out, refusal, [&](const Grid& g) {
+  return runKernel(size, in, out, refusal, [&](const Grid& g, Poll& poll) {
+    Target target(in, out);
     const int nt = threadsFor(g.N);
     const size_t X = g.X;
     // Per thread and x: the column's threshold, then its first and last voxel above it.
     std::unique_ptr<double[]> limits = buffer<double>(size_t(nt) * X);
     std::unique_ptr<size_t[]> ends = buffer<size_t>(size_t(nt) * 2 * X);
     const ushort* src = in.data();
-    ushort* dst = out.data();
+    ushort* dst = target.data();
     const double t = threshold, m = multiplier, a = adaptedThreshold;
     const long Y = long(g.Y);
-    // A thread reads the whole plane of its y before writing it, so in may be out.
 #pragma omp parallel for schedule(static) num_threads(nt)
     for(long y = 0; y < Y; ++y) {
+      if(poll.stop())
+        continue;
       double* limit = limits.get() + size_t(omp_get_thread_num()) * X;
       size_t* first = ends.get() + size_t(omp_get_thread_num()) * 2 * X;
       size_t* last = first + X;
@@ -924,6 +1014,7 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
           row[x] = first[x] <= z && z <= last[x] ? fill : ushort(0);
       }
     }
+    target.commit(poll);
   });
 }
 

@@ -18,6 +18,11 @@
 //   neighbourhood along it. Sigmas and steps are in micrometres.
 // - Results computed in floating point are rounded to the nearest integer (halves away from 0)
 //   and clamped to 0..65535 before they are stored; a result that is not a number stores 0.
+// - Stop (all but clipStackGPU, a single light pass): every thread polls
+//   vlt::progressCanceled() at each slice, row or plane it starts and skips the rest once the
+//   user has cancelled; the kernel then returns kernelCancelled. A cancelled kernel leaves in as
+//   it was: run in place, it leaves the volume unchanged, because its result replaces the voxels
+//   only once it is complete. A separate out may hold part of the result.
 
 #include "base/HostVector.h"
 #include "geom/Vector.h"
@@ -28,6 +33,9 @@
 #include <cstddef>
 
 namespace vlt {
+
+// The result of a kernel that the user cancelled before it finished.
+constexpr int kernelCancelled = 5;
 
 // Six plane equations (a, b, c, d) in stack coordinates, in the order plane 1 positive side,
 // plane 1 negative side, plane 2 positive, plane 2 negative, plane 3 positive, plane 3 negative.

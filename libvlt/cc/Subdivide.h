@@ -5,6 +5,8 @@
 #include "cc/CCIndex.h"
 #include "cc/SplitStructG.h"
 
+#include <vector>
+
 namespace vlt {
 
 class CCStructure;
@@ -21,6 +23,21 @@ public:
                                const ccf::SplitStructG<CCIndex>& /*ss*/, CCIndex /*a*/ = CCIndex(),
                                CCIndex /*b*/ = CCIndex(), double /*s*/ = 0.5)
   {
+  }
+
+  // One split of a batch, with the arguments splitCellUpdate takes.
+  struct SplitRecord {
+    ccf::SplitStructG<CCIndex> ss;
+    CCIndex a, b;
+    double s;
+  };
+  // Many splits of one dimension made together, in order. None of them reads a cell another one
+  // makes, and the splits of one parent follow one another, so a hook may handle them side by
+  // side; this one calls splitCellUpdate for each in turn.
+  virtual void splitCellsUpdate(unsigned short dim, const CCStructure& cs, const std::vector<SplitRecord>& splits)
+  {
+    for(const SplitRecord& r : splits)
+      splitCellUpdate(dim, cs, r.ss, r.a, r.b, r.s);
   }
 };
 

@@ -113,31 +113,56 @@ void DiffusionDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::Verte
 {
   requireMaps();
   diffusion = vectorFrom<V>(parmNumbers("Diffusion"));
-  const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
-  parallelCells(vertices.size(), [&](std::size_t i) {
-    const CCIndex v = vertices[i];
-    CellData& record = (*cellData)[v];
-    record.vertexMeasure = positiveMeasure((*indexAttr)[v]);
+  _vertices.bind(solver.graph, 0);
+  _records = _vertices.records(*cellData);
+  std::vector<CCIndexData*> index = _vertices.records(*indexAttr);
+  std::vector<CCIndexData*> edges(_vertices.entries());
+  CellNeighbors::forEach(_vertices.size(), [&](std::size_t i) {
+    const auto via = _vertices.via(CellNeighbors::Position(i));
+    for(std::size_t k = 0; k < via.size(); ++k)
+      edges[_vertices.rowBegin(CellNeighbors::Position(i)) + k] = &(*indexAttr)[via[k]];
+  });
+  CellNeighbors::forEach(_vertices.size(), [&](std::size_t i) {
+    CellData& record = *_records[i];
+    record.vertexMeasure = positiveMeasure(*index[i]);
     record.edgeMeasureSum = 0;
     // Threads that meet one edge from both ends write the same 1.
-    for(const CCIndex& n : solver.graph.neighbors(v))
-      record.edgeMeasureSum += positiveMeasure((*indexAttr)[solver.graph.edgeBetween(v, n)]);
+    for(std::size_t k = _vertices.rowBegin(CellNeighbors::Position(i)); k < _vertices.rowEnd(CellNeighbors::Position(i)); ++k)
+      record.edgeMeasureSum += positiveMeasure(*edges[k]);
   });
+  _indexRecords.assign(index.begin(), index.end());
+  _edgeRecords.assign(edges.begin(), edges.end());
 }
 
 template <typename V> void DiffusionDerivs<V>::getValues(const Solver<V>&, CCIndex v, V& values)
 {
-  values = (*cellData)[v].concentration;
+  const CellNeighbors::Position i = _vertices.position(v);
+  values = (i < _records.size() ? *_records[i] : (*cellData)[v]).concentration;
 }
 
 template <typename V> void DiffusionDerivs<V>::setValues(const Solver<V>&, CCIndex v, const V& values)
 {
-  (*cellData)[v].concentration = values;
+  const CellNeighbors::Position i = _vertices.position(v);
+  (i < _records.size() ? *_records[i] : (*cellData)[v]).concentration = values;
 }
 
 template <typename V> void DiffusionDerivs<V>::calcDerivatives(const Solver<V>& solver, CCIndex v, V& dx)
 {
   requireMaps();
+  const CellNeighbors::Position i = _vertices.position(v);
+  if(i < _records.size()) {
+    const V cv = _records[i]->concentration;
+    const double area = _indexRecords[i]->measure;
+    const auto row = _vertices.neighbors(i);
+    const std::size_t first = _vertices.rowBegin(i);
+    for(std::size_t k = 0; k < row.size(); ++k) {
+      const double m = _edgeRecords[first + k]->measure;
+      const V cn = _records[row[k]]->concentration;
+      for(std::size_t c = 0; c < V::size(); ++c)
+        dx[c] += (cn[c] - cv[c]) * diffusion[c] * m / area;
+    }
+    return;
+  }
   const V cv = (*cellData)[v].concentration;
   const double area = (*indexAttr)[v].measure;
   for(const CCIndex& n : solver.graph.neighbors(v)) {
@@ -192,6 +217,7 @@ void SourceSinkDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::Vert
   requireMaps();
   production = vectorFrom<V>(parmNumbers("Production"));
   decay = vectorFrom<V>(parmNumbers("Decay"));
+  bind(solver);
   const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
   parallelCells(vertices.size(), [&](std::size_t i) {
     const auto found = cellData->find(vertices[i]);
@@ -208,6 +234,27 @@ void SourceSinkDerivs<V>::initDerivs(Solver<V>& solver, typename Solver<V>::Vert
   });
 }
 
+template <typename V> void SourceSinkDerivs<V>::bind(const Solver<V>& solver)
+{
+  _vertices.bind(solver.graph, 0, {});
+  _records.assign(_vertices.size(), nullptr);
+  CellNeighbors::forEach(_vertices.size(), [&](std::size_t i) {
+    const auto found = cellData->find(_vertices.cell(CellNeighbors::Position(i)));
+    if(found != cellData->end())
+      _records[i] = &found->second;
+  });
+  _recordCount = cellData->size();
+}
+
+template <typename V>
+void SourceSinkDerivs<V>::calcDerivatives(const Solver<V>& solver, typename Solver<V>::VertexAttr& vertexAttr)
+{
+  requireMaps();
+  if(_recordCount != cellData->size() || !_vertices.current(solver.graph))
+    bind(solver);
+  SolverDerivs<V>::calcDerivatives(solver, vertexAttr);
+}
+
 template <typename V> void SourceSinkDerivs<V>::getValues(const Solver<V>&, CCIndex, V&) {}
 template <typename V> void SourceSinkDerivs<V>::setValues(const Solver<V>&, CCIndex, const V&) {}
 template <typename V> void SourceSinkDerivs<V>::calcJacobian(const Solver<V>&, CCIndex, CCIndex, Block&) {}
@@ -215,14 +262,22 @@ template <typename V> void SourceSinkDerivs<V>::calcJacobian(const Solver<V>&, C
 template <typename V> void SourceSinkDerivs<V>::calcDerivatives(const Solver<V>& solver, CCIndex v, V& dx)
 {
   requireMaps();
-  const auto found = cellData->find(v);
-  if(found == cellData->end() || found->second.fixed)
+  const CellNeighbors::Position i = _vertices.position(v);
+  const bool bound = i < _records.size() && _recordCount == cellData->size();
+  const CellData* record = nullptr;
+  if(bound)
+    record = _records[i];
+  else {
+    const auto found = cellData->find(v);
+    record = found == cellData->end() ? nullptr : &found->second;
+  }
+  if(!record || record->fixed)
     return;
-  const CellData& record = found->second;
-  const V& x = solver.vertexAttr[v].x;
+  typename Solver<V>::SolverVertexData* const* records = solver.boundOf(solver.vertexAttr);
+  const V& x = bound && records ? records[i]->x : solver.vertexAttr[v].x;
   for(std::size_t c = 0; c < V::size(); ++c) {
-    dx[c] += record.production + production[c];
-    dx[c] -= (record.decay + decay[c]) * x[c];
+    dx[c] += record->production + production[c];
+    dx[c] -= (record->decay + decay[c]) * x[c];
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "SignalProcess.hpp"
 
+#include "algo/CellNeighbors.h"
 #include "base/StringParsers.h"
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
@@ -72,6 +73,12 @@ public:
 
 private:
   void requireMaps() const;
+
+  // The solver graph's vertices and neighbour rows with the records the loops read, bound by
+  // initDerivs (the graph stays until the solver's next initialisation).
+  CellNeighbors _vertices;
+  std::vector<CellData*> _records;
+  std::vector<const CCIndexData*> _indexRecords, _edgeRecords;  // along _vertices, along its rows
 };
 
 template <typename V> class SourceSinkDerivs : public Process, public SolverDerivs<V> {
@@ -116,8 +123,18 @@ public:
   V production;
   V decay;
 
+  // Looks the records up again when their number changed since binding.
+  void calcDerivatives(const Solver<V>& solver, typename Solver<V>::VertexAttr& vertexAttr) override;
+
 private:
   void requireMaps() const;
+  void bind(const Solver<V>& solver);
+
+  // The solver graph's vertices with their records (null where there is none), bound by
+  // initDerivs and again when the number of records changed.
+  CellNeighbors _vertices;
+  std::vector<const CellData*> _records;
+  std::size_t _recordCount = 0;
 };
 
 using DiffusionData = DiffusionDerivs<Vector<1, double>>::CellData;

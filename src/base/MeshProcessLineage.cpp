@@ -2,6 +2,7 @@
 
 #include "algo/CellSets.h"
 #include "algo/Labels.h"
+#include "algo/PointGrid.h"
 #include "base/StringParsers.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -586,31 +587,35 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
     cell.area += r.measure;
     cell.points.push_back(r.pos);
   }
-  // A flat list for the parallel search: the records are only read there.
-  std::vector<std::pair<int, const CellLabelData*>> records;
+  // The faces of the other mesh in the order of a walk over its labels, each with its label's
+  // record: the nearest face centre among the labels whose centroid is within the radius, the
+  // first in that order among equally near ones. A face of such a label lies at most the label's
+  // farthest face away from its centroid, which bounds the search.
+  std::vector<Point> points;
+  std::vector<std::pair<int, const CellLabelData*>> owner;
+  double spread = 0.0;
   for(auto& entry : cells) {
-    if(entry.second.area > 0)
-      entry.second.position /= entry.second.area;
-    records.emplace_back(entry.first, &entry.second);
+    CellLabelData& cell = entry.second;
+    if(cell.area > 0)
+      cell.position /= cell.area;
+    for(const Point& p : cell.points) {
+      points.push_back(p);
+      owner.emplace_back(entry.first, &cell);
+      spread = std::max(spread, norm(p - cell.position));
+    }
   }
+  const PointGrid grid(std::move(points));
+  const double reach = (radius + spread) * (1 + 1e-9);
 
   const std::vector<CCIndex> faces = cellsIfAny(cs, 2);
   std::vector<int> nearest(faces.size(), 0);
   const double radius2 = radius * radius;
   parallelCells(faces.size(), [&](std::size_t i) {
     const Point q = indexAttr[faces[i]].pos;
-    double best = std::numeric_limits<double>::max();
-    for(const auto& record : records) {
-      if((record.second->position - q).normsq() > radius2)
-        continue;
-      for(const Point& p : record.second->points) {
-        const double d = (p - q).normsq();
-        if(d < best) {
-          best = d;
-          nearest[i] = record.first;
-        }
-      }
-    }
+    const std::size_t k = grid.nearest(
+      q, [&](std::size_t j) { return !((owner[j].second->position - q).normsq() > radius2); }, reach);
+    if(k != PointGrid::None)
+      nearest[i] = owner[k].first;
   });
 
   // Area votes of each own label for the nearest other labels; the largest sum wins, the first met

@@ -27,19 +27,21 @@ namespace vlt {
 
 namespace {
 
-// Queues every neighbour of c that is unlabelled and not queued yet, in ascending index order.
+// Queues every neighbour of the cell at p that is unlabelled and not queued yet, in ascending
+// index order.
 template <typename Key>
-void queueUnlabelled(const CellNeighbors& neighbors, const AttrMap<CCIndex, CCIndexData>& indexAttr,
-                     const AttrMap<CCIndex, double>& signal, CCIndex c, WatershedQueue<Key>& queue)
+void queueUnlabelled(const CellNeighbors& bound, const WatershedRecords& records, CellNeighbors::Position p,
+                     WatershedQueue<Key>& queue)
 {
-  for(CCIndex n : neighbors[c])
-    if(indexAttr[n].label == 0 && !queue.queued(n))
-      queue.push(Key(signal[n]), n);
+  for(CellNeighbors::Position n : bound.neighbors(p))
+    if(records.label(n) == 0 && !queue.queued(n))
+      queue.push(Key(records.key(n)), n, bound.cell(n));
 }
 
-void faceLabelsFromActiveVertices(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+void faceLabelsFromActiveVertices(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                                  const FaceVertexLabels& labels)
 {
-  faceLabelsFromVertices(cs, indexAttr, activeFaces(cs, indexAttr));
+  labels.faceLabelsFromVertices(indexAttr, activeFaces(cs, indexAttr));
 }
 
 // What a stepping process works on: the current mesh, its current complex and the "Signal"
@@ -62,6 +64,36 @@ SignalTarget stepTarget(const SignalProcess& p, const char* where, const char* c
 }
 
 } // namespace
+
+void WatershedRecords::take(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            const AttrMap<CCIndex, double>& signalMap)
+{
+  index = bound.records(indexAttr);
+  values = bound.records(signalMap);
+  signal = &signalMap;
+}
+
+void WatershedRecords::resume(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              const AttrMap<CCIndex, double>& signalMap)
+{
+  if(signal != &signalMap)
+    take(bound, indexAttr, signalMap);
+  read();
+}
+
+void WatershedRecords::read()
+{
+  cells.resize(index.size());
+  CellNeighbors::forEach(index.size(), [&](std::size_t i) { cells[i] = {*values[i], index[i]->label}; });
+  labelled.clear();
+}
+
+void WatershedRecords::write()
+{
+  for(CellNeighbors::Position p : labelled)
+    index[p]->label = cells[p].label;
+  labelled.clear();
+}
 
 // ---- SegmentMesh ----------------------------------------------------------------------------
 
@@ -96,35 +128,42 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
 {
   if(_restart) {
     _restart = false;
-    _queue.clear();
+    _faceLabels = std::make_unique<FaceVertexLabels>(cs);
     const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
-    _neighbors.init(cs, vertices, true);
-    for(CCIndex v : vertices)
-      indexAttr[v].label = 0;
-    vertexLabelsFromFaces(cs, indexAttr, vertices);
-    for(CCIndex v : vertices) {
+    _neighbors.bind(cs, 0, vertices);
+    _queue.rebind(_neighbors);
+    _queue.clear();
+    _records.take(_neighbors, indexAttr, signal);
+    const std::vector<CellNeighbors::Position> active = _neighbors.positions(vertices);
+    CellNeighbors::forEach(active.size(), [&](std::size_t i) { _records.index[active[i]]->label = 0; });
+    _faceLabels->vertexLabelsFromFaces(indexAttr, vertices);
+    _records.read();
+    for(CellNeighbors::Position p : active) {
       if(!progressAdvance(0, 1000))
         userCancel();
-      if(indexAttr[v].label > 0)
-        queueUnlabelled(_neighbors, indexAttr, signal, v, _queue);
+      if(_records.label(p) > 0)
+        queueUnlabelled(_neighbors, _records, p, _queue);
     }
-  }
+  } else
+    _records.resume(_neighbors, indexAttr, signal);
 
-  // Reads through the map's non-inserting access.
-  const AttrMap<CCIndex, CCIndexData>& labels = indexAttr;
   std::size_t labelled = 0, handled = 0;
+  auto pause = [&] {
+    _records.write();
+    if(labelled > 0)
+      faceLabelsFromActiveVertices(cs, indexAttr, *_faceLabels);
+    return true;
+  };
   while(!_queue.empty()) {
-    if(!progressAdvance(0, 1000)) {
-      if(labelled > 0)
-        faceLabelsFromActiveVertices(cs, indexAttr);
-      return true;
-    }
-    const auto entry = _queue.front();
-    const CCIndex v = entry->second;
+    if(!progressAdvance(0, 1000))
+      return pause();
+    const CellNeighbors::Position p = _queue.pop();
+    if(p == CellNeighbors::None)
+      continue;
     int candidate = 0;
     bool conflict = false;
-    for(CCIndex n : _neighbors[v]) {
-      const int label = labels[n].label;
+    for(CellNeighbors::Position n : _neighbors.neighbors(p)) {
+      const int label = _records.label(n);
       if(label <= 0)
         continue;
       if(candidate == 0)
@@ -133,26 +172,23 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
         conflict = true;
     }
     if(candidate > 0) {
-      indexAttr[v].label = conflict ? -1 : candidate;
+      _records.set(p, conflict ? -1 : candidate);
       ++labelled;
-      queueUnlabelled(_neighbors, indexAttr, signal, v, _queue);
+      queueUnlabelled(_neighbors, _records, p, _queue);
     }
-    _queue.pop(entry);
     if(_queue.empty())
       break;
-    if(steps > 0 && ++handled >= steps) {
-      if(labelled > 0)
-        faceLabelsFromActiveVertices(cs, indexAttr);
-      return true;
-    }
+    if(steps > 0 && ++handled >= steps)
+      return pause();
   }
+  _records.write();
 
   if(stringToBool(parm("Fill Corners"))) {
     SegmentMeshFaces faces(*this);
     faces.step(cs, indexAttr, signal, 0);
   }
   if(labelled > 0)
-    faceLabelsFromActiveVertices(cs, indexAttr);
+    faceLabelsFromActiveVertices(cs, indexAttr, *_faceLabels);
   return false;
 }
 
@@ -206,36 +242,41 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
         }
     });
     const std::vector<CCIndex> candidates(open.begin(), open.end());
-    _neighbors.init(cs, candidates, true);
-    for(CCIndex f : candidates)
-      if(indexAttr[f].label > 0)
-        queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
-  }
+    _neighbors.bind(cs, 2, candidates);
+    _queue.rebind(_neighbors);
+    _records.take(_neighbors, indexAttr, signal);
+    _records.read();
+    for(CellNeighbors::Position p : _neighbors.positions(candidates))
+      if(_records.label(p) > 0)
+        queueUnlabelled(_neighbors, _records, p, _queue);
+  } else
+    _records.resume(_neighbors, indexAttr, signal);
 
-  const AttrMap<CCIndex, CCIndexData>& labels = indexAttr;
   std::size_t handled = 0;
   while(!_queue.empty() && progressAdvance(0, 1000)) {
-    const auto entry = _queue.front();
-    const CCIndex f = entry->second;
-    double best = std::numeric_limits<double>::max();
-    int chosen = 0;
-    for(CCIndex n : _neighbors[f]) {
-      const int label = labels[n].label;
-      if(label <= 0)
-        continue;
-      const double value = signal[n];
-      if(value < best) {
-        best = value;
-        chosen = label;
+    // A face queued before the complex changed may no longer be bound: it takes nothing.
+    const CellNeighbors::Position p = _queue.pop();
+    if(p != CellNeighbors::None) {
+      double best = std::numeric_limits<double>::max();
+      int chosen = 0;
+      for(CellNeighbors::Position n : _neighbors.neighbors(p)) {
+        const int label = _records.label(n);
+        if(label <= 0)
+          continue;
+        const double value = _records.key(n);
+        if(value < best) {
+          best = value;
+          chosen = label;
+        }
       }
+      if(chosen > 0)
+        _records.set(p, chosen);
+      queueUnlabelled(_neighbors, _records, p, _queue);
     }
-    if(chosen > 0)
-      indexAttr[f].label = chosen;
-    queueUnlabelled(_neighbors, indexAttr, signal, f, _queue);
-    _queue.pop(entry);
     if(steps > 0 && ++handled >= steps)
       break;
   }
+  _records.write();
   setStatus(QString("Segmenting mesh, %1 vertices left in queue").arg(_queue.size()), true);
   return !_queue.empty();
 }

@@ -10,45 +10,110 @@
 #include "algo/CellNeighbors.h"
 #include "cc/CCIndex.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 namespace vlt {
 
 class CCStructure;
+class FaceVertexLabels;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
-// A watershed queue: lowest key first, equal keys in the order queued, each cell at most once.
+// A watershed queue of the cells of a binding: lowest key first, equal keys in the order queued,
+// each cell at most once. The cells queued stay queued across a new binding (rebind).
 template <typename Key> class WatershedQueue {
 public:
+  using Position = CellNeighbors::Position;
+
   void clear()
   {
-    _entries.clear();
-    _queued.clear();
+    _heap.clear();
+    std::fill(_queued.begin(), _queued.end(), 0);
+    _order = 0;
   }
-  bool empty() const { return _entries.empty(); }
-  std::size_t size() const { return _entries.size(); }
-  bool queued(CCIndex c) const
+  bool empty() const { return _heap.empty(); }
+  std::size_t size() const { return _heap.size(); }
+  // Finds the queued cells in a new binding; those no longer bound leave with position None.
+  void rebind(const CellNeighbors& bound)
   {
-    const auto it = _queued.find(c);
-    return it != _queued.end() && it->second;
+    _queued.assign(bound.size(), 0);
+    for(Entry& e : _heap) {
+      e.position = bound.position(e.cell);
+      if(e.position != CellNeighbors::None)
+        _queued[e.position] = 1;
+    }
   }
-  void push(Key key, CCIndex c)
+  bool queued(Position p) const { return _queued[p] != 0; }
+  void push(Key key, Position p, CCIndex c)
   {
-    _queued[c] = true;
-    _entries.emplace(key, c);
+    _queued[p] = 1;
+    _heap.push_back({key, p, _order++, c});
+    std::push_heap(_heap.begin(), _heap.end(), Later());
   }
-  typename std::multimap<Key, CCIndex>::iterator front() { return _entries.begin(); }
-  void pop(typename std::multimap<Key, CCIndex>::iterator it)
+  // Takes the first cell off the queue and gives its position.
+  Position pop()
   {
-    _queued[it->second] = false;
-    _entries.erase(it);
+    std::pop_heap(_heap.begin(), _heap.end(), Later());
+    const Position p = _heap.back().position;
+    _heap.pop_back();
+    if(p != CellNeighbors::None)
+      _queued[p] = 0;
+    return p;
   }
 
 private:
-  std::multimap<Key, CCIndex> _entries;
-  std::unordered_map<CCIndex, bool> _queued;
+  struct Entry {
+    Key key;
+    Position position;
+    std::uint64_t order;
+    CCIndex cell;
+  };
+  // The heap's order: the entry that leaves later compares greater.
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const
+    {
+      return b.key < a.key || (!(a.key < b.key) && a.order > b.order);
+    }
+  };
+  std::vector<Entry> _heap;
+  std::vector<char> _queued;
+  std::uint64_t _order = 0;
+};
+
+// What a watershed reads and writes through its binding: the index records and signal values of
+// the bound cells (taken once per launch, and again for another signal map), and dense copies of
+// their labels and signal values made at the start of every step; the labels a step sets go back
+// to the records when it returns.
+struct WatershedRecords {
+  std::vector<CCIndexData*> index;
+  std::vector<const double*> values;
+  const AttrMap<CCIndex, double>* signal = nullptr;
+  // Label and signal of a cell side by side: the queue visits cells out of order.
+  struct Cell {
+    double key;
+    int label;
+  };
+  std::vector<Cell> cells;
+  std::vector<CellNeighbors::Position> labelled;
+
+  void take(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+            const AttrMap<CCIndex, double>& signalMap);
+  void read();
+  // A later step of a launch: the records again for another signal map, then the dense copies.
+  void resume(const CellNeighbors& bound, AttrMap<CCIndex, CCIndexData>& indexAttr,
+              const AttrMap<CCIndex, double>& signalMap);
+  int label(CellNeighbors::Position p) const { return cells[p].label; }
+  double key(CellNeighbors::Position p) const { return cells[p].key; }
+  void set(CellNeighbors::Position p, int label)
+  {
+    cells[p].label = label;
+    labelled.push_back(p);
+  }
+  void write();
 };
 
 // "Mesh/Segmentation/Watershed Segmentation": labels grow over the vertices from the labelled
@@ -70,6 +135,8 @@ public:
 private:
   bool _restart = true;
   CellNeighbors _neighbors;
+  std::unique_ptr<FaceVertexLabels> _faceLabels;
+  WatershedRecords _records;
   WatershedQueue<double> _queue;
 };
 
@@ -91,6 +158,7 @@ public:
 private:
   bool _restart = true;
   CellNeighbors _neighbors;
+  WatershedRecords _records;
   WatershedQueue<float> _queue;
 };
 

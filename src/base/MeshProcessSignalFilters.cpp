@@ -1,6 +1,7 @@
 #include "MeshProcessSignalFilters.hpp"
 #include "MeshProcessAxis.hpp"
 
+#include "algo/CellNeighbors.h"
 #include "algo/CellSets.h"
 #include "algo/FaceAttr.h"
 #include "algo/Neighbors.h"
@@ -10,41 +11,123 @@
 #include "data/CalcBounds.h"
 #include "data/Mesh.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
 
 namespace vlt {
+
+namespace detail {
+
+// The bound vertices of the complex, their positions and signal values (0 for one without a value
+// in a writable signal, which gains the entry 0 when a neighbourhood reaches it; the default of a
+// read-only one), and the positions of the functor's vertices.
+struct RadiusFrame {
+  CellNeighbors vertices;
+  std::vector<Vector<3, double>> positions;
+  std::vector<double> values;
+  std::vector<char> missing;
+  std::vector<CellNeighbors::Position> listed;
+};
+
+template <typename Signal>
+RadiusOp<Signal>::RadiusOp(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Signal& signal,
+                           const std::vector<CCIndex>& vertices, double radius, AttrMap<CCIndex, double>& output)
+  : _signal(signal), _vertices(vertices), _radius(radius), _output(output)
+{
+  auto frame = std::make_shared<RadiusFrame>();
+  CellNeighbors& bound = frame->vertices;
+  bound.bind(cs, 0);
+  const std::size_t n = bound.size();
+  frame->positions.resize(n);
+  frame->values.resize(n);
+  if(!std::is_const<Signal>::value)
+    frame->missing.resize(n);
+  const AttrMap<CCIndex, double>& read = signal;
+  CellNeighbors::forEach(n, [&](std::size_t i) {
+    const CCIndex v = bound.cell(CellNeighbors::Position(i));
+    frame->positions[i] = indexAttr[v].pos;
+    if(frame->missing.empty())
+      frame->values[i] = read[v];
+    else {
+      const auto it = read.find(v);
+      frame->missing[i] = it == read.end();
+      frame->values[i] = frame->missing[i] ? 0.0 : it->second;
+    }
+  });
+  frame->listed = bound.positions(vertices);
+  for(CellNeighbors::Position p : frame->listed)
+    if(p == CellNeighbors::None)
+      throw std::domain_error("A radius neighbourhood was asked of a cell that is no vertex of the complex");
+  _frame = std::move(frame);
+}
+
+template <typename Signal> RadiusOp<Signal>::~RadiusOp() = default;
+
+template <typename Signal> std::unique_ptr<RadiusWalk> RadiusOp<Signal>::walk() const
+{
+  return std::make_unique<RadiusWalk>(_frame->vertices, _frame->positions);
+}
+
+template <typename Signal>
+const std::vector<CellNeighbors::Position>& RadiusOp<Signal>::members(std::size_t i, RadiusWalk& walk) const
+{
+  const std::vector<CellNeighbors::Position>& found = walk(_frame->listed[i], float(_radius));
+  if constexpr(!std::is_const<Signal>::value)
+    for(CellNeighbors::Position p : found)
+      if(_frame->missing[p])
+        _signal[_frame->vertices.cell(p)];
+  return found;
+}
+
+template <typename Signal> double RadiusOp<Signal>::signalAt(CellNeighbors::Position p) const
+{
+  return _frame->values[p];
+}
+
+template <typename Signal> CellNeighbors::Position RadiusOp<Signal>::listed(std::size_t i) const
+{
+  return _frame->listed[i];
+}
+
+template class RadiusOp<const AttrMap<CCIndex, double>>;
+template class RadiusOp<AttrMap<CCIndex, double>>;
+
+} // namespace detail
 
 namespace {
 
 using Values = AttrMap<CCIndex, double>;
+using Position = CellNeighbors::Position;
 
-// Runs op over the vertices with a cancellable progress display.
-template <typename Op> void computeValues(const QString& title, const std::vector<CCIndex>& vertices, const Op& op)
+// The new value of every vertex of a radius functor's list, with a cancellable progress display;
+// each thread walks with a walk of its own.
+template <typename Op> std::vector<double> computeValues(const QString& title, const Op& op)
 {
-  progressCells(title, vertices.size(), [&](std::size_t i) { op(int(i)); });
+  const std::size_t n = op.frame().listed.size();
+  std::vector<double> out(n);
+  std::vector<std::unique_ptr<RadiusWalk>> walks(std::size_t(std::max(1, vltOmpNumThreads)));
+  progressCells(title, n, [&](std::size_t i) {
+    std::unique_ptr<RadiusWalk>& walk = walks[std::size_t(omp_get_thread_num())];
+    if(!walk)
+      walk = op.walk();
+    out[i] = op.value(i, *walk);
+  });
+  return out;
 }
 
-// The end of a pass: value(v) replaces the value of each vertex, then every face is the mean of
-// its vertices again.
+// The end of a pass: value(i) replaces the value of the i-th vertex, then every face is the mean
+// of its vertices again.
 template <typename Value>
 void writeBack(const CCStructure& cs, Values& signal, const std::vector<CCIndex>& vertices, const Value& value)
 {
-  parallelCells(vertices.size(), [&](std::size_t i) { signal[vertices[i]] = value(vertices[i]); });
+  parallelCells(vertices.size(), [&](std::size_t i) { signal[vertices[i]] = value(i); });
   faceAttrFromVertices(cs, signal, cs.cellsOfDimension(2));
-}
-
-// One filter pass over the active vertices with the functor makeOp(vertices, output) gives.
-template <typename MakeOp>
-bool filterPass(const QString& title, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
-                Values& signal, const MakeOp& makeOp)
-{
-  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
-  Values output(0.0);
-  computeValues(title, vertices, makeOp(vertices, output));
-  const Values& computed = output;
-  writeBack(cs, signal, vertices, [&](CCIndex v) { return computed[v]; });
-  return true;
 }
 
 // A pass of one of the radius functors.
@@ -52,9 +135,11 @@ template <typename Op, typename Signal>
 bool radiusPass(const QString& title, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                 Values& signal, Signal& input, double radius)
 {
-  return filterPass(title, cs, indexAttr, signal, [&](const std::vector<CCIndex>& vertices, Values& output) {
-    return Op(cs, indexAttr, input, vertices, radius, output);
-  });
+  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+  Values unused(0.0);
+  const std::vector<double> computed = computeValues(title, Op(cs, indexAttr, input, vertices, radius, unused));
+  writeBack(cs, signal, vertices, [&](std::size_t i) { return computed[i]; });
+  return true;
 }
 
 // The current style's data, with the complex marked for recolouring.
@@ -81,56 +166,72 @@ double neighbourhoodExtreme(const CCStructure& cs, const AttrMap<CCIndex, CCInde
   return m;
 }
 
+// The same over the members a radius functor found.
+template <typename Value, typename Beats>
+double extremeOf(const std::vector<Position>& members, const Value& value, double start, const Beats& beats)
+{
+  double m = start;
+  for(Position u : members) {
+    const double s = value(u);
+    if(beats(s, m))
+      m = s;
+  }
+  return m;
+}
+
 } // namespace
 
 // ---- Functors --------------------------------------------------------------------------------
 
-void MeshGaussianBlurOp::operator()(int i) const
+double MeshGaussianBlurOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  const CCIndex v = _vertices[std::size_t(i)];
-  const Vector<3, double> p = _indexAttr[v].pos;
+  const std::vector<Vector<3, double>>& positions = frame().positions;
+  const Position v = listed(i);
+  const Vector<3, double> p = positions[v];
   const double sigma = 0.5 * _radius;
   const double spread = 2.0 * sigma * sigma, scale = std::sqrt(6.28 * sigma * sigma);
   double sum = 0.0, weights = 0.0;
-  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
-    const double d = norm(_indexAttr[u].pos - p);
+  for(Position u : members(i, walk)) {
+    const double d = norm(positions[u] - p);
     if(!(_radius > d))
       continue;
     const double w = std::exp(-d * d / spread) / scale;
-    sum += _signal[u] * w;
+    sum += signalAt(u) * w;
     weights += w;
   }
-  _output[v] = weights > 0.0 ? sum / weights : _signal[v];
+  return weights > 0.0 ? sum / weights : signalAt(v);
 }
 
-void MeshNormalizeOp::operator()(int i) const
+double MeshNormalizeOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  const CCIndex v = _vertices[std::size_t(i)];
   double lo = std::numeric_limits<double>::max(), hi = 0.0;
-  for(CCIndex u : neighbors(_cs, _indexAttr, v, float(_radius))) {
-    const double s = _signal[u];
+  for(Position u : members(i, walk)) {
+    const double s = signalAt(u);
     if(s > hi)
       hi = s;
     if(s < lo)
       lo = s;
   }
-  const double s = _signal[v];
-  _output[v] = hi > lo ? 65535.0 * ((s - lo) / (hi - lo)) : s;
+  const double s = signalAt(listed(i));
+  return hi > lo ? 65535.0 * ((s - lo) / (hi - lo)) : s;
 }
 
-void MeshDilationOp::operator()(int i) const
+double MeshDilationOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  const CCIndex v = _vertices[std::size_t(i)];
-  _output[v] = neighbourhoodExtreme(_cs, _indexAttr, _signal, v, _radius, -std::numeric_limits<double>::max(),
-                                    [](double s, double m) { return s > m; });
+  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, -std::numeric_limits<double>::max(),
+                   [](double s, double m) { return s > m; });
 }
 
-void MeshErosionOp::operator()(int i) const
+double MeshErosionOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  const CCIndex v = _vertices[std::size_t(i)];
-  _output[v] = neighbourhoodExtreme(_cs, _indexAttr, _signal, v, _radius, std::numeric_limits<double>::max(),
-                                    [](double s, double m) { return s < m; });
+  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, std::numeric_limits<double>::max(),
+                   [](double s, double m) { return s < m; });
 }
+
+void MeshGaussianBlurOp::operator()(int i) const { _output[_vertices[std::size_t(i)]] = value(std::size_t(i), *walk()); }
+void MeshNormalizeOp::operator()(int i) const { _output[_vertices[std::size_t(i)]] = value(std::size_t(i), *walk()); }
+void MeshDilationOp::operator()(int i) const { _output[_vertices[std::size_t(i)]] = value(std::size_t(i), *walk()); }
+void MeshErosionOp::operator()(int i) const { _output[_vertices[std::size_t(i)]] = value(std::size_t(i), *walk()); }
 
 double neighbourhoodMinimum(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             const Values& signal, CCIndex v, double radius)
@@ -223,14 +324,13 @@ bool MeshDiffGaussians::run(const CCStructure& cs, const AttrMap<CCIndex, CCInde
 {
   const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
   const Values& input = signal;
-  Values first(0.0), second(0.0);
+  Values unused(0.0);
+  std::vector<double> first(vertices.size(), 0.0);
   if(radius1 > 0.0)
-    computeValues("Calculating first Gaussian", vertices,
-                  MeshGaussianBlurOp(cs, indexAttr, input, vertices, radius1, first));
-  computeValues("Calculating second Gaussian", vertices,
-                MeshGaussianBlurOp(cs, indexAttr, input, vertices, radius2, second));
-  const Values &a = first, &b = second;
-  writeBack(cs, signal, vertices, [&](CCIndex v) { return a[v] - b[v]; });
+    first = computeValues("Calculating first Gaussian", MeshGaussianBlurOp(cs, indexAttr, input, vertices, radius1, unused));
+  const std::vector<double> second =
+    computeValues("Calculating second Gaussian", MeshGaussianBlurOp(cs, indexAttr, input, vertices, radius2, unused));
+  writeBack(cs, signal, vertices, [&](std::size_t i) { return first[i] - second[i]; });
   return true;
 }
 
@@ -381,10 +481,13 @@ bool MeshSignalGrad::run()
 bool MeshSignalGrad::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal)
 {
   const Values& input = signal;
-  return filterPass("Mesh signal gradient", cs, indexAttr, signal,
-                    [&](const std::vector<CCIndex>& vertices, Values& output) {
-                      return MeshSignalGradOp(cs, indexAttr, input, vertices, output);
-                    });
+  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+  Values output(0.0);
+  const MeshSignalGradOp op(cs, indexAttr, input, vertices, output);
+  progressCells("Mesh signal gradient", vertices.size(), [&](std::size_t i) { op(int(i)); });
+  const Values& computed = output;
+  writeBack(cs, signal, vertices, [&](std::size_t i) { return computed[vertices[i]]; });
+  return true;
 }
 
 } // namespace vlt

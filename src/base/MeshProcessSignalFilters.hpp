@@ -19,8 +19,10 @@
 
 #include "SignalProcess.hpp"
 
+#include "algo/Neighbors.h"
 #include "cc/CCIndex.h"
 
+#include <memory>
 #include <vector>
 
 namespace vlt {
@@ -30,23 +32,34 @@ struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
 namespace detail {
+struct RadiusFrame;
+
 // What a per-vertex functor over a radius neighbourhood refers to; operator()(i) of the functor
-// writes the output entry of the i-th vertex of the list and nothing else.
+// writes the output entry of the i-th vertex of the list and nothing else. Made once per pass: it
+// binds the complex's vertices with their neighbours, positions and signal values then, so
+// neither may change while it is in use (other than through the functor).
 template <typename Signal> class RadiusOp {
 public:
   RadiusOp(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Signal& signal,
-           const std::vector<CCIndex>& vertices, double radius, AttrMap<CCIndex, double>& output)
-    : _cs(cs), _indexAttr(indexAttr), _signal(signal), _vertices(vertices), _radius(radius), _output(output)
-  {
-  }
+           const std::vector<CCIndex>& vertices, double radius, AttrMap<CCIndex, double>& output);
+  ~RadiusOp();
+
+  // What the functor reads, and a walk over it for one thread.
+  const RadiusFrame& frame() const { return *_frame; }
+  std::unique_ptr<RadiusWalk> walk() const;
 
 protected:
-  const CCStructure& _cs;
-  const AttrMap<CCIndex, CCIndexData>& _indexAttr;
+  // The members of the i-th vertex's neighbourhood as positions of the frame, each member
+  // without a value given the entry 0 when the signal is writable.
+  const std::vector<RadiusWalk::Position>& members(std::size_t i, RadiusWalk& walk) const;
+  double signalAt(RadiusWalk::Position p) const;
+  RadiusWalk::Position listed(std::size_t i) const;
+
   Signal& _signal;
   const std::vector<CCIndex>& _vertices;
   double _radius;
   AttrMap<CCIndex, double>& _output;
+  std::shared_ptr<const RadiusFrame> _frame;
 };
 } // namespace detail
 
@@ -56,6 +69,8 @@ protected:
 class MeshGaussianBlurOp : public detail::RadiusOp<const AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
+  // The new value of the i-th vertex; operator()(i) writes it to the output.
+  double value(std::size_t i, RadiusWalk& walk) const;
   void operator()(int i) const;
 };
 
@@ -66,6 +81,8 @@ public:
 class MeshNormalizeOp : public detail::RadiusOp<AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
+  // The new value of the i-th vertex; operator()(i) writes it to the output.
+  double value(std::size_t i, RadiusWalk& walk) const;
   void operator()(int i) const;
 };
 
@@ -73,6 +90,8 @@ public:
 class MeshDilationOp : public detail::RadiusOp<AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
+  // The new value of the i-th vertex; operator()(i) writes it to the output.
+  double value(std::size_t i, RadiusWalk& walk) const;
   void operator()(int i) const;
 };
 
@@ -80,6 +99,8 @@ public:
 class MeshErosionOp : public detail::RadiusOp<AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
+  // The new value of the i-th vertex; operator()(i) writes it to the output.
+  double value(std::size_t i, RadiusWalk& walk) const;
   void operator()(int i) const;
 };
 

@@ -1,5 +1,6 @@
 #include "PolarSurface.hpp"
 
+#include "algo/CellNeighbors.h"
 #include "base/Environment.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -168,6 +169,57 @@ void PolarSurface2D::growPoint(CCIndex c, double dt, double x)
   }
   computePos(c);
   computeNormal(c);
+}
+
+std::vector<PolarSurface2D::GrowthCell> PolarSurface2D::growthCells(const CellNeighbors& cells) const
+{
+  const std::vector<PolarData*> polar = cells.records(*_polarAttr);
+  const std::vector<CCIndexData*> index = cells.records(*_indexAttr);
+  std::vector<GrowthCell> out(cells.size());
+  for(std::size_t i = 0; i < out.size(); ++i) {
+    out[i].polar = polar[i];
+    out[i].index = index[i];
+  }
+  return out;
+}
+
+void PolarSurface2D::growPoint(GrowthCell& cell, double dt, double x) const
+{
+  PolarData& p = *cell.polar;
+  if(p.r > 0) {
+    const std::size_t k = std::min(std::size_t(TableSteps), std::size_t(p.r / _ds));
+    p.r += _growthScaleFunc(x * _growthScaleInMult) * (dt * _growthTable[k] * _growthScaleOutMult);
+  }
+  // computePos and computeNormal, each profile point and each angle's cosine and sine taken once.
+  if(!(cell.theta == p.theta)) {
+    cell.theta = p.theta;
+    const double angles[3] = {p.theta, p.theta + DifferenceStep, p.theta - DifferenceStep};
+    for(int a = 0; a < 3; ++a) {
+      cell.cosine[a] = std::cos(angles[a]);
+      cell.sine[a] = std::sin(angles[a]);
+    }
+  }
+  if(_contour.tableStale()) {
+    std::lock_guard<std::mutex> guard(_tableLock);
+    if(_contour.tableStale())
+      _contour.updateTable();
+  }
+  const double length = _contour.totalLength();
+  auto profile = [&](double r) {
+    if(r > length)
+      return Vector<3, double>(_contour.point(1.0) + _contour.tangent(1.0, 0.01) * (r - length));
+    return _contour.point(_contour.arctime(r, cell.hint));
+  };
+  auto turned = [&](const Vector<3, double>& q, int a) {
+    return Vector<3, double>(q.x() * cell.cosine[a], q.y(), -q.x() * cell.sine[a]);
+  };
+  const double r = p.r, h = DifferenceStep;
+  const Vector<3, double> at = profile(r);
+  cell.index->pos = turned(at, 0);
+  const Vector<3, double> tangentTheta = (turned(at, 1) - turned(at, 2)).normalized();
+  const Vector<3, double> tangentR = (turned(profile(r + h), 0) - turned(profile(std::max(r - h, 0.0)), 0)).normalized();
+  const Vector<3, double> n = tangentTheta ^ tangentR;
+  cell.index->nrml = n == Vector<3, double>() && r == 0 ? polarToNormal(DifferenceStep, p.theta) : n.normalized();
 }
 
 bool PolarSurface2D::setPoint(CCIndex v, CCIndex w, const Vector<3, double>& targetPos)

@@ -26,12 +26,15 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 namespace vlt {
 
 class CCStructure;
+class CellNeighbors;
 struct CCIndexData;
 
 class PolarSurface2D : public virtual ProcessParms {
@@ -91,6 +94,22 @@ public:
   // Moves a cell off the apex along the profile by dt x table[r / ds] x F(x x in multiplier) x out
   // multiplier, then recomputes its position and normal.
   void growPoint(CCIndex c, double dt, double x);
+
+  // A cell bound for many growth steps: its two records, the cosines and sines of its angle and
+  // of the angle a difference step either side (taken again when the angle changed), and where
+  // its arc length was last found on the profile.
+  struct GrowthCell {
+    PolarData* polar = nullptr;
+    CCIndexData* index = nullptr;
+    double theta = std::numeric_limits<double>::quiet_NaN();
+    double cosine[3] = {0, 0, 0};  // of theta, theta + DifferenceStep, theta - DifferenceStep
+    double sine[3] = {0, 0, 0};
+    std::size_t hint = 1;
+  };
+  // The bound cells' records in this surface's maps (made when missing, as growPoint does).
+  std::vector<GrowthCell> growthCells(const CellNeighbors& cells) const;
+  // growPoint on a bound cell, with the same results to the last bit.
+  void growPoint(GrowthCell& cell, double dt, double x) const;
   // Finds r for v (starting from w's coordinates) whose surface point meets the target, theta from
   // the target's direction; false, with a report, when the root search does not converge.
   bool setPoint(CCIndex v, CCIndex w, const Vector<3, double>& target);

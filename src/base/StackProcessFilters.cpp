@@ -707,15 +707,18 @@ bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRad
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
   const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
-  const HostVector<ushort> saved = input.data();
-  HostVector<ushort>& out = output.data();
-  if(erodeGPU(size, radius, input.labels(), roundNhbd, saved, out) != 0 ||
-     dilateGPU(size, radius, roundNhbd, out, out) != 0)
+  // The opening goes to a buffer of its own: the output is written only once it is complete.
+  const HostVector<ushort>& in = input.data();
+  HostVector<ushort> opened;
+  opened.resizeForOverwrite(in.size());
+  if(erodeGPU(size, radius, input.labels(), roundNhbd, in, opened) != 0 ||
+     dilateGPU(size, radius, roundNhbd, opened, opened) != 0)
     return voxelKernelFailed(*this);
+  HostVector<ushort>& out = output.data();
   const ptrdiff_t count = ptrdiff_t(out.size());
 #pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
   for(ptrdiff_t i = 0; i < count; ++i)
-    out[size_t(i)] = ushort(std::max(0, int(saved[size_t(i)]) - int(out[size_t(i)])));
+    out[size_t(i)] = ushort(std::max(0, int(in[size_t(i)]) - int(opened[size_t(i)])));
   output.changed();
   output.copyMetaData(input);
   return true;

@@ -1,6 +1,8 @@
 #include "StackProcessFrame.hpp"
 
+#include "base/Progress.h"
 #include "base/StringParsers.h"
+#include "base/UserCancel.h"
 #include "core/Process.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -58,7 +60,12 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
   return *stack;
 }
 
-bool voxelKernelFailed(Process& process) { return process.setErrorMessage("Error while running voxel kernel"); }
+bool voxelKernelFailed(Process& process)
+{
+  if(progressCanceled())
+    userCancel();
+  return process.setErrorMessage("Error while running voxel kernel");
+}
 
 void addNhbdParms(Process& process, const QString& radius)
 {

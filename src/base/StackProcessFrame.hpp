@@ -52,7 +52,9 @@ Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float
 // of requireStoreVoxels unless input and output both hold that stack's voxel count.
 const Stack& requireStackVoxels(const Process& process, const Store& input, const Store& output);
 
-// A voxel kernel refused its arguments: sets the error message and returns false.
+// A voxel kernel returned non-zero. After the user's stop (the kernel was cancelled) this ends the
+// run as a cancel by throwing UserCancelException; otherwise the kernel refused its arguments: it
+// sets the error message and returns false.
 bool voxelKernelFailed(Process& process);
 
 // The neighbourhood parameters of the morphology processes after "Stack" and "Store":

@@ -3,6 +3,8 @@
 #include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
+#include "base/Progress.h"
+#include "base/UserCancel.h"
 #include "core/Registration.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -36,7 +38,9 @@ template <typename P> bool runInPlace(P& process)
 }
 
 // Each label's region is cut out of its bounding box (one voxel longer on every axis, so that
-// the mask always ends in background) and opened, eroded or closed on its own.
+// the mask always ends in background) and opened, eroded or closed on its own. The labels are
+// rewritten in a copy that replaces the output's voxels at the end, so a stop (polled per label)
+// leaves the output as it was.
 enum class LabelAction { Open, Erode, Close };
 
 bool openCloseStack(Process& process, const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius,
@@ -50,9 +54,9 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
 
   // Per label: lowest x, y, z, then one past the highest.
   std::vector<std::array<uint32_t, 6>> boxes(65536, {UINT32_MAX, UINT32_MAX, UINT32_MAX, 0, 0, 0});
-  if(&input != &output)
-    output.data() = input.data();
-  const HostVector<ushort>& in = input.data();
+  HostVector<ushort> out = input.data();
+  // Working in place, each label sees the labels rewritten before it.
+  const HostVector<ushort>& in = &input == &output ? out : input.data();
   size_t i = 0;
   for(uint32_t z = 0; z < sz; ++z)
     for(uint32_t y = 0; y < sy; ++y)
@@ -69,11 +73,12 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
         b[5] = std::max(b[5], z + 1);
       }
 
-  HostVector<ushort>& out = output.data();
   for(uint label = 1; label < 65536; ++label) {
     const std::array<uint32_t, 6>& b = boxes[label];
     if(!(b[0] < b[3] && b[1] < b[4] && b[2] < b[5]))
       continue;
+    if(progressCanceled())
+      userCancel();
     const size_t bx = b[3] - b[0] + 1, by = b[4] - b[1] + 1, bz = b[5] - b[2] + 1;
     const Vector<3, int> boxSize(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(bz));
     // The box's part inside the volume; its last layer may lie beyond the high faces.
@@ -92,14 +97,15 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
     HostVector<ushort> mask(bx * by * bz, ushort(0));
     forEachInside([&](size_t v, size_t m) { mask[m] = in[v] == label ? 1 : 0; });
     const bool labels = input.labels();
-    auto erode = [&](bool asLabels) {
-      if(erodeGPU(boxSize, radius, asLabels, roundNhbd, mask, mask) != 0)
-        throw QString("openCloseStack Error while running erode process");
+    auto check = [](int result, const char* kernel) {
+      if(result == 0)
+        return;
+      if(progressCanceled())
+        userCancel();
+      throw QString("openCloseStack Error while running %1 process").arg(kernel);
     };
-    auto dilate = [&] {
-      if(dilateGPU(boxSize, radius, roundNhbd, mask, mask) != 0)
-        throw QString("openCloseStack Error while running dilate process");
-    };
+    auto erode = [&](bool asLabels) { check(erodeGPU(boxSize, radius, asLabels, roundNhbd, mask, mask), "erode"); };
+    auto dilate = [&] { check(dilateGPU(boxSize, radius, roundNhbd, mask, mask), "dilate"); };
     switch(action) {
     case LabelAction::Open:
       erode(labels);
@@ -125,6 +131,7 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
           out[v] = ushort(label * mask[m]);
       });
   }
+  output.data().swap(out);
   output.changed();
   output.copyMetaData(input);
   return true;
@@ -240,9 +247,14 @@ bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRa
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
   const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
-  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0 ||
-     dilateGPU(size, radius, roundNhbd, output.data(), output.data()) != 0)
+  // The erosion goes to a buffer of its own, so that a stop during the dilation leaves the output
+  // as it was.
+  HostVector<ushort> opened;
+  opened.resizeForOverwrite(input.data().size());
+  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), opened) != 0 ||
+     dilateGPU(size, radius, roundNhbd, opened, opened) != 0)
     return voxelKernelFailed(*this);
+  output.data().swap(opened);
   output.changed();
   output.copyMetaData(input);
   return true;

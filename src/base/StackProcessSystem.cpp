@@ -768,8 +768,12 @@ bool StackSave::run()
   Store* store = stack->getStore(parm("Store"), Stack::CurrentStore);
   if(!store)
     throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
-  const int level = parm("Compression").trimmed().isEmpty() ? 0 : parmInt("Compression");
-  return run(*stack, *store, parm("File Name"), level);
+  return run(*stack, *store, parm("File Name"), compressionLevel());
+}
+
+int StackSave::compressionLevel() const
+{
+  return parm("Compression").trimmed().isEmpty() ? 0 : parmInt("Compression");
 }
 
 bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel)

@@ -66,6 +66,8 @@ public:
   bool initialize(QWidget* parent) override;
   bool run() override;
   bool run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel);
+  // "Compression" as a level; empty means 0 (none).
+  int compressionLevel() const;
 };
 
 // Reads one image file of any format the image reader knows into a store.

@@ -207,7 +207,7 @@ bool QuickSaveFile::run()
 
   StackSave stackSave(*this);
   stackSave.setCurrentParms();
-  const int compression = stackSave.parmInt("Compression");
+  const int compression = stackSave.compressionLevel();
   for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
     if(!it.value())
       continue;

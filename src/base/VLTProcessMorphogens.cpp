@@ -90,45 +90,145 @@ MeinhardtAI::CellDataAttr& MeinhardtAI::records(const char* op) const
   return *_cellData;
 }
 
+void MeinhardtAI::bind()
+{
+  _sameOrder = -1;
+  _cells.clear();
+  _records.clear();
+  _indexRecords.clear();
+  _wallRecords.clear();
+  if(!_cellGraph || !_cellData || !_indexAttr)
+    return;
+  const AttrMap<CCIndex, CCIndexData>& ia = *_indexAttr;
+  _cells.bind(*_cellGraph, 0);
+  _records = _cells.records(*_cellData);
+  _indexRecords = _cells.records(ia);
+  _wallRecords.resize(_cells.entries());
+  CellNeighbors::forEach(_cells.size(), [&](std::size_t i) {
+    const auto walls = _cells.via(CellNeighbors::Position(i));
+    for(std::size_t k = 0; k < walls.size(); ++k)
+      _wallRecords[_cells.rowBegin(CellNeighbors::Position(i)) + k] = &ia[walls[k]];
+  });
+  _recordCount = _cellData->size();
+  _indexCount = _indexAttr->size();
+}
+
+void MeinhardtAI::bindIfChanged()
+{
+  if(!_cellGraph || !_cellData || (_cells.current(*_cellGraph) && _recordCount == _cellData->size() && _indexCount == _indexAttr->size()))
+    return;
+  bind();
+}
+
+MeinhardtAI::CellData& MeinhardtAI::record(CCIndex v) const
+{
+  const CellNeighbors::Position i = _cells.position(v);
+  return i != CellNeighbors::None && i < _records.size() ? *_records[i] : (*_cellData)[v];
+}
+
 void MeinhardtAI::initDerivs(SolverT&, SolverT::VertexAttr&, SolverT::EdgeAttr&)
 {
   if(!_cellGraph)
     throw QString("%1::initDerivs Cell graph not initialized").arg(name());
-  CellDataAttr& cells = records("initDerivs");
-  const AttrMap<CCIndex, CCIndexData>& ia = *_indexAttr;
-  const std::vector<CCIndex>& vertices = _cellGraph->cellsOfDimension(0);
-  for(const CCIndex v : vertices) {
-    CellData& c = cells[v];
+  records("initDerivs");
+  bind();
+  CellNeighbors::forEach(_cells.size(), [&](std::size_t i) {
+    CellData& c = *_records[i];
     c.wallLength = 0;
-    c.area = ia[v].measure;
-    for(const ccf::Flip& f : neighborVertexFlips(*_cellGraph, v))
-      c.wallLength += ia[f.interior].measure;
-  }
+    c.area = _indexRecords[i]->measure;
+    const CellNeighbors::Position at = CellNeighbors::Position(i);
+    for(std::size_t k = _cells.rowBegin(at); k < _cells.rowEnd(at); ++k)
+      c.wallLength += _wallRecords[k]->measure;
+  });
   if(aNoise > 0)
-    for(const CCIndex v : vertices)
-      cells[v].a += ran(aNoise) * aNoise;
+    for(CellData* c : _records)
+      c->a += ran(aNoise) * aNoise;
+}
+
+MeinhardtAI::SolverT::SolverVertexData* const* MeinhardtAI::alongSolver(const SolverT& solver, SolverT::VertexAttr& vertexData)
+{
+  SolverT::SolverVertexData* const* bound = solver.boundOf(vertexData);
+  if(!bound || solver.graph.cellsOfDimension(0).size() != _cells.size())
+    return nullptr;
+  if(_sameOrder < 0)
+    _sameOrder = solver.graph.cellsOfDimension(0) == _cells.cells() ? 1 : 0;
+  return _sameOrder ? bound : nullptr;
+}
+
+template <typename F>
+void MeinhardtAI::forAlong(const SolverT&, bool parallel, SolverT::SolverVertexData* const* along, F&& f)
+{
+  parallelBlocks(_cells.size(), parallel ? solverThreads() : 1, [&](std::size_t i) {
+    f(i, *along[i]);
+    return true;
+  });
+}
+
+void MeinhardtAI::getValues(const SolverT& solver, SolverT::VertexAttr& vertexData)
+{
+  records("getValues");
+  bindIfChanged();
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompGetSet, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      d.x = V2(_records[i]->a, _records[i]->h);
+    });
+  else
+    SolverDerivs<V2>::getValues(solver, vertexData);
+}
+
+void MeinhardtAI::setValues(const SolverT& solver, SolverT::VertexAttr& vertexData)
+{
+  records("setValues");
+  bindIfChanged();
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompGetSet, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      _records[i]->a = d.x[0];
+      _records[i]->h = d.x[1];
+    });
+  else
+    SolverDerivs<V2>::setValues(solver, vertexData);
+}
+
+void MeinhardtAI::calcDerivatives(const SolverT& solver, SolverT::VertexAttr& vertexData)
+{
+  records("calcDerivatives");
+  bindIfChanged();
+  if(SolverT::SolverVertexData* const* along = alongSolver(solver, vertexData))
+    forAlong(solver, ompDerivs, along, [&](std::size_t i, SolverT::SolverVertexData& d) {
+      boundDerivatives(CellNeighbors::Position(i), d.dx);
+    });
+  else
+    SolverDerivs<V2>::calcDerivatives(solver, vertexData);
+}
+
+void MeinhardtAI::boundDerivatives(CellNeighbors::Position i, V2& dx) const
+{
+  derivatives(*_records[i], *_indexRecords[i], [&](auto&& f) {
+    const auto row = _cells.neighbors(i);
+    const std::size_t first = _cells.rowBegin(i);
+    for(std::size_t k = 0; k < row.size(); ++k)
+      f(*_records[row[k]], *_wallRecords[first + k]);
+  }, dx);
 }
 
 void MeinhardtAI::getValues(const SolverT&, CCIndex v, V2& x)
 {
-  const CellData& c = records("getValues")[v];
+  records("getValues");
+  const CellData& c = record(v);
   x = V2(c.a, c.h);
 }
 
 void MeinhardtAI::setValues(const SolverT&, CCIndex v, const V2& x)
 {
-  CellData& c = records("setValues")[v];
+  records("setValues");
+  CellData& c = record(v);
   c.a = x[0];
   c.h = x[1];
 }
 
-void MeinhardtAI::calcDerivatives(const SolverT&, CCIndex v, V2& dx)
+template <typename Neighbours>
+void MeinhardtAI::derivatives(const CellData& c, const CCIndexData& vd, Neighbours&& neighbours, V2& dx) const
 {
-  CellDataAttr& cells = records("calcDerivatives");
-  const AttrMap<CCIndex, CCIndexData>& ia = *_indexAttr;
-  const CellData& c = cells[v];
-  const CCIndexData& vd = ia[v];
-
   const double r = norm(vd.pos);
   const bool inBand = aProdDist[0] <= r && (aProdDist[1] == 0 || r <= aProdDist[1]);
   double da = inBand ? aProd : 0.0;
@@ -141,20 +241,36 @@ void MeinhardtAI::calcDerivatives(const SolverT&, CCIndex v, V2& dx)
     dh = haProd * c.a * c.a + hProd;
   dh -= hDecay * c.h;
 
-  const CellDataAttr& neighbours = cells;  // read only: a missing record reads as the default
-  for(const ccf::Flip& f : neighborVertexFlips(*_cellGraph, v)) {
-    const CellData& n = neighbours[f.otherFacet(v)];
-    const double w = ia[f.interior].measure / vd.measure;
+  neighbours([&](const CellData& n, const CCIndexData& wall) {
+    const double w = wall.measure / vd.measure;
     da += aDiff * (n.a - c.a) * w;
     dh += hDiff * (n.h - c.h) * w;
-  }
+  });
   dx[0] = da;
   dx[1] = dh;
 }
 
+void MeinhardtAI::calcDerivatives(const SolverT&, CCIndex v, V2& dx)
+{
+  CellDataAttr& cells = records("calcDerivatives");
+  const AttrMap<CCIndex, CCIndexData>& ia = *_indexAttr;
+  const CellNeighbors::Position i = _cells.position(v);
+  if(i != CellNeighbors::None && i < _records.size()) {
+    boundDerivatives(i, dx);
+    return;
+  }
+  // A cell the binding does not know, as the graph has it now; a missing record reads as the default.
+  const CellDataAttr& neighbours = cells;
+  derivatives(cells[v], ia[v], [&](auto&& f) {
+    for(const ccf::Flip& flip : neighborVertexFlips(*_cellGraph, v))
+      f(neighbours[flip.otherFacet(v)], ia[flip.interior]);
+  }, dx);
+}
+
 void MeinhardtAI::calcJacobian(const SolverT&, CCIndex v, M2& j)
 {
-  const CellData& c = records("calcJacobian")[v];
+  records("calcJacobian");
+  const CellData& c = record(v);
   if(c.produceA) {
     j(0, 0) += 2 * aaProd * c.a / (c.h + 1);
     j(0, 1) += -aaProd * c.a * c.a / ((1 + c.h) * (1 + c.h));
@@ -189,6 +305,7 @@ bool MeinhardtAI::initValues()
     c.a = aInit;
     c.h = hInit;
   }
+  bind();
   updateSignal();
   return true;
 }

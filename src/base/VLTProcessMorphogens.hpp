@@ -12,6 +12,7 @@
 // shown as the signals "Activator" and "Inhibitor". A model plug-in derives from both classes,
 // names them and declares their parameters; nothing here registers a process.
 
+#include "algo/CellNeighbors.h"
 #include "cc/CCIndex.h"
 #include "cc/Subdivide.h"
 #include "core/Process.h"
@@ -75,6 +76,10 @@ public:
   bool initialize(Mesh& mesh, CCStructure& cellGraph, AttrMap<CCIndex, CCIndexData>& indexAttr, CellDataAttr& cellData);
   // Every cell of the graph gets a fresh record with "AInit" and "HInit"; the signals follow.
   bool initValues();
+  // Binds the graph's cells, their neighbour rows and the records the loops read: done by
+  // initDerivs and initValues, and again by the bulk operations when the graph's cells or the
+  // number of entries of the record or the index map changed.
+  void bind();
   // Copies a and h of the graph's cells into the signals "Activator" and "Inhibitor".
   void updateSignal();
   // Prints the largest concentrations, clamps every cell into [0, "AMax"] and [0, "HMax"] and
@@ -91,6 +96,9 @@ public:
   using SolverDerivs<V2>::setValues;
   using SolverDerivs<V2>::calcDerivatives;
   using SolverDerivs<V2>::calcJacobian;
+  void getValues(const SolverT& solver, SolverT::VertexAttr& vertexData) override;
+  void setValues(const SolverT& solver, SolverT::VertexAttr& vertexData) override;
+  void calcDerivatives(const SolverT& solver, SolverT::VertexAttr& vertexData) override;
   void getValues(const SolverT& solver, CCIndex v, V2& x) override;
   void setValues(const SolverT& solver, CCIndex v, const V2& x) override;
   void calcDerivatives(const SolverT& solver, CCIndex v, V2& dx) override;
@@ -106,6 +114,26 @@ public:
 private:
   // The record map, or a QString "MeinhardAI::<op> Attribute map not set".
   CellDataAttr& records(const char* op) const;
+  void bindIfChanged();
+  // The derivative of a cell c (index record vd): neighbours(f) calls f(neighbour's record,
+  // joining edge's index record) for each neighbour.
+  template <typename Neighbours>
+  void derivatives(const CellData& c, const CCIndexData& vd, Neighbours&& neighbours, V2& dx) const;
+  void boundDerivatives(CellNeighbors::Position i, V2& dx) const;
+  // The record of v: the bound one, else the map's (made when missing).
+  CellData& record(CCIndex v) const;
+
+  // The solver's bound records when its graph lists the bound cells in their order (checked once
+  // after each binding or initDerivs), else null: the bulk loops then pair them up directly.
+  SolverT::SolverVertexData* const* alongSolver(const SolverT& solver, SolverT::VertexAttr& vertexData);
+  template <typename F> void forAlong(const SolverT& solver, bool parallel, SolverT::SolverVertexData* const* along, F&& f);
+
+  CellNeighbors _cells;
+  int _sameOrder = -1;                            // -1 not checked yet, else whether the orders agree
+  std::vector<CellData*> _records;                // along _cells
+  std::vector<const CCIndexData*> _indexRecords;  // along _cells
+  std::vector<const CCIndexData*> _wallRecords;   // along the neighbour entries: the joining edges
+  std::size_t _recordCount = 0, _indexCount = 0;  // entries of the two maps after binding
 
   Mesh* _mesh = nullptr;
   CCStructure* _cellGraph = nullptr;

@@ -60,7 +60,22 @@ bool PolarSurface2DGrowth::initialize(QWidget* parent)
   _polarAttr = &_surface->polarAttr();
   _cs = &_mesh->ccStructure(_surface->ccName());
   _indexAttr = &_mesh->indexAttr();
+  for(CellNeighbors& cells : _cells)
+    cells.clear();
   return true;
+}
+
+void PolarSurface2DGrowth::bind()
+{
+  if(_cells[0].current(*_cs) && _cells[1].current(*_cs) && _recordCounts[0] == _polarAttr->size()
+     && _recordCounts[1] == _indexAttr->size())
+    return;
+  for(int k = 0; k < 2; ++k) {
+    _cells[k].bind(*_cs, k == 0 ? 0 : 2, {});
+    _growth[k] = _surface->growthCells(_cells[k]);
+  }
+  _recordCounts[0] = _polarAttr->size();
+  _recordCounts[1] = _indexAttr->size();
 }
 
 bool PolarSurface2DGrowth::step()
@@ -70,14 +85,10 @@ bool PolarSurface2DGrowth::step()
   if(!_cs)
     throw QString("%1::step Invalid cell complex").arg(name());
 
+  bind();
   // Faces after all vertices.
-  for(unsigned short dim : {0, 2}) {
-    const std::vector<CCIndex>& cells = _cs->cellsOfDimension(dim);
-    const std::int64_t n = std::int64_t(cells.size());
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
-    for(std::int64_t i = 0; i < n; ++i)
-      _surface->growPoint(cells[std::size_t(i)], _dt, 0.0);
-  }
+  for(std::vector<PolarSurface2D::GrowthCell>& cells : _growth)
+    CellNeighbors::forEach(cells.size(), [&](std::size_t i) { _surface->growPoint(cells[i], _dt, 0.0); });
   _mesh->updatePositions(_surface->ccName());
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "PolarSurface.hpp"
 
+#include "algo/CellNeighbors.h"
 #include "cc/CCIndex.h"
 #include "core/Process.h"
 
@@ -50,7 +51,9 @@ public:
   bool processParms();
   // Finds and initializes the surface process and takes its mesh, complex and attributes.
   bool initialize(QWidget* parent) override;
-  // Grows every vertex, then every face, by one time step; true, so a run keeps growing.
+  // Grows every vertex, then every face, by one time step; true, so a run keeps growing. The
+  // cells and their records are bound at the first step and again after the complex's cells or
+  // the records changed.
   bool step() override;
 
   PolarSurface2DParms* surfaceProcess() const { return _surface; }
@@ -63,6 +66,12 @@ private:
   QString _surfaceName;
   PolarSurface2DParms* _surface = nullptr;
   double _dt = 0.0;
+
+  // Binds the vertices and faces unless they and the record maps are as at the last binding.
+  void bind();
+  CellNeighbors _cells[2];  // vertices, faces
+  std::vector<PolarSurface2D::GrowthCell> _growth[2];
+  std::size_t _recordCounts[2] = {0, 0};  // of the polar and the index attribute after binding
 };
 
 } // namespace vlt

@@ -4,6 +4,9 @@
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
 
+#include "base/Environment.h"
+
+#include <algorithm>
 #include <iostream>
 
 namespace vlt {
@@ -56,6 +59,31 @@ void VLTSubdivide::splitCellUpdate(unsigned short dim, const CCStructure& cs, co
   }
   if(nextSubdivide)
     nextSubdivide->splitCellUpdate(dim, cs, ss, endA, endB, s);
+}
+
+void VLTSubdivide::splitCellsUpdate(unsigned short dim, const CCStructure& cs, const std::vector<SplitRecord>& splits)
+{
+  if(nextSubdivide || !indexAttr) {
+    Subdivide::splitCellsUpdate(dim, cs, splits);
+    return;
+  }
+  // Room for the new cells first: the maps do not grow bucket by bucket while the threads insert.
+  const std::size_t n = splits.size();
+  indexAttr->reserve(indexAttr->size() + 3 * n);
+  for(AttrMap<CCIndex, double>* sig : signalMaps)
+    sig->reserve(sig->size() + 3 * n);
+  // Blocks start at a new parent, so the children a parent's splits share are written by one thread.
+  const long blocks = long(std::max(1, vltOmpNumThreads)) * 16;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(1, vltOmpNumThreads))
+  for(long k = 0; k < blocks; ++k) {
+    std::size_t begin = n * std::size_t(k) / std::size_t(blocks), end = n * std::size_t(k + 1) / std::size_t(blocks);
+    while(begin > 0 && begin < n && splits[begin].ss.parent == splits[begin - 1].ss.parent)
+      ++begin;
+    while(end > 0 && end < n && splits[end].ss.parent == splits[end - 1].ss.parent)
+      ++end;
+    for(std::size_t i = begin; i < end; ++i)
+      splitCellUpdate(dim, cs, splits[i].ss, splits[i].a, splits[i].b, splits[i].s);
+  }
 }
 
 } // namespace vlt

@@ -24,6 +24,8 @@ public:
 
   void splitCellUpdate(unsigned short dim, const CCStructure& cs, const ccf::SplitStructG<CCIndex>& ss,
                        CCIndex endA = CCIndex(), CCIndex endB = CCIndex(), double s = 0.5) override;
+  // Side by side on all threads, the splits of one parent on one thread, when no hook follows.
+  void splitCellsUpdate(unsigned short dim, const CCStructure& cs, const std::vector<SplitRecord>& splits) override;
 
   Mesh* mesh = nullptr;
   AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;

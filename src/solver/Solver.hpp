@@ -12,6 +12,7 @@
 // Header template: libvltBase instances N = 1 and 2 (solver/Instances.hpp), the finite-element
 // library its own.
 
+#include "algo/CellNeighbors.h"
 #include "algo/VectorOps.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
@@ -141,6 +142,18 @@ public:
   CCStructure graph{2};
   std::unique_ptr<Nhbd> nhbd;
   VertexAttr vertexAttr;
+  // The graph's vertices with their neighbour rows and their records in vertexAttr, bound by
+  // initSolver once the providers are initialised (the graph and the records stay until the next
+  // initSolver): positions follow graph.cellsOfDimension(0).
+  CellNeighbors boundVertices;
+  std::vector<SolverVertexData*> boundRecords;
+  // The bound records of `records` when it is vertexAttr and bound, else null.
+  SolverVertexData* const* boundOf(const VertexAttr& records) const
+  {
+    return &records == &vertexAttr && !boundRecords.empty() && boundRecords.size() == graph.cellsOfDimension(0).size()
+             ? boundRecords.data()
+             : nullptr;
+  }
   EdgeAttr edgeAttr;
   std::unique_ptr<DistVertexAttr<Nhbd, SolverVertexData, Block>> jacVertexAttr;
   std::unique_ptr<DistEdgeAttr<Nhbd, SolverEdgeData, Block>> jacEdgeAttr;
@@ -171,6 +184,9 @@ public:
 protected:
   // f(v) for every graph vertex, in parallel.
   template <typename F> void forVertices(F&& f);
+  // f(i, v, record) for the i-th graph vertex v and its record in `records`, in parallel.
+  template <typename F> void forRecords(VertexAttr& records, F&& f);
+  template <typename F> void forRecords(F&& f) { forRecords(vertexAttr, std::forward<F>(f)); }
   // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set).
   double cutStep(double t, bool& truncated) const;
   // Every provider in turn: getValues, then calcDerivatives, on the given records.
@@ -234,6 +250,16 @@ template <typename V> template <typename F> void Solver<V>::forVertices(F&& f)
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
     f(vertices[i]);
+    return true;
+  });
+}
+
+template <typename V> template <typename F> void Solver<V>::forRecords(VertexAttr& records, F&& f)
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  SolverVertexData* const* bound = boundOf(records);
+  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
+    f(i, vertices[i], bound ? *bound[i] : records[vertices[i]]);
     return true;
   });
 }
@@ -308,6 +334,8 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
     }
   }
 
+  boundVertices.clear();
+  boundRecords.clear();
   vertexAttr.clear();
   edgeAttr.clear();
 
@@ -323,6 +351,8 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
     }
     setBoundaryFlags();
   }
+  boundVertices.bind(graph, 0);
+  boundRecords = boundVertices.records(vertexAttr);
 
   if(method >= BackwardEuler && method <= Trapezoidal) {
     deallocateDistObjects();
@@ -392,8 +422,7 @@ template <typename V> void Solver<V>::calcDirichletDeriv(VertexAttr& vertexData)
 {
   if(!hasDirichlet)
     return;
-  forVertices([&](CCIndex v) {
-    SolverVertexData& d = vertexData[v];
+  forRecords(vertexData, [&](std::size_t, CCIndex, SolverVertexData& d) {
     for(std::size_t c = 0; c < N; ++c)
       if(d.dirichlet[c] != 0) {
         d.dirichletDx[c] = d.dx[c];
@@ -407,8 +436,7 @@ template <typename V> void Solver<V>::calcDirichletJac()
 {
   if(!hasDirichlet)
     return;
-  forVertices([&](CCIndex v) {
-    SolverVertexData& d = vertexAttr[v];
+  forRecords([&](std::size_t, CCIndex v, SolverVertexData& d) {
     bool anyFixed = false;
     for(std::size_t c = 0; c < N; ++c)
       if(d.dirichlet[c] != 0) {
@@ -438,8 +466,9 @@ template <typename V> double Solver<V>::calcNorm(V SolverVertexData::*member)
   std::vector<double> largest(std::size_t(threads), -std::numeric_limits<double>::infinity());
   const bool checkFixed = hasDirichlet;
   const double scale = checkFixed ? largestComponent(member) : 0;
+  SolverVertexData* const* bound = boundOf(vertexAttr);
   parallelBlocks(vertices.size(), threads, [&](std::size_t i) {
-    const SolverVertexData& d = vertexAttr[vertices[i]];
+    const SolverVertexData& d = bound ? *bound[i] : vertexAttr[vertices[i]];
     V value = d.*member;
     if(checkFixed)
       for(std::size_t c = 0; c < N; ++c)
@@ -466,8 +495,9 @@ template <typename V> double Solver<V>::largestComponent(V SolverVertexData::*me
 {
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   std::vector<double> largest(std::size_t(solverThreads()), 0.0);
+  SolverVertexData* const* bound = boundOf(vertexAttr);
   parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
-    const V& value = vertexAttr[vertices[i]].*member;
+    const V& value = (bound ? *bound[i] : vertexAttr[vertices[i]]).*member;
     double& most = largest[std::size_t(omp_get_thread_num())];
     for(std::size_t c = 0; c < N; ++c)
       most = std::max(most, std::fabs(value[c]));
@@ -504,10 +534,7 @@ template <typename V> void Solver<V>::diverged()
 {
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   if(startValues.size() == vertices.size()) {
-    parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
-      vertexAttr[vertices[i]].x = startValues[i];
-      return true;
-    });
+    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { d.x = startValues[i]; });
     setValuesAll(vertexAttr);
   }
   throw QString("%1::step The solution diverged (the norm is not a number); try a smaller Dt").arg(name());
@@ -522,10 +549,7 @@ template <typename V> void Solver<V>::solve()
   // Kept so that a diverging run can give the providers their values back.
   getValuesAll(vertexAttr);
   startValues.resize(vertices.size());
-  parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
-    startValues[i] = vertexAttr[vertices[i]].x;
-    return true;
-  });
+  forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { startValues[i] = d.x; });
   switch(method) {
   case Euler: solveEuler(); break;
   case AdaptiveEuler: solveAdaptiveEuler(); break;
@@ -575,12 +599,11 @@ template <typename V> void Solver<V>::solveEuler()
   bool truncated = false;
   while(steps < maxSteps) {
     const double h = cutStep(t, truncated);
-    forVertices([&](CCIndex v) { vertexAttr[v].dx = V(); });
+    forRecords([&](std::size_t, CCIndex, SolverVertexData& d) { d.dx = V(); });
     evaluate(vertexAttr);
     calcDirichletDeriv();
     std::atomic<bool> finite{true};
-    forVertices([&](CCIndex v) {
-      SolverVertexData& d = vertexAttr[v];
+    forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
       d.increment = d.dx * h;
       d.x += d.increment;
       if(!isFinite(d.x))
@@ -605,22 +628,16 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
   // pointers into them see no other map); the start of a step is kept aside in vertex order.
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   std::vector<V> startX(vertices.size()), startDx(vertices.size());
-  auto forRecords = [&](auto&& f) {
-    parallelBlocks(vertices.size(), solverThreads(), [&](std::size_t i) {
-      f(i, vertexAttr[vertices[i]]);
-      return true;
-    });
-  };
   double t = 0, h = 0, err = 0;
   unsigned int steps = 0;
   bool truncated = false;
   const int threads = solverThreads();
   while(steps < maxSteps) {
     h = cutStep(t, truncated);
-    forVertices([&](CCIndex v) { vertexAttr[v].dx = V(); });
+    forRecords([&](std::size_t, CCIndex, SolverVertexData& d) { d.dx = V(); });
     evaluate(vertexAttr);
     calcDirichletDeriv(vertexAttr);
-    forRecords([&](std::size_t i, SolverVertexData& d) {
+    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
       startX[i] = d.x;
       startDx[i] = d.dx;
       d.x += d.dx * h;  // the predictor
@@ -634,7 +651,7 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
 
     std::vector<double> partial(std::size_t(threads), 0.0);
     std::atomic<bool> finite{true};
-    forRecords([&](std::size_t i, SolverVertexData& d) {
+    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
       const V predictedDx = d.dx;
       d.dx = (startDx[i] + predictedDx) * 0.5;
       d.increment = d.dx * h;

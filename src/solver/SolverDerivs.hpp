@@ -49,8 +49,9 @@ public:
   // Writes the provider's values of every graph vertex into `x` of its record.
   virtual void getValues(const Solver<V>& solver, VertexAttr& vertexData)
   {
-    forEachVertex(solver, ompGetSet, "SolverDerivs::getValues %1", "SolverDerivs::getValues Unknown exception",
-                  [&](CCIndex v) { getValues(solver, v, vertexData[v].x); });
+    forEachVertex(solver, vertexData, ompGetSet, "SolverDerivs::getValues %1",
+                  "SolverDerivs::getValues Unknown exception",
+                  [&](CCIndex v, VertexData& d) { getValues(solver, v, d.x); });
   }
   virtual void getValues(const Solver<V>&, CCIndex, V&)
   {
@@ -60,8 +61,9 @@ public:
   // Takes `x` of every graph vertex's record as the provider's values.
   virtual void setValues(const Solver<V>& solver, VertexAttr& vertexData)
   {
-    forEachVertex(solver, ompGetSet, "SolverDerivs::setValues %1", "SolverDerivs::setValues Unknown exception",
-                  [&](CCIndex v) { setValues(solver, v, vertexData[v].x); });
+    forEachVertex(solver, vertexData, ompGetSet, "SolverDerivs::setValues %1",
+                  "SolverDerivs::setValues Unknown exception",
+                  [&](CCIndex v, VertexData& d) { setValues(solver, v, d.x); });
   }
   virtual void setValues(const Solver<V>&, CCIndex, const V&)
   {
@@ -71,9 +73,9 @@ public:
   // Adds the provider's time derivative of every graph vertex to `dx` of its record.
   virtual void calcDerivatives(const Solver<V>& solver, VertexAttr& vertexData)
   {
-    forEachVertex(solver, ompDerivs, "SolverDerivs::calcDerivatives %1",
+    forEachVertex(solver, vertexData, ompDerivs, "SolverDerivs::calcDerivatives %1",
                   "SolverDerivs::calcDerivatives Unknown exception",
-                  [&](CCIndex v) { calcDerivatives(solver, v, vertexData[v].dx); });
+                  [&](CCIndex v, VertexData& d) { calcDerivatives(solver, v, d.dx); });
   }
   virtual void calcDerivatives(const Solver<V>&, CCIndex, V&)
   {
@@ -84,11 +86,11 @@ public:
   // blocks d dx(v) / d x(n) for every graph neighbour n into the records of the edges v -> n.
   virtual void calcJacobian(const Solver<V>& solver, VertexAttr& vertexData, EdgeAttr& edgeData)
   {
-    forEachVertex(solver, ompJacDiag, "SolverDerivs::calcJacobian Error in diagonal %1",
+    forEachVertex(solver, vertexData, ompJacDiag, "SolverDerivs::calcJacobian Error in diagonal %1",
                   "SolverDerivs::calcJacobian Unknown exception in diagonal",
-                  [&](CCIndex v) { calcJacobian(solver, v, vertexData[v].jacobian); });
-    forEachVertex(solver, ompJacNhbs, "SolverDerivs::calcJacobian Error in off-diagonal %1",
-                  "SolverDerivs::calcJacobian Unknown exception in off-diagonal", [&](CCIndex v) {
+                  [&](CCIndex v, VertexData& d) { calcJacobian(solver, v, d.jacobian); });
+    forEachVertex(solver, vertexData, ompJacNhbs, "SolverDerivs::calcJacobian Error in off-diagonal %1",
+                  "SolverDerivs::calcJacobian Unknown exception in off-diagonal", [&](CCIndex v, VertexData&) {
                     for(const CCIndex& n : solver.graph.neighbors(v))
                       calcJacobian(solver, v, n, edgeData[solver.graph.orientedEdge(v, n)].jacobian);
                   });
@@ -136,19 +138,22 @@ protected:
   }
 
 private:
-  // call(v) for every graph vertex, on all threads when `parallel`, each thread a contiguous block.
-  // The first failure stops every thread before its next vertex; then the last QString recorded is
-  // thrown as `failure` with it as %1, or `unknown` when there is none (or it is empty).
+  // call(v, record) for every graph vertex and its record in vertexData (the solver's bound one
+  // when vertexData is its own map), on all threads when `parallel`, each thread a contiguous
+  // block. The first failure stops every thread before its next vertex; then the last QString
+  // recorded is thrown as `failure` with it as %1, or `unknown` when there is none (or it is empty).
   template <typename F>
-  void forEachVertex(const Solver<V>& solver, bool parallel, const char* failure, const char* unknown, F&& call)
+  void forEachVertex(const Solver<V>& solver, VertexAttr& vertexData, bool parallel, const char* failure,
+                     const char* unknown, F&& call)
   {
     const std::vector<CCIndex>& vertices = solver.graph.cellsOfDimension(0);
+    VertexData* const* bound = solver.boundOf(vertexData);
     std::mutex lock;
     QString message;
     std::atomic<bool> failed{false};
     parallelBlocks(vertices.size(), parallel ? solverThreads() : 1, [&](std::size_t i) {
       try {
-        call(vertices[i]);
+        call(vertices[i], bound ? *bound[i] : vertexData[vertices[i]]);
         return true;
       } catch(const QString& e) {
         std::lock_guard<std::mutex> guard(lock);

@@ -24,8 +24,7 @@ template <typename V> void Solver<V>::prepareDistObjects()
 
 template <typename V> void Solver<V>::clearSystem()
 {
-  forVertices([&](CCIndex v) {
-    SolverVertexData& d = vertexAttr[v];
+  forRecords([&](std::size_t, CCIndex v, SolverVertexData& d) {
     d.dx = V();
     d.increment = V();
     d.jacobian = Block();
@@ -45,8 +44,8 @@ template <typename V> void Solver<V>::assembleSystem()
   // The Krylov solvers stop at once on a right-hand side that is not a number, leaving a zero
   // increment: a derivative that is not finite must not pass for a converged one.
   std::atomic<bool> finite{true};
-  forVertices([&](CCIndex v) {
-    if(!isFinite(vertexAttr[v].dx))
+  forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
+    if(!isFinite(d.dx))
       finite = false;
   });
   if(!finite)
@@ -108,8 +107,7 @@ void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* d
   getValuesAll(vertexAttr);
   const double scale = check ? largestComponent(&SolverVertexData::increment) : 0;
   std::atomic<bool> finite{true};
-  forVertices([&](CCIndex v) {
-    SolverVertexData& d = vertexAttr[v];
+  forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
     for(std::size_t c = 0; c < N; ++c) {
       if(check && d.dirichlet[c] != 0) {
         if(d.increment[c] != 0) {

@@ -21,6 +21,14 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
   return path;
 }
 
+// Writes the bytes to the file at path (its folder must exist).
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  EXPECT_EQ(f.write(bytes), bytes.size());
+}
+
 // The bytes of the file at path; "missing" when it cannot be read.
 inline QByteArray readFile(const QString& path)
 {

@@ -1,8 +1,9 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
-// and closing with unsaved data.
+// closing with unsaved data, and Stop during a blur.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
+#include "TextFile.h"
 
 #include "ProcessParmsModel.h"
 #include "StackProcessFilters.hpp"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -30,19 +32,6 @@ using namespace vlt;
 using namespace vlt::meshdraw;
 
 namespace {
-
-QByteArray bytesOf(const QString& file)
-{
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeText(const QString& file, const QByteArray& text)
-{
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
 
 // A grey TIFF of one strip per page, samples of T in the given format.
 template <typename T>
@@ -83,7 +72,7 @@ void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, cons
     qToLittleEndian(bits, le);
     header.append(le, 4);
   }
-  writeText(file, header);
+  test::writeFile(file, header);
 }
 
 class DataSafety : public MeshWindowFixture {
@@ -144,7 +133,7 @@ TEST_F(DataSafety, SaveAllAsksBeforeReplacingARawFile)
   for(std::size_t i = 0; i < v.size(); ++i)
     v[i] = uint8_t(i % 200);
   writeTiff(raw, 8, 8, 4, v, SAMPLEFORMAT_UINT);
-  const QByteArray before = bytesOf(raw);
+  const QByteArray before = test::readFile(raw);
   ASSERT_TRUE(open(raw));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   ASSERT_EQ(mainStore().file(), raw);
@@ -177,7 +166,7 @@ TEST_F(DataSafety, SaveAllAsksBeforeReplacingARawFile)
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(question.contains(raw)) << question.toStdString();
   EXPECT_TRUE(question.contains("Stack1/Main")) << question.toStdString();
-  EXPECT_EQ(bytesOf(raw), before);
+  EXPECT_EQ(test::readFile(raw), before);
   EXPECT_TRUE(QFile::exists(view));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   const QString line = status();
@@ -230,7 +219,7 @@ TEST_F(DataSafety, FloatVolumesSpanTheRangeAndSayHow)
 TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
 {
   const QString view = path("mine.vltv");
-  writeText(view, "// Parameters for Vexolith\n[Main]\nSlices: 500\n");
+  test::writeFile(view, "// Parameters for Vexolith\n[Main]\nSlices: 500\n");
   ASSERT_TRUE(open(view));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   EXPECT_EQ(w->projectFile(), view);
@@ -246,9 +235,9 @@ TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
   const QString title = w->windowTitle();
   const std::vector<ushort> voxels(mainStore().data().begin(), mainStore().data().end());
 
-  writeText(path("notes.vltv"), "shopping list\nmilk\n");
-  writeText(path("scan.vltv"), QByteArray("#INRIMAGE-4#{\n\0\0\1\2", 18));
-  writeText(path("broken.tif"), "not an image at all");
+  test::writeFile(path("notes.vltv"), "shopping list\nmilk\n");
+  test::writeFile(path("scan.vltv"), QByteArray("#INRIMAGE-4#{\n\0\0\1\2", 18));
+  test::writeFile(path("broken.tif"), "not an image at all");
   const struct {
     const char* file;
     const char* title;
@@ -355,4 +344,38 @@ TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
   boxes.titles.clear();
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
+// Stop pressed while a blur of a large stack runs (seconds of work): the run ends, the status line
+// says it was cancelled, and the store keeps its voxels, unchanged and not unsaved.
+TEST_F(DataSafety, StopDuringABlurSaysCancelledAndKeepsTheStore)
+{
+  data->stack->setSize(Vector<3, unsigned>(256u, 256u, 128u));
+  data->stack->setStep(Vector<3, double>(1, 1, 1));
+  Store& main = mainStore();
+  main.allocate();
+  for(std::size_t i = 0; i < main.size(); ++i)
+    main.data()[i] = ushort(i * 7919u);
+  const HostVector<ushort> voxels = main.data();
+  auto* stop = w->findChild<QToolButton*>("progressStop");
+  ASSERT_NE(stop, nullptr);
+
+  const QString name = "Stack/Filters/Gaussian Blur Stack";
+  ASSERT_TRUE(w->launchProcess(name, values(name, {{"X Sigma", "400"}, {"Y Sigma", "400"}, {"Z Sigma", "400"}}),
+                               Process::run_action, false));
+  // Pressed until the run ends: a press before the worker has started is not kept.
+  const ProcessThread* worker = VexolithTestAccess::thread(*w);
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(stop->isEnabled());
+  QElapsedTimer pressing;
+  pressing.start();
+  while(!worker->isFinished() && pressing.elapsed() < 30000) {
+    stop->click();
+    QThread::msleep(2);
+  }
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.texts.join("\n").toStdString();
+  EXPECT_EQ(status(), "Cancelled: " + name);
+  EXPECT_TRUE(main.data() == voxels);
+  EXPECT_FALSE(main.unsaved());
 }

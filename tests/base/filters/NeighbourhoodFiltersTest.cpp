@@ -241,6 +241,44 @@ TEST_F(Filters, CancelBetweenPasses)
   }
 }
 
+// A stop that reaches the voxel kernels ends every process that runs them as a cancel, the store
+// as it was and not marked changed.
+TEST_F(Filters, AStopInTheKernelsLeavesTheStore)
+{
+  HostVector<ushort> noise(size_t(12 * 10 * 8));
+  fillRandom(noise, 9);
+  const Voxels original(noise.begin(), noise.end());
+  const std::pair<const char*, Parms> runs[] = {
+    {"Stack/Filters/Average", {}},
+    {"Stack/Filters/Median", {}},
+    {"Stack/Filters/Median-of-Medians", {}},
+    {"Stack/Filters/Color Gradient", {}},
+    {"Stack/Filters/Gaussian Blur Stack", {}},
+    {"Stack/Filters/Diff Gaussians", {}},
+    {"Stack/Filters/Sharpen Stack", {}},
+    {"Stack/Filters/Apply Separable Kernel", {}},
+    {"Stack/Filters/Normalize Stack", {}},
+    {"Stack/Filters/Top-hat", {{"X Radius", "1"}, {"Y Radius", "1"}, {"Z Radius", "1"}}},
+    {"Stack/Morphology/Edge Detect", {{"Mask Store", "Main"}}},
+    {"Stack/Morphology/Dilate", {}},
+    {"Stack/Morphology/Erode", {}},
+    {"Stack/Morphology/Opening", {}},
+    {"Stack/Morphology/Closing", {}},
+    {"Stack/Morphology/Open by Label", {}},
+    {"Stack/Morphology/Erode by Label", {}},
+    {"Stack/Morphology/Close by Label", {}},
+  };
+  for(const auto& run : runs) {
+    Store& main = fill(Vector3u(12, 10, 8), original);
+    Process& p = process(run.first, run.second);
+    CancelAt stop(0);
+    progressCancel();
+    EXPECT_THROW(p.run(), UserCancelException) << run.first;
+    EXPECT_EQ(voxels(main), original) << run.first;
+    EXPECT_FALSE(main.wasChanged()) << run.first;
+  }
+}
+
 TEST_F(Filters, DiffGaussiansSameOnOneThreadAndOnAll)
 {
   const Vector3u size(40, 30, 20);

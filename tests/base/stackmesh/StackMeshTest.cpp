@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,7 +107,12 @@ TEST(StackFromMesh, InsideOfASphereAndTheModes)
       at.push_back(i);
     }
   const test::OracleResult ref = stackMeshOracle("enclosed", surfaceRequest(sphere), queries);
-  if(ref.code == 0) {
+  // A missing VTK skips only this comparison (the fill modes below need no oracle); any other
+  // oracle failure fails the test.
+  if(ref.code == 77) {
+    std::cout << "VTK comparison skipped: " << ref.err.toStdString() << std::endl;
+  } else {
+    ASSERT_EQ(ref.code, 0) << ref.err.toStdString();
     const QJsonArray vtkInside = ref.json()["inside"].toArray();
     ASSERT_EQ(std::size_t(vtkInside.size()), at.size());
     for(std::size_t k = 0; k < at.size(); ++k)

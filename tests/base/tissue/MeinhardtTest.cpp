@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <map>
 
 using namespace tissuetest;
 using vlt::MeinhardtAI;
@@ -333,6 +334,65 @@ TEST_F(Meinhardt, SolverProcessRewindsStepsAndShowsTheSignals)
   const double noisy = meshRecords()[g.vertices[0]].a;
   EXPECT_GE(noisy, a);
   EXPECT_LT(noisy, a + 0.25);
+}
+
+TEST_F(Meinhardt, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedGraph)
+{
+  // A chain of five cells; cell 2 divides into two daughters joined to each other and each to one
+  // of its neighbours, its record removed, as a tissue model does between steps.
+  const vlt::test::Graph g = makeGraph({1, 1.2, 1.4, 1.6, 1.8}, {1, 2, 3, 4, 5}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}},
+                                       {0.5, 0.6, 0.7, 0.8});
+  for(const auto& p : {std::pair<const char*, const char*>{"Method", "Euler"}, {"Dt", "0.01"}, {"Step", "0.05"}})
+    solver->setParm(p.first, p.second);
+  solver->initialize(nullptr);
+  for(std::size_t i = 0; i < 5; ++i)
+    meshRecords()[g.vertices[i]] = CellData{true, i != 3, 1 + 0.3 * double(i), 0.5 + 0.1 * double(i), 0, 0};
+  ASSERT_TRUE(solver->step());
+
+  vlt::CCStructure& cs = mesh->ccStructure("Cells");
+  IndexAttr& ia = mesh->indexAttr();
+  const CCIndex parent = g.vertices[2];
+  for(CCIndex e : cs.cobounds(parent))
+    ASSERT_TRUE(cs.deleteCell(e));
+  ASSERT_TRUE(cs.deleteCell(parent));
+  const CCIndex p = vlt::CCIndexFactory.getIndex(), n = vlt::CCIndexFactory.getIndex();
+  for(CCIndex d : {p, n}) {
+    ASSERT_TRUE(cs.addCell(d, vlt::ccf::OrientedSet()));
+    ia[d].measure = 0.7;
+    ia[d].pos = ia[parent].pos;
+    meshRecords()[d] = meshRecords()[parent];
+  }
+  const std::pair<CCIndex, CCIndex> walls[] = {{g.vertices[1], p}, {p, n}, {n, g.vertices[3]}};
+  for(const auto& w : walls) {
+    const CCIndex e = vlt::CCIndexFactory.getIndex();
+    ASSERT_TRUE(cs.addCell(e, vlt::ccf::OrientedSet{+w.first, -w.second}));
+    ia[e].measure = 0.4;
+  }
+  meshRecords().erase(parent);
+  std::map<CCIndex, CellData> divided;
+  for(CCIndex v : cs.cellsOfDimension(0))
+    divided[v] = meshRecords()[v];
+
+  auto stepped = [&] {
+    std::map<CCIndex, CellData> out;
+    for(const auto& entry : divided)
+      out[entry.first] = meshRecords()[entry.first];
+    return out;
+  };
+  solver->initialize(nullptr);
+  ASSERT_TRUE(solver->step());
+  const std::map<CCIndex, CellData> running = stepped();
+  EXPECT_NE(running, divided);
+
+  for(const auto& entry : divided)
+    meshRecords()[entry.first] = entry.second;
+  TestMeinhardtSolver fresh(setup);
+  for(const auto& q : {std::pair<const char*, const char*>{"Method", "Euler"}, {"Dt", "0.01"}, {"Step", "0.05"}})
+    fresh.setParm(q.first, q.second);
+  fresh.initialize(nullptr);
+  ASSERT_TRUE(fresh.step());
+  EXPECT_EQ(stepped(), running);
+  EXPECT_EQ(meshRecords().count(parent), 0u);
 }
 
 TEST_F(Meinhardt, Refusals)

@@ -253,6 +253,54 @@ TEST_F(PolarSurface, GrowthStepIsTheSameOnOneAndOnAllThreadsAndSurvivesAFile)
     EXPECT_EQ(back[entry.first], entry.second);
 }
 
+TEST_F(PolarSurface, GrowthAfterADivisionIsThatOfAFreshStartAndOfEachCellAlone)
+{
+  surface->setParm("Growth Scale Out Mult", "0.5");
+  const Built b = buildFaces(cells(), mesh->indexAttr(), disc());
+  growth->initialize(nullptr);
+  ASSERT_TRUE(growth->step());
+
+  TestDivideProcess parms(setup);
+  PolarSurface2D::Subdivide hook(surface);
+  vlt::ccf::SplitStructG<CCIndex> split(b.faces[1]);
+  ASSERT_TRUE(vlt::divideCell2d(cells(), mesh->indexAttr(), split, parms, &hook,
+                                vlt::Cell2dDivideParms::SHORTEST_WALL, {P3()}));
+
+  // The coordinates, positions and normals of every cell, saved and put back.
+  using State = std::map<CCIndex, std::pair<PolarData, std::pair<P3, P3>>>;
+  auto state = [&] {
+    State out;
+    for(unsigned short d : {0, 2})
+      for(CCIndex c : cells().cellsOfDimension(d))
+        out[c] = {meshPolar()[c], {mesh->indexAttr()[c].pos, mesh->indexAttr()[c].nrml}};
+    return out;
+  };
+  auto restore = [&](const State& s) {
+    for(const auto& entry : s) {
+      meshPolar()[entry.first] = entry.second.first;
+      mesh->indexAttr()[entry.first].pos = entry.second.second.first;
+      mesh->indexAttr()[entry.first].nrml = entry.second.second.second;
+    }
+  };
+  const State divided = state();
+
+  ASSERT_TRUE(growth->step());
+  const State running = state();
+  EXPECT_EQ(running.size(), 13u + 2u + 12u + 1u);
+
+  restore(divided);
+  TestGrowthProcess fresh(setup);
+  fresh.initialize(nullptr);
+  ASSERT_TRUE(fresh.step());
+  EXPECT_EQ(state(), running);
+
+  restore(divided);
+  for(unsigned short d : {0, 2})
+    for(CCIndex c : cells().cellsOfDimension(d))
+      surface->growPoint(c, 0.1, 0.0);
+  EXPECT_EQ(state(), running);
+}
+
 TEST_F(PolarSurface, ProcessRefusals)
 {
   struct Case {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -195,6 +196,68 @@ TEST(CollisionGeometry, PointInPolyhedronMatchesVtkSelectEnclosedPoints)
   EXPECT_TRUE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.02), cube.points, cube.triangles, 0.01));
   EXPECT_FALSE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.02), cube.points, cube.triangles, 0.02));
   EXPECT_FALSE(fem::pointInPolyhedron(Point3d(0.5, 0.5, 0.5), cube.points, {}, 0));
+}
+
+// The inside rule as a scan of every triangle: two rays, each an odd count of crossings and no
+// triangle at eps or nearer.
+bool insideByScan(const Point3d& p, const Closed& c, double eps)
+{
+  for(int trial = 0; trial < 2; ++trial) {
+    if(c.triangles.empty())
+      return false;
+    const double r1 = ran(0.8) + 0.1, r2 = ran(0.8) + 0.1, r3 = ran(0.8) + 0.1;
+    const Point3d q = p + Point3d(r3, r2, r1);
+    int hits = 0;
+    double nearest = std::numeric_limits<double>::max();
+    for(const Point3i& t : c.triangles) {
+      const Point3d &a = c.points[t[0]], &b = c.points[t[1]], &d = c.points[t[2]];
+      Point3d I;
+      hits += rayTriangleIntersect(p, q, a, b, d, I) == 1;
+      nearest = std::min(nearest, norm(p - closestPointTri(p, a, b, d)));
+    }
+    if(!(hits % 2 == 1 && nearest > eps))
+      return false;
+  }
+  return true;
+}
+
+TEST(CollisionGeometry, TheTriangleTreeAnswersAsTheScanOfEveryTriangle)
+{
+  // Points anywhere, on the corners, edges and faces, and at the margin from the surface; with
+  // the same random rays both must agree on each.
+  Closed squashed = sphereSurface();
+  for(Point3d& p : squashed.points)
+    p[2] *= 1e-3;
+  Closed broken = unitCube();
+  broken.points[7] = Point3d(std::nan(""), 1, 1);
+  for(const Closed& c : {unitCube(), sphereSurface(), squashed, broken}) {
+    std::vector<Point3d> points = c.points;
+    for(const Point3i& t : c.triangles) {
+      const Point3d &a = c.points[t[0]], &b = c.points[t[1]], &d = c.points[t[2]];
+      points.push_back((a + b) / 2.0);
+      points.push_back((a + b + d) / 3.0);
+      points.push_back((a + b + d) / 3.0 + Point3d(0.01, 0, 0));
+    }
+    sran(77);
+    for(int i = 0; i < 500; ++i)
+      points.push_back(Point3d(ran(1.4) - 0.2, ran(1.4) - 0.2, ran(1.4) - 0.2));
+    // Built on the points, and built elsewhere and refitted to them.
+    fem::TriangleTree built, refitted;
+    built.build(c.points, c.triangles);
+    std::vector<Point3d> moved = c.points;
+    for(Point3d& p : moved)
+      p = Point3d(2 * p[1], p[0] - 3, 0.5 * p[2]);
+    refitted.build(moved, c.triangles);
+    refitted.refit(c.points, c.triangles);
+    for(const fem::TriangleTree* tree : {&built, &refitted})
+      for(double eps : {0.0, 1e-6, 0.01, 0.3, -1.0})
+        for(const Point3d& p : points) {
+          sran(11);
+          const bool scan = insideByScan(p, c, eps);
+          sran(11);
+          ASSERT_EQ(fem::pointInPolyhedron(p, c.points, c.triangles, *tree, eps), scan) << p << " eps " << eps;
+        }
+  }
 }
 
 class Collisions : public FemModel {

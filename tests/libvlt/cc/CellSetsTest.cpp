@@ -2,6 +2,7 @@
 
 #include "CCTestMeshes.h"
 
+#include "algo/CellNeighbors.h"
 #include "algo/CellSets.h"
 #include "algo/Neighbors.h"
 #include "cc/CCIndexData.h"
@@ -123,6 +124,27 @@ TEST(CellSets, ScanOfManyCellsKeepsTheComplexOrder)
   EXPECT_EQ(activeFaces(cs, ia), expected);
 }
 
+namespace {
+
+// The radius neighbourhood through a binding of the vertices, as cells; the walk gives them in
+// ascending index order.
+std::set<CCIndex> walked(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia, CCIndex v, float radius)
+{
+  CellNeighbors bound;
+  bound.bind(cs, 0);
+  std::vector<Vector<3, double>> positions;
+  for(CCIndex c : bound.cells())
+    positions.push_back(ia[c].pos);
+  RadiusWalk walk(bound, positions);
+  std::vector<CCIndex> members;
+  for(RadiusWalk::Position p : walk(bound.position(v), radius))
+    members.push_back(bound.cell(p));
+  EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
+  return std::set<CCIndex>(members.begin(), members.end());
+}
+
+} // namespace
+
 TEST(Neighbors, RadiusNeighbourhoodWalksTheSurface)
 {
   // A unit grid of 4 x 4 squares; vertex (i, j) is number j * 5 + i.
@@ -155,6 +177,7 @@ TEST(Neighbors, RadiusNeighbourhoodWalksTheSurface)
   for(const Case& k : cases) {
     SCOPED_TRACE(k.radius);
     EXPECT_EQ(neighbors(cs, ia, c, k.radius), k.expected);
+    EXPECT_EQ(walked(cs, ia, c, k.radius), k.expected);
   }
 
   // Fold the sheet along x = 2 so that column 4 lies just above column 0: close through space,
@@ -166,6 +189,10 @@ TEST(Neighbors, RadiusNeighbourhoodWalksTheSurface)
   const std::set<CCIndex> n = neighbors(cs, ia, vertex(0, 2), 1.0f);
   EXPECT_EQ(n.count(vertex(4, 2)), 0u);
   EXPECT_EQ(n, set({{0, 2}, {1, 2}, {0, 1}, {0, 3}}));
+  // The bound walk gives the same members around every vertex of the folded sheet.
+  for(float radius : {0.7f, 1.0f, 1.6f, 2.5f})
+    for(CCIndex v : s.vertices)
+      EXPECT_EQ(walked(cs, ia, v, radius), neighbors(cs, ia, v, radius)) << radius;
 }
 
 TEST(Neighbors, EdgeNeighboursRunAroundTheVertexWithTheFaces)

@@ -1,16 +1,18 @@
-// Face values from vertex values and back, and face labels from vertex labels, on both kinds of
-// complex.
+// Face values from vertex values and back, face labels from vertex labels and the other way, on
+// both kinds of complex, and the same through a binding for long lists.
 
 #include "CCTestMeshes.h"
 
 #include "algo/FaceAttr.h"
 #include "algo/LabelPropagation.h"
+#include "algo/UpdateGeometry.h"
 #include "cc/CCIndexData.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 
 using namespace vlt;
@@ -159,4 +161,55 @@ TEST(FaceAttrTest, VerticesAndFacesTakeLabelsFromTheCellsAboveThem)
   const std::vector<int> row{ia[cubes.vertices[0]].label, ia[cubes.vertices[1]].label, ia[cubes.vertices[2]].label,
                              ia[cubes.vertices[4]].label};
   EXPECT_EQ(row, (std::vector<int>{9, 4, 4, 9}));
+}
+
+// A list that holds most faces is done through one binding of the faces' corners, a short one
+// face by face: both give the same values, labels and geometry to the last bit, on a sheet large
+// enough for the binding, with one face turned against its neighbours.
+TEST(FaceAttrTest, LongListsGiveWhatFaceByFaceGives)
+{
+  const Soup s = sheet(40, 30);
+  CCStructure cs(2);
+  ASSERT_TRUE(build(cs, s));
+  cs.reverseOrientation(s.faces[77]);
+  AttrMap<CCIndex, CCIndexData> ia;
+  AttrMap<CCIndex, double> values(0.25);
+  for(std::size_t v = 0; v < s.vertices.size(); ++v) {
+    ia[s.vertices[v]].pos = Vector<3, double>(std::sin(0.7 * v), std::cos(1.3 * v), 0.1 * std::sin(2.9 * v));
+    ia[s.vertices[v]].label = int(v % 7) - 1;
+    if(v % 11 != 0)
+      values[s.vertices[v]] = std::sqrt(double(v) + 0.3);
+  }
+  for(std::size_t f = 0; f < s.faces.size(); ++f)
+    ia[s.faces[f]].label = int(f % 5) - 1;
+  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
+  const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
+
+  AttrMap<CCIndex, double> long1 = values, single = values;
+  AttrMap<CCIndex, CCIndexData> longIa = ia, singleIa = ia, longVertexIa = ia, singleVertexIa = ia;
+  ASSERT_TRUE(faceAttrFromVertices(cs, long1, faces));
+  ASSERT_TRUE(updateFaceGeometry(cs, longIa, faces));
+  ASSERT_TRUE(faceLabelsFromVertices(cs, longIa, faces));
+  ASSERT_TRUE(vertexLabelsFromFaces(cs, longVertexIa, vertices));
+  for(CCIndex f : faces) {
+    ASSERT_TRUE(faceAttrFromVertices(cs, single, {f}));
+    ASSERT_TRUE(updateFaceGeometry(cs, singleIa, f));
+    ASSERT_TRUE(faceLabelsFromVertices(cs, singleIa, {f}));
+  }
+  for(CCIndex v : vertices)
+    ASSERT_TRUE(vertexLabelsFromFaces(cs, singleVertexIa, {v}));
+  for(CCIndex f : faces) {
+    EXPECT_EQ(long1[f], single[f]);
+    EXPECT_EQ(longIa[f].pos, singleIa[f].pos);
+    EXPECT_EQ(longIa[f].nrml, singleIa[f].nrml);
+    EXPECT_EQ(longIa[f].measure, singleIa[f].measure);
+    EXPECT_EQ(longIa[f].label, singleIa[f].label);
+  }
+  for(CCIndex v : vertices)
+    EXPECT_EQ(longVertexIa[v].label, singleVertexIa[v].label);
+  // A cell that is no face makes the long list fail too, after the others were done.
+  std::vector<CCIndex> withVertex = faces;
+  withVertex.push_back(s.vertices[0]);
+  EXPECT_FALSE(faceAttrFromVertices(cs, long1, withVertex));
+  EXPECT_FALSE(updateFaceGeometry(cs, longIa, withVertex));
 }

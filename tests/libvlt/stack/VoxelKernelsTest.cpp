@@ -1,13 +1,18 @@
 // The voxel kernels on small volumes whose results are known by hand.
 
+#include "CancelAt.h"
+#include "ThreadCount.h"
+
 #include "algo/VoxelKernels.h"
 #include "base/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace vlt;
@@ -243,4 +248,88 @@ TEST(VoxelKernels, RelabelInOrderOrShuffled)
   EXPECT_EQ(relabelImage(in, shortOut, 1, 1, false), 0);
   EXPECT_EQ(values(out), before);
   EXPECT_EQ(relabelImage(in, out, 65533, 1, false), 65535);
+}
+
+// Stopped by the user, every kernel returns kernelCancelled, and run in place it leaves the volume
+// as it was: stopped before it starts, and stopped while it runs (from another thread, as the
+// window's Stop does) on a volume it would take long over, where it ends soon after the stop. Run
+// to its end in place, each gives what it gives into another buffer.
+TEST(VoxelKernels, AStopLeavesTheVolumeAsItWas)
+{
+  using Kernel = std::function<int(const Vector<3, int>&, const HostVector<ushort>&, HostVector<ushort>&)>;
+  const Vector<3, float> step(1.f, 1.f, 1.f), wide(200.f, 200.f, 200.f);
+  const HostVector<float> ramp = [] {
+    HostVector<float> k(1201);
+    for(size_t i = 0; i < k.size(); ++i)
+      k[i] = float(i % 7) / 4000.f;
+    return k;
+  }();
+  const Vector<3, int> box(5, 5, 5), ball(20, 20, 20);
+  // slow: whether a run on the large volume takes seconds.
+  const struct {
+    const char* name;
+    Kernel run;
+    bool slow;
+  } kernels[] = {
+    {"gaussian", [&](auto& s, auto& a, auto& b) { return gaussianBlurGPU(s, step, wide, a, b); }, true},
+    {"sharpen", [&](auto& s, auto& a, auto& b) { return sharpenGPU(s, step, wide, 0.5f, a, b); }, true},
+    {"separable", [&](auto& s, auto& a, auto& b) { return applyKernelGPU(s, ramp, ramp, ramp, a, b); }, true},
+    {"mean", [&](auto& s, auto& a, auto& b) { return averageGPU(s, box, a, b); }, false},
+    {"median", [&](auto& s, auto& a, auto& b) { return medianGPU(s, box, a, b); }, true},
+    {"small median", [&](auto& s, auto& a, auto& b) { return medianGPU(s, Vector<3, int>(1, 1, 1), a, b); }, false},
+    {"median of medians",
+     [&](auto& s, auto& a, auto& b) { return medianOfMediansGPU(s, Vector<3, int>(60, 60, 60), a, b); }, true},
+    {"gradient", [&](auto& s, auto& a, auto& b) { return colorGradGPU(s, 2.f, a, b); }, false},
+    {"dilate box", [&](auto& s, auto& a, auto& b) { return dilateGPU(s, box, false, a, b); }, false},
+    {"dilate round", [&](auto& s, auto& a, auto& b) { return dilateGPU(s, ball, true, a, b); }, true},
+    {"erode box", [&](auto& s, auto& a, auto& b) { return erodeGPU(s, box, false, false, a, b); }, false},
+    {"erode labels round", [&](auto& s, auto& a, auto& b) { return erodeGPU(s, ball, true, true, a, b); }, true},
+    {"edges", [&](auto& s, auto& a, auto& b) { return edgeDetectGPU(s, 100, 30000, 2.f, 7, a, b); }, false},
+  };
+  const auto noise = [](const Vector<3, int>& s) {
+    HostVector<ushort> v(size_t(s[0]) * size_t(s[1]) * size_t(s[2]));
+    unsigned state = 2024;
+    for(ushort& x : v) {
+      state = state * 1664525u + 1013904223u;
+      x = ushort(state >> 16);
+    }
+    return v;
+  };
+
+  const Vector<3, int> small(24, 20, 16);
+  const HostVector<ushort> original = noise(small);
+  for(const auto& k : kernels) {
+    HostVector<ushort> apart(original.size()), inPlace = original;
+    EXPECT_EQ(k.run(small, original, apart), 0) << k.name;
+    EXPECT_EQ(k.run(small, inPlace, inPlace), 0) << k.name;
+    EXPECT_EQ(values(inPlace), values(apart)) << k.name;
+    test::CancelAt stop(0);
+    progressCancel();
+    HostVector<ushort> v = original;
+    EXPECT_EQ(k.run(small, v, v), kernelCancelled) << k.name;
+    EXPECT_EQ(values(v), values(original)) << k.name;
+  }
+
+  const Vector<3, int> large(256, 128, 128);
+  const HostVector<ushort> big = noise(large);
+  test::withThreads(2, [&] {
+    for(const auto& k : kernels) {
+      if(!k.slow)
+        continue;
+      test::CancelAt stop(0);
+      HostVector<ushort> v = big;
+      std::chrono::steady_clock::time_point stopped;
+      std::thread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stopped = std::chrono::steady_clock::now();
+        progressCancel();
+      });
+      const int result = k.run(large, v, v);
+      const auto ended = std::chrono::steady_clock::now();
+      user.join();
+      EXPECT_EQ(result, kernelCancelled) << k.name;
+      EXPECT_LT(ended - stopped, std::chrono::seconds(2)) << k.name;
+      EXPECT_TRUE(v == big) << k.name;
+    }
+  });
 }
