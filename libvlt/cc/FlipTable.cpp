@@ -11,15 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <new>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace vlt {
 namespace ccf {
@@ -58,8 +53,8 @@ public:
   Store& operator=(const Store&) = delete;
   ~Store()
   {
-    for(void* c : chunks)
-      std::free(c);
+    for(const auto& c : chunks)
+      tbb::tbb_allocator<char>().deallocate(c.first, c.second);
   }
 
   void* allocate(std::size_t bytes)
@@ -107,10 +102,9 @@ public:
 
 private:
   static constexpr std::size_t Grain = 16, Largest = 1024;
-  // Each thread's chunks grow from the first size to the last; chunks of 2 MB and more are offered
-  // to the kernel for huge pages, which makes their first touch and their release cheap.
-  static constexpr std::size_t FirstChunk = std::size_t(64) << 10, LastChunk = std::size_t(4) << 20,
-                               HugePage = std::size_t(2) << 20;
+  // Each thread's chunks grow from the first size to the last. They come from the allocator the
+  // rest of the complex uses, which then reuses what the builders before freed.
+  static constexpr std::size_t FirstChunk = std::size_t(64) << 10, LastChunk = std::size_t(4) << 20;
 
   struct Block
   {
@@ -130,27 +124,21 @@ private:
 
   char* newChunk(std::size_t bytes)
   {
-    void* p = bytes >= HugePage ? std::aligned_alloc(HugePage, bytes) : std::malloc(bytes);
-    if(!p)
-      throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if(bytes >= HugePage)
-      madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+    char* p = tbb::tbb_allocator<char>().allocate(bytes);
     try {
       std::lock_guard<std::mutex> lock(chunkLock);
-      chunks.push_back(p);
+      chunks.emplace_back(p, bytes);
     } catch(...) {
-      std::free(p);
+      tbb::tbb_allocator<char>().deallocate(p, bytes);
       throw;
     }
-    return static_cast<char*>(p);
+    return p;
   }
 
   std::array<FreeList, Largest / Grain + 1> freeLists;
   tbb::enumerable_thread_specific<Cursor> cursors;
   std::mutex chunkLock;
-  std::vector<void*> chunks;
+  std::vector<std::pair<char*, std::size_t>> chunks;
   std::atomic<bool> releasing{false};
 };
 
@@ -519,8 +507,7 @@ void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vec
   });
   cellFlips.rehash(cellFlips.size() + nc);
 
-  // Each thread takes runs of neighbours in the list.
-  std::vector<FlipArray*> arrays(nc, nullptr);
+  // Each thread takes runs of neighbours in the list, makes their entries and fills their arrays.
   const Allocator<Position> alloc(store.get());
   const std::ptrdiff_t no = std::ptrdiff_t(order.size()), run = 4096;
   std::atomic<bool> failed{false};
@@ -531,22 +518,9 @@ void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vec
     try {
       for(std::ptrdiff_t k = r * run; k < std::min(no, (r + 1) * run); ++k) {
         const std::uint32_t n = order[std::size_t(k)];
-        arrays[n] =
-          &cellFlips.emplace(std::piecewise_construct, std::forward_as_tuple(cells[n]), std::forward_as_tuple(alloc))
-             .first->second;
-      }
-    } catch(...) {
-      failed = true;
-    }
-  }
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1)
-  for(std::ptrdiff_t r = 0; r < (no + run - 1) / run; ++r) {
-    if(failed.load(std::memory_order_relaxed))
-      continue;
-    try {
-      for(std::ptrdiff_t k = r * run; k < std::min(no, (r + 1) * run); ++k) {
-        const std::uint32_t n = order[std::size_t(k)];
-        FlipArray& a = *arrays[n];
+        FlipArray& a =
+          cellFlips.emplace(std::piecewise_construct, std::forward_as_tuple(cells[n]), std::forward_as_tuple(alloc))
+            .first->second;
         const std::size_t b = start[n], e = start[n + 1];
         a.positions.reserve(a.positions.size() + (e - b));
         a.positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
