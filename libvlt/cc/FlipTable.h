@@ -28,10 +28,10 @@ class FlipTable
 public:
   using Position = std::uint32_t;
 
-  // Memory of the cell flip index and of its arrays. A table built in bulk from nothing takes it
-  // from a store of its own: the arrays lie in the order of the index, their small blocks carry no
-  // heap headers, and the store goes in one piece with the table. Otherwise it is the heap's, and so
-  // are the copies of any container.
+  // Memory of the cells' arrays. A table built in bulk from nothing takes it from a store of its
+  // own: the arrays lie in the order of the index, their small blocks carry no heap headers, and the
+  // store goes in one piece with the table. Otherwise it is the heap's, as are the index itself and
+  // every copy.
   template <typename T> class Allocator
   {
   public:
