@@ -167,6 +167,8 @@ CtStack& ctStack()
 void BM_MarchingCubesSurface_CT(benchmark::State& state)
 {
   CtStack& c = ctStack();
+  const int threads = vltOmpNumThreads;
+  vltSetOmpNumThreads(0); // as the program runs
   MarchingCubesSurface mc(c.setup);
   Mesh* mesh = c.setup.getMesh("Stack1");
   std::int64_t peak = 0;
@@ -177,6 +179,8 @@ void BM_MarchingCubesSurface_CT(benchmark::State& state)
   }
   state.counters["triangles"] = double(mesh->ccStructure("Surface").cellCount(2));
   state.counters["peak_MB"] = double(peak) / 1e6;
+  state.counters["threads"] = double(vltOmpNumThreads);
+  vltSetOmpNumThreads(threads);
 }
 
 void BM_MarchingCubesSurface_CT_skimage(benchmark::State& state)

@@ -2,10 +2,19 @@
 
 #include "base/Environment.h"
 
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+#include <tbb/spin_mutex.h>
+#include <tbb/task_arena.h>
+#include <tbb/tbb_allocator.h>
+
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace vlt {
 namespace ccf {
@@ -13,6 +22,137 @@ namespace ccf {
 namespace {
 // Arrays longer than this get a slot index when an edit has to find a position in them.
 constexpr std::size_t SlotIndexThreshold = 32;
+// Tables with more arrays than this free them side by side.
+constexpr std::size_t LargeIndex = std::size_t(1) << 16;
+
+// The key by which the index keeps its entries in its list: the hash, bit for bit reversed.
+std::uint64_t listKey(CCIndex c)
+{
+  std::uint64_t x = std::hash<CCIndex>()(c);
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  x = ((x >> 4) & 0x0f0f0f0f0f0f0f0full) | ((x & 0x0f0f0f0f0f0f0f0full) << 4);
+  return __builtin_bswap64(x);
+}
+
+// Runs f with at most vltOmpNumThreads threads of oneTBB.
+template <typename F> void withThreads(F&& f)
+{
+  tbb::task_arena arena(std::max(1, vltOmpNumThreads));
+  arena.execute(std::forward<F>(f));
+}
+} // namespace
+
+// Blocks of up to Largest bytes come from chunks that each thread cuts in turn; freed blocks are
+// kept by size for reuse. Larger blocks are the heap's.
+class FlipTable::Store
+{
+public:
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  ~Store()
+  {
+    for(const auto& c : chunks)
+      tbb::tbb_allocator<char>().deallocate(c.first, c.second);
+  }
+
+  void* allocate(std::size_t bytes)
+  {
+    if(bytes > Largest)
+      return tbb::tbb_allocator<char>().allocate(bytes);
+    const std::size_t k = (bytes + Grain - 1) / Grain;
+    FreeList& f = freeLists[k];
+    if(f.head.load(std::memory_order_relaxed)) {
+      tbb::spin_mutex::scoped_lock lock(f.lock);
+      if(Block* b = f.head.load(std::memory_order_relaxed)) {
+        f.head.store(b->next, std::memory_order_relaxed);
+        return b;
+      }
+    }
+    const std::size_t size = k * Grain;
+    Cursor& c = cursors.local();
+    if(std::size_t(c.end - c.next) < size) {
+      c.next = newChunk(c.chunk);
+      c.end = c.next + c.chunk;
+      c.chunk = std::min(2 * c.chunk, LastChunk);
+    }
+    void* p = c.next;
+    c.next += size;
+    return p;
+  }
+
+  void deallocate(void* p, std::size_t bytes) noexcept
+  {
+    if(bytes > Largest) {
+      tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes);
+      return;
+    }
+    if(releasing.load(std::memory_order_relaxed))
+      return;
+    FreeList& f = freeLists[(bytes + Grain - 1) / Grain];
+    tbb::spin_mutex::scoped_lock lock(f.lock);
+    Block* b = static_cast<Block*>(p);
+    b->next = f.head.load(std::memory_order_relaxed);
+    f.head.store(b, std::memory_order_relaxed);
+  }
+
+  // The store is about to go: blocks freed from now on are not kept.
+  void release() noexcept { releasing.store(true, std::memory_order_relaxed); }
+
+private:
+  static constexpr std::size_t Grain = 16, Largest = 1024;
+  // Each thread's chunks grow from the first size to the last. They come from the allocator the
+  // rest of the complex uses, which then reuses what the builders before freed.
+  static constexpr std::size_t FirstChunk = std::size_t(64) << 10, LastChunk = std::size_t(4) << 20;
+
+  struct Block
+  {
+    Block* next;
+  };
+  struct FreeList
+  {
+    tbb::spin_mutex lock;
+    std::atomic<Block*> head{nullptr};
+  };
+  struct Cursor
+  {
+    char* next = nullptr;
+    char* end = nullptr;
+    std::size_t chunk = FirstChunk;
+  };
+
+  char* newChunk(std::size_t bytes)
+  {
+    char* p = tbb::tbb_allocator<char>().allocate(bytes);
+    try {
+      std::lock_guard<std::mutex> lock(chunkLock);
+      chunks.emplace_back(p, bytes);
+    } catch(...) {
+      tbb::tbb_allocator<char>().deallocate(p, bytes);
+      throw;
+    }
+    return p;
+  }
+
+  std::array<FreeList, Largest / Grain + 1> freeLists;
+  tbb::enumerable_thread_specific<Cursor> cursors;
+  std::mutex chunkLock;
+  std::vector<std::pair<char*, std::size_t>> chunks;
+  std::atomic<bool> releasing{false};
+};
+
+void* FlipTable::storeAllocate(Store* store, std::size_t bytes)
+{
+  return store ? store->allocate(bytes) : tbb::tbb_allocator<char>().allocate(bytes);
+}
+
+void FlipTable::storeDeallocate(Store* store, void* p, std::size_t bytes) noexcept
+{
+  if(store)
+    store->deallocate(p, bytes);
+  else
+    tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes);
 }
 
 FlipTable::FlipArray::FlipArray(const FlipArray& other)
@@ -27,6 +167,15 @@ FlipTable::FlipArray& FlipTable::FlipArray::operator=(const FlipArray& other)
     positions = other.positions;
     slotIndex = other.slotIndex ? std::make_unique<SlotIndex>(*other.slotIndex) : nullptr;
   }
+  return *this;
+}
+
+FlipTable::FlipArray& FlipTable::FlipArray::operator=(FlipArray&& other) noexcept
+{
+  // A move assignment of the positions would free their old blocks through the incoming
+  // allocator; an exchange keeps every block with its own.
+  positions.swap(other.positions);
+  slotIndex.swap(other.slotIndex);
   return *this;
 }
 
@@ -88,6 +237,76 @@ void FlipTable::FlipArray::replace(Position oldP, Position newP)
 
 FlipTable::FlipTable() : cellFlips(8) { cellFlips.max_load_factor(1.0f); }
 
+// A copy keeps everything on the heap.
+FlipTable::FlipTable(const FlipTable& other) : leading(other.leading), flips(other.flips), cellFlips(other.cellFlips) {}
+
+// The moved index leaves the other table empty; its store goes with it.
+FlipTable::FlipTable(FlipTable&& other)
+  : leading(other.leading),
+    flips(std::move(other.flips)),
+    store(std::move(other.store)),
+    cellFlips(std::move(other.cellFlips))
+{
+  other.cellFlips.max_load_factor(1.0f);
+  other.flips.clear();
+}
+
+FlipTable& FlipTable::operator=(const FlipTable& other)
+{
+  if(this != &other)
+    *this = FlipTable(other);
+  return *this;
+}
+
+FlipTable& FlipTable::operator=(FlipTable&& other)
+{
+  if(this != &other) {
+    dropIndex();
+    leading = other.leading;
+    flips = std::move(other.flips);
+    cellFlips = std::move(other.cellFlips);
+    store = std::move(other.store);
+    other.cellFlips.max_load_factor(1.0f);
+    other.flips.clear();
+  }
+  return *this;
+}
+
+FlipTable::~FlipTable() { dropIndex(); }
+
+void FlipTable::dropIndex() noexcept
+{
+  // Blocks of the store are not kept from now on: the store goes as a whole.
+  if(store)
+    store->release();
+  if(cellFlips.size() > LargeIndex) {
+    // The arrays first, side by side: the walk of the index list that frees the entries is then
+    // light. Should the threads not start, that walk frees them.
+    try {
+      withThreads([this] {
+        tbb::parallel_for(cellFlips.range(), [](CellFlips::range_type& r) {
+          for(auto it = r.begin(); it != r.end(); ++it)
+            FlipArray::Positions(it->second.positions.get_allocator()).swap(it->second.positions);
+        });
+      });
+    } catch(...) {
+    }
+  }
+  cellFlips.clear();
+  store.reset();
+}
+
+FlipTable::FlipArray& FlipTable::arrayFor(CCIndex c)
+{
+  auto it = cellFlips.find(c);
+  if(it != cellFlips.end())
+    return it->second;
+  return cellFlips
+    .emplace(std::piecewise_construct, std::forward_as_tuple(c),
+             std::forward_as_tuple(Allocator<Position>(store.get())))
+    .first->second;
+}
+
 void FlipTable::insert(const Flip& f)
 {
   if(!f.isDefined()) {
@@ -110,10 +329,10 @@ FlipTable::Position FlipTable::append(const Flip& f)
 {
   const Position p = Position(flips.size());
   flips.push_back(f);
-  cellFlips[f.interior].insert(flips, p);
-  cellFlips[f.joint].insert(flips, p);
-  cellFlips[f.facet[0]].insert(flips, p);
-  cellFlips[f.facet[1]].insert(flips, p);
+  arrayFor(f.interior).insert(flips, p);
+  arrayFor(f.joint).insert(flips, p);
+  arrayFor(f.facet[0]).insert(flips, p);
+  arrayFor(f.facet[1]).insert(flips, p);
   return p;
 }
 
@@ -235,41 +454,38 @@ void FlipTable::set(Position p, const Flip& f)
   flips[p] = f;
   for(CCIndex c : {f.joint, f.facet[0], f.facet[1], f.interior})
     if(!old.names(c))
-      cellFlips[c].insert(flips, p);
+      arrayFor(c).insert(flips, p);
 }
 
 void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vector<std::array<std::uint32_t, 4>>& quads,
                                const std::function<void()>& alongside)
 {
-  // Positions are grouped by cell first. Then three sequential parts run side by side: the cells
-  // get their arrays in the index (inserts into that map from several threads only contend), the
-  // flip list is written, and `alongside` runs. Last, every array is filled in one piece, on all
-  // threads.
+  // Three sequential parts run side by side: the positions are grouped by cell, the flip list is
+  // written, and `alongside` runs. Then the cells get their arrays in the index, in the order of
+  // the index's list so that neighbours there lie side by side in memory (a cheap walk when the
+  // table goes), and the arrays are filled in one piece each, on all threads.
   const std::size_t nc = cells.size(), nq = quads.size();
-  std::vector<std::size_t> start(nc + 1, 0);
-  for(const auto& q : quads)
-    for(std::uint32_t n : q)
-      ++start[n + 1];
-  for(std::size_t n = 0; n < nc; ++n)
-    start[n + 1] += start[n];
   const std::size_t base = flips.size();
-  std::vector<Position> pos(4 * nq);
-  {
-    std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
-    for(std::size_t p = 0; p < nq; ++p) {
-      const auto& q = quads[p];
-      // The order of append(): interior, joint, first facet, second facet.
-      for(std::uint32_t n : {q[3], q[0], q[1], q[2]})
-        pos[cursor[n]++] = Position(base + p);
-    }
-  }
+  if(!store && cellFlips.empty())
+    store = std::make_unique<Store>();
 
-  std::vector<FlipArray*> arrays(nc, nullptr);
+  std::vector<std::size_t> start(nc + 1, 0);
+  std::vector<Position> pos;
   std::vector<std::function<void()>> jobs{[&] {
-                                            cellFlips.rehash(cellFlips.size() + nc);
+                                            for(const auto& q : quads)
+                                              for(std::uint32_t n : q)
+                                                ++start[n + 1];
                                             for(std::size_t n = 0; n < nc; ++n)
-                                              if(start[n + 1] > start[n])
-                                                arrays[n] = &cellFlips[cells[n]];
+                                              start[n + 1] += start[n];
+                                            pos.resize(4 * nq);
+                                            std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
+                                            for(std::size_t p = 0; p < nq; ++p) {
+                                              const auto& q = quads[p];
+                                              // The order of append(): interior, joint, first facet,
+                                              // second facet.
+                                              for(std::uint32_t n : {q[3], q[0], q[1], q[2]})
+                                                pos[cursor[n]++] = Position(base + p);
+                                            }
                                           },
                                           [&] {
                                             flips.reserve(base + nq);
@@ -280,16 +496,35 @@ void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vec
     jobs.push_back(alongside);
   runSideBySide(jobs);
 
+  std::vector<std::uint32_t> order;
+  order.reserve(nc);
+  for(std::size_t n = 0; n < nc; ++n)
+    if(start[n + 1] > start[n])
+      order.push_back(std::uint32_t(n));
+  withThreads([&] {
+    tbb::parallel_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return listKey(cells[a]) < listKey(cells[b]); });
+  });
+  cellFlips.rehash(cellFlips.size() + nc);
+
+  // Each thread takes runs of neighbours in the list, makes their entries and fills their arrays.
+  const Allocator<Position> alloc(store.get());
+  const std::ptrdiff_t no = std::ptrdiff_t(order.size()), run = 4096;
   std::atomic<bool> failed{false};
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 4096)
-  for(std::ptrdiff_t n = 0; n < std::ptrdiff_t(nc); ++n) {
-    FlipArray* a = arrays[std::size_t(n)];
-    if(!a || failed.load(std::memory_order_relaxed))
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 1)
+  for(std::ptrdiff_t r = 0; r < (no + run - 1) / run; ++r) {
+    if(failed.load(std::memory_order_relaxed))
       continue;
-    const std::size_t b = start[std::size_t(n)], e = start[std::size_t(n) + 1];
     try {
-      a->positions.reserve(a->positions.size() + (e - b));
-      a->positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
+      for(std::ptrdiff_t k = r * run; k < std::min(no, (r + 1) * run); ++k) {
+        const std::uint32_t n = order[std::size_t(k)];
+        FlipArray& a =
+          cellFlips.emplace(std::piecewise_construct, std::forward_as_tuple(cells[n]), std::forward_as_tuple(alloc))
+            .first->second;
+        const std::size_t b = start[n], e = start[n + 1];
+        a.positions.reserve(a.positions.size() + (e - b));
+        a.positions.grow_by(pos.begin() + std::ptrdiff_t(b), pos.begin() + std::ptrdiff_t(e));
+      }
     } catch(...) {
       failed = true;
     }
@@ -298,14 +533,11 @@ void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vec
     throw std::bad_alloc();
 }
 
-void FlipTable::reserveFor(CCIndex c, std::size_t n)
-{
-  cellFlips[c].positions.reserve(n);
-}
+void FlipTable::reserveFor(CCIndex c, std::size_t n) { arrayFor(c).positions.reserve(n); }
 
 void FlipTable::clear()
 {
-  cellFlips.clear();
+  dropIndex();
   flips.clear();
 }
 

@@ -7,12 +7,13 @@
 
 #include <tbb/concurrent_unordered_map.h>
 #include <tbb/concurrent_vector.h>
-#include <tbb/tbb_allocator.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vlt {
@@ -20,13 +21,47 @@ namespace ccf {
 
 class FlipTable
 {
+  class Store;
+  static void* storeAllocate(Store* store, std::size_t bytes);
+  static void storeDeallocate(Store* store, void* p, std::size_t bytes) noexcept;
+
 public:
   using Position = std::uint32_t;
+
+  // Memory of the cells' arrays. A table built in bulk from nothing takes it from a store of its
+  // own: the arrays lie in the order of the index, their small blocks carry no heap headers, and the
+  // store goes in one piece with the table. Otherwise it is the heap's, as are the index itself and
+  // every copy.
+  template <typename T> class Allocator
+  {
+  public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    Allocator() noexcept = default;
+    template <typename U> Allocator(const Allocator<U>& other) noexcept : store(other.store) {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(storeAllocate(store, n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { storeDeallocate(store, p, n * sizeof(T)); }
+    Allocator select_on_container_copy_construction() const noexcept { return Allocator(); }
+
+    template <typename U> bool operator==(const Allocator<U>& other) const noexcept { return store == other.store; }
+    template <typename U> bool operator!=(const Allocator<U>& other) const noexcept { return store != other.store; }
+
+  private:
+    template <typename U> friend class Allocator;
+    friend class FlipTable;
+    explicit Allocator(Store* s) noexcept : store(s) {}
+
+    Store* store = nullptr;
+  };
 
   // Positions of the flips that name one cell.
   struct FlipArray
   {
-    using Positions = tbb::concurrent_vector<Position, tbb::tbb_allocator<Position>>;
+    using Positions = tbb::concurrent_vector<Position, Allocator<Position>>;
     using SlotIndex = tbb::concurrent_unordered_map<Position, Position>;
 
     Positions positions;
@@ -34,10 +69,12 @@ public:
     std::unique_ptr<SlotIndex> slotIndex;
 
     FlipArray() = default;
+    explicit FlipArray(const Allocator<Position>& a) : positions(a) {}
     FlipArray(const FlipArray& other);
     FlipArray(FlipArray&&) noexcept = default;
     FlipArray& operator=(const FlipArray& other);
-    FlipArray& operator=(FlipArray&&) noexcept = default;
+    // Exchanges the content (each array keeps the allocator of its memory).
+    FlipArray& operator=(FlipArray&& other) noexcept;
 
     // Records position p; may run concurrently on one array. The flip list is not read.
     void insert(const std::vector<Flip>& flips, Position p);
@@ -51,10 +88,11 @@ public:
   };
 
   FlipTable();
-  FlipTable(const FlipTable&) = default;
-  FlipTable(FlipTable&&) = default;
-  FlipTable& operator=(const FlipTable&) = default;
-  FlipTable& operator=(FlipTable&&) = default;
+  FlipTable(const FlipTable& other);
+  FlipTable(FlipTable&& other);
+  FlipTable& operator=(const FlipTable& other);
+  FlipTable& operator=(FlipTable&& other);
+  ~FlipTable();
 
   // Adds a flip unless a field is UNDEF, two fields are equal (both reported on standard error) or
   // the flip is stored already.
@@ -83,20 +121,30 @@ public:
   void clear();
 
   // Bulk building (one thread calls it, no readers; no checks): appends flips given by cell
-  // numbers, each quad the numbers of joint, first facet, second facet and interior in `cells`,
-  // with the positions and orders append() would give; `alongside` runs meanwhile on a thread of
-  // its own.
+  // numbers, each quad the numbers of joint, first facet, second facet and interior in `cells`
+  // (distinct cells), with the positions and orders append() would give; `alongside` runs
+  // meanwhile on a thread of its own.
   void appendNumbered(const std::vector<CCIndex>& cells, const std::vector<std::array<std::uint32_t, 4>>& quads,
                       const std::function<void()>& alongside = {});
 
 private:
+  using CellFlips = tbb::concurrent_unordered_map<CCIndex, FlipArray, std::hash<CCIndex>, std::equal_to<CCIndex>,
+                                                  Allocator<std::pair<const CCIndex, FlipArray>>>;
+
   // Index of the shortest array among the fields of the pattern that are not Q; null when some such
   // field names no flip (nothing can match). allQ is set when every field is Q.
   const FlipArray* narrowest(const Flip& pattern, bool& allQ) const;
+  // The array of c, made empty when c has none.
+  FlipArray& arrayFor(CCIndex c);
+  // Empties the cell flip index quickly; what comes next goes on the heap until a bulk build.
+  void dropIndex() noexcept;
 
   std::array<std::array<std::uint32_t, 12>, 2> leading{};
   std::vector<Flip> flips;
-  tbb::concurrent_unordered_map<CCIndex, FlipArray> cellFlips;
+  // The memory of the arrays of cellFlips when they have their own; declared first, it outlives
+  // every entry.
+  std::unique_ptr<Store> store;
+  CellFlips cellFlips;
 };
 
 } // namespace ccf

@@ -57,7 +57,7 @@ TEST(StringParsers, UnitTextsUseTheMicroSign)
 TEST(Cancellation, EvalCheckProgressPollsEveryTenThousandAndFirstCall)
 {
   progressClearCancel();
-  // Bring the shared counter to a known state: a poll happens once the counter passes 9999.
+  // Bring this thread's counter to a known state: a poll happens once the counter passes 9999.
   progressCancel();
   int calls = 0;
   while(evalCheckProgress())

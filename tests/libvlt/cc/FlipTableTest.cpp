@@ -2,16 +2,20 @@
 // the dimension map and the queries that throw.
 
 #include "StderrCapture.h"
+#include "ThreadCount.h"
 #include "cc/CCStructure.h"
 #include "cc/CellStructure.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 using namespace vlt;
 using namespace vlt::ccf;
@@ -163,6 +167,68 @@ TEST(FlipTableTest, InsertRules)
   EXPECT_EQ(t.flipArray(a), nullptr);
   EXPECT_EQ(t.findIndex(g), 0u);
   EXPECT_EQ(t.matchFirst(Flip(CCIndex::Q, b, CCIndex::Q, CCIndex::Q)), g);
+}
+
+// A table built in bulk holds its arrays in memory of its own: copies, moves, edits, clearing and
+// the end of the table must keep every array sound, and the build must not depend on the threads.
+TEST(FlipTableTest, BulkBuildMatchesAppendsThroughCopiesMovesAndEdits)
+{
+  // More cells than a small table holds, so that the table frees them side by side.
+  const std::uint32_t n = 100000;
+  std::vector<CCIndex> cells;
+  for(std::uint32_t c = 0; c < n; ++c)
+    cells.push_back(idx(1000 + c));
+  std::vector<std::array<std::uint32_t, 4>> quads;
+  for(std::uint32_t p = 0; p < n; ++p)
+    quads.push_back({p, (p + 1) % n, (p + 7) % n, (p + 3) % n});
+
+  FlipTable reference;
+  for(const auto& q : quads)
+    reference.append(Flip(cells[q[0]], cells[q[1]], cells[q[2]], cells[q[3]]));
+  const auto expectSame = [&](const FlipTable& t, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(t.flipList(), reference.flipList());
+    for(std::uint32_t c = 0; c < n; c += 97) {
+      const FlipTable::FlipArray* a = t.flipArray(cells[c]);
+      const FlipTable::FlipArray* r = reference.flipArray(cells[c]);
+      ASSERT_EQ(a == nullptr, r == nullptr) << c;
+      if(r)
+        EXPECT_EQ(std::vector<FlipTable::Position>(a->positions.begin(), a->positions.end()),
+                  std::vector<FlipTable::Position>(r->positions.begin(), r->positions.end()))
+          << c;
+    }
+  };
+
+  FlipTable one;
+  test::withThreads(1, [&] { one.appendNumbered(cells, quads); });
+  expectSame(one, "one thread");
+  FlipTable copy;
+  {
+    FlipTable all;
+    test::withThreads(0, [&] { all.appendNumbered(cells, quads); });
+    expectSame(all, "all threads");
+    copy = all;
+    FlipTable moved(std::move(all));
+    EXPECT_EQ(all.flipArray(cells[0]), nullptr);
+    expectSame(moved, "moved");
+  }
+  expectSame(copy, "copy of a table gone");
+
+  // Edits after the bulk build, alike on the reference.
+  for(FlipTable* t : {&reference, &one, &copy}) {
+    t->erase(5);
+    t->set(9, Flip(cells[9], cells[2], cells[4], idx(7)));
+    t->append(Flip(cells[1], cells[3], cells[5], idx(8)));
+  }
+  expectSame(one, "edited");
+  expectSame(copy, "copy edited");
+  EXPECT_EQ(one.flipArray(idx(7))->positions.size(), 1u);
+
+  one.clear();
+  EXPECT_EQ(one.flipArray(cells[0]), nullptr);
+  test::withThreads(0, [&] { one.appendNumbered(cells, quads); });
+  EXPECT_EQ(one.size(), std::size_t(n));
+  EXPECT_EQ(one.findIndex(Flip(cells[0], cells[1], cells[7], cells[3])), 0u);
 }
 
 TEST(DimensionMapTest, LoadAndInsert)
