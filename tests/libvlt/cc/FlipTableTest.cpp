@@ -192,10 +192,11 @@ TEST(FlipTableTest, BulkBuildMatchesAppendsThroughCopiesMovesAndEdits)
       const FlipTable::FlipArray* a = t.flipArray(cells[c]);
       const FlipTable::FlipArray* r = reference.flipArray(cells[c]);
       ASSERT_EQ(a == nullptr, r == nullptr) << c;
-      if(r)
+      if(r) {
         EXPECT_EQ(std::vector<FlipTable::Position>(a->positions.begin(), a->positions.end()),
                   std::vector<FlipTable::Position>(r->positions.begin(), r->positions.end()))
           << c;
+      }
     }
   };
 
