@@ -1,18 +1,17 @@
 #include "algo/PointGrid.h"
 
+#include "geom/BoundingBox.h"
+
 #include <cmath>
 
 namespace vlt {
 
 PointGrid::PointGrid(std::vector<Vector<3, double>> points) : _points(std::move(points))
 {
-  const double big = std::numeric_limits<double>::max();
-  Vector<3, double> lo(big, big, big), hi(-big, -big, -big);
+  BoundingBox<3, double> box;
   for(const Vector<3, double>& p : _points)
-    for(int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
+    box |= p;
+  Vector<3, double> lo = box.pmin(), hi = box.pmax();
   if(_points.empty())
     lo = hi = Vector<3, double>();
   _lo = lo;
