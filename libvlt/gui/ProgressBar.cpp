@@ -1,11 +1,18 @@
 #include "gui/ProgressBar.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace vlt {
+
+namespace {
+// How often a busy bar moves. The style animates it at the screen's rate, and every frame of a
+// widget composes the whole window, the GL view included.
+constexpr qint64 busyFrameMs = 100;
+}
 
 ProgressBar::ProgressBar(QToolBar* bar, QObject* parent)
   : QObject(parent), _message(new QLabel(bar)), _bar(new QProgressBar(bar)), _stop(new QToolButton(bar))
@@ -20,6 +27,7 @@ ProgressBar::ProgressBar(QToolBar* bar, QObject* parent)
   bar->addWidget(_message);
   bar->addWidget(_bar);
   bar->addWidget(_stop);
+  _bar->installEventFilter(this);
   connect(_stop, &QToolButton::clicked, [] { progressCancel(); });
   Progress::instance().setSink(this);
 }
@@ -51,6 +59,23 @@ void ProgressBar::stop()
   _bar->setRange(0, 1);
   _bar->setValue(0);
   _stop->setEnabled(false);
+}
+
+bool ProgressBar::eventFilter(QObject* watched, QEvent* event)
+{
+  if(watched != _bar || event->type() != QEvent::StyleAnimationUpdate)
+    return QObject::eventFilter(watched, event);
+  // A frame left unaccepted ends the animation: the style starts one for a busy bar and does not
+  // stop it when the bar shows a value again, so a window at rest would repaint for good.
+  const bool busy = _bar->minimum() == 0 && _bar->maximum() == 0;
+  if(!busy)
+    return true;
+  if(_busyFrame.isValid() && _busyFrame.elapsed() < busyFrameMs) {
+    event->accept();
+    return true;
+  }
+  _busyFrame.start();
+  return false;
 }
 
 void Progress::setupProgress(QWidget* window, QToolBar* bar)

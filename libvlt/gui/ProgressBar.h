@@ -2,6 +2,7 @@
 
 #include "base/Progress.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 class QLabel;
@@ -24,10 +25,14 @@ public:
   void setMaximum(int max) override;
   void stop() override;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   QLabel* _message;
   QProgressBar* _bar;
   QToolButton* _stop;
+  QElapsedTimer _busyFrame;  // when the busy bar last moved
 };
 
 }

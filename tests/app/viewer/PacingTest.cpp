@@ -1,0 +1,127 @@
+// The main window's repaints under a real display: after a run the window at rest paints nothing.
+#include "../meshdraw/MeshWindowFixture.h"
+
+#include "core/Process.h"
+#include "core/Registration.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+using namespace vlt;
+using namespace vlt::meshdraw;
+
+namespace {
+
+const QString Name = "Tools/Test/Painting Steps";
+
+// What the test tells the stepping process and the faces it paints.
+struct Steering {
+  std::atomic<bool> enough{false};
+  std::vector<CCIndex> faces;
+};
+
+Steering& steering()
+{
+  static Steering s;
+  return s;
+}
+
+// Steps of a millisecond until the test has seen enough, giving the faces label 1 and, at the last
+// step, label 2.
+class PaintingSteps : public Process {
+public:
+  PaintingSteps(const Process& parent) : Process(parent) { setName(Name); }
+  bool step() override
+  {
+    const bool last = steering().enough || stepsDone() >= 20000;
+    Mesh* mesh = currentMesh();
+    for(CCIndex f : steering().faces)
+      mesh->indexAttr()[f].label = last ? 2 : 1;
+    mesh->updateProperties();
+    QThread::msleep(1);
+    return !last;
+  }
+};
+
+VLT_REGISTER_PROCESS(PaintingSteps);
+
+// Counts the paint events of the window's widgets and the viewer's frames, which also come with
+// every composition of the window.
+class PaintCounter : public QObject {
+public:
+  PaintCounter(QWidget& window, VexolithViewer& viewer) : _window(window)
+  {
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(&viewer, &QOpenGLWidget::aboutToCompose, this, [this] { ++frames; });
+  }
+  ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if(event->type() == QEvent::Paint && watched->isWidgetType()
+       && (watched == &_window || _window.isAncestorOf(static_cast<QWidget*>(watched))))
+      ++paints;
+    return false;
+  }
+  int paints = 0, frames = 0;
+
+private:
+  QWidget& _window;
+};
+
+class Pacing : public MeshWindowFixture {
+protected:
+  Pacing() { libraries = QStringList{VLT_PROCESS_DIR "/libvltBase.so"}; }
+  void SetUp() override
+  {
+    MeshWindowFixture::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    steering().enough = false;
+    g = strip(3, 20);
+    steering().faces = buildComplex(*data->mesh, g).faces;
+    data->surfaceShading = false;
+    data->mesh->updateAll("Mesh", true);
+    w->updateStateFromProcess(nullptr, false);
+    data->mesh->drawParms("Mesh").setGroupVisible("Faces", true);
+    lookDown(*viewer);
+  }
+
+  // The colour the window draws the middle square in once its faces hold the label.
+  QColor drawn() { return viewer->grabFramebuffer().pixelColor(squarePixel(*viewer, g, 1)); }
+  QColor labelled(int label)
+  {
+    for(CCIndex f : steering().faces)
+      data->mesh->indexAttr()[f].label = label;
+    data->mesh->updateAll("Mesh", true);
+    w->updateStateFromProcess(nullptr, false);
+    return drawn();
+  }
+
+  void pump(int ms)
+  {
+    QElapsedTimer t;
+    t.start();
+    while(t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  Geometry g;
+};
+
+}
+
+TEST_F(Pacing, AWindowAtRestPaintsNothing)
+{
+  labelled(1);
+  // A run leaves the progress bar as before it: busy while the run goes, then empty and still.
+  steering().enough = true;
+  ASSERT_TRUE(w->launchProcess(Name, {}, Process::run_action, true));
+  ASSERT_TRUE(waitIdle());
+  pump(1000);
+
+  PaintCounter counter(*w, *viewer);
+  pump(1500);
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(counter.frames, 0);
+}
