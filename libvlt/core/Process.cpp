@@ -34,16 +34,48 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// When the refresh that ran from start to end lets the next one come. It waits for the window (for
-// a frame the window is still drawing, too) and then has a frame drawn: at three times that cost
-// apart, refreshing takes at most a quarter of the run's time.
+// When the refresh that ran from start to end lets the next one come. It waits for the window,
+// which then draws a frame while the steps go on: at four times that cost from one start to the
+// next, refreshing and drawing take at most a quarter of the run's time.
 Clock::time_point nextRefresh(const ProcessData* data, Clock::time_point start, Clock::time_point end)
 {
   const double interval = data ? data->refreshInterval.load() : 0;
   if(!(interval > 0))
     return end;
   const double cost = std::chrono::duration<double>(end - start).count() + data->drawSeconds.load();
-  return end + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(interval, 3 * cost)));
+  return std::max(end, start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(std::max(interval, 4 * cost))));
+}
+
+bool paced(const ProcessData* data) { return data && data->refreshInterval.load() > 0; }
+
+// When a paced run refreshes first: after its first step, unless the window's frames are slow;
+// then, as between two refreshes, once the run has gone on for three times the last frame.
+Clock::time_point firstRefresh(const ProcessData* data, Clock::time_point start)
+{
+  if(!paced(data))
+    return start;
+  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(3 * data->drawSeconds.load()));
+}
+
+// A paced refresh never waits for a frame: while the window draws one, the steps go on.
+bool refreshDue(const ProcessData* data, Clock::time_point due)
+{
+  return Clock::now() >= due && !(paced(data) && data->drawing.load());
+}
+
+// A paced run asks the window from its worker to draw what the refresh handed over, without
+// waiting for it; unpaced (a movie records every step) it waits, as every other request does.
+void redraw(Process& process, const ProcessData* data)
+{
+  QObject* window = data ? data->mainWindow : nullptr;
+  if(!paced(data) || !window || QThread::currentThread() == window->thread()) {
+    process.updateViewer();
+    return;
+  }
+  qRegisterMetaType<vlt::Process*>("vlt::Process*");
+  QMetaObject::invokeMethod(window, "systemCommand", Qt::QueuedConnection, Q_ARG(vlt::Process*, &process),
+                            Q_ARG(int, 0), Q_ARG(QStringList, QStringList()));
 }
 
 }
@@ -51,14 +83,14 @@ Clock::time_point nextRefresh(const ProcessData* data, Clock::time_point start, 
 bool Process::run()
 {
   _steps = 0;
-  Clock::time_point due;  // the first step refreshes
+  Clock::time_point due = firstRefresh(_data, Clock::now());
   while(true) {
     const bool more = step();
     ++_steps;
-    if(Clock::now() >= due) {
+    if(refreshDue(_data, due)) {
       const Clock::time_point start = Clock::now();
       updateState();
-      updateViewer();
+      redraw(*this, _data);
       due = nextRefresh(_data, start, Clock::now());
     }
     if(!more)

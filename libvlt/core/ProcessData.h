@@ -50,9 +50,12 @@ struct ProcessData {
   std::atomic<bool> workerWaiting{false};
   // The pace of the window's refresh during a run of steps (Process::run): not within this many
   // seconds of the last one (the window's screen frame time; 0 after every step), and drawSeconds
-  // is what the viewer's last frame took, a part of the refresh's cost.
+  // is what the viewer's last frame took, a part of the refresh's cost. While drawing is set the
+  // window is busy with a frame, which a refresh would wait for: a paced run leaves it for later.
+  // The window keeps drawSeconds and drawing.
   std::atomic<double> refreshInterval{0};
   std::atomic<double> drawSeconds{0};
+  std::atomic<bool> drawing{false};
   QMutex mutex;  // held by the window while it refreshes from the data after a run
   QWaitCondition waitCondition;
 };

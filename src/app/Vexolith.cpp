@@ -73,6 +73,12 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
 
   createSetupProcess();
   paceRefresh();
+  // What a paced run needs to know of the viewer's frames.
+  connect(ui.Viewer, &VexolithViewer::drawing, this, [this](bool busy) {
+    vlt::ProcessData* data = setupProcess->processData();
+    data->drawing = busy;
+    data->drawSeconds = ui.Viewer->frameSeconds();
+  });
   vlt::Information::init([this](const QString& text, bool alsoPrint) { setStatus(text, alsoPrint); });
   connect(this, SIGNAL(updateStatusBar(QString)), ui.statusBar, SLOT(showMessage(QString)), Qt::QueuedConnection);
 

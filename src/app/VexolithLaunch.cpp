@@ -38,6 +38,7 @@
 #include <QTextStream>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -739,15 +740,15 @@ void Vexolith::updateViewer()
   if(ui.actionRecordMovie->isChecked())
     ui.Viewer->saveSnapshot(true, false);
   ui.Viewer->updateAll();
-  setupProcess->processData()->drawSeconds = ui.Viewer->frameSeconds();
 }
 
 void Vexolith::paceRefresh()
 {
-  // A movie records a frame of every step; otherwise frames come at most at the screen's rate.
+  // A movie records a frame of every step; otherwise frames come at most at the screen's rate,
+  // and at most every 50 ms.
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60;
-  setupProcess->processData()->refreshInterval = ui.actionRecordMovie->isChecked() ? 0 : 1 / rate;
+  setupProcess->processData()->refreshInterval = ui.actionRecordMovie->isChecked() ? 0 : std::max(1 / rate, 0.05);
 }
 
 void Vexolith::loadView(const QString& fileName)

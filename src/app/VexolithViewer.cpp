@@ -51,10 +51,25 @@ VexolithViewer::VexolithViewer(QWidget* parent) : QGLViewer(parent), ownCamera_(
   camera = ownCamera_.get();
   setSnapshotFileName("snapshot");
   snapshot_.format = vlt::snapshotFormats().value(0);
-  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-    if(frameTimer_.isValid())
-      frameSeconds_ = frameTimer_.nsecsElapsed() * 1e-9;
+  // Every flush of the window composes the view; only one after a paint ends a frame.
+  connect(this, &QOpenGLWidget::aboutToCompose, this, [this] {
+    composeTimer_.start();
+    setDrawing(composing_, true);
   });
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    if(paintSeconds_ >= 0)
+      frameSeconds_ = paintSeconds_ + composeTimer_.nsecsElapsed() * 1e-9;
+    paintSeconds_ = -1;
+    setDrawing(composing_, false);
+  });
+}
+
+void VexolithViewer::setDrawing(bool& part, bool on)
+{
+  const bool before = painting_ || composing_;
+  part = on;
+  if(before != (painting_ || composing_))
+    Q_EMIT drawing(!before);
 }
 
 VexolithViewer::~VexolithViewer()
@@ -220,7 +235,19 @@ void VexolithViewer::paintGL()
 {
   if(quitting)
     return;
-  frameTimer_.start();
+  QElapsedTimer timer;
+  timer.start();
+  setDrawing(painting_, true);
+  // Also when the frame stops on an error.
+  struct Painted {
+    VexolithViewer& viewer;
+    const QElapsedTimer& timer;
+    ~Painted()
+    {
+      viewer.paintSeconds_ = std::max(0.0, viewer.paintSeconds_) + timer.nsecsElapsed() * 1e-9;
+      viewer.setDrawing(viewer.painting_, false);
+    }
+  } painted{*this, timer};
   QGLViewer::paintGL();
 }
 

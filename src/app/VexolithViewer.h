@@ -120,7 +120,8 @@ public:
   double sceneRadius = 500.0;
   qglviewer::Camera* initializedCamera = nullptr;
   bool processRunning = false;
-  // Seconds from the start of the last frame's paint to its swap (0 before the first).
+  // Seconds the last frame took: its paints and the window's composition of them (0 before the
+  // first).
   double frameSeconds() const { return frameSeconds_; }
 
   // Frees the GL objects of a data object the window is about to delete (its textures and its two
@@ -281,6 +282,8 @@ Q_SIGNALS:
   void setLabelColor(QIcon& icon);
   // False when the file choice of a movie was cancelled (the window unchecks "Record movie").
   void recordingMovie(bool on);
+  // True from the start of a frame (its drawing, or the window's composition of it) to its end.
+  void drawing(bool busy);
 
 public Q_SLOTS:
   // Makes the label current: an icon of its palette colour (transparent for 0) goes out with it.
@@ -400,8 +403,13 @@ private:
   std::optional<vlt::TileRegion> tileRegion_;
   SnapshotDialog* imageDialog_ = nullptr;  // a child, made by the first snapshot that asks
   std::unique_ptr<VLTCamera> ownCamera_;  // until init() hands it to the library
-  QElapsedTimer frameTimer_;
+  // A frame: paints (paintGL) and the window's composition of them (aboutToCompose to
+  // frameSwapped); while either runs the viewer is drawing.
+  QElapsedTimer composeTimer_;
+  double paintSeconds_ = -1;  // of the paints since the last composition; -1 for none
   double frameSeconds_ = 0;
+  bool painting_ = false, composing_ = false;
+  void setDrawing(bool& part, bool on);
   int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up
 };

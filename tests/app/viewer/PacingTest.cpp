@@ -1,9 +1,13 @@
-// The main window's repaints under a real display: after a run the window at rest paints nothing.
+// The main window's repaints under a real display: a run of steps goes on while the window draws,
+// shows how far it has come and ends with its last step drawn; afterwards the window at rest
+// paints nothing.
 #include "../meshdraw/MeshWindowFixture.h"
 
 #include "core/Process.h"
 #include "core/Registration.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 
 #include <atomic>
@@ -109,6 +113,64 @@ protected:
   Geometry g;
 };
 
+}
+
+TEST_F(Pacing, StepsGoOnWhileTheWindowDrawsAndTheLastStepIsShown)
+{
+  const QColor one = labelled(1), two = labelled(2);
+  ASSERT_NE(one, two);
+  labelled(0);
+  Process* process = VexolithTestAccess::setup(*w)->getProcess(Name);
+  ASSERT_NE(process, nullptr);
+
+  // How far the run has come, as the status bar shows it; two such refreshes are enough.
+  QStringList shown;
+  bool slowFrame = false;
+  QObject::connect(w.get(), &Vexolith::updateStatusBar, viewer, [&](const QString& text) {
+    if(!text.startsWith(Name + ": step "))
+      return;
+    shown << text;
+    if(slowFrame && shown.size() >= 2)
+      steering().enough = true;
+  });
+  // The frame that shows the first refresh takes the window long: the steps must not wait for it.
+  std::vector<unsigned> during;
+  QObject::connect(viewer, &QOpenGLWidget::aboutToCompose, viewer, [&] {
+    if(slowFrame || shown.isEmpty() || !VexolithTestAccess::thread(*w))
+      return;
+    slowFrame = true;
+    for(int i = 0; i < 6; ++i) {
+      during.push_back(process->stepsDone());
+      QThread::msleep(150);
+    }
+    during.push_back(process->stepsDone());
+  });
+
+  ASSERT_TRUE(w->launchProcess(Name, {}, Process::run_action, true));
+  ASSERT_TRUE(waitIdle(60000));
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  ASSERT_TRUE(slowFrame);
+  for(std::size_t i = 1; i < during.size(); ++i)
+    EXPECT_GT(during[i], during[i - 1]) << "the steps stood still during part " << i << " of the frame";
+
+  // The count went up from refresh to refresh and ends with the last step.
+  ASSERT_GE(shown.size(), 3) << shown.join("\n").toStdString();
+  const unsigned steps = process->stepsDone();
+  EXPECT_TRUE(steering().enough) << "the run ended at its step limit";
+  unsigned previous = 0;
+  for(int i = 0; i + 1 < shown.size(); ++i) {
+    const unsigned k = shown[i].mid((Name + ": step ").size()).toUInt();
+    EXPECT_GT(k, previous) << shown[i].toStdString();
+    EXPECT_LT(k, steps) << shown[i].toStdString();
+    previous = k;
+  }
+  EXPECT_EQ(shown.last(), QString("%1: step %2").arg(Name).arg(steps));
+
+  // The window draws the last step by itself: the screen shows that step's labels.
+  pump(1000);
+  const QPoint at = viewer->mapTo(w.get(), squarePixel(*viewer, g, 1));
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+  EXPECT_EQ(screen.pixelColor(at), two) << name(screen.pixelColor(at)) << " instead of " << name(two);
 }
 
 TEST_F(Pacing, AWindowAtRestPaintsNothing)
