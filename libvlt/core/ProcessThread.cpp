@@ -6,11 +6,20 @@
 #include "core/ProcessData.h"
 #include "data/Stack.h"
 
+#include <omp.h>
+
 namespace vlt {
 
 ProcessThread::ProcessThread(Process* process, int action, QObject* parent)
   : QThread(parent), _process(process), _action(action)
 {
+  releaseIdleTeam();
+}
+
+void ProcessThread::releaseIdleTeam()
+{
+  // Refused inside a parallel region; the next loop on this thread makes a new team.
+  omp_pause_resource_all(omp_pause_soft);
 }
 
 void ProcessThread::run()

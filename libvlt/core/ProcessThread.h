@@ -26,6 +26,13 @@ public:
   // What the meshes held when the run began; made by run(), so there only while or after it runs.
   ComplexRecord* record() { return _record ? &*_record : nullptr; }
 
+  // Ends the idle OpenMP team of the calling thread. While the threads of all teams outnumber the
+  // cores, OpenMP lets idle threads sleep at once, and a run of short parallel loops then waits
+  // for a wake-up at every loop: the window's own team must not stay beside the worker's. The
+  // constructor does this on the thread that makes the worker (the window's); the window does it
+  // again after each refresh of a run.
+  static void releaseIdleTeam();
+
 protected:
   void run() override;
 

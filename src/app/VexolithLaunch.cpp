@@ -740,6 +740,9 @@ void Vexolith::updateViewer()
   if(ui.actionRecordMovie->isChecked())
     ui.Viewer->saveSnapshot(true, false);
   ui.Viewer->updateAll();
+  // The refresh before this ran its loops on this thread, beside the worker's.
+  if(processThread && processThread->isRunning())
+    vlt::ProcessThread::releaseIdleTeam();
 }
 
 void Vexolith::paceRefresh()
