@@ -608,6 +608,12 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
   const double reach = (radius + spread) * (1 + 1e-9);
 
   const std::vector<CCIndex> faces = cellsIfAny(cs, 2);
+  // A face centre that is not finite (from a vertex that is not) finds no face and is found by none.
+  std::size_t leftOut = grid.leftOut();
+  for(CCIndex f : faces)
+    leftOut += !PointGrid::finite(indexAttr[f].pos);
+  if(leftOut > 0)
+    setStatus(QString("Grab Labels: %1 faces with a non-finite position left out").arg(qulonglong(leftOut)));
   std::vector<int> nearest(faces.size(), 0);
   const double radius2 = radius * radius;
   parallelCells(faces.size(), [&](std::size_t i) {

@@ -346,10 +346,13 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
 
   progressStart(QString("Annihilating Stack %1").arg(stack->name()), 0, true);
   Mask mask;
+  std::size_t leftOut = 0;
   if(nearMeshGPU(box.base, box.extent, Vector<3, float>(stack->step()), Vector<3, float>(stack->origin()), points,
-                 normals, a, b, mask)
+                 normals, a, b, mask, &leftOut)
      != 0)
     return false;
+  if(leftOut > 0)
+    setStatus(QString("Annihilate: %1 vertices with a non-finite position left out").arg(qulonglong(leftOut)));
   if(!progressAdvance(0, 1000))
     userCancel();
 
