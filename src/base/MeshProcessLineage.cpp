@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -579,9 +580,16 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
 {
   if(!(radius > 0))
     throw errorText("Search radius must be > 0");
+  // A face centre that is not finite (from a vertex that is not) finds no face and is found by none;
+  // it stays out of its label's centroid as well.
+  std::size_t leftOut = 0;
   AttrMap<int, CellLabelData> cells;
   for(CCIndex f : cellsIfAny(otherCs, 2)) {
     const CCIndexData& r = otherIndexAttr[f];
+    if(!PointGrid::finite(r.pos) || !std::isfinite(r.measure)) {
+      ++leftOut;
+      continue;
+    }
     CellLabelData& cell = cells[getLabel(r.label, otherMap)];
     cell.position += r.pos * r.measure;
     cell.area += r.measure;
@@ -608,8 +616,6 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
   const double reach = (radius + spread) * (1 + 1e-9);
 
   const std::vector<CCIndex> faces = cellsIfAny(cs, 2);
-  // A face centre that is not finite (from a vertex that is not) finds no face and is found by none.
-  std::size_t leftOut = grid.leftOut();
   for(CCIndex f : faces)
     leftOut += !PointGrid::finite(indexAttr[f].pos);
   if(leftOut > 0)

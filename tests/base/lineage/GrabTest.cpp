@@ -115,6 +115,17 @@ TEST_F(Grab, OnlyCellsWithTheirCentroidInRangeAreCandidates)
               "Mesh/Lineage Tracking/Grab Labels::run Search radius must be > 0");
     EXPECT_EQ(entries(&parents()), "1>3");
   }
+  // A face of the strip at NaN leaves the strip's centroid where its other faces put it, out of range.
+  const CCStructure& cs = other->ccStructure("Earlier");
+  const std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
+  const CCIndex far = *std::max_element(vertices.begin(), vertices.end(), [&](CCIndex a, CCIndex b) {
+    return other->indexAttr()[a].pos[0] < other->indexAttr()[b].pos[0];
+  });
+  other->indexAttr()[far].pos = P3(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+  ASSERT_TRUE(updateFaceGeometry(cs, other->indexAttr()));
+  parents().clear();
+  EXPECT_EQ(grab<GrabLabels>({{"Search Radius", "10"}}), "");
+  EXPECT_EQ(entries(&parents()), "1>7");
 }
 
 TEST_F(Grab, TheLargestAreaWinsAndLabelsWithoutAWinnerAreKeptOrCleared)
