@@ -6,6 +6,7 @@
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
+#include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
@@ -32,6 +33,12 @@ bool FemMorphogenSolverDerivs::step()
 
 bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
 {
+  // A negative constant makes diffusion concentrate the field: time stepping grows without
+  // bound and the direct solve oscillates. Refused before anything is bound or made.
+  const double constant = parmDouble("Diffusion Constant");
+  if(constant < 0)
+    throw QString("%1::initialize Diffusion Constant must be 0 or above, got %2")
+        .arg(name(), parm("Diffusion Constant"));
   boundTriangles.clear();
   boundTetras.clear();
   boundValues.clear();
@@ -43,10 +50,12 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
   if(!elementAttr.getAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
-  std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
-  diffusion = parmDouble("Diffusion Constant");
+  if(DEBUG)
+    std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
+  diffusion = constant;
   production = parmDouble("Production Constant");
-  std::cerr << "prod coeff " << production << std::endl;
+  if(DEBUG)
+    std::cerr << "prod coeff " << production << std::endl;
   decay = parmDouble("Decay Constant");
   return true;
 }
@@ -335,8 +344,9 @@ void FemMorphogenSolver::show()
     return;
   mesh->updateProperties();
   const QString elementType = visualize->parm("Element Type"), elementAttr = visualize->parm("Element Attribute");
-  std::cerr << "Element type:" << elementType.toStdString() << std::endl
-            << "Element attr:" << elementAttr.toStdString() << std::endl;
+  if(DEBUG)
+    std::cerr << "Element type:" << elementType.toStdString() << std::endl
+              << "Element attr:" << elementAttr.toStdString() << std::endl;
   visualize->run(*mesh, elementType, elementAttr, morphogen, signal, axis,
                  visualize->parm("Copy signal from Face to Volume"));
 }

@@ -293,9 +293,7 @@ TEST(TimeStepping, StatisticsLines)
      "Solver steps: 3 Elapsed time: 0.25 Final Dt: 0.1 (truncated to 0.05) Est. error:0.00102378\n"},
     {"Backward Euler", {}, "Solver Steps:1 Elapsed time:0.1 CG Avg. Iter:1 Final Dt:0.11 Norm:0.0909091\n"},
     {"Newton", {}, "Solver Steps:1 CG Avg. Iter:1 Norm:1\n"},
-    {"BackwardEuler-Newton", {},
-     "I am in the backward Euler situation\nthe step is valid \n"
-     "Solver Steps:1 CG Avg. Iter:1 Final Dt:0.11 XNorm:0.0909091\n"},
+    {"BackwardEuler-Newton", {}, "Solver Steps:1 CG Avg. Iter:1 Final Dt:0.11 XNorm:0.0909091\n"},
     {"Trapezoidal", {}, "Solver Steps:1 CG Avg. Iter:1 Elapsed time:0.1 Final Dt:0.18 Est. error:0.0047619\n"},
     {"Diffusion Direct", {}, "CG Iter:1 "},
   };

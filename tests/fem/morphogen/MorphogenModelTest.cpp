@@ -357,6 +357,15 @@ TEST_F(Model, SolverRefusals)
     EXPECT_EQ(err.text(), "Euler VS Backward Euler\n");
   }
   useMethod("Backward Euler");
+  // A negative diffusion constant is refused with its value before anything is bound.
+  for(const char* method : {"Backward Euler", "Diffusion Direct"}) {
+    SCOPED_TRACE(method);
+    useMethod(method);
+    const ParmsSet negative(*diffusion, {{"Diffusion Constant", "-0.5"}});
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+              "Model/FEM Morphogen/Diffusion Derivs::initialize Diffusion Constant must be 0 or above, got -0.5");
+  }
+  useMethod("Backward Euler");
   {
     // A missing provider is reported and left out; the run goes on with the others.
     solver->setParm("Derivs", "Diffusion-Derivs Missing");
