@@ -210,8 +210,13 @@ protected:
     for(const CCIndex& n : graph.neighbors(v))
       f(edgeAttr[graph.orientedEdge(v, n)]);
   }
-  // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set).
+  // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set) or leave no
+  // more than round-off of it (the sums of the sub-steps rarely hit "Step" exactly).
   double cutStep(double t, bool& truncated) const;
+  // Whether the sub-steps that ended at elapsed time t have covered "Step".
+  bool stepDone(double t) const { return step - t <= stepTolerance * step; }
+  // The share of "Step" below which what remains of it is round-off.
+  static constexpr double stepTolerance = 1e-9;
   // Every provider in turn: getValues, then calcDerivatives, on the given records.
   void evaluate(VertexAttr& vertexData);
   void getValuesAll(VertexAttr& vertexData);
@@ -603,7 +608,8 @@ template <typename V> double Solver<V>::cutStep(double t, bool& truncated) const
   if(step < t + h) {
     h = step - t;
     truncated = true;
-  }
+  } else if(stepDone(t + h))
+    h = step - t;
   return h;
 }
 
@@ -649,7 +655,7 @@ template <typename V> void Solver<V>::solveEuler()
     t += h;
     ++steps;
     setValuesAll(vertexAttr);
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats)
@@ -709,7 +715,7 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
       const double factor = g < 1.0 / 3.0 ? 0.3 : (g > 2 ? 1.8 : 0.9 * g);
       dt = minDt < maxDt ? std::min(std::max(dt * factor, minDt), maxDt) : maxDt;
     }
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats) {

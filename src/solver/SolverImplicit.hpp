@@ -179,7 +179,7 @@ template <typename V> void Solver<V>::solveBackwardEuler(bool newton)
                           : "Solver::solveBackwardEuler Displacement found for Dirichlet (%1)");
     t += h;
     ++steps;
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(!printStats || steps == 0)
@@ -324,7 +324,7 @@ template <typename V> void Solver<V>::solveTrapezoidal()
     applyIncrement(1, false, false, nullptr);
     t += h;
     ++steps;
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats && steps > 0) {

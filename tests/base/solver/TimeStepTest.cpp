@@ -41,6 +41,8 @@ TEST(TimeStepping, EulerSubSteps)
   const Case cases[] = {
     {"0.025", "0.01", "10", {0.01, 0.01, 0.005}},
     {"10", "0.01", "10", std::vector<double>(10, 0.01)},  // "Max Steps" ends it before "Step"
+    // Ten sub-steps of 0.1 sum to 1 less round-off: the tenth takes the rest, no eleventh follows.
+    {"1", "0.1", "100", std::vector<double>(10, 0.1)},
     {"0.025", "0", "10", {}},
     {"0", "0.01", "10", {}},
     {"0.025", "0.01", "0", {}},
