@@ -361,11 +361,18 @@ bool FemMorphogenSolver::step()
 
   const bool direct = parm("Method") == "Diffusion Direct";
   const double threshold = direct ? 0 : parmDouble("Converge Threshold");
-  solve();  // nothing unless "Dt" and "Step" are above 0
-  const double xNorm = calcNorm(&SolverVertexData::increment);
-  const double dxNorm = calcNorm(&SolverVertexData::dx);
-  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
-    diverged();
+  double xNorm = 0, dxNorm = 0;
+  try {
+    solve();  // nothing unless "Dt" and "Step" are above 0
+    xNorm = calcNorm(&SolverVertexData::increment);
+    dxNorm = calcNorm(&SolverVertexData::dx);
+    if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
+      diverged();
+  } catch(...) {
+    // The field may have changed; a diverging run has put back the one it began with.
+    mesh->updateProperties(ccName);
+    throw;
+  }
   if(visualize)
     show();
   mesh->updateProperties(ccName);
