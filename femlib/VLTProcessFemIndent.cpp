@@ -6,6 +6,7 @@
 #include "algo/CellSets.h"
 #include "algo/UpdateGeometry.h"
 #include "base/AtomicDouble.h"
+#include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "data/Mesh.h"
 #include "solver/ParallelBlocks.hpp"
@@ -160,7 +161,8 @@ void IndenterDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAtt
 void IndenterDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
 {
   checkBound("initDerivs");
-  std::cerr << "I am into IndenterDerivs::calcDerivatives" << std::endl;
+  if(DEBUG)
+    std::cerr << "I am into IndenterDerivs::calcDerivatives" << std::endl;
   Point3d& multiplierDx = vertexData[multiplierVertex].dx;
   parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
     const ElasticTriangle3& e = (*elementAttr)[faces[i]];
