@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <new>
 
@@ -459,15 +460,22 @@ void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, i
   const quint64 n = count / PieceBytes;
   if(compress) {
     progressStart("Writing Slices", int(n), true);
-    // The n full pieces and the final one, each compressed on all threads and written in order.
-    for(quint64 i = 0; i <= n; ++i) {
+    // The n full pieces and the final one, each compressed on all threads and written in order;
+    // a piece is compressed while the one before it is written.
+    const auto pack = [bytes, n, count, zlibLevel](quint64 i) {
       const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
+      return compressBlock(bytes + i * PieceBytes, size_t(length), zlibLevel);
+    };
+    std::future<QByteArray> next = std::async(std::launch::async, pack, quint64(0));
+    for(quint64 i = 0; i <= n; ++i) {
       QByteArray block;
       try {
-        block = compressBlock(bytes + i * PieceBytes, size_t(length), zlibLevel);
+        block = next.get();
       } catch(const std::bad_alloc&) {
         throw QString("Could not compress the voxel data (out of memory)");
       }
+      if(i < n)
+        next = std::async(std::launch::async, pack, i + 1);
       const quint32 size = qToLittleEndian(quint32(block.size()));
       writeExact(device, &size, 4, PieceShort);
       writeExact(device, block.constData(), block.size(), i < n ? PieceShort : FinalShort);

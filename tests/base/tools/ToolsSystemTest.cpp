@@ -5,7 +5,11 @@
 
 #include "ToolsProcessSystem.hpp"
 
+#include "DialogDriver.h"
+
+#include "base/Environment.h"
 #include "base/Information.h"
+#include "cc/CCStructure.h"
 #include "core/ProcessDefinition.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -13,14 +17,57 @@
 #include "io/Image3D.h"
 #include "io/TiffFile.h"
 
+#include <QFileDialog>
 #include <QImage>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <functional>
 
 using namespace vlt;
 using namespace vlt::test;
+using vlt::test::whenDialogShows;
 
 namespace {
 
 class SystemTools : public WithToolWindow {};
+
+// Two triangles, so that the mesh holds cells.
+void fillCells(Mesh& mesh)
+{
+  std::vector<CCIndex> v, f;
+  for(int i = 0; i < 4; ++i)
+    v.push_back(CCIndexFactory.getIndex());
+  f = {CCIndexFactory.getIndex(), CCIndexFactory.getIndex()};
+  TriMeshStructure tm;
+  std::string why;
+  ASSERT_TRUE(tm.build(v, f, {{0, 1, 2}, {2, 1, 3}}, why));
+  mesh.ccStructure("Surface") = CCStructure(std::move(tm));
+  for(std::size_t i = 0; i < v.size(); ++i)
+    mesh.indexAttr()[v[i]].pos = Vector<3, double>(double(i), double(i % 2), 0.0);
+}
+
+// Answers the next file dialog with the file, after noting the name it offered; none is cancelled.
+void answerFileDialog(const QString& file, QString* offered, std::function<void()> then = {})
+{
+  whenDialogShows([=](QDialog& d) {
+    auto* files = qobject_cast<QFileDialog*>(&d);
+    if(!files) {
+      d.reject();
+      return;
+    }
+    if(offered)
+      *offered = files->selectedFiles().value(0);
+    if(then)
+      then();
+    if(file.isEmpty())
+      files->reject();
+    else {
+      files->selectFile(file);
+      QMetaObject::invokeMethod(files, "accept");
+    }
+  });
+}
 
 void fill(Stack& stack, unsigned n)
 {
@@ -58,6 +105,47 @@ TEST_F(SystemTools, SaveViewSuffixesAndRefusals)
   ASSERT_EQ(window.commands.size(), 1u);
   EXPECT_EQ(window.commands[0].code, 9);
   EXPECT_EQ(window.commands[0].args, QStringList{path("v.vltv")});
+}
+
+// Save As with a mesh that holds cells but has no file: the user is asked for its file and offered
+// one named after the stack beside the new view; the mesh is written before the view, so the view
+// records it. Cancelled, nothing is saved. Without a window, the status line names the mesh.
+TEST_F(SystemTools, SaveAsAsksForTheFileOfAMeshWithoutOne)
+{
+  QStringList statuses;
+  Information::init([&statuses](const QString& text, bool) { statuses << text; });
+  makeStack("B");
+  Mesh* mesh = setup.getMesh("B", 0);
+  fillCells(*mesh);
+  ASSERT_TRUE(mesh->file().isEmpty());
+  QWidget parent;
+  SaveViewFile save(setup);
+
+  QString offered;
+  answerFileDialog(path("v.vltv"), nullptr, [&] { answerFileDialog(QString(), &offered); });
+  EXPECT_FALSE(save.initialize(&parent));
+  EXPECT_EQ(offered, path("B.vltm"));
+
+  answerFileDialog(path("v.vltv"), nullptr, [&] { answerFileDialog(path("surface"), nullptr); });
+  ASSERT_TRUE(save.initialize(&parent));
+  ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+  EXPECT_TRUE(QFile::exists(path("surface.vltm")));
+  EXPECT_EQ(absoluteFilePath(mesh->file()), path("surface.vltm"));
+  ASSERT_EQ(window.count(9), 1);
+  EXPECT_EQ(window.commands.back().args, QStringList{path("v.vltv")});
+
+  // No window: nothing to ask, and the mesh left out is named.
+  window.commands.clear();
+  mesh->setFile(QString());
+  ASSERT_TRUE(save.run(path("w.vltv")));
+  EXPECT_EQ(window.count(9), 1);
+  ASSERT_FALSE(statuses.isEmpty());
+  EXPECT_EQ(statuses.last(), "Save View did not save the mesh of B (no file name)");
+  QuickSaveFile quick(setup);
+  setup.processData()->file = path("w.vltv");
+  EXPECT_TRUE(quick.run()) << quick.errorMessage().toStdString();
+  EXPECT_EQ(statuses.last(), "Save All did not save the mesh of B (no file name)");
+  Information::init(nullptr);
 }
 
 TEST_F(SystemTools, LoadViewRunsLoadAllAndPassesItsErrors)
