@@ -3,6 +3,7 @@
 #include "VLTProcessFemMorphogen.h"
 
 #include "DerivsProcesses.hpp"
+#include "FemAttrLookup.h"
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
@@ -39,11 +40,11 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   nodeRecords.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
-  if(!elementAttr.getAttr(mesh, elementType, elementName))
+  if(!elementAttr.findAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
-  std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
+  std::cerr << "Element Attribute" << elementAttr.findAttr(mesh, elementType, elementName) << std::endl;
   diffusion = parmDouble("Diffusion Constant");
   production = parmDouble("Production Constant");
   std::cerr << "prod coeff " << production << std::endl;
@@ -235,7 +236,7 @@ bool MorphogenDirichletDerivs::step()
 bool MorphogenDirichletDerivs::initialize(Mesh& mesh)
 {
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   return true;
 }
 
