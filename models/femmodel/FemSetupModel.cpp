@@ -1,4 +1,4 @@
-// The FEM test model's set-up and display processes: each reads its parameters, resolves the
+// The FEM model's set-up and display processes: each reads its parameters, resolves the
 // mesh, the cell complex, the cells and the maps, and calls the library's typed run.
 
 #include "FemAttrLookup.h"

@@ -1,4 +1,4 @@
-// The morphogen part of the FEM test model: constructs the FEM library's morphogen solver, its
+// The morphogen part of the FEM model: constructs the FEM library's morphogen solver, its
 // providers, its visualiser and the two set-up processes with their parameters and registers
 // them under "Model/FEM Morphogen/", as a model plug-in does.
 
