@@ -1,5 +1,6 @@
 // The spherical indenter provider and the indentation and extensometer experiments.
 
+#include "FemAttrLookup.h"
 #include "FemAttributes.h"
 #include "VLTProcessFem.h"
 
@@ -66,8 +67,8 @@ bool IndenterDerivs::initialize(Mesh& mesh)
     throw QString("%1::initialize Invalid cell complex").arg(name());
   cs = &mesh.ccStructure(mesh.ccName());
   indexAttr = &mesh.indexAttr();
-  indentationAttr = &mesh.attributes.attrMap<CCIndex, Indentation>(parm("Indentation Attribute"), true);
-  elementAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  indentationAttr = attrMapOr(mesh.attributes, parm("Indentation Attribute"), noIndentation);
+  elementAttr = attrMapOr(mesh.attributes, parm("Element Attribute"), noElements);
   radius = parmDouble("Indenter radius");
   direction = indentationDirection(parm("Indentation direction"));
   delta = parmDouble("Delta");
@@ -379,7 +380,7 @@ bool IndentDirichlet::step()
   if(steps == 0)
     return false;
   checkBound();
-  auto& dirichlet = *dirichletDerivs->dirichletAttr;
+  auto& dirichlet = dirichletDerivs->writableRecords(*mesh);
   auto& indexAttr = mesh->indexAttr();
   int& s = counter(*mesh, "IndentStep");
 

@@ -41,6 +41,9 @@ public:
   // Binds the named map of that type (created when missing); false for an empty argument or an
   // unknown type, which touch no attribute.
   bool getAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
+  // The same for readers that only walk the elements: a name the mesh does not hold binds an empty
+  // map of no mesh, and the mesh gains none.
+  bool findAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
 };
 
 // Makes elements on the selected faces ("Linear Triangle") or volumes ("Linear Tetra").

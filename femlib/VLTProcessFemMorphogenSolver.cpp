@@ -3,6 +3,7 @@
 #include "VLTProcessFemMorphogen.h"
 
 #include "DerivsProcesses.hpp"
+#include "FemAttrLookup.h"
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
@@ -46,12 +47,12 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   nodeRecords.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
-  if(!elementAttr.getAttr(mesh, elementType, elementName))
+  if(!elementAttr.findAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
   if(DEBUG)
-    std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
+    std::cerr << "Element Attribute" << elementAttr.findAttr(mesh, elementType, elementName) << std::endl;
   diffusion = constant;
   production = parmDouble("Production Constant");
   if(DEBUG)
@@ -244,7 +245,7 @@ bool MorphogenDirichletDerivs::step()
 bool MorphogenDirichletDerivs::initialize(Mesh& mesh)
 {
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   return true;
 }
 

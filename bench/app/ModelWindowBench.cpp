@@ -1,7 +1,7 @@
 // Steps per second of a model run from the main window against the same run without a window.
-// The model is the FEM test model's morphogen solver (tests/plugins/femmodel, loaded as with
-// --addlibrary): Euler steps on a sheet of 224 x 224 unit squares (100352 triangles) held at c = 1
-// along x = 0, with decay. Headless, the solver runs on a host without window; from the window it
+// The model is the FEM model's morphogen solver (models/femmodel, also named as with --addlibrary
+// for a process folder set elsewhere): Euler steps on a sheet of 224 x 224 unit squares (100352
+// triangles) held at c = 1 along x = 0, with decay. Headless, the solver runs on a host without window; from the window it
 // is launched as the Run action launches it (on the worker thread, the window refreshing the
 // panels, the render arrays and the view as the steps go), on the display when there is one (under
 // Xvfb, Mesa draws the frames) and otherwise on the offscreen platform. All runs start from the

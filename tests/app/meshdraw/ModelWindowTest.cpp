@@ -1,4 +1,4 @@
-// A model run from the main window (the FEM test model's morphogen solver, added as with
+// A model run from the main window (the FEM model's morphogen solver, added as with
 // --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
 // with the colour bar, and the status bar tells how far the run came.
 #include "MeshWindowFixture.h"
@@ -30,7 +30,7 @@ Geometry triangleStrip(int n, double s)
 
 class ModelWindow : public MeshWindowFixture {
 protected:
-  ModelWindow() { libraries = QStringList{VLT_TEST_PLUGIN_DIR "/libfemmodel.so"}; }
+  ModelWindow() { libraries = QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}; }
 
   void define(const QString& process, const QString& parm, const QString& value)
   {
