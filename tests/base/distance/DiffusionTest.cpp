@@ -298,6 +298,31 @@ TEST(MeshDiffusion, FirstStepShowsTheNewSignalAndLaterStepsLeaveTheDisplay)
   EXPECT_EQ(g.mesh.signalAttr<double>("Diffusion")[g.cells.vertices[0]], 10.0) << "the source";
 }
 
+TEST(MeshDiffusion, EachLaunchFitsTheColourBarToItsResult)
+{
+  // A first launch before the sources are set leaves 0 everywhere; the next, with them, reaches
+  // the source's 10, and the bar shows the range of the new values.
+  Grid g;
+  g.diffusion->setParm("Print Stats", "No");
+  auto& records = g.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  const std::map<CCIndex, SourceSinkData> sources(records.begin(), records.end());
+  records.clear();
+  const auto launch = [&] {
+    StderrCapture err;
+    EXPECT_TRUE(g.diffusion->initialize(nullptr));
+    g.diffusion->step();
+    return err.text();
+  };
+  EXPECT_NE(launch().find("Max concentration: 0\n"), std::string::npos);
+  EXPECT_EQ(g.mesh.signalBounds("Diffusion"), (Vector<2, double>(0, 0)));
+
+  for(const auto& entry : sources)
+    records[entry.first] = entry.second;
+  EXPECT_NE(launch().find("Max concentration: 10\n"), std::string::npos);
+  EXPECT_EQ(g.mesh.signalBounds("Diffusion"), (Vector<2, double>(0, 10)));
+  EXPECT_EQ(g.mesh.signalColorMap("Diffusion").channels.front().bounds, (Vector<2, double>(0, 10)));
+}
+
 TEST(MeshDiffusion, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedMesh)
 {
   // A 4 x 4 grid with uneven concentrations, a fixed source and a decaying vertex. Mid-run a
