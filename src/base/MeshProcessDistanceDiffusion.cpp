@@ -476,7 +476,10 @@ bool MeshSetSourceSink::run()
 void MeshSetSourceSink::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             AttrMap<CCIndex, SourceSinkData>& records, int label, double amount, bool clear)
 {
-  for(const CCIndex& v : selectedCells(cs, indexAttr, 0)) {
+  const std::vector<CCIndex> selected = selectedCells(cs, indexAttr, 0);
+  if(selected.empty())
+    setStatus(QString("%1: no cells selected").arg(name()));
+  for(const CCIndex& v : selected) {
     if(clear) {
       records.erase(v);
       continue;

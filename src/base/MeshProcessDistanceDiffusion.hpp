@@ -185,7 +185,8 @@ public:
 };
 
 // "Mesh/Distance/Set SourceSink": the selected vertices of the complex become fixed records with
-// the label and amount, or with Clear lose their records; then the display follows.
+// the label and amount, or with Clear lose their records; then the display follows. Without a
+// selected vertex nothing changes, and the status says so.
 class MeshSetSourceSink : public SignalProcess {
   Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
+#include "base/Information.h"
 #include "data/AttributesImpl.h"
 #include "data/CCDrawParms.h"
 #include "data/ColorMapLookup.h"
@@ -489,6 +490,29 @@ TEST(SourceSink, SetClearAndShowTheRecordedVertices)
   // Without a complex to take the selection from.
   w.mesh.setCCName("");
   EXPECT_EQ(thrownText([&] { set->run(); }), "Mesh/Distance/Set SourceSink::run Error, no cell complex selected");
+}
+
+TEST(SourceSink, NothingSelectedChangesNothingAndSaysSo)
+{
+  SurfaceWorld w(plane(2, 2, 1.0, 0.0));
+  auto& records = w.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  records[w.cells.vertices[3]] = SourceSinkData{1, true, 5.0, 0, 0};
+  Process* set = w.setup.getProcess("Mesh/Distance/Set SourceSink");
+  struct Status {
+    QString text;
+    Status() { Information::init([this](const QString& t, bool) { text = t; }); }
+    ~Status() { Information::init(nullptr); }
+  } status;
+  for(const char* clear : {"No", "Yes"}) {
+    SCOPED_TRACE(clear);
+    status.text.clear();
+    set->setParms(set->parmDefaults());
+    set->setParm("Clear", clear);
+    ASSERT_TRUE(set->run());
+    EXPECT_EQ(status.text, "Mesh/Distance/Set SourceSink: no cells selected");
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE((records[w.cells.vertices[3]] == SourceSinkData{1, true, 5.0, 0, 0}));
+  }
 }
 
 TEST(SourceSink, TheDisplayDoesNotReplaceAComplexWithEdgesOrFaces)
