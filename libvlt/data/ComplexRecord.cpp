@@ -69,6 +69,7 @@ std::uint64_t mix(std::uint64_t x)
   return x ^ (x >> 31);
 }
 
+// A hash of a value's bytes.
 template <typename T> std::uint64_t hashOf(const T& value)
 {
   static_assert(std::is_trivially_copyable<T>::value, "hashed by its bytes");
@@ -83,14 +84,23 @@ template <typename T> std::uint64_t hashOf(const T& value)
   return h;
 }
 
-// The same for the same entries in any order (a map's order follows its history); a changed key
-// or value changes it.
-template <typename K, typename V> std::uint64_t fingerprint(const AttrMap<K, V>& map)
+// How many entries of a signal or heat map the record keeps to tell whether a run wrote it anew.
+constexpr std::size_t SampleSize = 1024;
+
+// A key as a number, and back.
+template <typename K> std::uint64_t keyNumber(const K& key)
 {
-  std::uint64_t sum = mix(map.size());
-  for(const auto& entry : map)
-    sum += mix(hashOf(entry.first) * 0x9e3779b97f4a7c15ull ^ hashOf(entry.second));
-  return sum;
+  if constexpr(std::is_same<K, int>::value)
+    return std::uint64_t(std::int64_t(key));
+  else
+    return std::uint64_t(key.value);
+}
+template <typename K> K keyOf(std::uint64_t number)
+{
+  if constexpr(std::is_same<K, int>::value)
+    return int(std::int64_t(number));
+  else
+    return K(typename K::value_type(number));
 }
 
 // Whether a signal has values on vertices of the complex and on none of its faces.
@@ -160,10 +170,13 @@ struct Heats {
 
 const QString Doubles = AttrTypeName<double>::name();
 
-// Fingerprint and fit of the values, for the record of an attribute.
+// What the record keeps of the values of an attribute.
 template <typename K, typename V, typename Values> void describe(const AttrMap<K, V>& map, Values& v)
 {
-  v.fingerprint = fingerprint(map);
+  v.empty = map.empty();
+  v.sample.clear();
+  for(auto it = map.begin(); it != map.end() && v.sample.size() < SampleSize; ++it)
+    v.sample.emplace_back(keyNumber(it->first), hashOf(it->second));
   if constexpr(std::is_same<V, double>::value)
     v.fitted = v.hasBounds && !map.empty() && calcBounds(map) == v.bounds;
   v.known = true;
@@ -220,7 +233,12 @@ template <typename Family> QString ComplexRecord::rewritten(const Family& family
       using V = typename decltype(tag)::Type;
       if(const AttrMap<K, V>* now = decodedMap<K, V>(attributes, it->first)) {
         know<K, V>(it->first, it->second);
-        changed = fingerprint(*now) != it->second.fingerprint;
+        const Values& v = it->second;
+        const auto differs = [now](const std::pair<std::uint64_t, std::uint64_t>& entry) {
+          const auto found = now->find(keyOf<K>(entry.first));
+          return found != now->end() && hashOf(found->second) != entry.second;
+        };
+        changed = v.empty ? !now->empty() : std::any_of(v.sample.begin(), v.sample.end(), differs);
       }
     });
     if(changed)

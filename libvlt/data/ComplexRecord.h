@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace vlt {
 
@@ -42,16 +44,18 @@ public:
   void showNewValues(const QMap<QString, Mesh*>& meshes);
 
 private:
-  // A signal or heat map as the run found it: its values by a fingerprint, and whether its display
-  // range was the range of its values. A payload still waiting to be decoded is kept as it is
-  // (shared, not copied) and read only when the record needs it.
+  // A signal or heat map as the run found it: whether it was empty, a sample of its entries (the
+  // first in the map's order, which follows the keys' hashes) as the key's number and a hash of the
+  // value, and whether its display range was the range of its values. A payload still waiting to
+  // be decoded is kept as it is (shared, not copied) and read only when the record needs it.
   struct Values {
     QString type;
     bool hasBounds = false;
     Vector<2, double> bounds;
     QByteArray payload;
-    bool known = false;  // fingerprint and fitted hold
-    std::uint64_t fingerprint = 0;
+    bool known = false;  // empty, sample and fitted hold
+    bool empty = true;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> sample;
     bool fitted = false;
   };
   struct Before {
@@ -74,7 +78,9 @@ private:
                           const QStringList& old);
   // Family: the signals, or the heat maps of one labeling (ComplexRecord.cpp).
   template <typename Family> static void record(const Family& family, Before& b);
-  // The first value of the family, by name, whose values the run changed.
+  // The first value of the family, by name, that the run wrote anew: one that was empty holds
+  // values, or an entry of its sample holds another value. Entries added or removed alone (cells
+  // that divide or go) do not count.
   template <typename Family> static QString rewritten(const Family& family, Before& b);
   // Whether the record fits the display range of the value it shows.
   template <typename Family> static bool fitted(const Family& family, Before& b, const QString& name);

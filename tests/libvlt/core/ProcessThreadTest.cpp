@@ -279,3 +279,41 @@ TEST(ProcessThread, ARewrittenSignalIsShownWithItsFittedRangeRefitted)
     EXPECT_EQ(mesh.signalColorMap("S").channels.front().bounds, c.bounds) << "the colour bar";
   }
 }
+
+// Entries added or removed alone, as when cells divide or go, are upkeep, not a new result: the
+// faces keep showing the labels.
+TEST(ProcessThread, EntriesAddedOrRemovedAloneLeaveTheDisplay)
+{
+  struct Case {
+    const char* what;
+    std::function<void(Mesh&, AttrMap<CCIndex, double>&)> run;
+  };
+  const Case cases[] = {
+    {"added", [](Mesh& m, AttrMap<CCIndex, double>& s) {
+       for(CCIndex v : m.ccStructure("Surface").cellsOfDimension(0))
+         s[v] = 5;
+     }},
+    {"removed",
+     [](Mesh& m, AttrMap<CCIndex, double>& s) { s.erase(m.ccStructure("Surface").cellsOfDimension(2).front()); }},
+  };
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.reset();
+    ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron()));
+    mesh.setCCName("Surface");
+    mesh.setSignal("S");
+    AttrMap<CCIndex, double>& s = mesh.signalAttr<double>("S");
+    for(CCIndex f : mesh.ccStructure("Surface").cellsOfDimension(2))
+      s[f] = 1;
+    CCDrawParms& dp = mesh.drawParms("Surface");
+    dp.renderChoice("Faces", "Labels");
+    dp.setRenderChoice("Faces", "Labels");
+    ASSERT_TRUE(host.run([&](Mesh& m) {
+      c.run(m, s);
+      return true;
+    }));
+    EXPECT_EQ(dp.currentRenderChoice("Faces"), "Labels");
+  }
+}
