@@ -253,7 +253,7 @@ template <typename Family> bool ComplexRecord::fitted(const Family& family, Befo
     return false;
   if(!family.hasBounds(name))
     return true;
-  // A range the run set, or one that was not that of the values, was chosen.
+  // A range the run set, or one other than that of the values before the run, was chosen, not fitted.
   const auto it = b.values.find(family.attrName(name));
   if(it == b.values.end() || it->second.type != Doubles || !it->second.hasBounds
      || it->second.bounds != family.bounds(name))
