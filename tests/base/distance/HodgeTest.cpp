@@ -6,6 +6,10 @@
 
 #include "MeshProcessDistance.hpp"
 
+#include "core/ProcessThread.h"
+#include "data/CCDrawParms.h"
+#include "data/CalcBounds.h"
+
 #include <omp.h>
 
 #include <QRegularExpression>
@@ -279,4 +283,37 @@ TEST(HodgeProcesses, RefuseBadParametersBeforeWritingAnything)
     EXPECT_EQ(thrownText([&] { p->run(); }), expected);
     EXPECT_EQ(w.mesh.attributes.attrList(), before);
   }
+}
+
+TEST(HodgeProcesses, TheDistanceFieldOfARunIsShownAsTheVertexSignal)
+{
+  // The field holds values on the vertices only: the faces show it through the vertex choice,
+  // with the range of its values.
+  SurfaceWorld w(jitteredSheet(4));
+  w.select({0});
+  for(const char* path : {"Mesh/Distance/Hodge/Hodge Values", "Mesh/Distance/Hodge/Hodge Init"}) {
+    Process* p = w.setup.getProcess(path);
+    p->setParms(p->parmDefaults());
+    ASSERT_TRUE(p->run()) << path;
+  }
+  CCDrawParms& dp = w.mesh.drawParms("Mesh");
+  dp.renderChoice("Faces", "Labels");
+  dp.setRenderChoice("Faces", "Labels");
+
+  Process* field = w.setup.getProcess("Mesh/Distance/Hodge/Distance Field");
+  field->setParms(field->parmDefaults());
+  field->setParm("Init Signal", "Hodge Init");
+  StderrCapture quiet;
+  ProcessThread thread(field, Process::run_action);
+  thread.start();
+  ASSERT_TRUE(thread.wait(60000));
+  ASSERT_EQ(thread.errorText(), "");
+
+  const AttrMap<CCIndex, double>& d = w.mesh.signalAttr<double>("Distance Solution");
+  ASSERT_GT(d.size(), 0u);
+  for(const auto& entry : d)
+    ASSERT_EQ(w.cs().dimensionOf(entry.first), 0);
+  EXPECT_EQ(w.mesh.signal(), "Distance Solution");
+  EXPECT_EQ(dp.currentRenderChoice("Faces"), "Vertex Distance Solution");
+  EXPECT_EQ(w.mesh.signalBounds("Distance Solution"), calcBounds(d));
 }
