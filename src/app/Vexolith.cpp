@@ -47,7 +47,6 @@
 #include <iostream>
 
 QString Vexolith::AppDir;
-QLabel* Vexolith::ActiveStack = nullptr;
 
 namespace {
 
@@ -120,8 +119,8 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   settings.endGroup();
   fitToScreen(restored);
 
-  ActiveStack = new QLabel(this);
-  statusBar()->addPermanentWidget(ActiveStack, 0);
+  activeStack = new QLabel(this);
+  statusBar()->addPermanentWidget(activeStack, 0);
 
   loadControls();
   connectControlsOut();
@@ -151,8 +150,6 @@ Vexolith::~Vexolith()
   ui.Viewer->imgDataMap = nullptr;
   ui.Viewer->cutSurf = nullptr;
   vlt::Information::init(nullptr);
-  if(ActiveStack && ActiveStack->parent() == this)
-    ActiveStack = nullptr;
   vlt::processes.clear();
   for(const auto& factory : vlt::Registration::factories)
     if(factory)

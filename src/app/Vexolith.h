@@ -65,7 +65,6 @@ public:
   ~Vexolith() override;
 
   static QString AppDir;
-  static QLabel* ActiveStack;
 
   vlt::Process* globalProcess();
   const vlt::Process* globalProcess() const;
@@ -340,4 +339,7 @@ private:
   std::unique_ptr<vlt::CutSurf> cutSurf;
   QPointer<LabelEditorDlg> labelEditor;
   quint64 cudaHoldMem = 0;
+  // The active-stack text at the right of the status bar, which owns it: the pointer clears
+  // itself when the bar goes first in the window's destruction.
+  QPointer<QLabel> activeStack;
 };

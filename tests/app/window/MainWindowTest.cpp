@@ -7,6 +7,7 @@
 #include "core/ProcessThread.h"
 #include "core/ProcessDefinition.h"
 #include "core/SetupProcess.h"
+#include "draw/ImgData.h"
 
 #include <QActionGroup>
 #include <QDesktopServices>
@@ -14,8 +15,10 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
@@ -357,6 +360,30 @@ TEST_F(FormTest, QuittingDuringARunCancelsItAndWaits)
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "complete");
   VexolithTestAccess::thread(*w) = nullptr;
+}
+
+// Each window shows its own active stack in its status bar, and the one left keeps showing it
+// whichever window is destroyed first.
+TEST_F(WindowTest, EachWindowKeepsItsOwnActiveStackLabel)
+{
+  const auto shown = [](Vexolith& w) {
+    w.updateActiveText();
+    const QLabel* label = w.statusBar()->findChild<QLabel*>();
+    return label ? label->text() : QString("(no label)");
+  };
+  for(const int first : {0, 1}) {
+    SCOPED_TRACE(first);
+    std::unique_ptr<Vexolith> windows[] = {makeWindow(), makeWindow()};
+    windows[0]->addImgData("Stack1");
+    ASSERT_TRUE(windows[0]->globalProcess()->setCurrentStack("Stack1", ""));
+    const QString texts[] = {"Stack1:Main active", "No active stack"};
+    EXPECT_EQ(shown(*windows[0]), texts[0]);
+    EXPECT_EQ(shown(*windows[1]), texts[1]);
+
+    windows[first].reset();
+    EXPECT_EQ(shown(*windows[1 - first]), texts[1 - first]);
+    windows[1 - first].reset();
+  }
 }
 
 TEST_F(FormTest, ProcessDocsGoThroughTheSeam)
