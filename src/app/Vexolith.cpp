@@ -272,11 +272,15 @@ void Vexolith::fitToScreen(bool restored)
   const QRect available = screen->availableGeometry();
   const QRect frame = frameGeometry();
   const QRect wanted = restored ? fittedGeometry(frame, available) : firstStartGeometry(frame.size(), available);
-  if(wanted == frame)
-    return;
+  if(wanted != frame)
+    setFrame(wanted, frame.size() - size());
+}
+
+void Vexolith::setFrame(const QRect& frame, const QSize& margins)
+{
   // The frame (title bar and borders) keeps its margins around the window's own area.
-  resize(wanted.size() - (frame.size() - size()));
-  move(wanted.topLeft());
+  resize(frame.size() - margins);
+  move(frame.topLeft());
 }
 
 void Vexolith::connectControlsOut()
@@ -413,6 +417,22 @@ void Vexolith::setDebug(bool debug)
 void Vexolith::setGLSize(int width, int height)
 {
   resize(width + this->width() - ui.Viewer->width(), height + this->height() - ui.Viewer->height());
+}
+
+void Vexolith::setWindowSize(int width, int height)
+{
+  // Worked out from the size asked for: a shown window takes a new size only once the window
+  // system has answered.
+  const QRect frame = frameGeometry();
+  const QSize margins = frame.size() - size();
+  QRect wanted(frame.topLeft(), QSize(width, height) + margins);
+  // Grown from where it stood, the window may reach past the screen's edge.
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if(!screen)
+    screen = QGuiApplication::primaryScreen();
+  if(screen)
+    wanted = fittedGeometry(wanted, screen->availableGeometry());
+  setFrame(wanted, margins);
 }
 
 void Vexolith::about()

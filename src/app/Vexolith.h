@@ -151,7 +151,10 @@ public Q_SLOTS:
   void autoOpen(const QString& fileName, const QString& stackName = QString());
   void autoRun();
   void execProcess(const QString& name, const QStringList& values);
+  // Sizes the window so that the viewer gets that size.
   void setGLSize(int width, int height);
+  // Sizes the window itself ("--geom"), kept on its screen.
+  void setWindowSize(int width, int height);
 
   void processDocs();
   void about();
@@ -281,6 +284,8 @@ private:
   // Keeps the window on its screen: the first start (restored false) takes at most 90 % of it,
   // centred; a restored geometry larger than the screen is shrunk to fit.
   void fitToScreen(bool restored);
+  // Puts the window's frame there, its own area inside the frame's margins.
+  void setFrame(const QRect& frame, const QSize& margins);
   void acceptAddedLibraries(const QStringList& paths);
   // Loads one file unless it is loaded already; the messages name it by displayName.
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
