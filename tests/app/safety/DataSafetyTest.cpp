@@ -1,13 +1,16 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
-// closing with unsaved data, and Stop during a blur.
+// closing with unsaved data, Stop during a blur, and the stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "TextFile.h"
 
+#include "ImgDataWidget.h"
 #include "ProcessParmsModel.h"
+#include "StackWidget.h"
 #include "StackProcessFilters.hpp"
 
+#include "base/Units.h"
 #include "core/ProcessDefinition.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
@@ -16,6 +19,7 @@
 #include "data/Store.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -56,14 +60,17 @@ void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, cons
   TIFFClose(t);
 }
 
-// An INRIMAGE-4 file of 32-bit floats, little-endian.
-void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v)
+// An INRIMAGE-4 file of 32-bit floats, little-endian, with the voxel size when one is given.
+void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v,
+                   double voxel = 0)
 {
   QByteArray header = QString("#INRIMAGE-4#{\nXDIM=%1\nYDIM=%2\nZDIM=%3\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n")
                         .arg(w)
                         .arg(h)
                         .arg(d)
                         .toLatin1();
+  if(voxel > 0)
+    header += QString("VX=%1\nVY=%1\nVZ=%1\n").arg(voxel).toLatin1();
   header += QByteArray(252 - header.size(), '\n') + "##}\n";
   for(float f : v) {
     quint32 bits;
@@ -378,4 +385,32 @@ TEST_F(DataSafety, StopDuringABlurSaysCancelledAndKeepsTheStore)
   EXPECT_EQ(status(), "Cancelled: " + name);
   EXPECT_TRUE(main.data() == voxels);
   EXPECT_FALSE(main.unsaved());
+}
+
+// The stack panel shows the size and voxel size of the stack just opened: over the first stack,
+// and as a second, new stack.
+TEST_F(DataSafety, TheStackPanelShowsTheStackJustOpened)
+{
+  writeTiff(path("a.tif"), 8, 8, 4, std::vector<uint16_t>(8 * 8 * 4, 5), SAMPLEFORMAT_UINT);
+  std::vector<float> f(6 * 5 * 2, 1.0f);
+  f[0] = 0.0f;
+  writeFloatInr(path("b.inr"), 6, 5, 2, f, 0.5);
+  const StackWidget& panel = *ui->imgDataWidget->ui.stackWidget;
+  const struct {
+    const char* stack;
+    const char* file;
+    const char* shown;
+  } opened[] = {
+    {"Stack1", "a.tif", "8x8x4    1x1x1"},
+    {"Stack1", "b.inr", "6x5x2    0.5x0.5x0.5"},
+    {"Stack2", "a.tif", "8x8x4    1x1x1"},
+  };
+  for(const auto& o : opened) {
+    SCOPED_TRACE(std::string(o.stack) + " " + o.file);
+    ASSERT_TRUE(w->launchProcess("Stack/System/Open", {o.stack, "", path(o.file)}, Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(w->currentStack(), o.stack);
+    EXPECT_EQ(panel.stackName(), o.stack);
+    EXPECT_EQ(panel.ui.stackSize->text(), QString(o.shown) + UM);
+  }
 }
