@@ -57,6 +57,24 @@ bool sameFile(const QFileInfo& a, const QFileInfo& b)
   return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
+QString fileNote(const QString& file)
+{
+  return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
+}
+
+void addUnsavedStores(const vlt::Stack& stack, QStringList& names)
+{
+  for(const vlt::Store* store : stack.stores())
+    if(store && store->unsaved())
+      names << QString("store %1/%2%3").arg(stack.name(), store->name(), fileNote(store->file()));
+}
+
+QString unsavedText(const QStringList& unsaved)
+{
+  return QCoreApplication::translate("Vexolith", "These data were changed and are not saved:") + "\n  "
+         + unsaved.join("\n  ") + "\n";
+}
+
 }
 
 Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullptr)
@@ -357,20 +375,30 @@ void Vexolith::saveSettings()
 QStringList Vexolith::unsavedData() const
 {
   QStringList names;
-  const auto fileNote = [](const QString& file) {
-    return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
-  };
-  for(const vlt::Stack* stack : setupProcess->stacks()) {
-    if(!stack)
-      continue;
-    for(const vlt::Store* store : stack->stores())
-      if(store && store->unsaved())
-        names << QString("store %1/%2%3").arg(stack->name(), store->name(), fileNote(store->file()));
-  }
+  for(const vlt::Stack* stack : setupProcess->stacks())
+    if(stack)
+      addUnsavedStores(*stack, names);
   for(const vlt::Mesh* mesh : setupProcess->meshes())
     if(mesh && mesh->unsaved())
       names << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
   return names;
+}
+
+bool Vexolith::mayReplaceStack(const QString& stackName, const QString& fileName)
+{
+  // A run changes the stores as they are read; its launch refuses the open anyway.
+  if(processThread)
+    return true;
+  QStringList unsaved;
+  if(const vlt::Stack* stack = setupProcess->getStack(stackName, vlt::Process::CurrentStack))
+    addUnsavedStores(*stack, unsaved);
+  if(unsaved.isEmpty())
+    return true;
+  const QString text =
+    unsavedText(unsaved) + tr("Do you want to open %1 without saving?").arg(QFileInfo(fileName).fileName());
+  return MessageBoxes::current().question(this, tr("Opening over unsaved information"), text,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+         == QMessageBox::Yes;
 }
 
 void Vexolith::closeEvent(QCloseEvent* event)
@@ -381,7 +409,7 @@ void Vexolith::closeEvent(QCloseEvent* event)
     if(modifiedFlag)
       text = tr("You haven't saved the current state of Vexolith.") + " ";
     if(!unsaved.isEmpty())
-      text += tr("These data were changed and are not saved:") + "\n  " + unsaved.join("\n  ") + "\n";
+      text += unsavedText(unsaved);
     text += tr("Do you want to quit without saving?");
     const auto answer = MessageBoxes::current().question(this, tr("Closing with unsaved information"), text,
                                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);

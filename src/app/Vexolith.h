@@ -291,6 +291,9 @@ private:
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
   // The stores and meshes changed since they were last read or saved, one line each.
   QStringList unsavedData() const;
+  // Asks before a file is opened into a stack with unsaved stores (a file of another size clears
+  // them all); true when there are none or the user goes on.
+  bool mayReplaceStack(const QString& stackName, const QString& fileName);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
   void connectLaunchControls();

@@ -1,6 +1,7 @@
 // A user's files and data through the main window with the program's own processes: Save All
-// over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
-// closing with unsaved data, Stop during a blur, and the stack panel after an open.
+// over a raw file, floating-point volumes, File > Open by suffix and over changed data, numbers
+// that are not numbers, closing with unsaved data, Stop during a blur, and the stack panel after
+// an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "TextFile.h"
@@ -385,6 +386,43 @@ TEST_F(DataSafety, StopDuringABlurSaysCancelledAndKeepsTheStore)
   EXPECT_EQ(status(), "Cancelled: " + name);
   EXPECT_TRUE(main.data() == voxels);
   EXPECT_FALSE(main.unsaved());
+}
+
+// File > Open into a stack whose data changed asks first, naming what would be lost: No keeps the
+// data, Yes replaces it. A store a view emptied and an open then filled with zeros holds nothing
+// to lose: opening over it asks nothing.
+TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
+{
+  writeTiff(path("a.tif"), 8, 8, 2, std::vector<uint16_t>(8 * 8 * 2, 500), SAMPLEFORMAT_UINT);
+  writeTiff(path("b.tif"), 6, 5, 2, std::vector<uint16_t>(6 * 5 * 2, 900), SAMPLEFORMAT_UINT);
+  // As at the program's start: the empty view, which empties every store.
+  w->fileOpen(QString());
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(open(path("a.tif")));
+  ASSERT_TRUE(open(path("b.tif")));
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Open file"}));
+  ASSERT_TRUE(blur());
+  ASSERT_TRUE(mainStore().unsaved());
+  const HostVector<ushort> blurred = mainStore().data();
+
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::No;
+  ASSERT_TRUE(open(path("a.tif")));
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Opening over unsaved information"}));
+  EXPECT_EQ(boxes.texts, QStringList{"These data were changed and are not saved:\n  store Stack1/Main (file b.tif)\n"
+                                     "Do you want to open a.tif without saving?"});
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(6u, 5u, 2u)));
+  EXPECT_EQ(mainStore().file(), path("b.tif"));
+  EXPECT_TRUE(mainStore().data() == blurred);
+  EXPECT_TRUE(mainStore().unsaved());
+
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(open(path("a.tif")));
+  EXPECT_EQ(boxes.texts.size(), 2);
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
+  EXPECT_EQ(mainStore().file(), path("a.tif"));
+  EXPECT_EQ(mainStore().data()[0], 500);
+  EXPECT_FALSE(mainStore().unsaved());
 }
 
 // The stack panel shows the size and voxel size of the stack just opened: over the first stack,
