@@ -403,11 +403,21 @@ bool Vexolith::mayReplaceStack(const QString& stackName, const QString& fileName
 
 void Vexolith::closeEvent(QCloseEvent* event)
 {
+  // A run adds and deletes stores and complexes: it has ended before any of them is looked at.
+  // The end of one may start the next (a file named on the command line): that one is stopped too.
+  const vlt::Process* running = processThread && processThread->isRunning() ? processThread->process() : nullptr;
+  const QString stopped = running ? running->name() : QString();
+  while(processThread && processThread->isRunning())
+    stopRunningProcess();
+
   const QStringList unsaved = unsavedData();
   if(modifiedFlag || !unsaved.isEmpty()) {
     QString text;
+    // Declining keeps the window, not the run.
+    if(!stopped.isEmpty())
+      text = tr("The running process %1 was stopped.").arg(stopped) + " ";
     if(modifiedFlag)
-      text = tr("You haven't saved the current state of Vexolith.") + " ";
+      text += tr("You haven't saved the current state of Vexolith.") + " ";
     if(!unsaved.isEmpty())
       text += unsavedText(unsaved);
     text += tr("Do you want to quit without saving?");
@@ -418,7 +428,6 @@ void Vexolith::closeEvent(QCloseEvent* event)
       return;
     }
   }
-  stopRunningProcess();
   ui.Viewer->quitting = true;
   saveSettings();
   QCoreApplication::quit();
@@ -429,8 +438,10 @@ void Vexolith::stopRunningProcess()
   if(!processThread || !processThread->isRunning())
     return;
   vlt::progressCancel();
-  // The worker may be waiting for the window to answer a system command: keep answering.
-  while(!processThread->wait(20))
+  // The worker may be waiting for the window to answer a system command: keep answering. The
+  // run's end may be handled among those answers, which clears the thread and deletes it later.
+  const QPointer<vlt::ProcessThread> thread = processThread;
+  while(thread && !thread->wait(20))
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
