@@ -35,8 +35,8 @@ public:
   // True when the store holds exactly the voxels of its stack, so a full-volume walk is safe.
   bool matchesStack() const;
 
-  // Gives the store the voxel count of its stack; new voxels are zero, a buffer of the right
-  // count keeps its voxels.
+  // Gives the store the voxel count of its stack; new voxels are zero (and not unsaved), a buffer
+  // of the right count keeps its voxels.
   void allocate();
   // Drops the voxels.
   void reset();

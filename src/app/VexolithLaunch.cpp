@@ -474,11 +474,11 @@ void Vexolith::updateCCData(const QString& stackName)
 
 void Vexolith::updateActiveText()
 {
-  if(!ActiveStack)
+  if(!activeStack)
     return;
   const vlt::Stack* stack = setupProcess->currentStack();
   if(!stack) {
-    ActiveStack->setText("No active stack");
+    activeStack->setText("No active stack");
     return;
   }
   QString text = QString("%1:%2 active").arg(stack->name(), stack->currentStoreName());
@@ -492,7 +492,7 @@ void Vexolith::updateActiveText()
       text += cells == 0 ? QString("no cells)") : QString("%1 cells)").arg(cells);
     }
   }
-  ActiveStack->setText(text);
+  activeStack->setText(text);
 }
 
 void Vexolith::modified(bool on) { modifiedFlag = on; }
