@@ -12,6 +12,7 @@
 #include "base/Information.h"
 #include "base/Progress.h"
 #include "base/QStringStream.h"
+#include "base/StringParsers.h"
 #include "core/ProcessData.h"
 #include "core/ProcessFactory.h"
 #include "core/ProcessThread.h"
@@ -384,18 +385,34 @@ QStringList Vexolith::unsavedData() const
   return names;
 }
 
-bool Vexolith::mayReplaceStack(const QString& stackName, const QString& fileName)
+bool Vexolith::mayReplaceData(const vlt::Process& process)
 {
   // A run changes the stores as they are read; its launch refuses the open anyway.
   if(processThread)
     return true;
+  const QString name = process.name();
+  const bool opensStack = name.startsWith("Stack/System/Open") || name.startsWith("Stack/System/Import")
+                          || name == "Stack/ITK/System/ITK Image Reader";
+  const bool opensMesh = (name == "Mesh/System/Open" || name == "Mesh/System/Import")
+                         && !vlt::stringToBool(process.parm("Add"));
+  if(!opensStack && !opensMesh)
+    return true;
+  const QString stackName = process.parm("Stack");
+  // A volume goes into the stack's current store, and one of another size clears its other stores.
   QStringList unsaved;
-  if(const vlt::Stack* stack = setupProcess->getStack(stackName, vlt::Process::CurrentStack))
-    addUnsavedStores(*stack, unsaved);
+  if(opensStack) {
+    if(const vlt::Stack* stack = setupProcess->getStack(stackName, vlt::Process::CurrentStack))
+      addUnsavedStores(*stack, unsaved);
+  } else if(const vlt::Mesh* mesh = setupProcess->getMesh(stackName, vlt::Process::CurrentStack)) {
+    if(mesh->unsaved())
+      unsaved << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+  }
   if(unsaved.isEmpty())
     return true;
-  const QString text =
-    unsavedText(unsaved) + tr("Do you want to open %1 without saving?").arg(QFileInfo(fileName).fileName());
+  const QString file = QFileInfo(process.parm("File Name")).fileName();
+  const QString text = unsavedText(unsaved)
+                       + (file.isEmpty() ? tr("Do you want to open without saving?")
+                                         : tr("Do you want to open %1 without saving?").arg(file));
   return MessageBoxes::current().question(this, tr("Opening over unsaved information"), text,
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
          == QMessageBox::Yes;

@@ -291,9 +291,10 @@ private:
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
   // The stores and meshes changed since they were last read or saved, one line each.
   QStringList unsavedData() const;
-  // Asks before a file is opened into a stack with unsaved stores (a file of another size clears
-  // them all); true when there are none or the user goes on.
-  bool mayReplaceStack(const QString& stackName, const QString& fileName);
+  // Asks before an open replaces unsaved data: a file opened into a stack with unsaved stores (a
+  // file of another size clears them all), or a mesh opened over an unsaved one; true when there is
+  // none, the process opens nothing, or the user goes on.
+  bool mayReplaceData(const vlt::Process& process);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
   void connectLaunchControls();

@@ -469,19 +469,14 @@ void Vexolith::autoOpen(const QString& fileName, const QString& stackName)
         return true;
     return false;
   };
-  // A volume goes into the stack's current store, and one of another size clears its other stores.
-  const auto openStack = [&](const QString& process, const QStringList& values, bool useGui) {
-    if(mayReplaceStack(stackName, name))
-      launchProcess(process, values, run, useGui);
-  };
   if(is({"vltv", "zrtv"}))
     fileOpen(name);
   else if(is({"vtu"}))
     launchProcess("Mesh/System/Import", {stackName, name, "Imported Vtu", "No", "No", "No"}, run, false);
   else if(is({"vlts", "zrts", "inr", "tif", "tiff"}))
-    openStack("Stack/System/Open", {stackName, "", name}, false);
+    launchProcess("Stack/System/Open", {stackName, "", name}, run, false);
   else if(is({"jpg", "jpeg", "png", "bmp", "cimg"}))
-    openStack("Stack/System/Import", {stackName, "", name, "Yes"}, true);
+    launchProcess("Stack/System/Import", {stackName, "", name, "Yes"}, run, true);
   else if(is({"vltm", "zrtm"}))
     launchProcess("Mesh/System/Open", {stackName, name, "no", "no"}, run, false);
   else if(is({"mesh"}))
@@ -498,9 +493,9 @@ void Vexolith::autoOpen(const QString& fileName, const QString& stackName)
     if(answer == QMessageBox::Yes)
       launchProcess("Tools/Python/Python Script", {name}, run, false);
   } else if(is({"h5", "hdf5", "hdf"}))
-    openStack("Stack/System/Open HDF5", {stackName, "", name, ""}, true);
+    launchProcess("Stack/System/Open HDF5", {stackName, "", name, ""}, run, true);
   else
-    openStack("Stack/ITK/System/ITK Image Reader", {stackName, "", name}, true);
+    launchProcess("Stack/ITK/System/ITK Image Reader", {stackName, "", name}, run, true);
 }
 
 void Vexolith::dragEnterEvent(QDragEnterEvent* event)

@@ -139,6 +139,9 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
       MessageBoxes::current().critical(this, "Error during process initialization", "Parameters invalid");
       return false;
     }
+    // Asked once the file is chosen, which the process's own dialog may have done.
+    if(action == vlt::Process::run_action && !mayReplaceData(*runningProcess))
+      return false;
     if(action == vlt::Process::rewind_action) {
       const bool r = runningProcess->rewind(parent);
       updateStateFromProcess(runningProcess, true);

@@ -423,6 +423,36 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   EXPECT_EQ(mainStore().file(), path("a.tif"));
   EXPECT_EQ(mainStore().data()[0], 500);
   EXPECT_FALSE(mainStore().unsaved());
+
+  // The same question before a run of the open processes themselves (Stack > Open, the Process
+  // tab), for a stack and for a mesh that is not added to.
+  ASSERT_TRUE(blur());
+  const QString importMesh = "Mesh/System/Import";
+  const QStringList ply = {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"};
+  ASSERT_TRUE(w->launchProcess(importMesh, ply, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  data->mesh->updatePositions("Imported Ply");
+  ASSERT_TRUE(data->mesh->unsaved());
+  boxes.titles.clear();
+  boxes.texts.clear();
+  boxes.answer = QMessageBox::No;
+  const QString open = "Stack/System/Open";
+  EXPECT_FALSE(w->launchProcess(open, values(open, {{"Stack", "Stack1"}, {"File Name", path("b.tif")}}),
+                                Process::run_action, false));
+  EXPECT_FALSE(w->launchProcess(importMesh, ply, Process::run_action, false));
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information"}));
+  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file a.tif)")) << boxes.texts[0].toStdString();
+  EXPECT_TRUE(boxes.texts[1].contains("mesh of Stack1 (file triangle)")) << boxes.texts[1].toStdString();
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
+  EXPECT_TRUE(mainStore().unsaved());
+  EXPECT_TRUE(data->mesh->unsaved());
+  // Added to, the mesh loses nothing: no question.
+  QStringList add = ply;
+  add[4] = "Yes";
+  EXPECT_TRUE(w->launchProcess(importMesh, add, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(boxes.titles.size(), 2);
 }
 
 // The stack panel shows the size and voxel size of the stack just opened: over the first stack,
