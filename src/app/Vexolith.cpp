@@ -391,21 +391,21 @@ bool Vexolith::mayReplaceData(const vlt::Process& process)
   if(processThread)
     return true;
   const QString name = process.name();
-  const bool opensStack = name.startsWith("Stack/System/Open") || name.startsWith("Stack/System/Import")
-                          || name == "Stack/ITK/System/ITK Image Reader";
-  const bool opensMesh = (name == "Mesh/System/Open" || name == "Mesh/System/Import")
-                         && !vlt::stringToBool(process.parm("Add"));
-  if(!opensStack && !opensMesh)
-    return true;
   const QString stackName = process.parm("Stack");
-  // A volume goes into the stack's current store, and one of another size clears its other stores.
   QStringList unsaved;
-  if(opensStack) {
+  if(name == "Tools/System/Load View") {
+    // A view replaces every stack and mesh; the empty view of the start holds none yet.
+    if(!process.parm("File Name").isEmpty())
+      unsaved = unsavedData();
+  } else if(name.startsWith("Stack/System/Open") || name.startsWith("Stack/System/Import")
+            || name == "Stack/ITK/System/ITK Image Reader") {
+    // A volume goes into the stack's current store, and one of another size clears its other stores.
     if(const vlt::Stack* stack = setupProcess->getStack(stackName, vlt::Process::CurrentStack))
       addUnsavedStores(*stack, unsaved);
-  } else if(const vlt::Mesh* mesh = setupProcess->getMesh(stackName, vlt::Process::CurrentStack)) {
-    if(mesh->unsaved())
-      unsaved << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+  } else if((name == "Mesh/System/Open" || name == "Mesh/System/Import") && !vlt::stringToBool(process.parm("Add"))) {
+    if(const vlt::Mesh* mesh = setupProcess->getMesh(stackName, vlt::Process::CurrentStack))
+      if(mesh->unsaved())
+        unsaved << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
   }
   if(unsaved.isEmpty())
     return true;

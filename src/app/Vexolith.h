@@ -291,9 +291,9 @@ private:
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
   // The stores and meshes changed since they were last read or saved, one line each.
   QStringList unsavedData() const;
-  // Asks before an open replaces unsaved data: a file opened into a stack with unsaved stores (a
-  // file of another size clears them all), or a mesh opened over an unsaved one; true when there is
-  // none, the process opens nothing, or the user goes on.
+  // Asks before an open replaces unsaved data: a view over any, a file opened into a stack with
+  // unsaved stores (a file of another size clears them all), or a mesh opened over an unsaved one;
+  // true when there is none, the process opens nothing, or the user goes on.
   bool mayReplaceData(const vlt::Process& process);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();

@@ -440,10 +440,14 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   EXPECT_FALSE(w->launchProcess(open, values(open, {{"Stack", "Stack1"}, {"File Name", path("b.tif")}}),
                                 Process::run_action, false));
   EXPECT_FALSE(w->launchProcess(importMesh, ply, Process::run_action, false));
-  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information"}));
-  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_FALSE(w->launchProcess("Tools/System/Load View", {path("other.vltv")}, Process::run_action, false));
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information", "Opening over unsaved information"}));
+  ASSERT_EQ(boxes.texts.size(), 3);
   EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file a.tif)")) << boxes.texts[0].toStdString();
   EXPECT_TRUE(boxes.texts[1].contains("mesh of Stack1 (file triangle)")) << boxes.texts[1].toStdString();
+  EXPECT_TRUE(boxes.texts[2].contains("store Stack1/Main (file a.tif)\n  mesh of Stack1 (file triangle)\n"
+                                      "Do you want to open other.vltv without saving?"))
+    << boxes.texts[2].toStdString();
   EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
   EXPECT_TRUE(mainStore().unsaved());
   EXPECT_TRUE(data->mesh->unsaved());
@@ -452,7 +456,7 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   add[4] = "Yes";
   EXPECT_TRUE(w->launchProcess(importMesh, add, Process::run_action, false));
   ASSERT_TRUE(waitIdle());
-  EXPECT_EQ(boxes.titles.size(), 2);
+  EXPECT_EQ(boxes.titles.size(), 3);
 }
 
 // The stack panel shows the size and voxel size of the stack just opened: over the first stack,
