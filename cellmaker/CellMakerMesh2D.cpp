@@ -119,7 +119,7 @@ bool MakePolygon::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
   }
   MeshBuilder builder(indexAttr, 2, 1e-10);
   builder.addFace(corners, 0, 0);
-  return builder.createMesh(cs);
+  return requireBuilt(*this, builder.createMesh(cs));
 }
 
 MakeMeshRect::MakeMeshRect(const Process& parent) : Process(parent)
@@ -208,7 +208,7 @@ bool MakeMeshRect::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr
         y = y1;
       }
     }
-  return builder.createMesh(cs);
+  return requireBuilt(*this, builder.createMesh(cs));
 }
 
 MakeMeshHex::MakeMeshHex(const Process& parent) : Process(parent)
@@ -264,7 +264,7 @@ bool MakeMeshHex::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                        Point(x + 2 * s, y, 0), Point(x + 3 * s / 2, y + h / 2, 0), Point(x + s / 2, y + h / 2, 0)},
                       label, 0);
     }
-  return ccFromFaces(cs, builder.vertices, builder.faces, builder.faceVertices);
+  return requireBuilt(*this, ccFromFaces(cs, builder.vertices, builder.faces, builder.faceVertices));
 }
 
 DartThrowOnMesh::DartThrowOnMesh(const Process& parent) : Process(parent)
@@ -439,7 +439,12 @@ bool PolygonizeTriangles::run()
 bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
                               double maxLength, const AttrMap<int, int>* labelMap)
 {
-  return polygonizeTriangles(cs, out, indexAttr, activeFaces(cs, indexAttr), maxLength, labelMap);
+  const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+  if(faces.empty())
+    return setErrorMessage(QString("%1::run The cell complex has no faces to polygonize").arg(name()));
+  if(!polygonizeTriangles(cs, out, indexAttr, faces, maxLength, labelMap))
+    return setErrorMessage(QString("%1::run No polygon could be made from the faces").arg(name()));
+  return true;
 }
 
 bool PolygonizeTriangles::finalize(QWidget*)

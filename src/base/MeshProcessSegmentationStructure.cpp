@@ -230,7 +230,7 @@ bool MeshMergeBorderLabels::run(Mesh& mesh, const QString& ccName)
       }
   });
   if(border.empty())
-    return false;
+    return setErrorMessage(errorText(QString("No face of cell complex %1 touches its border").arg(ccName)));
   const int merged = *border.begin() != 0 ? *border.begin() : mesh.nextLabel();
   parallelCells(faces.size(), [&](std::size_t i) {
     if(border.count(records[faces[i]].label))

@@ -303,7 +303,10 @@ bool DeleteSelection::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexA
   }
 
   const std::set<CCIndex> ordered(D.begin(), D.end());
-  return deleteCells(cs, ordered);
+  if(!deleteCells(cs, ordered))
+    return setErrorMessage(
+      QString("%1::run Some selected cells stay: they bound cells that are not deleted").arg(name()));
+  return true;
 }
 
 bool DeleteSelection::rewind(QWidget*)

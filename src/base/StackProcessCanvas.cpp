@@ -1,6 +1,7 @@
 #include "StackProcessCanvas.hpp"
 
 #include "CImgBridge.hpp"
+#include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
 #include "base/Environment.h"
@@ -485,7 +486,7 @@ bool AutoTrim::run(Stack& stack, Store& store, int threshold)
       }
     }
   if(lo[0] > hi[0])
-    throw QString("%1::run Trimming would create a volume of size 0, is the image empty?").arg(name());
+    throw thresholdMissedText(*this, store, threshold, ThresholdTest::Exceeds);
 
   const Vector<3, unsigned> newSize(hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1);
   if(newSize == size) {

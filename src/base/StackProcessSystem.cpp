@@ -1477,7 +1477,15 @@ bool DeleteStack::initialize(QWidget* parent)
   return pinStackAndAsk(*this, parent, "Delete Stack", "Are you sure you want to delete stack: %1?");
 }
 
-bool DeleteStack::run() { return deleteStack(parm("Stack")); }
+bool DeleteStack::run()
+{
+  const QString stack = parm("Stack");
+  if(!stacks().contains(stack))
+    return setErrorMessage(QString("%1::run No stack named '%2'").arg(name(), stack));
+  if(!deleteStack(stack))
+    return setErrorMessage(QString("%1::run Stack %2 was not deleted").arg(name(), stack));
+  return true;
+}
 
 ResetStack::ResetStack(const Process& parent) : Process(parent)
 {
@@ -1524,7 +1532,14 @@ bool RenameStack::run()
   requireNames(*this, false);
   if(parm("New Stack").isEmpty())
     throw QString("%1::initialize New stack name empty").arg(name());
-  return renameStack(parm("Stack"), parm("New Stack"));
+  const QString stack = parm("Stack"), newName = parm("New Stack");
+  if(!stacks().contains(stack))
+    return setErrorMessage(QString("%1::run No stack named '%2'").arg(name(), stack));
+  if(stack != newName && stacks().contains(newName))
+    return setErrorMessage(QString("%1::run There is a stack named '%2' already").arg(name(), newName));
+  if(!renameStack(stack, newName))
+    return setErrorMessage(QString("%1::run Stack %2 was not renamed to '%3'").arg(name(), stack, newName));
+  return true;
 }
 
 DeleteStore::DeleteStore(const Process& parent) : Process(parent)
@@ -1572,8 +1587,13 @@ bool RenameStore::initialize(QWidget* parent)
 bool RenameStore::run()
 {
   Stack& stack = parmStack();
-  const QString oldName = parmStore(stack).name();
-  return stack.renameStore(oldName, parm("New Store"));
+  const QString oldName = parmStore(stack).name(), newName = parm("New Store");
+  if(newName.isEmpty())
+    return setErrorMessage(QString("%1::run New store name empty").arg(name()));
+  if(!stack.renameStore(oldName, newName))
+    return setErrorMessage(
+      QString("%1::run Stack %2 has a store named '%3' already").arg(name(), stack.name(), newName));
+  return true;
 }
 
 VLT_REGISTER_PROCESS(StackImportSeries);
