@@ -4,6 +4,7 @@
 #include "algo/Smoothing.h"
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <tbb/concurrent_unordered_set.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -27,7 +26,7 @@ namespace vlt {
 namespace {
 
 using Split = ccf::SplitStructG<CCIndex>;
-using ConcurrentCells = tbb::concurrent_unordered_set<CCIndex>;
+using ConcurrentCells = ConcurrentSet<CCIndex>;
 
 // The current mesh and its current complex, or the texts the structure processes throw.
 struct CurrentComplex {

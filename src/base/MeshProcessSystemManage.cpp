@@ -2,6 +2,7 @@
 
 #include "ui_RenameDlg.h"
 
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "cc/CCEdit.h"
@@ -10,8 +11,6 @@
 
 #include <QDialog>
 #include <QLineEdit>
-
-#include <tbb/concurrent_unordered_set.h>
 
 #include <exception>
 #include <mutex>
@@ -153,7 +152,7 @@ bool ResetMesh::run()
 
 namespace {
 
-using CellSet = tbb::concurrent_unordered_set<CCIndex>;
+using CellSet = ConcurrentSet<CCIndex>;
 
 // Runs pred over the cells in parallel and adds those it accepts to D. An exception thrown by the
 // complex in any thread ends the pass and is raised again on the calling thread.

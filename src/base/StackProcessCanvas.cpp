@@ -4,6 +4,7 @@
 #include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
@@ -15,9 +16,6 @@
 #include "geom/FrameMatrix.h"
 
 #include <QGLViewer/manipulatedFrame.h>
-
-#include <tbb/concurrent_unordered_set.h>
-#include <tbb/scalable_allocator.h>
 
 #include <algorithm>
 #include <climits>
@@ -71,7 +69,7 @@ void commitCanvas(Stack& stack, StoreData& prepared, const Vector<3, unsigned>& 
 
 int progressValue(quint64 v) { return int(std::min<quint64>(v, INT_MAX)); }
 
-using LabelSet = tbb::concurrent_unordered_set<int, std::hash<int>, std::equal_to<int>, tbb::scalable_allocator<int>>;
+using LabelSet = ConcurrentSet<int, ScalableAllocator<int>>;
 
 }
 
