@@ -767,7 +767,8 @@ bool MeshFromLabels2d::run()
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
   const QString cc = parmComplex(*this, *mesh, "CC Name");
-  run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr());
+  if(!run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr()))
+    return false;
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }
@@ -1013,7 +1014,10 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
     for(const Side& s : faces[k].second)
       boundary.insert(ccf::OrientedObject<CCIndex>(edges[getEdge(s.first, s.second, edges, edgeVertices, edgeMap)],
                                                    s.first < s.second ? ccf::POS : ccf::NEG));
-    built.addCell(faces[k].first, boundary, ccf::POS);
+    if(!built.addCell(faces[k].first, boundary, ccf::POS))
+      return setErrorMessage(QString("%1::run The face of label %2 could not be added to the cell complex")
+                               .arg(name())
+                               .arg(indexAttr[faces[k].first].label));
   }
   cs = std::move(built);
   return true;

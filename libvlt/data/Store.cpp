@@ -46,6 +46,7 @@ void Store::allocate()
 void Store::reset()
 {
   HostVector<ushort>().swap(_data);
+  _floatMapping = FloatMapping();
   changed();
 }
 

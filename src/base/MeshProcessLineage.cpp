@@ -126,7 +126,9 @@ Mesh& LineageProcess::currentMeshOr(const QString& failure) const
 
 AttrMap<int, int>& LineageProcess::requireLabelMap(Mesh& mesh, const QString& labeling) const
 {
-  AttrMap<int, int>* map = labeling.isEmpty() ? nullptr : mesh.labelMap(labeling);
+  if(labeling.isEmpty())
+    throw errorText("No labeling");
+  AttrMap<int, int>* map = mesh.labelMap(labeling);
   if(!map)
     throw errorText("Labeling cannot be Labels");
   return *map;
@@ -292,8 +294,6 @@ bool ResetParents::run()
 
 bool ResetParents::run(Mesh& mesh, const QString& labeling)
 {
-  if(labeling.isEmpty())
-    return false;
   requireLabelMap(mesh, labeling).clear();
   for(const QString& heat : mesh.heatAttrList(labeling))
     mesh.heatErase(heat, labeling);
@@ -434,8 +434,6 @@ bool SetParent::run()
 bool SetParent::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
                     int parentLabel)
 {
-  if(labeling.isEmpty())
-    return false;
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   for(int d = 3; d >= 2; --d)
     for(CCIndex c : cellsIfAny(cs, d))
@@ -468,8 +466,6 @@ bool SelectParents::run()
 bool SelectParents::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
                         int parentLabel)
 {
-  if(labeling.isEmpty())
-    return false;
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   for(CCIndex v : cellsIfAny(cs, 3))
     if(map[indexAttr[v].label] == parentLabel)

@@ -653,6 +653,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   setHighestLabel(stack, store);
   // Only now, so that a failed open never points the store at a file it does not hold.
   store.setFile(fileName);
+  store.setFloatMapping(floats);
   store.changed();
   store.markSaved();
   setStatus(loadedStatus(stack, store, floats));
@@ -900,6 +901,7 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
       for(ushort& v : data)
         v = ushort((double(v) - lo) / (hi - lo) * 65535.0);
   }
+  store.setFloatMapping(floats);
   store.markSaved();
   setStatus(loadedStatus(stack, store, floats));
   return true;

@@ -1,4 +1,5 @@
 #include "PanelsFixture.h"
+#include "StackProcessSystem.hpp"
 #include "StoreWidget.h"
 
 #include "gui/TransferFunctionDlg.h"
@@ -7,15 +8,18 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -366,6 +370,55 @@ TEST_F(StoreColorMapTest, ResetReturnsToTheFitOfTheStoresOwnValuesShownAcrossThe
     },
     true);
   EXPECT_EQ(work->transferFct(), fit);
+}
+
+// A store opened from floating-point voxels of 0 to 5.43: the editor shows and takes positions in
+// those values. The editor serves every store: one of integer voxels shows voxel values again.
+TEST_F(StoreColorMapTest, TheEditorOfAFloatStackOpenedFromFileShowsItsValues)
+{
+  QByteArray inr = "#INRIMAGE-4#{\nXDIM=4\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
+  inr += QByteArray(252 - inr.size(), '\n') + "##}\n";
+  for(const float v : {0.0f, 5.43f, 2.0f, 1.0f}) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    inr.append(bytes, 4);
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QFile file(folder.filePath("float.inr"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(inr);
+  file.close();
+  vlt::StackOpen open(data.setup);
+  open.setParm("Stack", "Stack1");
+  open.setParm("Store", "Work");
+  open.setParm("File Name", file.fileName());
+  ASSERT_TRUE(open.run()) << open.errorMessage().toStdString();
+  ASSERT_EQ(work, data.store("Stack1", "Work"));
+  ASSERT_EQ(work->transferFct(), TransferFunction::greyscale());
+
+  const double top = double(5.43f);
+  openColorMap(
+    [&] {
+      TransferFunctionDlg& editor = panel.editor();
+      EXPECT_EQ(editor.findChild<QLabel*>()->text(), "Values 0 to 5.43, histogram of 65536 bins");
+      QTableWidget* table = editor.pointTable();
+      ASSERT_EQ(table->rowCount(), 2);
+      EXPECT_EQ(table->item(1, 0)->text(), "5.43");
+      table->item(1, 0)->setText("2.5");
+      QCoreApplication::processEvents();
+    },
+    true);
+  ASSERT_EQ(work->transferFct().size(), 2u);
+  EXPECT_NEAR(work->transferFct().points()[1].first, 2.5 / top, 1e-12);
+
+  panel.setStore("Stack1", "Main");
+  openColorMap(
+    [&] {
+      EXPECT_EQ(panel.editor().findChild<QLabel*>()->text(), "Values 0 to 0, histogram of 65536 bins");
+      EXPECT_EQ(panel.editor().pointTable()->item(1, 0)->text(), "65535");
+    },
+    false);
 }
 
 TEST_F(StoreColorMapTest, AStoreDeletedWhileTheEditorIsOpenIsNotTouched)

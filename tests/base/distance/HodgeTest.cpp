@@ -144,6 +144,49 @@ TEST(HodgeValues, EdgesWithoutTwoFacesAndDefaultNamesThroughTheProcess)
   EXPECT_EQ(hodge[far], 0.0);
 }
 
+// A face of two vertices has no area: Hodge Values ends false and says so, and Hodge Distance,
+// which runs it, passes its reason on.
+TEST(HodgeValues, AFaceOfTwoVerticesEndsTheRunWithItsReason)
+{
+  SurfaceWorld w(triangles({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, {{0, 1, 2}}));
+  // Beside the triangle, a face bounded by two edges between the same two vertices.
+  const CCIndex a = CCIndexFactory.getIndex(), b = CCIndexFactory.getIndex();
+  const CCIndex there = CCIndexFactory.getIndex(), back = CCIndexFactory.getIndex(), face = CCIndexFactory.getIndex();
+  ASSERT_TRUE(w.cs().addCell(a, ccf::OrientedSet()));
+  ASSERT_TRUE(w.cs().addCell(b, ccf::OrientedSet()));
+  const auto edge = [&](CCIndex e, CCIndex from, CCIndex to) {
+    ccf::OrientedSet ends;
+    ends.insert(ccf::OrientedObject<CCIndex>(from, ccf::NEG));
+    ends.insert(ccf::OrientedObject<CCIndex>(to, ccf::POS));
+    return w.cs().addCell(e, ends);
+  };
+  ASSERT_TRUE(edge(there, a, b));
+  ASSERT_TRUE(edge(back, b, a));
+  ccf::OrientedSet sides;
+  sides.insert(ccf::OrientedObject<CCIndex>(there, ccf::POS));
+  sides.insert(ccf::OrientedObject<CCIndex>(back, ccf::POS));
+  ASSERT_TRUE(w.cs().addCell(face, sides));
+  ASSERT_EQ(w.cs().faceVertices(face).size(), 2u);
+  w.mesh.indexAttr()[a].pos = P(3, 0, 0);
+  w.mesh.indexAttr()[b].pos = P(4, 0, 0);
+
+  const QString values = "Mesh/Distance/Hodge/Hodge Values::run A face has fewer than three vertices";
+  const std::pair<const char*, QString> cases[] = {
+    {"Mesh/Distance/Hodge/Hodge Values", values},
+    {"Mesh/Distance/Hodge Distance", "Mesh/Distance/Hodge Distance::run HodgeValues failed: " + values},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Process* p = w.setup.getProcess(c.first);
+    ASSERT_NE(p, nullptr);
+    p->setParms(p->parmDefaults());
+    p->clearErrorMessage();
+    StderrCapture err;
+    EXPECT_FALSE(p->run());
+    EXPECT_EQ(p->errorMessage(), c.second);
+  }
+}
+
 TEST(HodgeInit, OneAtTheSelectedVerticesZeroElsewhere)
 {
   struct Case {

@@ -192,6 +192,44 @@ TEST(StackFromMesh, MissingMeshOrComplexIsRefused)
   EXPECT_TRUE(fill.run());
 }
 
+// Runs that end false say why: a store of no stack, no face of the label asked for, a store
+// without its stack's voxels. The voxels stay as they were.
+TEST(StackMeshInteraction, RunsThatEndFalseSayWhy)
+{
+  StackMeshCase m(8, 1.0);
+  test::addSurface(m.mesh, "Mesh", test::sphere(2, 1));
+  Store detached;
+  Annihilate annihilate(m.setup);
+  FillStackToMesh3D fill3D(m.setup);
+  FillStackToMesh fill(m.setup);
+  fill.setParm("Label", "3");
+  TrimStackToMesh trim(m.setup);
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    const Process& process;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+    {"Annihilate on a store of no stack",
+     [&] { return annihilate.run(detached, detached, m.cs(), m.ia(), 1.0, 5.0, false, false, 0, false); }, annihilate,
+     "Annihilate::run No stack attached to store"},
+    {"Fill Stack from 3D Mesh on a store of no stack", [&] { return fill3D.run(detached, m.cs(), m.ia()); }, fill3D,
+     "Fill Stack from 3D Mesh::run No stack attached to store"},
+    {"Fill Stack from Mesh with a label no face carries", [&] { return fill.run(); }, fill,
+     "Fill Stack from Mesh::run No active face has label 3"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(c.process.errorMessage(), "Stack/Mesh Interaction/" + c.expected);
+    EXPECT_EQ(m.values(), m.original);
+  }
+  m.store().reset();
+  EXPECT_FALSE(trim.run());
+  EXPECT_EQ(trim.errorMessage(), "Stack/Mesh Interaction/Trim Stack::run Input/output store size mismatch");
+}
+
 // Each voxel of three labelled boxes takes the label VTK puts it in; labels no voxel can hold
 // are skipped with one line.
 TEST(FillStackFromMesh3D, VoxelsTakeTheLabelOfTheirCell)
