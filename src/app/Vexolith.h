@@ -103,6 +103,9 @@ public:
   void renameImgData(const QString& oldName, const QString& newName);
   QString currentStack() const;
   QString otherStack() const;
+  // A run is going and its worker is not waiting for the window: it may be writing any stack or
+  // mesh, so the window reads none of them until the worker asks or the run ends.
+  bool workerRunsFree() const;
 
   void setProjectFile(const QString& fileName);
   QString projectFile() const;

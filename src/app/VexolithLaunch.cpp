@@ -538,10 +538,10 @@ vlt::ImgData* Vexolith::addImgData(const QString& name)
   connect(d, &vlt::ImgData::viewerUpdate, ui.Viewer, &VexolithViewer::viewerUpdate);
   connect(d, &vlt::ImgData::toggleEditLabels, ui.actionEditLabels, &QAction::trigger);
   connect(&d->updateTimer, &QTimer::timeout, d->mesh, &vlt::Mesh::updateCC);
-  // The mesh names a complex; the window renders the complexes of the whole stack. While the
-  // worker runs free it may be writing the mesh, so rendering waits for the refresh after the run.
+  // The mesh names a complex; the window renders the complexes of the whole stack, but not while
+  // the worker may be writing them: rendering then waits for the refresh after the run.
   connect(d->mesh, &vlt::Mesh::updateCCData, this, [this, d](const QString&) {
-    if(processThread && processThread->isRunning() && !setupProcess->processData()->workerWaiting)
+    if(workerRunsFree())
       return;
     // Reached from the event loop: a render process's failure must not leave through it.
     try {
@@ -590,6 +590,11 @@ void Vexolith::renameImgData(const QString& oldName, const QString& newName)
 }
 
 QString Vexolith::currentStack() const { return setupProcess->currentStackName(); }
+
+bool Vexolith::workerRunsFree() const
+{
+  return processThread && processThread->isRunning() && !setupProcess->processData()->workerWaiting;
+}
 
 QString Vexolith::otherStack() const
 {

@@ -26,6 +26,7 @@
 
 using namespace vlt;
 using namespace vlt::test;
+using vlt::test::answerFileDialog;
 using vlt::test::whenDialogShows;
 
 namespace {
@@ -45,28 +46,6 @@ void fillCells(Mesh& mesh)
   mesh.ccStructure("Surface") = CCStructure(std::move(tm));
   for(std::size_t i = 0; i < v.size(); ++i)
     mesh.indexAttr()[v[i]].pos = Vector<3, double>(double(i), double(i % 2), 0.0);
-}
-
-// Answers the next file dialog with the file, after noting the name it offered; none is cancelled.
-void answerFileDialog(const QString& file, QString* offered, std::function<void()> then = {})
-{
-  whenDialogShows([=](QDialog& d) {
-    auto* files = qobject_cast<QFileDialog*>(&d);
-    if(!files) {
-      d.reject();
-      return;
-    }
-    if(offered)
-      *offered = files->selectedFiles().value(0);
-    if(then)
-      then();
-    if(file.isEmpty())
-      files->reject();
-    else {
-      files->selectFile(file);
-      QMetaObject::invokeMethod(files, "accept");
-    }
-  });
 }
 
 void fill(Stack& stack, unsigned n)
