@@ -178,7 +178,8 @@ TEST_F(MeshWindow, AFrameDuringARunDoesNotReadTheStores)
 {
   data->stack->setSize(Vector<3, unsigned>(8u, 8u, 4u));
   Store& store = *data->stack->getStore("Main", Stack::CreateStore);
-  viewer->repaint();
+  store.changed();
+  viewer->grabFramebuffer();
   ASSERT_FALSE(store.wasChanged());
 
   writerStarted = false;
@@ -186,10 +187,10 @@ TEST_F(MeshWindow, AFrameDuringARunDoesNotReadTheStores)
   ASSERT_TRUE(w->launchProcess("Tools/Test/Held Store Writer", {}, Process::run_action, true));
   while(!writerStarted)
     QThread::msleep(2);
-  viewer->repaint();
+  viewer->grabFramebuffer();
   EXPECT_TRUE(store.wasChanged());
   writerRelease = true;
   ASSERT_TRUE(waitIdle());
-  viewer->repaint();
+  viewer->grabFramebuffer();
   EXPECT_FALSE(store.wasChanged());
 }
