@@ -13,7 +13,7 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 #include <iostream>
 #include <type_traits>
 
@@ -364,11 +364,7 @@ bool FemMorphogenSolver::step()
   const double threshold = direct ? 0 : parmDouble("Converge Threshold");
   double xNorm = 0, dxNorm = 0;
   try {
-    solve();  // nothing unless "Dt" and "Step" are above 0
-    xNorm = calcNorm(&SolverVertexData::increment);
-    dxNorm = calcNorm(&SolverVertexData::dx);
-    if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
-      diverged();
+    std::tie(xNorm, dxNorm) = solveAndMeasure();  // nothing unless "Dt" and "Step" are above 0
   } catch(...) {
     // The field may have changed; a diverging run has put back the one it began with.
     mesh->updateProperties(ccName);

@@ -9,7 +9,7 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
 namespace vlt::fem {
 
@@ -51,11 +51,7 @@ bool FemSolver::step()
   const double threshold = parmDouble("Converge Threshold");
   double xNorm = 0, dxNorm = 0;
   try {
-    solve();  // no run unless "Dt" and "Step" are above 0
-    xNorm = calcNorm(&SolverVertexData::increment);
-    dxNorm = calcNorm(&SolverVertexData::dx);
-    if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
-      diverged();
+    std::tie(xNorm, dxNorm) = solveAndMeasure();  // no run unless "Dt" and "Step" are above 0
   } catch(...) {
     // The positions may have changed; a diverging run has put back those it began with.
     mesh->updatePositions(ccName);

@@ -41,6 +41,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -142,6 +143,9 @@ public:
   // norm is not a number); try a smaller Dt" ("Max Dt" for "Adaptive Euler", whose step grows
   // from "Dt" up to it).
   [[noreturn]] void diverged();
+  // solve() and the norms of its change and of the derivative after it (X Norm, Dx Norm); a norm
+  // that is no number ends the run through diverged().
+  std::pair<double, double> solveAndMeasure();
 
   CCStructure graph{2};
   std::unique_ptr<Nhbd> nhbd;
@@ -593,6 +597,16 @@ template <typename V> void Solver<V>::diverged()
   }
   throw QString("%1::step The solution diverged (the norm is not a number); try a smaller %2")
       .arg(name(), method == AdaptiveEuler ? "Max Dt" : "Dt");
+}
+
+template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
+{
+  solve();
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
+    diverged();
+  return {xNorm, dxNorm};
 }
 
 template <typename V> void Solver<V>::solve()

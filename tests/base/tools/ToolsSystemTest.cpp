@@ -5,6 +5,7 @@
 
 #include "ToolsProcessSystem.hpp"
 
+#include "CCTestMeshes.h"
 #include "DialogDriver.h"
 
 #include "base/Environment.h"
@@ -17,12 +18,8 @@
 #include "io/Image3D.h"
 #include "io/TiffFile.h"
 
-#include <QFileDialog>
 #include <QImage>
-#include <QMetaObject>
 #include <QWidget>
-
-#include <functional>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -33,20 +30,8 @@ namespace {
 
 class SystemTools : public WithToolWindow {};
 
-// Two triangles, so that the mesh holds cells.
-void fillCells(Mesh& mesh)
-{
-  std::vector<CCIndex> v, f;
-  for(int i = 0; i < 4; ++i)
-    v.push_back(CCIndexFactory.getIndex());
-  f = {CCIndexFactory.getIndex(), CCIndexFactory.getIndex()};
-  TriMeshStructure tm;
-  std::string why;
-  ASSERT_TRUE(tm.build(v, f, {{0, 1, 2}, {2, 1, 3}}, why));
-  mesh.ccStructure("Surface") = CCStructure(std::move(tm));
-  for(std::size_t i = 0; i < v.size(); ++i)
-    mesh.indexAttr()[v[i]].pos = Vector<3, double>(double(i), double(i % 2), 0.0);
-}
+// A mesh that holds cells.
+void fillCells(Mesh& mesh) { ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron())); }
 
 void fill(Stack& stack, unsigned n)
 {
