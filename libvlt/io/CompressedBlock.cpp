@@ -3,14 +3,17 @@
 #include "base/Environment.h"
 
 #include <libdeflate.h>
+#include <omp.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace vlt {
 
@@ -512,55 +515,100 @@ bool deflateRun(libdeflate_compressor* c, const unsigned char* in, std::size_t n
 
 } // namespace
 
-QByteArray compressBlock(const char* data, std::size_t n, int level)
+void compressBlockTo(const char* data, std::size_t n, int level, const BlockWriter& write)
 {
-  if(n == 0)
-    return QByteArray(4, '\0');
+  char head[6];
+  putBigEndian(head, std::uint32_t(n));
+  if(n == 0) {
+    write(head, 4);
+    return;
+  }
   level = std::min(9, std::max(1, level));
+  zlibHeader(head + 4, level);
+  write(head, 6);
+
+  // The runs are compressed side by side; the calling thread hands each on, in order, as soon as
+  // it and those before it are ready. With threads to spare it only writes, so that writing and
+  // compressing overlap; alone it compresses as well.
   const std::size_t runs = runCount(n);
+  const int threads = int(std::min<std::size_t>(std::size_t(threadCount()), runs + 1));
   std::vector<std::vector<unsigned char>> packed(runs);
   std::vector<uLong> adler(runs);
+  const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[runs]);
+  for(std::size_t k = 0; k < runs; ++k)
+    ready[k] = false;
+  std::atomic<std::size_t> nextRun{0};
   std::atomic<bool> failed{false};
-#pragma omp parallel num_threads(threadCount()) if(runs > 1)
-  {
-    Compressor c(libdeflate_alloc_compressor(level));
-    std::vector<unsigned char> scratch;
-#pragma omp for schedule(dynamic, 1)
-    for(std::int64_t k = 0; k < std::int64_t(runs); ++k) {
-      if(failed.load(std::memory_order_relaxed))
-        continue;
-      const std::size_t begin = std::size_t(k) * BlockRunBytes, length = std::min(BlockRunBytes, n - begin);
+  std::exception_ptr writeError;
+  std::size_t written = 0;
+  uLong check = 0;
+
+  const auto compressRuns = [&](libdeflate_compressor* c, std::vector<unsigned char>& scratch, bool one) {
+    for(std::size_t k; !failed.load(std::memory_order_relaxed) && (k = nextRun++) < runs;) {
+      const std::size_t begin = k * BlockRunBytes, length = std::min(BlockRunBytes, n - begin);
       const auto* in = reinterpret_cast<const unsigned char*>(data + begin);
-      adler[std::size_t(k)] = runAdler(in, length);
+      adler[k] = runAdler(in, length);
       try {
-        if(!c || !deflateRun(c.get(), in, length, std::size_t(k) + 1 == runs, scratch, packed[std::size_t(k)]))
+        if(!c || !deflateRun(c, in, length, k + 1 == runs, scratch, packed[k]))
           failed = true;
       } catch(...) {
         failed = true;
       }
+      ready[k].store(true, std::memory_order_release);
+      if(one)
+        return;
     }
-  }
-  if(failed)
-    throw std::bad_alloc();
+  };
+  // Hands on the ready runs in order; with `wait`, until all are written or the compression failed.
+  const auto writeRuns = [&](bool wait) {
+    while(written < runs && !failed.load(std::memory_order_relaxed)) {
+      if(!ready[written].load(std::memory_order_acquire)) {
+        if(!wait)
+          return;
+        std::this_thread::yield();
+        continue;
+      }
+      std::vector<unsigned char>& run = packed[written];
+      write(reinterpret_cast<const char*>(run.data()), run.size());
+      run = std::vector<unsigned char>();
+      const std::size_t length = std::min(BlockRunBytes, n - written * BlockRunBytes);
+      check = written == 0 ? adler[0] : adler32_combine(check, adler[written], z_off_t(length));
+      ++written;
+    }
+  };
 
-  std::vector<std::size_t> offset(runs + 1, 6);
-  uLong check = adler[0];
-  for(std::size_t k = 0; k < runs; ++k) {
-    offset[k + 1] = offset[k] + packed[k].size();
-    if(k > 0)
-      check = adler32_combine(check, adler[k], z_off_t(std::min(BlockRunBytes, n - k * BlockRunBytes)));
+#pragma omp parallel num_threads(threads)
+  {
+    Compressor c(libdeflate_alloc_compressor(level));
+    std::vector<unsigned char> scratch;
+    if(omp_get_thread_num() != 0)
+      compressRuns(c.get(), scratch, false);
+    else
+      try {
+        if(omp_get_num_threads() == 1)
+          while(written < runs && !failed) {
+            compressRuns(c.get(), scratch, true);
+            writeRuns(false);
+          }
+        writeRuns(true);
+      } catch(...) {
+        writeError = std::current_exception();
+        failed = true;
+      }
   }
-  QByteArray block(int(offset.back() + 4), Qt::Uninitialized);
-  char* dst = block.data();
-  putBigEndian(dst, std::uint32_t(n));
-  zlibHeader(dst + 4, level);
-#pragma omp parallel for num_threads(threadCount()) schedule(static) if(runs > 1)
-  for(std::int64_t k = 0; k < std::int64_t(runs); ++k) {
-    std::vector<unsigned char>& run = packed[std::size_t(k)];
-    std::memcpy(dst + offset[std::size_t(k)], run.data(), run.size());
-    run = std::vector<unsigned char>();
-  }
-  putBigEndian(dst + offset.back(), std::uint32_t(check));
+  if(writeError)
+    std::rethrow_exception(writeError);
+  if(failed || written < runs)
+    throw std::bad_alloc();
+  char tail[4];
+  putBigEndian(tail, std::uint32_t(check));
+  write(tail, 4);
+}
+
+QByteArray compressBlock(const char* data, std::size_t n, int level)
+{
+  QByteArray block;
+  compressBlockTo(data, n, level, [&block](const char* bytes, std::size_t count) { block.append(bytes, int(count)); });
   return block;
 }
 

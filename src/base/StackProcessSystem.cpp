@@ -40,7 +40,6 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <new>
 
@@ -460,25 +459,35 @@ void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, i
   const quint64 n = count / PieceBytes;
   if(compress) {
     progressStart("Writing Slices", int(n), true);
-    // The n full pieces and the final one, each compressed on all threads and written in order;
-    // a piece is compressed while the one before it is written.
-    const auto pack = [bytes, n, count, zlibLevel](quint64 i) {
-      const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
-      return compressBlock(bytes + i * PieceBytes, size_t(length), zlibLevel);
-    };
-    std::future<QByteArray> next = std::async(std::launch::async, pack, quint64(0));
+    // The n full pieces and the final one, each a compressed block after its length. The block is
+    // written as it is compressed, its length filled in after it; a device that cannot go back
+    // takes the whole block at once.
     for(quint64 i = 0; i <= n; ++i) {
-      QByteArray block;
+      const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
+      const char* const piece = bytes + i * PieceBytes;
+      const char* const shortText = i < n ? PieceShort : FinalShort;
       try {
-        block = next.get();
+        if(device.isSequential()) {
+          const QByteArray block = compressBlock(piece, size_t(length), zlibLevel);
+          const quint32 size = qToLittleEndian(quint32(block.size()));
+          writeExact(device, &size, 4, shortText);
+          writeExact(device, block.constData(), block.size(), shortText);
+        } else {
+          const qint64 at = device.pos();
+          quint32 size = 0;
+          writeExact(device, &size, 4, shortText);
+          compressBlockTo(piece, size_t(length), zlibLevel, [&](const char* data, std::size_t k) {
+            writeExact(device, data, qint64(k), shortText);
+            size += quint32(k);
+          });
+          const qint64 end = device.pos();
+          size = qToLittleEndian(size);
+          if(!device.seek(at) || device.write(reinterpret_cast<const char*>(&size), 4) != 4 || !device.seek(end))
+            throw QString(shortText).arg(0).arg(4);
+        }
       } catch(const std::bad_alloc&) {
         throw QString("Could not compress the voxel data (out of memory)");
       }
-      if(i < n)
-        next = std::async(std::launch::async, pack, i + 1);
-      const quint32 size = qToLittleEndian(quint32(block.size()));
-      writeExact(device, &size, 4, PieceShort);
-      writeExact(device, block.constData(), block.size(), i < n ? PieceShort : FinalShort);
       advanceOrCancel(int(i));
     }
   } else {
