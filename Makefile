@@ -4,7 +4,7 @@ TYPE     ?= RelWithDebInfo
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz sanitize clean
 
 all: build
 
@@ -47,6 +47,13 @@ fuzz: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXOLITH_FUZZ=ON -DVEXOLITH_TESTS=OFF -DVEXOLITH_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vexolith_fuzz
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
+
+# The whole suite under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, in a gcc
+# build of its own; every report fails its test.
+SANITIZE_BUILD ?= build-asan
+
+sanitize:
+	CC=gcc CXX=g++ $(MAKE) test BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="-DVEXOLITH_SANITIZE=ON -DVEXOLITH_BENCH=OFF $(CMAKE_FLAGS)"
 
 clean:
 	rm -rf $(BUILD)

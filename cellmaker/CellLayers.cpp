@@ -339,13 +339,22 @@ Vector<3, double> CellLayers::calcPoint(double a, double r, double l) const
   const double theta = 2.0 * M_PI * a / segSz[0];
   const double t = l / zSegCount;
   const double fy = useSegYFunc ? segYFunc(t) : 1.0;
-  const double len = useSegZFunc ? double(segsTab[std::size_t(l)]) : l * segSz[2];
+  // The position along the axis, in the systems that have one: l times the third size, or the
+  // table's entry at l (truncated), held within the table.
+  const auto length = [&] {
+    if(!useSegZFunc)
+      return l * segSz[2];
+    if(segsTab.empty())
+      throw QString("The segment table of the SegZ function is empty");
+    const std::size_t last = segsTab.size() - 1;
+    return double(segsTab[!(l > 0) ? 0 : l >= double(last) ? last : std::size_t(l)]);
+  };
   auto around = [&](double rho, double z) { return Vector<3, double>(rho * std::sin(theta), rho * std::cos(theta), z); };
   switch(coordSystem) {
   case Block:
-    return Vector<3, double>(segSz[0] * a, segSz[1] * r * fy, len);
+    return Vector<3, double>(segSz[0] * a, segSz[1] * r * fy, length());
   case Cylindrical:
-    return around(segSz[1] * r * fy, len);
+    return around(segSz[1] * r * fy, length());
   case Hejnowicz: {
     const double u = -(r / uvScale) * fy;
     const double w = l / uvScale;

@@ -52,6 +52,13 @@ QString buildFailure(const QString& what)
   return QString("%1: %2").arg(what, QString::fromStdString(ccBuildFailure()));
 }
 
+bool requireBuilt(Process& process, bool built)
+{
+  if(built)
+    return true;
+  return process.setErrorMessage(buildFailure(QString("%1::run The cell complex could not be built").arg(process.name())));
+}
+
 CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p)
 {
   const CCIndex v = CCIndexFactory.getIndex();

@@ -34,6 +34,9 @@ QString cellMakerCurrentCC(const Process& process, Mesh& mesh);
 bool buildAside(MeshBuilder& builder, CCStructure& cs);
 // "<what>: <the reason the last failed build on this thread gave>".
 QString buildFailure(const QString& what);
+// The answer of a build just made: false, with "<process>::run The cell complex could not be
+// built: <reason>" as the process's error, when it failed.
+bool requireBuilt(Process& process, bool built);
 
 // Adds a vertex (a 0-cell without boundary) with a new index at p; returns the index.
 CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p);

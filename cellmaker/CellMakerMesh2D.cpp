@@ -119,7 +119,7 @@ bool MakePolygon::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
   }
   MeshBuilder builder(indexAttr, 2, 1e-10);
   builder.addFace(corners, 0, 0);
-  return builder.createMesh(cs);
+  return requireBuilt(*this, builder.createMesh(cs));
 }
 
 MakeMeshRect::MakeMeshRect(const Process& parent) : Process(parent)
@@ -208,7 +208,7 @@ bool MakeMeshRect::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr
         y = y1;
       }
     }
-  return builder.createMesh(cs);
+  return requireBuilt(*this, builder.createMesh(cs));
 }
 
 MakeMeshHex::MakeMeshHex(const Process& parent) : Process(parent)
@@ -264,7 +264,7 @@ bool MakeMeshHex::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                        Point(x + 2 * s, y, 0), Point(x + 3 * s / 2, y + h / 2, 0), Point(x + s / 2, y + h / 2, 0)},
                       label, 0);
     }
-  return ccFromFaces(cs, builder.vertices, builder.faces, builder.faceVertices);
+  return requireBuilt(*this, ccFromFaces(cs, builder.vertices, builder.faces, builder.faceVertices));
 }
 
 DartThrowOnMesh::DartThrowOnMesh(const Process& parent) : Process(parent)
@@ -439,7 +439,12 @@ bool PolygonizeTriangles::run()
 bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
                               double maxLength, const AttrMap<int, int>* labelMap)
 {
-  return polygonizeTriangles(cs, out, indexAttr, activeFaces(cs, indexAttr), maxLength, labelMap);
+  const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
+  if(faces.empty())
+    return setErrorMessage(QString("%1::run The cell complex has no faces to polygonize").arg(name()));
+  if(!polygonizeTriangles(cs, out, indexAttr, faces, maxLength, labelMap))
+    return setErrorMessage(QString("%1::run No polygon could be made from the faces").arg(name()));
+  return true;
 }
 
 bool PolygonizeTriangles::finalize(QWidget*)
@@ -762,7 +767,8 @@ bool MeshFromLabels2d::run()
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
   const QString cc = parmComplex(*this, *mesh, "CC Name");
-  run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr());
+  if(!run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr()))
+    return false;
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }
@@ -1008,7 +1014,10 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
     for(const Side& s : faces[k].second)
       boundary.insert(ccf::OrientedObject<CCIndex>(edges[getEdge(s.first, s.second, edges, edgeVertices, edgeMap)],
                                                    s.first < s.second ? ccf::POS : ccf::NEG));
-    built.addCell(faces[k].first, boundary, ccf::POS);
+    if(!built.addCell(faces[k].first, boundary, ccf::POS))
+      return setErrorMessage(QString("%1::run The face of label %2 could not be added to the cell complex")
+                               .arg(name())
+                               .arg(indexAttr[faces[k].first].label));
   }
   cs = std::move(built);
   return true;

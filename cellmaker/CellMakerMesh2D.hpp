@@ -150,7 +150,8 @@ public:
   MeshFromLabels2d(const Process& parent);
   ~MeshFromLabels2d() override;
   bool run() override;
-  // Replaces cs; throws UserCancelException on a cancel (the faces so far stay).
+  // Replaces cs; false, with cs as it was and the reason as the error, when the complex refuses a
+  // face. Throws UserCancelException on a cancel (cs as it was).
   bool run(Stack& stack, Store& store, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
 };
 

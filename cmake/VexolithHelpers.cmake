@@ -91,3 +91,17 @@ function(vlt_add_test_plugin name)
   target_link_libraries(${name} PRIVATE vlt)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VLT_TEST_PLUGIN_DIR}")
 endfunction()
+
+# vlt_test_asan_options(<test> <options>): AddressSanitizer options of one ctest case of this folder
+# in the sanitizer build, after those of every test. Call it after the case's vlt_add_gtest: the
+# cases are listed when ctest runs, and this is read after the list.
+function(vlt_test_asan_options test options)
+  if(NOT VEXOLITH_SANITIZE)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${test}" _id)
+  set(_f "${CMAKE_CURRENT_BINARY_DIR}/asan_options_${_id}.cmake")
+  file(WRITE "${_f}"
+    "set_tests_properties(\"${test}\" PROPERTIES ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::${options}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_f}")
+endfunction()

@@ -4,6 +4,7 @@
 #include "FemSolverInstances.h"
 
 #include "algo/UpdateGeometry.h"
+#include "base/Environment.h"
 #include "cc/CCStructure.h"
 #include "cc/CellTupleG.h"
 #include "data/Mesh.h"
@@ -370,12 +371,14 @@ bool SolveDiffusionEquation::run(const CCStructure& cs, double diffusion, double
                                  CCIndexDoubleAttr& input, CCIndexDoubleAttr& solution)
 {
   const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
-  std::cout << "Solving heat equation with: " << diffusion << " diff, and " << decay << " decay" << std::endl;
-  std::cout << "Numerical parameters are: " << maxIterations << " maxIt, and " << solveError << " solveError"
-            << std::endl;
-  std::cout << vertices.size() << " " << input.size() << std::endl;
-  if(useInitial)
-    std::cout << "Using initial guess" << std::endl;
+  if(DEBUG) {
+    std::cout << "Solving heat equation with: " << diffusion << " diff, and " << decay << " decay" << std::endl;
+    std::cout << "Numerical parameters are: " << maxIterations << " maxIt, and " << solveError << " solveError"
+              << std::endl;
+    std::cout << vertices.size() << " " << input.size() << std::endl;
+    if(useInitial)
+      std::cout << "Using initial guess" << std::endl;
+  }
 
   // A vertex of nonzero input (NaN included) is a row x(v) = f(v).
   VertexRecords vertexData;

@@ -20,6 +20,15 @@ namespace vlt::fem {
 // One line on standard error.
 inline void reportLine(const QString& line) { std::cerr << line.toStdString() << std::endl; }
 
+// The count of vertices a Dirichlet set-up visited, as the process's status (which also goes to
+// standard error); a run with no vertex selected sets nothing and says so.
+inline void reportDirichletCount(const Process& p, std::size_t vertices)
+{
+  p.setStatus(QString("%1::run Dirichlet conditions set for %2 vertices").arg(p.name()).arg(vertices));
+  if(vertices == 0)
+    p.setStatus(QString("%1::run Warning, no vertex selected").arg(p.name()));
+}
+
 // f(cell) for every cell of the list, on the library's threads in contiguous blocks; the first
 // exception thrown by f is rethrown after the loop.
 template <typename F> void forCells(const std::vector<CCIndex>& cells, F&& f)
@@ -45,11 +54,15 @@ inline bool faceValueSign(const CCStructure& cs, CCIndex face, double& sign)
 }
 
 // The element map of that type and name, or the refusal "%1::run Invalid element type %2 or name %3".
+// A process that only reads the elements passes a stand-in: a name the mesh does not hold binds it,
+// and the mesh gains no map.
 inline ElasticElementAttr elementMapOrThrow(Mesh& mesh, const QString& elementType, const QString& attrName,
-                                            const QString& process)
+                                            const QString& process, ElasticElementStandIns* readOnly = nullptr)
 {
   ElasticElementAttr attr;
-  if(!attr.getAttr(mesh, elementType, attrName))
+  const bool known = readOnly ? attr.findAttr(mesh, elementType, attrName, *readOnly)
+                              : attr.getAttr(mesh, elementType, attrName);
+  if(!known)
     throw QString("%1::run Invalid element type %2 or name %3").arg(process, elementType, attrName);
   return attr;
 }

@@ -31,6 +31,19 @@ namespace vlt::fem {
 using Solver3 = Solver<Point3d>;
 using SolverDerivs3 = SolverDerivs<Point3d>;
 
+// Empty element maps of no mesh, one per element type: what a reader binds when the mesh has no
+// element map of the name, so that reading adds none.
+struct ElasticElementStandIns {
+  AttrMap<CCIndex, ElasticTriangle3> triangles;
+  AttrMap<CCIndex, ElasticWedge6> wedges;
+  AttrMap<CCIndex, ElasticTetra4> tetras;
+
+  // The map of a map-pointer tag's type.
+  AttrMap<CCIndex, ElasticTriangle3>& of(AttrMap<CCIndex, ElasticTriangle3>*) { return triangles; }
+  AttrMap<CCIndex, ElasticWedge6>& of(AttrMap<CCIndex, ElasticWedge6>*) { return wedges; }
+  AttrMap<CCIndex, ElasticTetra4>& of(AttrMap<CCIndex, ElasticTetra4>*) { return tetras; }
+};
+
 // The element map of a mesh chosen by element type ("Linear Triangle", "Linear Wedge",
 // "Linear Tetra") and attribute name; at most one pointer is set.
 class ElasticElementAttr {
@@ -42,6 +55,9 @@ public:
   // Binds the named map of that type (created when missing); false for an empty argument or an
   // unknown type, which touch no attribute.
   bool getAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
+  // The same for a process that only reads the elements: a name the mesh does not hold binds the
+  // stand-in of that type, emptied, and the mesh gains no map.
+  bool findAttr(Mesh& mesh, const QString& elementType, const QString& attrName, ElasticElementStandIns& standIn);
 };
 
 // The material argument that selects the Biot-strain kernels of membranes.
@@ -160,6 +176,17 @@ private:
   // Throws once for the elements of `elements` that have no reference shape, no thickness or a
   // material that cannot be solved, with their count and the first of them.
   template <typename Map, typename Materials> void refuseUnsolvable(Map& elementMap, Materials& materials);
+
+  // The evaluations give a cell without a material record a new one: the mesh's material map is
+  // made then, when initialize found none.
+  void takeMaterials();
+
+  // Bound when the mesh has no map of the name: no elements, and the new records' material.
+  ElasticElementStandIns noElements;
+  AttrMap<CCIndex, TransIsoMaterial> noTransIso;
+  AttrMap<CCIndex, NeoHookeanMaterial> noNeoHookean;
+  Mesh* materialMesh = nullptr;
+  QString materialName;
 };
 
 // Loads on membrane faces, from one condition attribute, applied to the triangle element stored
@@ -196,6 +223,9 @@ private:
 
   std::vector<const ElasticTriangle3*> loadElements;  // along `loads`, null for a face without one
   std::size_t elementCount = 0;
+  // Bound when the mesh has no map of the name.
+  AttrMap<CCIndex, Record> noLoads;
+  AttrMap<CCIndex, ElasticTriangle3> noElements;
 
   const char* conditionParm;
   const char* missingMessage;
@@ -251,8 +281,13 @@ public:
   void calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&) override {}
   // Fixed components alone move nothing.
   bool hasWork() const override { return false; }
+  // The records the loading experiments write: the mesh's map, made now when initialize found none.
+  AttrMap<CCIndex, Dirichlet>& writableRecords(Mesh& mesh);
 
   AttrMap<CCIndex, Dirichlet>* dirichletAttr = nullptr;
+
+private:
+  AttrMap<CCIndex, Dirichlet> noDirichlet;  // bound when the mesh has no map of the name
 };
 
 class FemSolver;
@@ -297,6 +332,10 @@ public:
 private:
   void checkBound(const char* operation) const;
   void printCentre() const;
+
+  // Bound when the mesh has no map of the name.
+  AttrMap<CCIndex, Indentation> noIndentation;
+  AttrMap<CCIndex, ElasticTriangle3> noElements;
 };
 
 // What both loading experiments share: the FEM solver and the Dirichlet provider they act
@@ -362,8 +401,9 @@ public:
 // Moves the vertices of a FEM cell complex by the solver method of its parameters, with the
 // providers its "Derivs" list names; every step refreshes the mesh, runs the optional
 // "Stress-Strain" process and tests the residual force against "Converge Threshold". A run
-// always ends: a step whose values or norms are not finite puts the positions back and fails as
-// diverged, and Solver::stallSteps steps without a lower residual fail the run.
+// always ends: a step whose values or norms are not finite puts the positions of the run's start
+// back and fails as diverged, a step that changes nothing fails at once, and Solver::stallSteps
+// steps without a lower residual fail the run.
 class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) {}

@@ -140,7 +140,7 @@ bool SetDirichlet::run(const CCStructure& cs, const IndexAttr& indexAttr, AttrMa
       if(flags[k] >= 0)
         record.fixed[k] = flags[k];
   });
-  reportLine(QString("%1::run Dirichlet conditions set for %2 vertices").arg(name()).arg(vertices.size()));
+  reportDirichletCount(*this, vertices.size());
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The provider base, the element mechanics provider and the Dirichlet provider.
 
+#include "FemAttrLookup.h"
 #include "FemAttributes.h"
 #include "VLTProcessFem.h"
 
@@ -20,20 +21,18 @@ namespace vlt::fem {
 
 bool ElasticElementAttr::getAttr(Mesh& mesh, const QString& elementType, const QString& attrName)
 {
-  triangleAttr = nullptr;
-  wedgeAttr = nullptr;
-  tetraAttr = nullptr;
-  if(elementType.isEmpty() || attrName.isEmpty())
-    return false;
-  if(elementType == "Linear Triangle")
-    triangleAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(attrName, true);
-  else if(elementType == "Linear Wedge")
-    wedgeAttr = &mesh.attributes.attrMap<CCIndex, ElasticWedge6>(attrName, true);
-  else if(elementType == "Linear Tetra")
-    tetraAttr = &mesh.attributes.attrMap<CCIndex, ElasticTetra4>(attrName, true);
-  else
-    return false;
-  return true;
+  return bindElementMap(*this, &ElasticElementAttr::triangleAttr, &ElasticElementAttr::wedgeAttr,
+                        &ElasticElementAttr::tetraAttr, elementType, attrName, [&](auto tag) {
+                          return &mesh.attributes.attrMap<CCIndex, TagRecord<decltype(tag)>>(attrName, true);
+                        });
+}
+
+bool ElasticElementAttr::findAttr(Mesh& mesh, const QString& elementType, const QString& attrName,
+                                  ElasticElementStandIns& standIn)
+{
+  return bindElementMap(*this, &ElasticElementAttr::triangleAttr, &ElasticElementAttr::wedgeAttr,
+                        &ElasticElementAttr::tetraAttr, elementType, attrName,
+                        [&](auto tag) { return attrMapOr(mesh.attributes, attrName, standIn.of(tag)); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +261,7 @@ bool ElementDerivs::initialize(Mesh& mesh)
                      (elementType == "Linear Tetra" && materialType == "StVK TransIso");
   if(!known)
     throw QString("%1::initialize: Element %2 does not suppport material %3.").arg(name(), elementType, materialType);
-  if(!elementAttr.getAttr(mesh, elementType, parm("Element Attribute")))
+  if(!elementAttr.findAttr(mesh, elementType, parm("Element Attribute"), noElements))
     throw QString("%1::initialize: Invalid element type %2 or name %3")
         .arg(name(), elementType, parm("Element Attribute"));
 
@@ -272,10 +271,20 @@ bool ElementDerivs::initialize(Mesh& mesh)
   if(materialType.isEmpty() || materialName.isEmpty())
     throw QString("%1::initialize: Invalid material type %2 or name %3").arg(name(), materialType, materialName);
   if(materialType == "NeoHookean Iso")
-    neoHookeanAttr = &mesh.attributes.attrMap<CCIndex, NeoHookeanMaterial>(materialName, true);
+    neoHookeanAttr = attrMapOr(mesh.attributes, materialName, noNeoHookean);
   else
-    transIsoAttr = &mesh.attributes.attrMap<CCIndex, TransIsoMaterial>(materialName, true);
+    transIsoAttr = attrMapOr(mesh.attributes, materialName, noTransIso);
+  materialMesh = &mesh;
+  this->materialName = materialName;
   return true;
+}
+
+void ElementDerivs::takeMaterials()
+{
+  if(transIsoAttr == &noTransIso)
+    transIsoAttr = &materialMesh->attributes.attrMap<CCIndex, TransIsoMaterial>(materialName, true);
+  if(neoHookeanAttr == &noNeoHookean)
+    neoHookeanAttr = &materialMesh->attributes.attrMap<CCIndex, NeoHookeanMaterial>(materialName, true);
 }
 
 
@@ -299,8 +308,11 @@ template <typename Map, typename Materials> void ElementDerivs::refuseUnsolvable
   QString first;
   for(const CCIndex& cell : elements) {
     QString why = elementProblem(elementMap[cell]);
-    if(why.isEmpty())
-      why = unsolvable(materials[cell]);
+    if(why.isEmpty()) {
+      // A cell without a material record is solved with a new record's values; none is added here.
+      const auto m = materials.find(cell);
+      why = unsolvable(m == materials.end() ? typename Materials::mapped_type() : m->second);
+    }
     if(why.isEmpty())
       continue;
     if(refused++ == 0)
@@ -337,6 +349,7 @@ template <typename F> bool ElementDerivs::withPair(F&& f)
 
 void ElementDerivs::calcDerivatives(const Solver3&, VertexAttr&)
 {
+  takeMaterials();
   if(!withPair([&](auto& elementMap, auto& material) { calcDerivativesT(elementMap, material); }))
     throw QString("%1::calcDerivatives: Invalid element or material type").arg(name());
 }
@@ -347,6 +360,7 @@ void ElementDerivs::calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&)
     throw QString("%1::calcJacobian: Invalid element or material type").arg(name());
   const bool analytic = stringToBool(parm("Analytic Jacobian"));
   const double delta = analytic ? 0.0 : numDelta();
+  takeMaterials();
   withPair([&](auto& elementMap, auto& material) { calcJacobianT(elementMap, material, delta, analytic); });
 }
 
@@ -355,8 +369,15 @@ void ElementDerivs::calcJacobian(const Solver3&, VertexAttr&, EdgeAttr&)
 
 bool DirichletDerivs::initialize(Mesh& mesh)
 {
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, Dirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOr(mesh.attributes, parm("Dirichlet Attribute"), noDirichlet);
   return true;
+}
+
+AttrMap<CCIndex, Dirichlet>& DirichletDerivs::writableRecords(Mesh& mesh)
+{
+  if(dirichletAttr == &noDirichlet)
+    dirichletAttr = &mesh.attributes.attrMap<CCIndex, Dirichlet>(parm("Dirichlet Attribute"), true);
+  return *dirichletAttr;
 }
 
 void DirichletDerivs::initDerivs(Solver3&, VertexAttr& vertexData, EdgeAttr&)

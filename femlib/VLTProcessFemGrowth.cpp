@@ -378,7 +378,8 @@ bool Grow::run(Mesh& mesh, CCStructure& cs, const QString& elementType, const QS
 {
   if(elementType == "Linear Tetra")
     throw QString("%1::if you have tetra element, use GrowExt").arg(name());
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name(), &none);
   if(attr.triangleAttr)
     run(cs, mesh.indexAttr(), *attr.triangleAttr, growth, dt, tolerance);
   else
@@ -389,7 +390,8 @@ bool Grow::run(Mesh& mesh, CCStructure& cs, const QString& elementType, const QS
 bool GrowExt::run(Mesh& mesh, CCStructure& cs, const QString& elementType, const QString& attributeName,
                   const AttrMap<CCIndex, GrowthExt>& growth, double dt, double tolerance)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name(), &none);
   withElementMap(attr, [&](auto& elements) { run(cs, mesh.indexAttr(), elements, growth, dt, tolerance); });
   return true;
 }

@@ -1,11 +1,13 @@
 // The spherical indenter provider and the indentation and extensometer experiments.
 
+#include "FemAttrLookup.h"
 #include "FemAttributes.h"
 #include "VLTProcessFem.h"
 
 #include "algo/CellSets.h"
 #include "algo/UpdateGeometry.h"
 #include "base/AtomicDouble.h"
+#include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "data/Mesh.h"
 #include "solver/ParallelBlocks.hpp"
@@ -65,8 +67,8 @@ bool IndenterDerivs::initialize(Mesh& mesh)
     throw QString("%1::initialize Invalid cell complex").arg(name());
   cs = &mesh.ccStructure(mesh.ccName());
   indexAttr = &mesh.indexAttr();
-  indentationAttr = &mesh.attributes.attrMap<CCIndex, Indentation>(parm("Indentation Attribute"), true);
-  elementAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  indentationAttr = attrMapOr(mesh.attributes, parm("Indentation Attribute"), noIndentation);
+  elementAttr = attrMapOr(mesh.attributes, parm("Element Attribute"), noElements);
   radius = parmDouble("Indenter radius");
   direction = indentationDirection(parm("Indentation direction"));
   delta = parmDouble("Delta");
@@ -160,7 +162,8 @@ void IndenterDerivs::initDerivs(Solver3& solver, VertexAttr& vertexData, EdgeAtt
 void IndenterDerivs::calcDerivatives(const Solver3&, VertexAttr& vertexData)
 {
   checkBound("initDerivs");
-  std::cerr << "I am into IndenterDerivs::calcDerivatives" << std::endl;
+  if(DEBUG)
+    std::cerr << "I am into IndenterDerivs::calcDerivatives" << std::endl;
   Point3d& multiplierDx = vertexData[multiplierVertex].dx;
   parallelBlocks(faces.size(), solverThreads(), [&](std::size_t i) {
     const ElasticTriangle3& e = (*elementAttr)[faces[i]];
@@ -377,7 +380,7 @@ bool IndentDirichlet::step()
   if(steps == 0)
     return false;
   checkBound();
-  auto& dirichlet = *dirichletDerivs->dirichletAttr;
+  auto& dirichlet = dirichletDerivs->writableRecords(*mesh);
   auto& indexAttr = mesh->indexAttr();
   int& s = counter(*mesh, "IndentStep");
 

@@ -1,5 +1,6 @@
 // Pressure, edge-pressure and Neumann loads on membrane faces.
 
+#include "FemAttrLookup.h"
 #include "FemAttributes.h"
 #include "FemTriangle.h"
 #include "VLTProcessFem.h"
@@ -44,8 +45,8 @@ template <> Matrix3d LoadDerivs<Neumann>::loadForces(const Point3d x[3], const N
 template <typename Record> bool LoadDerivs<Record>::initialize(Mesh& mesh)
 {
   indexAttr = &mesh.indexAttr();
-  conditionAttr = &mesh.attributes.attrMap<CCIndex, Record>(parm(conditionParm), true);
-  elementAttr = &mesh.attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  conditionAttr = attrMapOr(mesh.attributes, parm(conditionParm), noLoads);
+  elementAttr = attrMapOr(mesh.attributes, parm("Element Attribute"), noElements);
   return true;
 }
 

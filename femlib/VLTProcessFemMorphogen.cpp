@@ -3,7 +3,9 @@
 
 #include "VLTProcessFemMorphogen.h"
 
+#include "FemAttrLookup.h"
 #include "FemElementPayload.hpp"
+#include "FemSetupCommon.h"
 
 #include "algo/CellSets.h"
 #include "data/AttributesImpl.h"
@@ -56,20 +58,18 @@ VLT_FEM_STORED_FORM(MorphogenTetra, storedFields)
 
 bool ElementAttr::getAttr(Mesh& mesh, const QString& elementType, const QString& attrName)
 {
-  triangles = nullptr;
-  wedges = nullptr;
-  tetras = nullptr;
-  if(elementType.isEmpty() || attrName.isEmpty())
-    return false;
-  if(elementType == "Linear Triangle")
-    triangles = &mesh.attributes.attrMap<CCIndex, MorphogenTriangle>(attrName, true);
-  else if(elementType == "Linear Wedge")
-    wedges = &mesh.attributes.attrMap<CCIndex, MorphogenWedge>(attrName, true);
-  else if(elementType == "Linear Tetra")
-    tetras = &mesh.attributes.attrMap<CCIndex, MorphogenTetra>(attrName, true);
-  else
-    return false;
-  return true;
+  return bindElementMap(*this, &ElementAttr::triangles, &ElementAttr::wedges, &ElementAttr::tetras, elementType,
+                        attrName, [&](auto tag) {
+                          return &mesh.attributes.attrMap<CCIndex, TagRecord<decltype(tag)>>(attrName, true);
+                        });
+}
+
+bool ElementAttr::findAttr(Mesh& mesh, const QString& elementType, const QString& attrName)
+{
+  return bindElementMap(*this, &ElementAttr::triangles, &ElementAttr::wedges, &ElementAttr::tetras, elementType,
+                        attrName, [&](auto tag) {
+                          return attrMapOrNone<CCIndex, TagRecord<decltype(tag)>>(mesh.attributes, attrName);
+                        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,27 +104,26 @@ template std::vector<CCIndex> CreateMorphogenElement::run(const CCStructure&, In
 bool CreateMorphogenElement::run(Mesh& mesh, CCStructure& cs, const QString& elementType, const QString& attrName)
 {
   IndexAttr& indexAttr = mesh.indexAttr();
+  // The refusals come before the element map is made.
   ElementAttr attr;
-  if(!attr.getAttr(mesh, elementType, attrName))
+  if(!attr.findAttr(mesh, elementType, attrName))
     throw QString("%1::run Invalid element type %2 or name %3").arg(name(), elementType, attrName);
+  if(!attr.triangles && !attr.tetras)
+    throw QString("%1::run Invalid element type").arg(name());
+  const std::vector<CCIndex> cells = selectedCells(cs, indexAttr, attr.triangles ? 2 : 3);
+  if(cells.empty())
+    throw QString(attr.triangles ? "%1::run No faces selected" : "%1::run No tetra selected").arg(name());
 
-  std::vector<CCIndex> cells, refused;
+  attr.getAttr(mesh, elementType, attrName);
+  std::vector<CCIndex> refused;
   if(attr.triangles) {
-    cells = selectedCells(cs, indexAttr, 2);
-    if(cells.empty())
-      throw QString("%1::run No faces selected").arg(name());
     refused = run(cs, indexAttr, *attr.triangles, cells);
     for(CCIndex c : refused)
       attr.triangles->erase(c);
-  } else if(attr.tetras) {
-    cells = selectedCells(cs, indexAttr, 3);
-    if(cells.empty())
-      throw QString("%1::run No tetra selected").arg(name());
+  } else {
     refused = run(cs, indexAttr, *attr.tetras, cells);
     for(CCIndex c : refused)
       attr.tetras->erase(c);
-  } else {
-    throw QString("%1::run Invalid element type").arg(name());
   }
   // A record of a cell that is no element would stay with undefined vertices: it is removed,
   // and the run fails.
@@ -158,8 +157,7 @@ bool SetMorphogenDirichlet::run(const CCStructure& cs, const IndexAttr& indexAtt
     d.value = m.value;
     return true;
   });
-  std::cerr << QString("%1::run Dirichlet conditions set for %2 vertices").arg(name()).arg(vertices.size()).toStdString()
-            << std::endl;
+  reportDirichletCount(*this, vertices.size());
   return true;
 }
 

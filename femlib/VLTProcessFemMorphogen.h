@@ -41,6 +41,9 @@ public:
   // Binds the named map of that type (created when missing); false for an empty argument or an
   // unknown type, which touch no attribute.
   bool getAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
+  // The same for readers that only walk the elements: a name the mesh does not hold binds an empty
+  // map of no mesh, and the mesh gains none.
+  bool findAttr(Mesh& mesh, const QString& elementType, const QString& attrName);
 };
 
 // Makes elements on the selected faces ("Linear Triangle") or volumes ("Linear Tetra").
@@ -184,8 +187,9 @@ private:
 // Advances the concentration with the generic solver and the providers of its "Derivs" list,
 // shows it with the "Visualize Process" after every step and stops at a steady state ("Converge
 // Threshold" above the derivative norm) or after the single "Diffusion Direct" solve. A run
-// always ends: a step whose values or norms are not finite puts the concentrations back and
-// fails as diverged, and Solver::stallSteps steps without a lower norm fail the run.
+// always ends: a step whose values or norms are not finite puts the concentrations of the run's
+// start back and fails as diverged, a step that changes nothing fails at once, and
+// Solver::stallSteps steps without a lower norm fail the run.
 class FemMorphogenSolver : public Process, public Solver1 {
 public:
   explicit FemMorphogenSolver(const Process& parent) : Process(parent) {}

@@ -3,15 +3,17 @@
 #include "VLTProcessFemMorphogen.h"
 
 #include "DerivsProcesses.hpp"
+#include "FemAttrLookup.h"
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
+#include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 #include <iostream>
 #include <type_traits>
 
@@ -32,6 +34,12 @@ bool FemMorphogenSolverDerivs::step()
 
 bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
 {
+  // A negative constant makes diffusion concentrate the field: time stepping grows without
+  // bound and the direct solve oscillates. Refused before anything is bound or made.
+  const double constant = parmDouble("Diffusion Constant");
+  if(constant < 0)
+    throw QString("%1::initialize Diffusion Constant must be 0 or above, got %2")
+        .arg(name(), parm("Diffusion Constant"));
   boundTriangles.clear();
   boundTetras.clear();
   boundValues.clear();
@@ -39,14 +47,16 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   nodeRecords.clear();
   indexAttr = &mesh.indexAttr();
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
-  if(!elementAttr.getAttr(mesh, elementType, elementName))
+  if(!elementAttr.findAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
-  std::cerr << "Element Attribute" << elementAttr.getAttr(mesh, elementType, elementName) << std::endl;
-  diffusion = parmDouble("Diffusion Constant");
+  if(DEBUG)
+    std::cerr << "Element Attribute" << elementAttr.findAttr(mesh, elementType, elementName) << std::endl;
+  diffusion = constant;
   production = parmDouble("Production Constant");
-  std::cerr << "prod coeff " << production << std::endl;
+  if(DEBUG)
+    std::cerr << "prod coeff " << production << std::endl;
   decay = parmDouble("Decay Constant");
   return true;
 }
@@ -235,7 +245,7 @@ bool MorphogenDirichletDerivs::step()
 bool MorphogenDirichletDerivs::initialize(Mesh& mesh)
 {
   morphogenAttr = &mesh.attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true);
-  dirichletAttr = &mesh.attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true);
+  dirichletAttr = attrMapOrNone<CCIndex, MorphogenDirichlet>(mesh.attributes, parm("Dirichlet Attribute"));
   return true;
 }
 
@@ -335,8 +345,9 @@ void FemMorphogenSolver::show()
     return;
   mesh->updateProperties();
   const QString elementType = visualize->parm("Element Type"), elementAttr = visualize->parm("Element Attribute");
-  std::cerr << "Element type:" << elementType.toStdString() << std::endl
-            << "Element attr:" << elementAttr.toStdString() << std::endl;
+  if(DEBUG)
+    std::cerr << "Element type:" << elementType.toStdString() << std::endl
+              << "Element attr:" << elementAttr.toStdString() << std::endl;
   visualize->run(*mesh, elementType, elementAttr, morphogen, signal, axis,
                  visualize->parm("Copy signal from Face to Volume"));
 }
@@ -351,11 +362,14 @@ bool FemMorphogenSolver::step()
 
   const bool direct = parm("Method") == "Diffusion Direct";
   const double threshold = direct ? 0 : parmDouble("Converge Threshold");
-  solve();  // nothing unless "Dt" and "Step" are above 0
-  const double xNorm = calcNorm(&SolverVertexData::increment);
-  const double dxNorm = calcNorm(&SolverVertexData::dx);
-  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
-    diverged();
+  double xNorm = 0, dxNorm = 0;
+  try {
+    std::tie(xNorm, dxNorm) = solveAndMeasure();  // nothing unless "Dt" and "Step" are above 0
+  } catch(...) {
+    // The field may have changed; a diverging run has put back the one it began with.
+    mesh->updateProperties(ccName);
+    throw;
+  }
   if(visualize)
     show();
   mesh->updateProperties(ccName);

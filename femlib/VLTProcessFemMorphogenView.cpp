@@ -106,7 +106,7 @@ bool MorphogenVisualize::run(Mesh& mesh, const QString& elementType, const QStri
     throw QString("%1::initialize Failed to get cell complex").arg(name());
   const CCStructure& cs = mesh.ccStructure(ccName);
   ElementAttr attr;
-  if(!attr.getAttr(mesh, elementType, elementAttr))
+  if(!attr.findAttr(mesh, elementType, elementAttr))
     throw QString("%1::run Invalid element type %2 or name %3").arg(name(), elementType, elementAttr);
   if(!attr.triangles && !attr.tetras)
     throw QString("%1::run Invalid element type").arg(name());

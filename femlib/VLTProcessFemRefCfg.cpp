@@ -23,10 +23,22 @@ double membraneThickness(const Process& p)
   return t;
 }
 
-void setRefCfgOf(const ElasticElementAttr& attr, CCStructure& cs, IndexAttr& indexAttr, const CellList& cells,
-                 bool setPreGrowth, double thickness)
+// Whether the element type is that of membranes; refuses an unknown type or an empty name without
+// adding a map to the mesh.
+bool membraneType(Mesh& mesh, const QString& elementType, const QString& attributeName, const QString& process)
 {
-  withElementMap(attr, [&](auto& elements) {
+  ElasticElementStandIns none;
+  return elementMapOrThrow(mesh, elementType, attributeName, process, &none).triangleAttr != nullptr;
+}
+
+// The element map is made (when missing) once there is a cell to write.
+void setRefCfgOf(Mesh& mesh, const QString& elementType, const QString& attributeName, const QString& process,
+                 CCStructure& cs, const CellList& cells, bool setPreGrowth, double thickness)
+{
+  if(cells.empty())
+    return;
+  IndexAttr& indexAttr = mesh.indexAttr();
+  withElementMap(elementMapOrThrow(mesh, elementType, attributeName, process), [&](auto& elements) {
     forCells(cells, [&](CCIndex c) {
       auto& e = elements[c];
       e.setVertices(cs, indexAttr, c);
@@ -90,8 +102,7 @@ void setDirections(const Process& p, Mesh& mesh, CCStructure& cs, const ElasticE
 bool SetRefCfg::run(Mesh& mesh, CCStructure& cs, const QString& elementType, const QString& attributeName,
                     bool setPreGrowth)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
-  const bool membranes = attr.triangleAttr != nullptr;
+  const bool membranes = membraneType(mesh, elementType, attributeName, name());
   const double thickness = membranes ? membraneThickness(*this) : 0;
   IndexAttr& indexAttr = mesh.indexAttr();
   const CellList faces = selectedCells(cs, indexAttr, 2);
@@ -110,7 +121,7 @@ bool SetRefCfg::run(Mesh& mesh, CCStructure& cs, const QString& elementType, con
       throw mismatch;
     cells = volumes.empty() ? cs.cellsOfDimension(3) : volumes;
   }
-  setRefCfgOf(attr, cs, indexAttr, cells, setPreGrowth, thickness);
+  setRefCfgOf(mesh, elementType, attributeName, name(), cs, cells, setPreGrowth, thickness);
   reportLine(refCfgLine(membranes, cells.size()));
   return true;
 }
@@ -118,8 +129,7 @@ bool SetRefCfg::run(Mesh& mesh, CCStructure& cs, const QString& elementType, con
 bool SetRefCfg::run(Mesh& mesh, CCStructure& cs, const CellList& cells, const QString& elementType,
                     const QString& attributeName, bool setPreGrowth)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
-  const bool membranes = attr.triangleAttr != nullptr;
+  const bool membranes = membraneType(mesh, elementType, attributeName, name());
   const double thickness = membranes ? membraneThickness(*this) : 0;
   const unsigned short dim = membranes ? 2 : 3;
   std::atomic<bool> allOfDim{true};
@@ -130,7 +140,7 @@ bool SetRefCfg::run(Mesh& mesh, CCStructure& cs, const CellList& cells, const QS
   if(!allOfDim)
     throw QString("%1::run: Supplied cells are not %2-dimensional but elementType is %3")
         .arg(name(), membranes ? "two" : "three", elementType);
-  setRefCfgOf(attr, cs, mesh.indexAttr(), cells, setPreGrowth, thickness);
+  setRefCfgOf(mesh, elementType, attributeName, name(), cs, cells, setPreGrowth, thickness);
   reportLine(refCfgLine(membranes, cells.size()));
   return true;
 }
@@ -171,7 +181,8 @@ template <std::size_t N> bool directionUnset(const Vector<N, double>& d) { retur
 bool DisplayFailedAnisotropyPropagation::run(Mesh& mesh, CCStructure& cs, const QString& elementType,
                                              const QString& attributeName, int kind)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name(), &none);
   IndexAttr& indexAttr = mesh.indexAttr();
   const CellList cells = attr.triangleAttr ? activeFaces(cs, indexAttr) : activeVolumes(cs, indexAttr);
   const QString problem = QString("%1::run Problem with propagation of material anisotropy direction").arg(name());
@@ -193,7 +204,8 @@ bool DisplayFailedAnisotropyPropagation::run(Mesh& mesh, CCStructure& cs, const 
 bool ComputeCurrentDirections::run(Mesh& mesh, const QString& elementType, const QString& attributeName,
                                    double tolerance)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name(), &none);
   const IndexAttr& indexAttr = mesh.indexAttr();
   int e2Failures = 0, kParFailures = 0;
   withElementMap(attr, [&](auto& elements) {

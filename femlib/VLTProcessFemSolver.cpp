@@ -9,7 +9,7 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
 namespace vlt::fem {
 
@@ -49,11 +49,14 @@ bool FemSolver::step()
 
   // Read before the step moves anything, so a threshold that is no number changes nothing.
   const double threshold = parmDouble("Converge Threshold");
-  solve();  // no run unless "Dt" and "Step" are above 0
-  const double xNorm = calcNorm(&SolverVertexData::increment);
-  const double dxNorm = calcNorm(&SolverVertexData::dx);
-  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
-    diverged();
+  double xNorm = 0, dxNorm = 0;
+  try {
+    std::tie(xNorm, dxNorm) = solveAndMeasure();  // no run unless "Dt" and "Step" are above 0
+  } catch(...) {
+    // The positions may have changed; a diverging run has put back those it began with.
+    mesh->updatePositions(ccName);
+    throw;
+  }
   mesh->updatePositions(ccName);
   if(stressStrain)
     stressStrain->run();

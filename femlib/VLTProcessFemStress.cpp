@@ -1,5 +1,6 @@
 // Stress, strain and cumulative growth strain of the elements as per-cell values and tensors.
 
+#include "FemAttrLookup.h"
 #include "FemSetupCommon.h"
 #include "VLTProcessFemDisplay.h"
 
@@ -53,7 +54,8 @@ bool StressStrain::run(Mesh& mesh, const QString& elementType, const QString& el
 {
   checkStride(*this, tensorStride);
   IndexAttr& indexAttr = mesh.indexAttr();
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name(), &none);
   const bool transIso = materialType == "StVK TransIso" || materialType == "StVK TransIso Biot";
   const bool neoHookean = materialType == "NeoHookean Iso";
   if(materialAttrName.isEmpty() || (!transIso && !neoHookean))
@@ -97,9 +99,11 @@ bool StressStrain::run(Mesh& mesh, const QString& elementType, const QString& el
     }
   };
   if(neoHookean) {
-    evaluate(*attr.wedgeAttr, mesh.attributes.attrMap<CCIndex, NeoHookeanMaterial>(materialAttrName, true), false);
+    AttrMap<CCIndex, NeoHookeanMaterial> noMaterial;
+    evaluate(*attr.wedgeAttr, *attrMapOr(mesh.attributes, materialAttrName, noMaterial), false);
   } else {
-    const auto& materials = mesh.attributes.attrMap<CCIndex, TransIsoMaterial>(materialAttrName, true);
+    AttrMap<CCIndex, TransIsoMaterial> noMaterial;
+    const auto& materials = *attrMapOr(mesh.attributes, materialAttrName, noMaterial);
     withElementMap(attr, [&](auto& elements) { evaluate(elements, materials, biot); });
   }
   if(const std::size_t n = tetraCount(attr)) {
@@ -123,7 +127,8 @@ bool CumulativeGrowthStrain::run(Mesh& mesh, const QString& elementType, const Q
 {
   checkStride(*this, tensorStride);
   IndexAttr& indexAttr = mesh.indexAttr();
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name(), &none);
   withElementMap(attr, [&](auto& elements) {
     for(auto& entry : elements) {
       const CCIndex c = entry.first;

@@ -1,5 +1,6 @@
 // Element directions, stresses and strains drawn as segments of a cell complex.
 
+#include "FemAttrLookup.h"
 #include "FemTriangle.h"
 #include "VLTProcessFemDisplay.h"
 
@@ -53,6 +54,28 @@ void elementVectors(const ElasticTriangle3& e, const Point3d p[3], DrawType type
   }
 }
 
+// Whether the complex holds nothing but an earlier drawing: vertices and edges only, every edge
+// joining a centre to a tip, where a tip is the end of that one edge alone and a centre is not.
+bool holdsOnlyADrawing(const CCStructure& cs)
+{
+  for(unsigned short d = 2; d <= cs.maxDimension(); ++d)
+    if(!cs.cellsOfDimension(d).empty())
+      return false;
+  for(CCIndex v : cs.cellsOfDimension(0))
+    if(cs.cobounds(v).empty())
+      return false;
+  for(CCIndex e : cs.cellsOfDimension(1)) {
+    const auto ends = cs.bounds(e);
+    if(ends.size() != 2)
+      return false;
+    const bool firstIsTip = cs.cobounds(*ends.begin()).size() == 1;
+    const bool secondIsTip = cs.cobounds(*ends.rbegin()).size() == 1;
+    if(firstIsTip == secondIsTip)
+      return false;
+  }
+  return true;
+}
+
 }
 
 bool VectorRender::run()
@@ -85,9 +108,11 @@ bool VectorRender::run()
   const double width = parmDouble("Width");
   const double offset = parmDouble("Offset");
 
-  const TriangleAttr& elements = mesh->attributes.attrMap<CCIndex, ElasticTriangle3>(parm("Element Attribute"), true);
+  TriangleAttr none;
+  const TriangleAttr& elements = *attrMapOr(mesh->attributes, parm("Element Attribute"), none);
   // The drawing replaces the output's cells and reuses their indices, so an output that holds a
-  // vertex of an element (the elements' own complex) is refused before anything changes.
+  // vertex of an element (the elements' own complex), or anything but an earlier drawing (a
+  // surface, a point cloud), is refused before anything changes.
   const CCStructure* earlier = mesh->exists(outName) ? &mesh->ccStructure(outName) : nullptr;
   for(const auto& entry : elements) {
     const ElasticTriangle3& e = entry.second;
@@ -98,6 +123,8 @@ bool VectorRender::run()
         if(earlier->hasCell(v))
           throw QString("%1::run The output cell complex \"%2\" holds vertices of the elements").arg(name(), outName);
   }
+  if(earlier && !holdsOnlyADrawing(*earlier))
+    throw QString("%1::run The output cell complex \"%2\" is not an earlier vector drawing").arg(name(), outName);
   CCStructure& out = mesh->ccStructure(outName);
   IndexSource indices(out);
   out.clear();

@@ -158,12 +158,13 @@ bool VisTransIsoMaterial::run(Mesh& mesh, const AttrMap<CCIndex, TransIsoMateria
     unit = "Poisson";
   }
   const TriangleAttr* membranes = nullptr;
+  ElasticElementStandIns none;
   bool bound = false;
   return showSignal(
       *this, mesh, material, {"Material", "Warm Helix"}, &choice, signalName, labelName, unit,
       [&](CCIndex c, const TransIsoMaterial& m) -> std::optional<double> {
         if(!bound) {
-          membranes = elementMapOrThrow(mesh, elementType, elementAttrName, name()).triangleAttr;
+          membranes = elementMapOrThrow(mesh, elementType, elementAttrName, name(), &none).triangleAttr;
           bound = true;
         }
         if(which == Invalid)
@@ -261,7 +262,8 @@ template void VisDirections::run(const IndexAttr&, AttrMap<CCIndex, ElasticTetra
 bool VisDirections::run(Mesh& mesh, const QString& elementType, const QString& elementAttrName, double tolerance,
                         TensorAttr& e2Out, TensorAttr& kParOut, double length)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name(), &none);
   withElementMap(attr, [&](auto& elements) { run(mesh.indexAttr(), elements, tolerance, e2Out, kParOut, length); });
   mesh.updateDrawChoices();
   return true;
@@ -271,7 +273,8 @@ bool DisplaySymmTensorAlongField::run(Mesh& mesh, CCStructure& cs, const QString
                                       const QString& elementAttrName, TensorAttr& tensors, const DoubleAttr& field,
                                       TensorAttr& projected, DoubleAttr& values, double threshold)
 {
-  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name());
+  ElasticElementStandIns none;
+  const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, elementAttrName, name(), &none);
   const IndexAttr& indexAttr = mesh.indexAttr();
   const CellList cells = attr.triangleAttr ? activeFaces(cs, indexAttr) : activeVolumes(cs, indexAttr);
   std::atomic<int> failures{0};

@@ -1,6 +1,6 @@
 // Steps per second of a model run from the main window against the same run without a window,
 // and what the program costs at rest.
-// The model is the FEM test model's morphogen solver (tests/plugins/femmodel, loaded as with
+// The model is the FEM model's morphogen solver (models/femmodel, also named as with
 // --addlibrary), held at c = 1 along x = 0, with decay, on two meshes of unit squares: a sheet of
 // 224 x 224 (100352 triangles, Euler steps), whose steps are long, and a strip of 20 x 2 (80
 // triangles, the solver's own defaults: Backward Euler), whose steps take well under a millisecond,

@@ -14,8 +14,10 @@ namespace vlt {
 int nearMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const Vector<3, float>& step,
                 const Vector<3, float>& origin, const HostVector<Vector<3, float>>& points,
                 const HostVector<Vector<3, float>>& normals, float minDist, float maxDist,
-                HostVector<std::uint16_t>& mask)
+                HostVector<std::uint16_t>& mask, std::size_t* leftOut)
 {
+  if(leftOut)
+    *leftOut = 0;
   if(points.size() != normals.size())
     return 1;
   const std::int64_t sx = std::max(0, size[0]), sy = std::max(0, size[1]), sz = std::max(0, size[2]);
@@ -32,6 +34,8 @@ int nearMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const Ve
   for(std::size_t i = 0; i < points.size(); ++i)
     wide[i] = Vector<3, double>(points[i]);
   const PointGrid grid(std::move(wide));
+  if(leftOut)
+    *leftOut = grid.leftOut();
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic)
   for(std::int64_t z = 0; z < sz; ++z)
     for(std::int64_t y = 0; y < sy; ++y)
@@ -40,6 +44,8 @@ int nearMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const Ve
                                   double(origin[1]) + (double(base[1] + y) + 0.5) * double(step[1]),
                                   double(origin[2]) + (double(base[2] + z) + 0.5) * double(step[2]));
         const std::size_t i = grid.nearest(c);
+        if(i == PointGrid::None)
+          continue;
         const Vector<3, double> toPoint = Vector<3, double>(points[i]) - c;
         const double d = normsq(unit[i]) > 0 ? unit[i] * toPoint : norm(toPoint);
         if(d >= double(minDist) && d <= double(maxDist))

@@ -2,11 +2,13 @@
 
 // Points bucketed once into a uniform grid of cubic cells over their bounding box (about two
 // points a cell, at most 256 cells along the longest side), searched ring by ring for the nearest
-// point to a query.
+// point to a query. A point with a coordinate that is not finite has no cell: it is left out, and
+// a query at such a position finds nothing.
 
 #include "geom/Vector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -21,6 +23,13 @@ public:
 
   std::size_t size() const { return _points.size(); }
   const Vector<3, double>& point(std::size_t i) const { return _points[i]; }
+  // The number of points left out for a coordinate that is not finite.
+  std::size_t leftOut() const { return _points.size() - _members.size(); }
+  // Whether p has a cell: every coordinate finite.
+  static bool finite(const Vector<3, double>& p)
+  {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
 
   // The index of the point nearest to c, the lowest index among equally near ones.
   std::size_t nearest(const Vector<3, double>& c) const
@@ -33,7 +42,7 @@ public:
   template <typename Allowed>
   std::size_t nearest(const Vector<3, double>& c, const Allowed& allowed, double reach) const
   {
-    if(_points.empty())
+    if(_members.empty() || !finite(c))
       return None;
     const Vector<3, int> home = cellCoord(c);
     double best = std::numeric_limits<double>::max();

@@ -7,7 +7,6 @@
 #include <tbb/parallel_sort.h>
 #include <tbb/spin_mutex.h>
 #include <tbb/task_arena.h>
-#include <tbb/tbb_allocator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,13 +53,13 @@ public:
   ~Store()
   {
     for(const auto& c : chunks)
-      tbb::tbb_allocator<char>().deallocate(c.first, c.second);
+      TbbAllocator<char>().deallocate(c.first, c.second);
   }
 
   void* allocate(std::size_t bytes)
   {
     if(bytes > Largest)
-      return tbb::tbb_allocator<char>().allocate(bytes);
+      return TbbAllocator<char>().allocate(bytes);
     const std::size_t k = (bytes + Grain - 1) / Grain;
     FreeList& f = freeLists[k];
     if(f.head.load(std::memory_order_relaxed)) {
@@ -85,7 +84,7 @@ public:
   void deallocate(void* p, std::size_t bytes) noexcept
   {
     if(bytes > Largest) {
-      tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes);
+      TbbAllocator<char>().deallocate(static_cast<char*>(p), bytes);
       return;
     }
     if(releasing.load(std::memory_order_relaxed))
@@ -124,19 +123,19 @@ private:
 
   char* newChunk(std::size_t bytes)
   {
-    char* p = tbb::tbb_allocator<char>().allocate(bytes);
+    char* p = TbbAllocator<char>().allocate(bytes);
     try {
       std::lock_guard<std::mutex> lock(chunkLock);
       chunks.emplace_back(p, bytes);
     } catch(...) {
-      tbb::tbb_allocator<char>().deallocate(p, bytes);
+      TbbAllocator<char>().deallocate(p, bytes);
       throw;
     }
     return p;
   }
 
   std::array<FreeList, Largest / Grain + 1> freeLists;
-  tbb::enumerable_thread_specific<Cursor> cursors;
+  tbb::enumerable_thread_specific<Cursor, CacheAlignedAllocator<Cursor>> cursors;
   std::mutex chunkLock;
   std::vector<std::pair<char*, std::size_t>> chunks;
   std::atomic<bool> releasing{false};
@@ -144,7 +143,7 @@ private:
 
 void* FlipTable::storeAllocate(Store* store, std::size_t bytes)
 {
-  return store ? store->allocate(bytes) : tbb::tbb_allocator<char>().allocate(bytes);
+  return store ? store->allocate(bytes) : TbbAllocator<char>().allocate(bytes);
 }
 
 void FlipTable::storeDeallocate(Store* store, void* p, std::size_t bytes) noexcept
@@ -152,7 +151,7 @@ void FlipTable::storeDeallocate(Store* store, void* p, std::size_t bytes) noexce
   if(store)
     store->deallocate(p, bytes);
   else
-    tbb::tbb_allocator<char>().deallocate(static_cast<char*>(p), bytes);
+    TbbAllocator<char>().deallocate(static_cast<char*>(p), bytes);
 }
 
 FlipTable::FlipArray::FlipArray(const FlipArray& other)
@@ -466,7 +465,9 @@ void FlipTable::appendNumbered(const std::vector<CCIndex>& cells, const std::vec
   // table goes), and the arrays are filled in one piece each, on all threads.
   const std::size_t nc = cells.size(), nq = quads.size();
   const std::size_t base = flips.size();
-  if(!store && cellFlips.empty())
+  // With the standard allocator every array keeps a block of its own, whose bounds a memory checker
+  // sees.
+  if(!StdAllocator && !store && cellFlips.empty())
     store = std::make_unique<Store>();
 
   std::vector<std::size_t> start(nc + 1, 0);

@@ -3,6 +3,7 @@
 // The flips of a complex: a list in insertion order and, per cell, the positions of the flips that
 // name it. Const queries are safe from many threads while nobody edits the table.
 
+#include "base/TbbAllocators.h"
 #include "cc/Flip.h"
 
 #include <tbb/concurrent_unordered_map.h>
@@ -62,7 +63,8 @@ public:
   struct FlipArray
   {
     using Positions = tbb::concurrent_vector<Position, Allocator<Position>>;
-    using SlotIndex = tbb::concurrent_unordered_map<Position, Position>;
+    using SlotIndex = tbb::concurrent_unordered_map<Position, Position, std::hash<Position>, std::equal_to<Position>,
+                                                    TbbAllocator<std::pair<const Position, Position>>>;
 
     Positions positions;
     // Where each position sits in `positions`; made on demand by edits of large arrays.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TbbAllocators.h"
+
 #include <QHash>
 #include <QString>
 
@@ -39,7 +41,7 @@ struct AttrMapHash<QString> {
 template <typename K, typename V>
 class AttrMap : public AttrMapBase {
 public:
-  using Map = tbb::concurrent_unordered_map<K, V, AttrMapHash<K>>;
+  using Map = tbb::concurrent_unordered_map<K, V, AttrMapHash<K>, std::equal_to<K>, TbbAllocator<std::pair<const K, V>>>;
   using key_type = K;
   using mapped_type = V;
   using value_type = typename Map::value_type;

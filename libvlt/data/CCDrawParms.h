@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/TbbAllocators.h"
 #include "cc/CCIndex.h"
 #include "data/ColorCache.h"
 #include "data/ColorMap.h"
@@ -80,7 +81,7 @@ public:
   using ElementArray = std::vector<unsigned>;
   using VertexArray = std::vector<Vector<3, float>>;
   using ColorArray = std::vector<Color<unsigned char>>;
-  using CellList = tbb::concurrent_vector<CCIndex>;
+  using CellList = tbb::concurrent_vector<CCIndex, CacheAlignedAllocator<CCIndex>>;
 
   CCDrawParms() = default;
   CCDrawParms(const CCDrawParms&) = default;

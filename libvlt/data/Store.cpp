@@ -37,13 +37,16 @@ void Store::allocate()
   if(_data.size() == count)
     return;
   // Start from a clean buffer rather than keeping a prefix of voxels laid out for another size.
+  // Zeros hold nothing to lose: whatever was unsaved is gone with the old buffer.
   _data.clear();
   _data.resize(count);
+  _unsaved = false;
 }
 
 void Store::reset()
 {
   HostVector<ushort>().swap(_data);
+  _floatMapping = FloatMapping();
   changed();
 }
 

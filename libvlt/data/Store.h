@@ -4,6 +4,7 @@
 #include "data/TransferFunction.h"
 #include "geom/BoundingBox.h"
 #include "geom/Vector.h"
+#include "io/FloatVoxels.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -35,10 +36,10 @@ public:
   // True when the store holds exactly the voxels of its stack, so a full-volume walk is safe.
   bool matchesStack() const;
 
-  // Gives the store the voxel count of its stack; new voxels are zero, a buffer of the right
-  // count keeps its voxels.
+  // Gives the store the voxel count of its stack; new voxels are zero (and not unsaved), a buffer
+  // of the right count keeps its voxels.
   void allocate();
-  // Drops the voxels.
+  // Drops the voxels, and with them their float mapping.
   void reset();
 
   const QString& file() const { return _file; }
@@ -46,6 +47,10 @@ public:
 
   bool labels() const { return _labels; }
   void setLabels(bool labels) { _labels = labels; }
+  // The range the voxels were mapped from when they were read from floating-point values (not
+  // mapped otherwise); kept in memory only, no stack file holds it.
+  const FloatMapping& floatMapping() const { return _floatMapping; }
+  void setFloatMapping(const FloatMapping& mapping) { _floatMapping = mapping; }
   bool isVisible() const { return _visible; }
   void setVisible(bool visible) { _visible = visible; }
   void show() { _visible = true; }
@@ -120,6 +125,7 @@ private:
   HostVector<ushort> _data;
   QString _file;
   bool _labels = false;
+  FloatMapping _floatMapping;
   bool _visible = false;
   bool _changed = false;
   bool _modified = false;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+class QDir;
 class QTextStream;
 class QWidget;
 
@@ -71,8 +72,11 @@ public:
   QTimer updateTimer;
   // The object's section of the view file: "[Stack:<name>]" with the file names of the stores and
   // of the mesh and the display settings. Reading keeps whatever the section does not mention.
-  void writeParms(QTextStream& out, const QString& name) const;
-  void readParms(Parms& parms, const QString& section);
+  // File names are written relative to the view file's folder, so that the view and its data can
+  // move together; read back, a relative name is taken in that folder, or, for a file written
+  // relative to the folder the program ran in, in the current folder when only that one exists.
+  void writeParms(QTextStream& out, const QString& name, const QDir& viewFolder) const;
+  void readParms(Parms& parms, const QString& section, const QDir& viewFolder);
   // Loads a transfer-function file (".fct") into the colour map of the named store (empty: the
   // current one). The file is in the parameter-file format, one colour point a line:
   //   [TransferFunction]

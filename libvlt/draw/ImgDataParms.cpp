@@ -1,6 +1,7 @@
 // The data objects' shared settings and their sections of the view file.
 #include "draw/ImgData.h"
 
+#include "base/Environment.h"
 #include "base/Parms.h"
 #include "data/Colors.h"
 #include "data/Mesh.h"
@@ -8,6 +9,7 @@
 #include "data/Store.h"
 #include "data/TransferFunction.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -65,17 +67,38 @@ QString transferFctText(const Store& store)
   return points.join(", ");
 }
 
+// A data file's name as the view file keeps it: relative to the view's folder, absolute only
+// where no relative path leads there. A relative name in the program is one in the current path.
+QString viewName(const QString& file, const QDir& viewFolder)
+{
+  if(file.isEmpty())
+    return file;
+  return viewFolder.relativeFilePath(absoluteFilePath(file));
 }
 
-void ImgData::writeParms(QTextStream& out, const QString& name) const
+// A name the view file holds, made absolute: in the view's folder, or in the current folder when
+// the file is found only there (views that kept names relative to the folder the program ran in).
+QString dataName(const QString& stored, const QDir& viewFolder)
 {
+  if(stored.isEmpty() || QFileInfo(stored).isAbsolute())
+    return stored;
+  const QString inView = QDir::cleanPath(viewFolder.absoluteFilePath(stored));
+  const QString inCurrent = QDir::cleanPath(QDir::current().absoluteFilePath(stored));
+  return !QFileInfo::exists(inView) && QFileInfo::exists(inCurrent) ? inCurrent : inView;
+}
+
+}
+
+void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& viewFolder) const
+{
+  const auto fileText = [&viewFolder](const QString& file) { return Parms::escape(viewName(file, viewFolder)); };
   out << "[Stack:" << Parms::escape(name) << "]\n";
   if(stack) {
     const QMap<QString, Store*> stores = stack->stores();
     const Store* main = stores.value(Stack::MainStore, nullptr);
     const Store* work = stores.value(Stack::WorkStore, nullptr);
-    out << "StackFile: " << Parms::escape(main ? main->file() : QString()) << "\n";
-    out << "WorkStackFile: " << Parms::escape(work ? work->file() : QString()) << "\n";
+    out << "StackFile: " << fileText(main ? main->file() : QString()) << "\n";
+    out << "WorkStackFile: " << fileText(work ? work->file() : QString()) << "\n";
     out << "CurrentStore: " << Parms::escape(stack->currentStoreName()) << "\n";
     // One entry per store in each list, in name order.
     for(auto it = stores.cbegin(); it != stores.cend(); ++it) {
@@ -83,7 +106,7 @@ void ImgData::writeParms(QTextStream& out, const QString& name) const
       if(!s)
         continue;
       out << "Store: " << Parms::escape(it.key()) << "\n";
-      out << "StoreFile: " << Parms::escape(s->file()) << "\n";
+      out << "StoreFile: " << fileText(s->file()) << "\n";
       out << "StoreLabels: " << boolText(s->labels()) << "\n";
       out << "StoreVisible: " << boolText(s->isVisible()) << "\n";
       out << "StoreOpacity: " << s->opacity << "\n";
@@ -97,18 +120,19 @@ void ImgData::writeParms(QTextStream& out, const QString& name) const
     out << "ShowScale: " << boolText(stack->showScale()) << "\n";
     out << "TieScales: " << boolText(stack->tieScales()) << "\n";
   }
-  out << "MeshFile: " << Parms::escape(mesh ? mesh->file() : QString()) << "\n";
+  out << "MeshFile: " << fileText(mesh ? mesh->file() : QString()) << "\n";
   out << "SurfOpacity: " << surfaceOpacity << "\n";
   out << "SurfBrightness: " << surfaceBrightness << "\n";
   out << "SurfShading: " << boolText(surfaceShading) << "\n";
   out << "\n";
 }
 
-void ImgData::readParms(Parms& parms, const QString& section)
+void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFolder)
 {
+  const auto fileOf = [&parms, &viewFolder](const QString& text) { return dataName(parms.decoded(text), viewFolder); };
   QString text;
   if(mesh && parms(section, "MeshFile", text))
-    mesh->setFile(parms.decoded(text));
+    mesh->setFile(fileOf(text));
   double d = 0;
   bool b = false;
   if(parms(section, "SurfOpacity", d))
@@ -138,7 +162,7 @@ void ImgData::readParms(Parms& parms, const QString& section)
       if(!s)
         continue;
       if(i < files.size())
-        s->setFile(parms.decoded(files[i]));
+        s->setFile(fileOf(files[i]));
       if(i < labels.size())
         s->setLabels(labels[i]);
       if(i < visible.size())
@@ -164,10 +188,10 @@ void ImgData::readParms(Parms& parms, const QString& section)
     // Older files name only the two stores every stack has.
     if(parms(section, "StackFile", text))
       if(Store* s = stack->getStore(Stack::MainStore, Stack::CreateStore))
-        s->setFile(parms.decoded(text));
+        s->setFile(fileOf(text));
     if(parms(section, "WorkStackFile", text))
       if(Store* s = stack->getStore(Stack::WorkStore, Stack::CreateStore))
-        s->setFile(parms.decoded(text));
+        s->setFile(fileOf(text));
   }
   if(parms(section, "CurrentStore", text) && stack->hasStore(parms.decoded(text)))
     stack->setCurrentStoreName(parms.decoded(text));

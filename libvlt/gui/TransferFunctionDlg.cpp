@@ -72,6 +72,7 @@ TransferFunctionDlg::TransferFunctionDlg(QWidget* parent, Qt::WindowFlags flags)
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(box->button(QDialogButtonBox::Reset), &QPushButton::clicked, this, &TransferFunctionDlg::reset);
+  connect(_view, &TransferFunctionView::pointDragged, this, &TransferFunctionDlg::dragPoint);
   connect(_table, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
     if(column == ColorColumn)
       editColor();
@@ -122,11 +123,29 @@ void TransferFunctionDlg::changeBounds(std::pair<double, double> bounds)
   showRange();
 }
 
+void TransferFunctionDlg::changeValueRange(std::pair<double, double> range)
+{
+  const bool usable = std::isfinite(range.first) && std::isfinite(range.second) && range.first < range.second;
+  _valueRange = usable ? range : std::make_pair(0.0, 65535.0);
+  fillTable(_table->currentRow());
+  showRange();
+}
+
+double TransferFunctionDlg::valueOf(double position) const
+{
+  return _valueRange.first + position * (_valueRange.second - _valueRange.first);
+}
+
+double TransferFunctionDlg::positionOf(double value) const
+{
+  return (value - _valueRange.first) / (_valueRange.second - _valueRange.first);
+}
+
 void TransferFunctionDlg::showRange()
 {
   _range->setText(QString("Values %1 to %2, histogram of %3 bins")
-                      .arg(_bounds.first, 0, 'g')
-                      .arg(_bounds.second, 0, 'g')
+                      .arg(valueOf(_bounds.first / 65535.0), 0, 'g')
+                      .arg(valueOf(_bounds.second / 65535.0), 0, 'g')
                       .arg(_histogram.size()));
 }
 
@@ -200,12 +219,27 @@ void TransferFunctionDlg::movePoint(int row, double position)
   changed(it == now.end() ? -1 : int(it - now.begin()));
 }
 
+void TransferFunctionDlg::dragPoint(int row, double position, double opacity)
+{
+  if(row < 0 || size_t(row) >= _fct.size() || !std::isfinite(position) || !std::isfinite(opacity))
+    return;
+  const auto& pts = _fct.points();
+  const TransferFunction::Point p = pts[size_t(row)];
+  const double low = row > 0 ? std::nextafter(pts[size_t(row) - 1].first, 1.0) : 0.0;
+  const double high = size_t(row) + 1 < pts.size() ? std::nextafter(pts[size_t(row) + 1].first, 0.0) : 1.0;
+  Color<float> color = p.second;
+  color[3] = float(std::clamp(opacity, 0.0, 1.0));
+  _fct.remove_point(p.first);
+  _fct.add_rgba_point(low <= high ? std::clamp(position, low, high) : p.first, color);
+  changed(row);
+}
+
 void TransferFunctionDlg::positionEdited(int row, const QString& text)
 {
   bool ok = false;
-  const double position = text.toDouble(&ok);
-  if(ok && std::isfinite(position))
-    movePoint(row, position);
+  const double value = text.toDouble(&ok);
+  if(ok && std::isfinite(value))
+    movePoint(row, positionOf(value));
   else
     fillTable(row);  // shows the old position again
 }
@@ -232,7 +266,7 @@ void TransferFunctionDlg::fillTable(int selectRow)
   const auto& pts = _fct.points();
   _table->setRowCount(int(pts.size()));
   for(size_t i = 0; i < pts.size(); ++i) {
-    auto* position = new QTableWidgetItem(QString::number(pts[i].first, 'g', 6));
+    auto* position = new QTableWidgetItem(QString::number(valueOf(pts[i].first), 'g', 6));
     auto* color = new QTableWidgetItem(colorText(pts[i].second));
     color->setFlags(color->flags() & ~Qt::ItemIsEditable);
     QColor opaque = convertToQColor(pts[i].second);

@@ -20,6 +20,9 @@ class TransferFunctionView;
 // through changedTransferFunction, so the display follows while the dialog is open. Reset goes
 // back to the default function (the store's fit to its own values), or without one to the
 // function the dialog was given. The picture spans the store's values (its bounds and a margin).
+// The function keeps its positions from 0 to 1 over the 16-bit voxels; the table shows and takes
+// them as the stack's own values: voxel values, or for a volume mapped from floating-point voxels
+// the values of that range.
 class TransferFunctionDlg : public QDialog {
   Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
   const TransferFunction& transferFunction() const { return _fct; }
   const std::vector<double>& histogram() const { return _histogram; }
   std::pair<double, double> bounds() const { return _bounds; }
+  std::pair<double, double> valueRange() const { return _valueRange; }
   QTableWidget* pointTable() const { return _table; }
   TransferFunctionView* view() const { return _view; }
 
@@ -38,6 +42,10 @@ public Q_SLOTS:
   void setDefaultTransferFunction(const TransferFunction& fct);
   void changeHistogram(std::vector<double> histogram);
   void changeBounds(std::pair<double, double> bounds);
+  // The values the voxels 0 and 65535 stand for: (0, 65535), the default, for integer voxels, the
+  // range they were mapped from for floating-point ones. A range that is empty, reversed or not
+  // finite gives the default.
+  void changeValueRange(std::pair<double, double> range);
 
   // Adds a point in the middle of the widest gap between points, coloured as the function is there.
   void addPoint();
@@ -48,6 +56,9 @@ public Q_SLOTS:
   void setPointColor(int row, const Color<float>& color);
   // Moves the point of a row; a point already at the new position gives way.
   void movePoint(int row, double position);
+  // Moves the point of a row to a position and opacity, as the mouse drags it in the picture; it
+  // stays between its neighbours, so it keeps its row and passes over no other point.
+  void dragPoint(int row, double position, double opacity);
   // Back to the default function, or without one to the function last given by setTransferFunction.
   void reset();
 
@@ -59,6 +70,9 @@ private:
   void changed(int selectRow);
   void fillTable(int selectRow);
   void showRange();
+  // A position (0 to 1) as the stack's value, and back.
+  double valueOf(double position) const;
+  double positionOf(double value) const;
 
   TransferFunction _fct;
   TransferFunction _given;
@@ -66,6 +80,7 @@ private:
   bool _hasDefault = false;
   std::vector<double> _histogram;
   std::pair<double, double> _bounds{0.0, 0.0};
+  std::pair<double, double> _valueRange{0.0, 65535.0};
   QTableWidget* _table = nullptr;
   QLabel* _range = nullptr;
   TransferFunctionView* _view = nullptr;

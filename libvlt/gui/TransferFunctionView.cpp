@@ -1,5 +1,6 @@
 #include "gui/TransferFunctionView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +11,7 @@ namespace vlt {
 
 namespace {
 constexpr int bandHeight = 10;  // the colour band at the foot
+constexpr double grabRadius = 6.0;  // how near a press must come to a point to take it
 }
 
 TransferFunctionView::TransferFunctionView(QWidget* parent) : QWidget(parent)
@@ -73,11 +75,61 @@ std::vector<double> TransferFunctionView::columnHeights(const std::vector<double
   return heights;
 }
 
+int TransferFunctionView::plotHeight() const { return std::max(height() - bandHeight, 1); }
+
+QPointF TransferFunctionView::placeOf(double position, double opacity) const
+{
+  const double x = (position - _first) / (_last - _first) * (width() - 1);
+  const double y = (1.0 - std::clamp(opacity, 0.0, 1.0)) * (plotHeight() - 1);
+  return {x, y};
+}
+
+std::pair<double, double> TransferFunctionView::valueAt(const QPointF& place) const
+{
+  const double across = width() > 1 ? std::clamp(place.x() / (width() - 1), 0.0, 1.0) : 0.0;
+  const double up = plotHeight() > 1 ? 1.0 - std::clamp(place.y() / (plotHeight() - 1), 0.0, 1.0) : 1.0;
+  return {_first + across * (_last - _first), up};
+}
+
+void TransferFunctionView::mousePressEvent(QMouseEvent* event)
+{
+  _dragged = -1;
+  if(event->button() != Qt::LeftButton)
+    return;
+  // The nearest drawn point within reach.
+  double nearest = grabRadius;
+  const auto& pts = _fct.points();
+  for(size_t i = 0; i < pts.size(); ++i) {
+    if(pts[i].first < _first || pts[i].first > _last)
+      continue;
+    const QPointF d = placeOf(pts[i].first, pts[i].second[3]) - event->localPos();
+    const double distance = std::hypot(d.x(), d.y());
+    if(distance <= nearest) {
+      nearest = distance;
+      _dragged = int(i);
+    }
+  }
+}
+
+void TransferFunctionView::mouseMoveEvent(QMouseEvent* event)
+{
+  if(_dragged < 0)
+    return;
+  const std::pair<double, double> at = valueAt(event->localPos());
+  Q_EMIT pointDragged(_dragged, at.first, at.second);
+}
+
+void TransferFunctionView::mouseReleaseEvent(QMouseEvent* event)
+{
+  if(event->button() == Qt::LeftButton)
+    _dragged = -1;
+}
+
 void TransferFunctionView::paintEvent(QPaintEvent*)
 {
   QPainter p(this);
-  const int w = width(), h = height();
-  const int plot = std::max(h - bandHeight, 1);
+  const int w = width();
+  const int plot = plotHeight();
   p.fillRect(rect(), Qt::white);
 
   const std::vector<double> heights = columnHeights(_histogram, w, _first, _last);
@@ -109,13 +161,9 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
   p.drawPath(curve);
   p.setBrush(Qt::white);
   p.setPen(QPen(QColor(120, 20, 20), 1));
-  for(const TransferFunction::Point& pt : _fct.points()) {
-    if(pt.first < _first || pt.first > _last)
-      continue;
-    const double x = (pt.first - _first) / (_last - _first) * (w - 1);
-    const double y = (1.0 - std::clamp(double(pt.second[3]), 0.0, 1.0)) * (plot - 1);
-    p.drawEllipse(QPointF(x, y), 3.5, 3.5);
-  }
+  for(const TransferFunction::Point& pt : _fct.points())
+    if(pt.first >= _first && pt.first <= _last)
+      p.drawEllipse(placeOf(pt.first, pt.second[3]), 3.5, 3.5);
 }
 
 }

@@ -12,7 +12,9 @@ namespace vlt {
 // The picture of a store's colour map over its values: the histogram of the voxels (log counts) in
 // grey, the function's opacity as a curve over it, and its colours as a band along the foot.
 // The picture spans the positions of setSpan from left to right (at first 0 to 1, the whole range
-// of the histogram), so that 8-bit values do not crowd into the first column.
+// of the histogram), so that 8-bit values do not crowd into the first column. A point is dragged
+// with the left button: pointDragged reports where the mouse puts it (position across, opacity up);
+// the view changes nothing itself.
 class TransferFunctionView : public QWidget {
   Q_OBJECT
 public:
@@ -34,13 +36,26 @@ public:
   QSize sizeHint() const override { return {400, 150}; }
   QSize minimumSizeHint() const override { return {120, 60}; }
 
+Q_SIGNALS:
+  void pointDragged(int index, double position, double opacity);
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  // The height of the curve's area above the colour band.
+  int plotHeight() const;
+  // Where a point is drawn, and the position and opacity at a place of the picture.
+  QPointF placeOf(double position, double opacity) const;
+  std::pair<double, double> valueAt(const QPointF& place) const;
+
   TransferFunction _fct;
   std::vector<double> _histogram;
   double _first = 0.0, _last = 1.0;
+  int _dragged = -1;  // the point held by the mouse
 };
 
 }

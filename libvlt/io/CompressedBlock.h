@@ -12,13 +12,22 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace vlt {
 
 constexpr std::size_t BlockRunBytes = std::size_t(1) << 20;
 
-// The block of n bytes at the zlib level (1 to 9). Throws std::bad_alloc when memory runs out.
+// Takes the next bytes of a block, in order, on the thread that compresses it.
+using BlockWriter = std::function<void(const char* bytes, std::size_t count)>;
+
+// The block of n bytes at the zlib level (1 to 9), handed to `write` piecemeal as its runs are
+// compressed: the calling thread writes while the others compress. Throws std::bad_alloc when
+// memory runs out, and passes on what `write` throws (nothing more is compressed then).
+void compressBlockTo(const char* data, std::size_t n, int level, const BlockWriter& write);
+
+// The same block in memory.
 QByteArray compressBlock(const char* data, std::size_t n, int level);
 
 // One block to inflate into its place: the block's bytes (length field included) and the bytes it

@@ -87,10 +87,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
       cl.geometry = true;
       ++i;
     } else if(cl.fileName.isEmpty()) {
-      cl.fileName = a;
-      const QString folder = QFileInfo(a).path();
-      if(!folder.isEmpty())
-        vlt::setCurrentPath(folder);
+      // Taken against the folder the program started in, before the current path moves to the
+      // file's own folder, so that a relative name is not resolved twice.
+      cl.fileName = QDir::cleanPath(QDir::current().absoluteFilePath(a));
+      vlt::setCurrentPath(QFileInfo(cl.fileName).path());
     }
   }
   return cl;

@@ -22,7 +22,8 @@ struct CommandLine {
 };
 
 // Reads the arguments from the second on; the first print-and-exit command (or a malformed value)
-// ends the reading. A file argument sets the layer's current path to its folder as it is met.
+// ends the reading. A file argument becomes an absolute name (against the folder the program was
+// started in) and sets the layer's current path to its folder as it is met.
 CommandLine parseCommandLine(const QStringList& arguments);
 CommandLine parseCommandLine(int argc, char** argv);
 

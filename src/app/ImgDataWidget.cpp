@@ -487,8 +487,13 @@ void ImgDataWidget::selectStack(const QString& stack, const QString& store)
   if(!_process || !_viewer)
     return;
   const int row = _model.stackNames().indexOf(stack);
-  if(row < 0)
+  if(row < 0) {
+    // A stack the running process has just made is listed by the reload after the run: shown then.
+    _shownType = store.isEmpty() ? "Stack" : "Store";
+    _shownName = store.isEmpty() ? stack : store;
+    _shownStack = store.isEmpty() ? QString() : stack;
     return;
+  }
   const QModelIndex a = _model.index(row, 0);
   QModelIndex chosen = a;
   QItemSelectionModel* selection = ui.imgDataTree->selectionModel();

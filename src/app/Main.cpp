@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     std::cerr << "You cannot use --run without specifying the starting --model" << std::endl;
 
   if(cl.geometry)
-    window->setGLSize(cl.width, cl.height);
+    window->setWindowSize(cl.width, cl.height);
 
   int code = 0;
   try {

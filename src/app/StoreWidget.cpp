@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace vlt {
 
@@ -144,6 +145,9 @@ void StoreWidget::editTransferFunction()
     t->updateHistogram(65536);
   _editor.changeHistogram(t->histogram());
   _editor.changeBounds(t->bounds());
+  // The editor serves every store: one of integer voxels gets the default range back.
+  const FloatMapping& floats = t->floatMapping();
+  _editor.changeValueRange(floats.mapped ? std::make_pair(floats.low, floats.high) : std::make_pair(0.0, 65535.0));
   _editor.setTransferFunction(t->transferFct());
   _editor.setDefaultTransferFunction(t->rangeTransferFct());
   const int result = _editor.exec();

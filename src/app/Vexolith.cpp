@@ -12,6 +12,7 @@
 #include "base/Information.h"
 #include "base/Progress.h"
 #include "base/QStringStream.h"
+#include "base/StringParsers.h"
 #include "core/ProcessData.h"
 #include "core/ProcessFactory.h"
 #include "core/ProcessThread.h"
@@ -47,7 +48,6 @@
 #include <iostream>
 
 QString Vexolith::AppDir;
-QLabel* Vexolith::ActiveStack = nullptr;
 
 namespace {
 
@@ -56,6 +56,24 @@ bool sameFile(const QFileInfo& a, const QFileInfo& b)
   if(a.exists() && b.exists())
     return a.canonicalFilePath() == b.canonicalFilePath();
   return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+}
+
+QString fileNote(const QString& file)
+{
+  return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
+}
+
+void addUnsavedStores(const vlt::Stack& stack, QStringList& names)
+{
+  for(const vlt::Store* store : stack.stores())
+    if(store && store->unsaved())
+      names << QString("store %1/%2%3").arg(stack.name(), store->name(), fileNote(store->file()));
+}
+
+QString unsavedText(const QStringList& unsaved)
+{
+  return QCoreApplication::translate("Vexolith", "These data were changed and are not saved:") + "\n  "
+         + unsaved.join("\n  ") + "\n";
 }
 
 }
@@ -126,8 +144,8 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
   settings.endGroup();
   fitToScreen(restored);
 
-  ActiveStack = new QLabel(this);
-  statusBar()->addPermanentWidget(ActiveStack, 0);
+  activeStack = new QLabel(this);
+  statusBar()->addPermanentWidget(activeStack, 0);
 
   loadControls();
   connectControlsOut();
@@ -157,8 +175,6 @@ Vexolith::~Vexolith()
   ui.Viewer->imgDataMap = nullptr;
   ui.Viewer->cutSurf = nullptr;
   vlt::Information::init(nullptr);
-  if(ActiveStack && ActiveStack->parent() == this)
-    ActiveStack = nullptr;
   vlt::processes.clear();
   for(const auto& factory : vlt::Registration::factories)
     if(factory)
@@ -281,11 +297,15 @@ void Vexolith::fitToScreen(bool restored)
   const QRect available = screen->availableGeometry();
   const QRect frame = frameGeometry();
   const QRect wanted = restored ? fittedGeometry(frame, available) : firstStartGeometry(frame.size(), available);
-  if(wanted == frame)
-    return;
+  if(wanted != frame)
+    setFrame(wanted, frame.size() - size());
+}
+
+void Vexolith::setFrame(const QRect& frame, const QSize& margins)
+{
   // The frame (title bar and borders) keeps its margins around the window's own area.
-  resize(wanted.size() - (frame.size() - size()));
-  move(wanted.topLeft());
+  resize(frame.size() - margins);
+  move(frame.topLeft());
 }
 
 void Vexolith::connectControlsOut()
@@ -362,31 +382,67 @@ void Vexolith::saveSettings()
 QStringList Vexolith::unsavedData() const
 {
   QStringList names;
-  const auto fileNote = [](const QString& file) {
-    return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
-  };
-  for(const vlt::Stack* stack : setupProcess->stacks()) {
-    if(!stack)
-      continue;
-    for(const vlt::Store* store : stack->stores())
-      if(store && store->unsaved())
-        names << QString("store %1/%2%3").arg(stack->name(), store->name(), fileNote(store->file()));
-  }
+  for(const vlt::Stack* stack : setupProcess->stacks())
+    if(stack)
+      addUnsavedStores(*stack, names);
   for(const vlt::Mesh* mesh : setupProcess->meshes())
     if(mesh && mesh->unsaved())
       names << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
   return names;
 }
 
+bool Vexolith::mayReplaceData(const vlt::Process& process)
+{
+  // A run changes the stores as they are read; its launch refuses the open anyway.
+  if(processThread)
+    return true;
+  const QString name = process.name();
+  const QString stackName = process.parm("Stack");
+  QStringList unsaved;
+  if(name == "Tools/System/Load View") {
+    // A view replaces every stack and mesh; the empty view of the start holds none yet.
+    if(!process.parm("File Name").isEmpty())
+      unsaved = unsavedData();
+  } else if(name.startsWith("Stack/System/Open") || name.startsWith("Stack/System/Import")
+            || name == "Stack/ITK/System/ITK Image Reader") {
+    // A volume goes into the stack's current store, and one of another size clears its other stores.
+    if(const vlt::Stack* stack = setupProcess->getStack(stackName, vlt::Process::CurrentStack))
+      addUnsavedStores(*stack, unsaved);
+  } else if((name == "Mesh/System/Open" || name == "Mesh/System/Import") && !vlt::stringToBool(process.parm("Add"))) {
+    if(const vlt::Mesh* mesh = setupProcess->getMesh(stackName, vlt::Process::CurrentStack))
+      if(mesh->unsaved())
+        unsaved << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+  }
+  if(unsaved.isEmpty())
+    return true;
+  const QString file = QFileInfo(process.parm("File Name")).fileName();
+  const QString text = unsavedText(unsaved)
+                       + (file.isEmpty() ? tr("Do you want to open without saving?")
+                                         : tr("Do you want to open %1 without saving?").arg(file));
+  return MessageBoxes::current().question(this, tr("Opening over unsaved information"), text,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+         == QMessageBox::Yes;
+}
+
 void Vexolith::closeEvent(QCloseEvent* event)
 {
+  // A run adds and deletes stores and complexes: it has ended before any of them is looked at.
+  // The end of one may start the next (a file named on the command line): that one is stopped too.
+  const vlt::Process* running = processThread && processThread->isRunning() ? processThread->process() : nullptr;
+  const QString stopped = running ? running->name() : QString();
+  while(processThread && processThread->isRunning())
+    stopRunningProcess();
+
   const QStringList unsaved = unsavedData();
   if(modifiedFlag || !unsaved.isEmpty()) {
     QString text;
+    // Declining keeps the window, not the run.
+    if(!stopped.isEmpty())
+      text = tr("The running process %1 was stopped.").arg(stopped) + " ";
     if(modifiedFlag)
-      text = tr("You haven't saved the current state of Vexolith.") + " ";
+      text += tr("You haven't saved the current state of Vexolith.") + " ";
     if(!unsaved.isEmpty())
-      text += tr("These data were changed and are not saved:") + "\n  " + unsaved.join("\n  ") + "\n";
+      text += unsavedText(unsaved);
     text += tr("Do you want to quit without saving?");
     const auto answer = MessageBoxes::current().question(this, tr("Closing with unsaved information"), text,
                                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
@@ -395,7 +451,6 @@ void Vexolith::closeEvent(QCloseEvent* event)
       return;
     }
   }
-  stopRunningProcess();
   ui.Viewer->quitting = true;
   saveSettings();
   QCoreApplication::quit();
@@ -406,8 +461,10 @@ void Vexolith::stopRunningProcess()
   if(!processThread || !processThread->isRunning())
     return;
   vlt::progressCancel();
-  // The worker may be waiting for the window to answer a system command: keep answering.
-  while(!processThread->wait(20))
+  // The worker may be waiting for the window to answer a system command: keep answering. The
+  // run's end may be handled among those answers, which clears the thread and deletes it later.
+  const QPointer<vlt::ProcessThread> thread = processThread;
+  while(thread && !thread->wait(20))
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -422,6 +479,22 @@ void Vexolith::setDebug(bool debug)
 void Vexolith::setGLSize(int width, int height)
 {
   resize(width + this->width() - ui.Viewer->width(), height + this->height() - ui.Viewer->height());
+}
+
+void Vexolith::setWindowSize(int width, int height)
+{
+  // Worked out from the size asked for: a shown window takes a new size only once the window
+  // system has answered.
+  const QRect frame = frameGeometry();
+  const QSize margins = frame.size() - size();
+  QRect wanted(frame.topLeft(), QSize(width, height) + margins);
+  // Grown from where it stood, the window may reach past the screen's edge.
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if(!screen)
+    screen = QGuiApplication::primaryScreen();
+  if(screen)
+    wanted = fittedGeometry(wanted, screen->availableGeometry());
+  setFrame(wanted, margins);
 }
 
 void Vexolith::about()

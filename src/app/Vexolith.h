@@ -65,7 +65,6 @@ public:
   ~Vexolith() override;
 
   static QString AppDir;
-  static QLabel* ActiveStack;
 
   vlt::Process* globalProcess();
   const vlt::Process* globalProcess() const;
@@ -104,6 +103,9 @@ public:
   void renameImgData(const QString& oldName, const QString& newName);
   QString currentStack() const;
   QString otherStack() const;
+  // A run is going and its worker is not waiting for the window: it may be writing any stack or
+  // mesh, so the window reads none of them until the worker asks or the run ends.
+  bool workerRunsFree() const;
 
   void setProjectFile(const QString& fileName);
   QString projectFile() const;
@@ -152,7 +154,10 @@ public Q_SLOTS:
   void autoOpen(const QString& fileName, const QString& stackName = QString());
   void autoRun();
   void execProcess(const QString& name, const QStringList& values);
+  // Sizes the window so that the viewer gets that size.
   void setGLSize(int width, int height);
+  // Sizes the window itself ("--geom"), kept on its screen.
+  void setWindowSize(int width, int height);
 
   void processDocs();
   void about();
@@ -282,11 +287,17 @@ private:
   // Keeps the window on its screen: the first start (restored false) takes at most 90 % of it,
   // centred; a restored geometry larger than the screen is shrunk to fit.
   void fitToScreen(bool restored);
+  // Puts the window's frame there, its own area inside the frame's margins.
+  void setFrame(const QRect& frame, const QSize& margins);
   void acceptAddedLibraries(const QStringList& paths);
   // Loads one file unless it is loaded already; the messages name it by displayName.
   void loadLibrary(const QString& path, const QString& displayName, size_t& previousCount);
   // The stores and meshes changed since they were last read or saved, one line each.
   QStringList unsavedData() const;
+  // Asks before an open replaces unsaved data: a view over any, a file opened into a stack with
+  // unsaved stores (a file of another size clears them all), or a mesh opened over an unsaved one;
+  // true when there is none, the process opens nothing, or the user goes on.
+  bool mayReplaceData(const vlt::Process& process);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
   void connectLaunchControls();
@@ -340,4 +351,7 @@ private:
   std::unique_ptr<vlt::CutSurf> cutSurf;
   QPointer<LabelEditorDlg> labelEditor;
   quint64 cudaHoldMem = 0;
+  // The active-stack text at the right of the status bar, which owns it: the pointer clears
+  // itself when the bar goes first in the window's destruction.
+  QPointer<QLabel> activeStack;
 };

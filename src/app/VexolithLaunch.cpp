@@ -140,6 +140,9 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
       MessageBoxes::current().critical(this, "Error during process initialization", "Parameters invalid");
       return false;
     }
+    // Asked once the file is chosen, which the process's own dialog may have done.
+    if(action == vlt::Process::run_action && !mayReplaceData(*runningProcess))
+      return false;
     if(action == vlt::Process::rewind_action) {
       const bool r = runningProcess->rewind(parent);
       updateStateFromProcess(runningProcess, true);
@@ -475,11 +478,11 @@ void Vexolith::updateCCData(const QString& stackName)
 
 void Vexolith::updateActiveText()
 {
-  if(!ActiveStack)
+  if(!activeStack)
     return;
   const vlt::Stack* stack = setupProcess->currentStack();
   if(!stack) {
-    ActiveStack->setText("No active stack");
+    activeStack->setText("No active stack");
     return;
   }
   QString text = QString("%1:%2 active").arg(stack->name(), stack->currentStoreName());
@@ -493,7 +496,7 @@ void Vexolith::updateActiveText()
       text += cells == 0 ? QString("no cells)") : QString("%1 cells)").arg(cells);
     }
   }
-  ActiveStack->setText(text);
+  activeStack->setText(text);
 }
 
 void Vexolith::modified(bool on) { modifiedFlag = on; }
@@ -536,10 +539,10 @@ vlt::ImgData* Vexolith::addImgData(const QString& name)
   connect(d, &vlt::ImgData::viewerUpdate, ui.Viewer, &VexolithViewer::viewerUpdate);
   connect(d, &vlt::ImgData::toggleEditLabels, ui.actionEditLabels, &QAction::trigger);
   connect(&d->updateTimer, &QTimer::timeout, d->mesh, &vlt::Mesh::updateCC);
-  // The mesh names a complex; the window renders the complexes of the whole stack. While the
-  // worker runs free it may be writing the mesh, so rendering waits for the refresh after the run.
+  // The mesh names a complex; the window renders the complexes of the whole stack, but not while
+  // the worker may be writing them: rendering then waits for the refresh after the run.
   connect(d->mesh, &vlt::Mesh::updateCCData, this, [this, d](const QString&) {
-    if(processThread && processThread->isRunning() && !setupProcess->processData()->workerWaiting)
+    if(workerRunsFree())
       return;
     // Reached from the event loop: a render process's failure must not leave through it.
     try {
@@ -588,6 +591,11 @@ void Vexolith::renameImgData(const QString& oldName, const QString& newName)
 }
 
 QString Vexolith::currentStack() const { return setupProcess->currentStackName(); }
+
+bool Vexolith::workerRunsFree() const
+{
+  return processThread && processThread->isRunning() && !setupProcess->processData()->workerWaiting;
+}
 
 QString Vexolith::otherStack() const
 {

@@ -18,6 +18,7 @@
 #include "draw/ImgData.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -79,9 +80,10 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   vlt::Colors::instance()->writeParms(out, "Colors");
   ui.Viewer->writeParms(out, "Main");
 
+  const QDir viewFolder = QFileInfo(projectFile()).absoluteDir();
   for(auto it = imgDataMap.cbegin(); it != imgDataMap.cend(); ++it)
     if(it.value())
-      it.value()->writeParms(out, it.key());
+      it.value()->writeParms(out, it.key(), viewFolder);
   if(cutSurf)
     cutSurf->writeParms(out, "Plane");
   vlt::ImgData::scaleBar.writeParms(out, "ScaleBar");
@@ -206,6 +208,7 @@ void Vexolith::readParms()
   if(palette.empty())
     palette = vlt::ColorMap::defaultLabelColors;
 
+  const QDir viewFolder = QFileInfo(file).absoluteDir();
   for(const QString& section : parms.sections("Stack")) {
     if(section == "Stack1" || section == "Stack2") {
       QString stackFile, workFile, meshFile;
@@ -215,7 +218,7 @@ void Vexolith::readParms()
       if(stackFile.isEmpty() && workFile.isEmpty() && meshFile.isEmpty())
         continue;
       if(vlt::ImgData* data = addImgData(section))
-        data->readParms(parms, section);
+        data->readParms(parms, section, viewFolder);
       continue;
     }
     const QStringList parts = section.split(':');
@@ -224,7 +227,7 @@ void Vexolith::readParms()
       continue;
     }
     if(vlt::ImgData* data = addImgData(parms.decoded(parts[1])))
-      data->readParms(parms, section);
+      data->readParms(parms, section, viewFolder);
   }
 
   if(cutSurf)

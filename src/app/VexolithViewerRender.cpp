@@ -109,9 +109,11 @@ void VexolithViewer::preDraw()
   gl()->glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
   initStackShaders();
-  // The stacks' stores decide the programs' colouring code: follow them first.
-  for(vlt::ImgData* d : dataObjects())
-    d->syncStack();
+  // The stacks' stores decide the programs' colouring code: follow them first, unless a run's worker
+  // may be writing them; a frame drawn meanwhile shows the textures they had.
+  if(!mainWindow || !mainWindow->workerRunsFree())
+    for(vlt::ImgData* d : dataObjects())
+      d->syncStack();
 
   auto build = [](vlt::Shader& s, const char* message) {
     if(!s.isCompiled() && !s.setupShaders())

@@ -64,32 +64,58 @@ AxisKey axisKey(double x, double inverseCell)
 
 std::uint32_t cellHash(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return fold(mix(mix(mix(x) ^ y) ^ z)); }
 
-// The slot of `hash` in a table of a power-of-two size: the one holding it, or the empty one
-// where it goes.
+// The slot of `hash` in a table of a power-of-two size: the one holding it, or the free one where
+// its probe ends. Slots whose chain has emptied stay taken, so that the probes of the hashes
+// placed beyond them still reach those.
 template <typename Table> std::size_t slotOf(const Table& table, std::uint32_t hash)
 {
   const std::size_t mask = table.size() - 1;
   for(std::size_t i = hash & mask;; i = (i + 1) & mask)
-    if(table[i].entry == 0 || table[i].hash == hash)
+    if(!table[i].taken || table[i].hash == hash)
       return i;
 }
 
-// Puts entry e (a number + 1) at the head of the chain of `hash`, the table at most half full.
+// The slot where `hash` goes: its own, else the first emptied one on its probe, else the free one.
+template <typename Table> std::size_t slotFor(const Table& table, std::uint32_t hash)
+{
+  const std::size_t mask = table.size() - 1;
+  std::size_t emptied = table.size();
+  for(std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const auto& s = table[i];
+    if(s.taken && s.hash == hash)
+      return i;
+    if(!s.taken)
+      return emptied < table.size() ? emptied : i;
+    if(s.entry == 0 && emptied == table.size())
+      emptied = i;
+  }
+}
+
+// Puts entry e (a number + 1) at the head of the chain of `hash`, the table at most half taken.
+// A rebuild drops the emptied slots and leaves it at most a quarter taken, so that emptied slots
+// cannot fill it.
 template <typename Table>
 void chainIn(Table& table, std::size_t& used, std::vector<std::uint32_t>& next, std::uint32_t hash, std::uint32_t e)
 {
   if(2 * (used + 1) > table.size()) {
-    Table grown(std::max<std::size_t>(64, 2 * table.size()));
-    std::swap(table, grown);
-    for(const auto& s : grown)
+    const std::size_t live =
+      std::size_t(std::count_if(table.begin(), table.end(), [](const auto& s) { return s.entry != 0; }));
+    std::size_t size = std::max<std::size_t>(64, table.size());
+    while(4 * live > size)
+      size *= 2;
+    Table rebuilt(size);
+    std::swap(table, rebuilt);
+    for(const auto& s : rebuilt)
       if(s.entry != 0)
         table[slotOf(table, s.hash)] = s;
+    used = live;
   }
-  auto& s = table[slotOf(table, hash)];
-  if(s.entry == 0) {
-    s.hash = hash;
+  auto& s = table[slotFor(table, hash)];
+  if(!s.taken) {
+    s.taken = true;
     ++used;
   }
+  s.hash = hash;
   next[e - 1] = s.entry;
   s.entry = e;
 }

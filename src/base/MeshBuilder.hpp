@@ -78,11 +78,12 @@ public:
   std::vector<std::vector<int>> volumeFaces;
 
 private:
-  // Open-addressing tables: a slot holds a 32-bit hash and the first entry of its chain (+1, 0 for
-  // empty). Hashes that meet share a chain, which only lists candidates.
+  // Open-addressing tables: a taken slot holds a 32-bit hash and the first entry of its chain (+1,
+  // 0 once the chain is empty). Hashes that meet share a chain, which only lists candidates.
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t entry = 0;
+    bool taken = false;
   };
 
   int volumeOf(int label);

@@ -3,6 +3,7 @@
 #include "ui_ManageAttrDlg.h"
 #include "ui_PlyCellGraphDlg.h"
 
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/QStringStream.h"
 #include "base/StringParsers.h"
@@ -18,8 +19,6 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-#include <tbb/concurrent_unordered_set.h>
 
 #include <iostream>
 #include <set>
@@ -350,7 +349,7 @@ void SaveAttributesCSV::unselectAll()
 
 namespace {
 
-using CellSet = tbb::concurrent_unordered_set<CCIndex>;
+using CellSet = ConcurrentSet<CCIndex>;
 
 // Erases the entries whose cell is not in the set; the keys are gathered first, so the walk
 // never meets an erased entry. Returns the number removed.

@@ -149,7 +149,7 @@ bool RenameCC::run()
 {
   const QString newName = parm("New Name");
   if(newName.isEmpty())
-    return false;
+    return setErrorMessage(QString("%1::run New Name empty").arg(name()));
   Mesh* mesh = currentMesh();
   if(!mesh)
     throw QString("%1 No current mesh").arg(name());

@@ -1,5 +1,7 @@
 #include "MeshProcessCreation.hpp"
 
+#include "StackProcessFrame.hpp"
+
 #include "algo/FaceAttr.h"
 #include "algo/Polygonizer.h"
 #include "base/Environment.h"
@@ -327,7 +329,7 @@ bool MarchingCubesSurface::run(Mesh& mesh, const Store& store, const QString& cc
     }
   }
   if(count == 0)
-    throw QString("%1::run No voxel reaches the threshold").arg(name());
+    throw thresholdMissedText(*this, store, _threshold, ThresholdTest::Reaches);
   Point3d box[2];
   for(int a = 0; a < 3; ++a) {
     box[0][a] = stack->origin()[a] + (double(lowIndex[a]) + 0.5) * stack->step()[a];

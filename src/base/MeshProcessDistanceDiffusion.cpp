@@ -6,6 +6,7 @@
 #include "cc/CCStructure.h"
 #include "data/AttributesImpl.h"
 #include "data/CCDrawParms.h"
+#include "data/CalcBounds.h"
 #include "data/ColorMapLookup.h"
 #include "data/Mesh.h"
 
@@ -377,6 +378,7 @@ bool MeshDiffusion::initialize(QWidget*)
   for(const auto& entry : *sourceSinkData)
     if(entry.second.fixed)
       (*diffusionData)[entry.first].concentration[0] = entry.second.amount;
+  fitRange = true;
 
   derivs.clear();
   derivs.push_back(diffusionDerivs);
@@ -406,10 +408,14 @@ bool MeshDiffusion::step()
   }
   faceAttrFromVertices(*cs, *signal, cs->cellsOfDimension(2));
   std::cerr << "Max concentration: " << most << std::endl;
-  if(newSignal) {
-    mesh->setSignalBounds(Vector<2, double>(0.0, most), signalName);
-    setSignal(*mesh, ccName, signalName, false, mesh->signalUnit(signalName), "Jet");
+  // The first step of each launch fits the range to its result; later steps keep what the user
+  // set since.
+  if(fitRange) {
+    mesh->setSignalBounds(calcBounds(*signal), signalName);
+    fitRange = false;
   }
+  if(newSignal)
+    setSignal(*mesh, ccName, signalName, false, mesh->signalUnit(signalName), "Jet");
   mesh->updateProperties(ccName);
 
   // Nothing to solve: the run has nothing left to do.
@@ -470,7 +476,10 @@ bool MeshSetSourceSink::run()
 void MeshSetSourceSink::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             AttrMap<CCIndex, SourceSinkData>& records, int label, double amount, bool clear)
 {
-  for(const CCIndex& v : selectedCells(cs, indexAttr, 0)) {
+  const std::vector<CCIndex> selected = selectedCells(cs, indexAttr, 0);
+  if(selected.empty())
+    setStatus(QString("%1: no cells selected").arg(name()));
+  for(const CCIndex& v : selected) {
     if(clear) {
       records.erase(v);
       continue;

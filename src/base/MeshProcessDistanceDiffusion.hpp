@@ -158,9 +158,10 @@ public:
 
 // "Mesh/Distance/Diffusion/Diffusion": a solver over the vertices of a complex with the two
 // providers it finds by name. initialize seeds the concentrations from the signal (and the fixed
-// amounts); each step solves once, writes the signal and returns whether the mean of the norms of
-// the last increment and derivative is still at or above "Converge Threshold". A convergence value
-// that is not a number (a diverged run) throws; a graph without vertices has converged.
+// amounts); each step solves once, writes the signal (the first step of a launch fits its display
+// range to the values) and returns whether the mean of the norms of the last increment and
+// derivative is still at or above "Converge Threshold". A convergence value that is not a number
+// (a diverged run) throws; a graph without vertices has converged.
 class MeshDiffusion : public SignalProcess, public Solver<Vector<1, double>> {
   Q_OBJECT
 public:
@@ -179,10 +180,13 @@ public:
   AttrMap<CCIndex, SourceSinkData>* sourceSinkData = nullptr;
   DiffusionDerivs<Vector<1, double>>* diffusionDerivs = nullptr;
   SourceSinkDerivs<Vector<1, double>>* sourceSinkDerivs = nullptr;
+  // The next step is the first of a launch.
+  bool fitRange = false;
 };
 
 // "Mesh/Distance/Set SourceSink": the selected vertices of the complex become fixed records with
-// the label and amount, or with Clear lose their records; then the display follows.
+// the label and amount, or with Clear lose their records; then the display follows. Without a
+// selected vertex nothing changes, and the status says so.
 class MeshSetSourceSink : public SignalProcess {
   Q_OBJECT
 public:

@@ -269,7 +269,7 @@ bool HodgeValues::run()
 bool HodgeValues::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, CellSignal& hodge)
 {
   if(!updateFaceGeometry(cs, indexAttr))
-    return false;
+    return setErrorMessage(errorText("A face has fewer than three vertices"));
   const CCIndexDataAttr& ia = indexAttr;
   const FaceTable table(cs);
   const std::vector<CCIndex>& faces = table.faces;
@@ -586,14 +586,16 @@ bool HodgeDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, doubl
 bool HodgeDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& sources,
                         double scale, CellSignal& hodge, CellSignal& init, CellSignal& output)
 {
-  const auto fail = [this](const char* what) {
-    std::cerr << QString(what).arg(name()).toStdString();
-    return false;
+  // A step that fails ends the run with the step's own reason.
+  const auto fail = [this](const char* step, const Process& p) {
+    return setErrorMessage(errorText(QString("%1 failed: %2").arg(step, p.errorMessage())));
   };
-  if(!HodgeInit(*this).run(cs, indexAttr, sources, init))
-    return fail("%1::run HodgeInit failed");
-  if(!HodgeValues(*this).run(cs, indexAttr, hodge))
-    return fail("%1::run HodgeValues failed");
+  HodgeInit initStep(*this);
+  if(!initStep.run(cs, indexAttr, sources, init))
+    return fail("HodgeInit", initStep);
+  HodgeValues valuesStep(*this);
+  if(!valuesStep.run(cs, indexAttr, hodge))
+    return fail("HodgeValues", valuesStep);
   if(!(scale > 0)) {
     // Twice the diagonal of the vertices' bounding box.
     P3 lo(Largest, Largest, Largest), hi(-Largest, -Largest, -Largest);
@@ -605,8 +607,9 @@ bool HodgeDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const
       }
     scale = 2 * norm(hi - lo);
   }
-  if(!HodgeDistanceField(*this).run(cs, indexAttr, scale, hodge, init, output))
-    return fail("%1::run HodgeDistanceField failed");
+  HodgeDistanceField fieldStep(*this);
+  if(!fieldStep.run(cs, indexAttr, scale, hodge, init, output))
+    return fail("HodgeDistanceField", fieldStep);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -125,7 +126,9 @@ Mesh& LineageProcess::currentMeshOr(const QString& failure) const
 
 AttrMap<int, int>& LineageProcess::requireLabelMap(Mesh& mesh, const QString& labeling) const
 {
-  AttrMap<int, int>* map = labeling.isEmpty() ? nullptr : mesh.labelMap(labeling);
+  if(labeling.isEmpty())
+    throw errorText("No labeling");
+  AttrMap<int, int>* map = mesh.labelMap(labeling);
   if(!map)
     throw errorText("Labeling cannot be Labels");
   return *map;
@@ -291,8 +294,6 @@ bool ResetParents::run()
 
 bool ResetParents::run(Mesh& mesh, const QString& labeling)
 {
-  if(labeling.isEmpty())
-    return false;
   requireLabelMap(mesh, labeling).clear();
   for(const QString& heat : mesh.heatAttrList(labeling))
     mesh.heatErase(heat, labeling);
@@ -433,8 +434,6 @@ bool SetParent::run()
 bool SetParent::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
                     int parentLabel)
 {
-  if(labeling.isEmpty())
-    return false;
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   for(int d = 3; d >= 2; --d)
     for(CCIndex c : cellsIfAny(cs, d))
@@ -467,8 +466,6 @@ bool SelectParents::run()
 bool SelectParents::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
                         int parentLabel)
 {
-  if(labeling.isEmpty())
-    return false;
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   for(CCIndex v : cellsIfAny(cs, 3))
     if(map[indexAttr[v].label] == parentLabel)
@@ -579,9 +576,16 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
 {
   if(!(radius > 0))
     throw errorText("Search radius must be > 0");
+  // A face centre that is not finite (from a vertex that is not) finds no face and is found by none;
+  // it stays out of its label's centroid as well.
+  std::size_t leftOut = 0;
   AttrMap<int, CellLabelData> cells;
   for(CCIndex f : cellsIfAny(otherCs, 2)) {
     const CCIndexData& r = otherIndexAttr[f];
+    if(!PointGrid::finite(r.pos) || !std::isfinite(r.measure)) {
+      ++leftOut;
+      continue;
+    }
     CellLabelData& cell = cells[getLabel(r.label, otherMap)];
     cell.position += r.pos * r.measure;
     cell.area += r.measure;
@@ -608,6 +612,10 @@ bool GrabLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, AttrMap<
   const double reach = (radius + spread) * (1 + 1e-9);
 
   const std::vector<CCIndex> faces = cellsIfAny(cs, 2);
+  for(CCIndex f : faces)
+    leftOut += !PointGrid::finite(indexAttr[f].pos);
+  if(leftOut > 0)
+    setStatus(QString("Grab Labels: %1 faces with a non-finite position left out").arg(qulonglong(leftOut)));
   std::vector<int> nearest(faces.size(), 0);
   const double radius2 = radius * radius;
   parallelCells(faces.size(), [&](std::size_t i) {

@@ -36,7 +36,8 @@ protected:
   Mesh& currentMeshOr(const QString& failure) const;
   // The mesh of "Stack" ("Invalid stack name or no current stack: %2") and its complex of "CC Name".
   Mesh& stackMesh(const QString& parameter = QStringLiteral("Stack"), int flags = CurrentStack);
-  // The map of a labeling that must have one: "Labeling cannot be Labels" for "Labels".
+  // The map of a labeling that must have one: "No labeling" for an empty name, "Labeling cannot be
+  // Labels" for "Labels".
   AttrMap<int, int>& requireLabelMap(Mesh& mesh, const QString& labeling) const;
 };
 

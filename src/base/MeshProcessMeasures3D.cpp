@@ -220,6 +220,8 @@ bool MeasureSurfaceArea::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCInd
                              AttrMap<int, double>& heat)
 {
   heat.clear();
+  // Readers and moves leave the face records as they were: the areas come from the vertices.
+  updateFaceGeometry(cs, indexAttr);
   for(CCIndex v : activeVolumes(cs, indexAttr)) {
     double& sum = heat[mesh.getLabel(indexAttr[v].label)];
     for(CCIndex f : cs.bounds(v))
@@ -523,6 +525,8 @@ bool MeasureCellWallSignal::run(Mesh&, CCStructure& cs, AttrMap<CCIndex, CCIndex
   const AttrMap<CCIndex, double> input = signal;
   const bool total = mode == "Total";
   output.clear();
+  // The weights are the faces' areas, made from the vertices as for Surface Area.
+  updateFaceGeometry(cs, indexAttr);
   std::map<std::pair<int, int>, double> sums, weights;
   for(CCIndex f : cs.cellsOfDimension(2)) {
     const double w = total ? 1.0 : indexAttr[f].measure;
@@ -587,6 +591,8 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
   nuclei.clear();
   const bool ignoreZ = stringToBool(parm("Ignore Z"));
 
+  // The distances start at the faces' centres, made from the vertices as for Surface Area.
+  updateFaceGeometry(cs, indexAttr);
   HostVector<Vector<3, float>> vertices, normals;
   HostVector<Vector<3, unsigned>> triangles;
   for(CCIndex v : cs.cellsOfDimension(3)) {

@@ -106,7 +106,10 @@ bool convert(Process& p, const QString& outputParm, const QString& suffix,
   CCStructure& out = mesh.ccStructure(output);
   const bool ok = into(in, out);
   mesh.updateAll(output, true);
-  return ok;
+  if(!ok)
+    return p.setErrorMessage(
+      QString("%1::run Cell complex %2 cannot be converted (see the reason on standard error)").arg(p.name(), source));
+  return true;
 }
 
 bool toCCF(const CCStructure& in, CCStructure& out) { return ccToCCF(in, out, false, 0.0); }
@@ -219,7 +222,10 @@ bool UpdateGeometry::run()
   const QString name = requireComplex(mesh, "No current mesh");
   const bool ok = run(mesh.ccStructure(name), mesh.indexAttr());
   mesh.updatePositions(name);
-  return ok;
+  if(!ok)
+    return setErrorMessage(
+      QString("%1::run A face of cell complex %2 has fewer than three vertices").arg(this->name(), name));
+  return true;
 }
 
 bool UpdateGeometry::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
@@ -346,7 +352,10 @@ bool CellComplexRepair::run()
   const QString name = requireComplex(mesh, "CellComplexRepair::run No current cell complex");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updateAll(name, true);
-  return createBorderFlips(ensureCCF(cs));
+  if(!createBorderFlips(ensureCCF(cs)))
+    return setErrorMessage(QString("%1::run The border of cell complex %2 could not be closed (see standard error)")
+                             .arg(this->name(), name));
+  return true;
 }
 
 // ---- Delete Hanging Cells ----------------------------------------------------------------------

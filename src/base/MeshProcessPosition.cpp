@@ -322,7 +322,9 @@ bool ShrinkMesh::run(CCStructure& cs, CCIndexDataAttr& indexAttr, double distanc
     CCIndexData& d = indexAttr[v];
     d.pos -= distance * d.nrml;
   }
-  return !vertices.empty();
+  if(vertices.empty())
+    return setErrorMessage(QString("%1::run The cell complex has no vertices to move").arg(name()));
+  return true;
 }
 
 // ---- ScaleMesh -------------------------------------------------------------------------------

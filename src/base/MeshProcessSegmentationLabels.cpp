@@ -340,7 +340,9 @@ bool MeshCopyLabeling::run()
     }
     destinationMap[label] = value;
   }
-  return !labels.empty();
+  if(labels.empty())
+    return setErrorMessage(errorText("No active faces whose labels to copy", "::"));
+  return true;
 }
 
 // ---- Label propagation ----------------------------------------------------------------------

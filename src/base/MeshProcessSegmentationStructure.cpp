@@ -1,13 +1,11 @@
 #include "MeshProcessSegmentationStructure.hpp"
 
 #include "algo/CellSets.h"
+#include "base/ConcurrentSet.h"
 #include "base/StringParsers.h"
 #include "cc/CCAdjacency.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
-
-#include <tbb/concurrent_unordered_set.h>
-#include <tbb/scalable_allocator.h>
 
 #include <QRegularExpression>
 
@@ -220,7 +218,7 @@ bool MeshMergeBorderLabels::run(Mesh& mesh, const QString& ccName)
   const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
 
   // The set's order (by the label's bits read from the lowest up) picks the merged label.
-  using LabelSet = tbb::concurrent_unordered_set<int, std::hash<int>, std::equal_to<int>, tbb::scalable_allocator<int>>;
+  using LabelSet = ConcurrentSet<int, ScalableAllocator<int>>;
   LabelSet border;
   parallelCells(faces.size(), [&](std::size_t i) {
     for(CCIndex v : cs.incidentCells(faces[i], 0))
@@ -230,7 +228,7 @@ bool MeshMergeBorderLabels::run(Mesh& mesh, const QString& ccName)
       }
   });
   if(border.empty())
-    return false;
+    return setErrorMessage(errorText(QString("No face of cell complex %1 touches its border").arg(ccName)));
   const int merged = *border.begin() != 0 ? *border.begin() : mesh.nextLabel();
   parallelCells(faces.size(), [&](std::size_t i) {
     if(border.count(records[faces[i]].label))

@@ -7,14 +7,13 @@
 #include "algo/CellSets.h"
 #include "algo/LabelPropagation.h"
 #include "algo/UpdateGeometry.h"
+#include "base/ConcurrentSet.h"
 #include "base/StringParsers.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
-
-#include <tbb/concurrent_unordered_set.h>
 
 #include <iostream>
 #include <limits>
@@ -226,12 +225,12 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
     const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);
     // Unlabelled faces, then the labelled faces beside one of them: the second pass reads the
     // first pass's faces only, so it works on a copy.
-    tbb::concurrent_unordered_set<CCIndex> open;
+    ConcurrentSet<CCIndex> open;
     parallelCells(faces.size(), [&](std::size_t i) {
       if(indexAttr[faces[i]].label < 1)
         open.insert(faces[i]);
     });
-    const tbb::concurrent_unordered_set<CCIndex> unlabelled = open;
+    const ConcurrentSet<CCIndex> unlabelled = open;
     parallelCells(faces.size(), [&](std::size_t i) {
       if(indexAttr[faces[i]].label < 1)
         return;

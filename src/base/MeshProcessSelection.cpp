@@ -216,11 +216,11 @@ bool MeshPasteSelection::run(CCIndexDataAttr& indexAttr)
 {
   QClipboard* board = clipboard();
   if(!board)
-    return false;
+    return setErrorMessage(errorText("No clipboard"));
   QString text;
   runOnGuiThread([board, &text] { text = board->text(QClipboard::Clipboard); });
   if(text.isEmpty())
-    return false;
+    return setErrorMessage(errorText("The clipboard holds no cells"));
   selectExisting(indexAttr, parseCellIndices(text));
   return true;
 }

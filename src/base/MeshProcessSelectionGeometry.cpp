@@ -1,5 +1,6 @@
 #include "MeshProcessSelectionGeometry.hpp"
 
+#include "algo/PointGrid.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
 #include "cc/CellTupleG.h"
@@ -317,9 +318,16 @@ bool MeshSelectByDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr
     if(d != 1)
       for(CCIndex c : selectedCells(cs, indexAttr, d))
         sourceCells.insert(c);
+  // A position that is not finite has no place in the grid: such a source reaches nothing and
+  // such a cell is not selected.
+  std::set<CCIndex> leftOut;
   std::vector<P3> positions;
-  for(CCIndex c : sourceCells)
-    positions.push_back(indexAttr[c].pos);
+  for(CCIndex c : sourceCells) {
+    if(PointGrid::finite(indexAttr[c].pos))
+      positions.push_back(indexAttr[c].pos);
+    else
+      leftOut.insert(c);
+  }
   // The largest double means no maximum.
   const Sources sources(std::move(positions),
                         maxDist >= std::numeric_limits<double>::max() ? std::numeric_limits<double>::infinity() : maxDist);
@@ -329,11 +337,18 @@ bool MeshSelectByDistance::run(const CCStructure& cs, CCIndexDataAttr& indexAttr
     if(d != 1)
       for(CCIndex c : cellsOf(cs, d)) {
         CCIndexData& r = indexAttr[c];
-        if(!r.selected && sources.anyWithin(r.pos, minDist)) {
+        if(r.selected)
+          continue;
+        if(!PointGrid::finite(r.pos))
+          leftOut.insert(c);
+        else if(sources.anyWithin(r.pos, minDist)) {
           r.selected = true;
           ++count;
         }
       }
+  if(!leftOut.empty())
+    setStatus(
+      QString("Select By Distance: %1 cells with a non-finite position left out").arg(qulonglong(leftOut.size())));
   std::cerr << count << " cells selected within distance of " << sources.size() << " cells" << std::endl;
   return true;
 }

@@ -62,8 +62,9 @@ public:
   bool run() override;
   // Selects each unselected cell of the select dimensions whose position lies within [minDist,
   // maxDist] (both inclusive) of the position of some selected cell of the source dimensions, the
-  // sources taken before any change. Edges take part on neither side. Reports the counts on
-  // standard error. True.
+  // sources taken before any change. Edges take part on neither side, nor do cells whose position
+  // is not finite (their number goes to the status line). Reports the counts on standard error.
+  // True.
   bool run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<int>& cellDims,
            const std::vector<int>& selectDims, double minDist, double maxDist);
 };

@@ -8,6 +8,7 @@
 #include "data/Mesh.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 #include <iostream>
@@ -87,7 +88,13 @@ bool MeshSelectLabel::run(const CCStructure& cs, CCDrawParms& drawParms, CCIndex
           changed = true;
         }
       }
-  return changed;
+  if(!changed) {
+    QStringList names;
+    for(int label : labels)
+      names << QString::number(label);
+    return setErrorMessage(errorText(QString("No cell left to select with label %1").arg(names.join(' '))));
+  }
+  return true;
 }
 
 MeshSelectBetweenLabels::MeshSelectBetweenLabels(const Process& parent) : SelectionProcess(parent)
@@ -133,7 +140,10 @@ bool MeshSelectBetweenLabels::run(const CCStructure& cs, CCIndexDataAttr& indexA
     }
   }
   std::cerr << count << ' ' << (dim == 0 ? "Vertices" : "Faces") << " selected" << std::endl;
-  return count > 0;
+  if(count == 0)
+    return setErrorMessage(
+      errorText(QString("No cell left to select between labels %1 and %2").arg(first).arg(second)));
+  return true;
 }
 
 // ---- Select Cell Edges ---------------------------------------------------------------------------

@@ -148,7 +148,7 @@ bool MeshSelectBorderVertices::run(const CCStructure& cs, CCIndexDataAttr& index
   const std::vector<CCIndex>& vertices = cellsOf(cs, 0);
   const auto start = std::find_if(vertices.begin(), vertices.end(), [&cs](CCIndex v) { return cs.onBorder(v); });
   if(start == vertices.end())
-    return false;
+    return setErrorMessage(errorText("The cell complex has no vertex on its border"));
   const CCIndex s = *start;
   const double d = std::max(spacing, 0.0);
   const CCIndexDataAttr& ia = indexAttr;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace vlt {
 
@@ -53,10 +52,8 @@ bool MeshRescaleSignal::run(const std::vector<CCIndex>& cells, const AttrMap<CCI
                             const AttrMap<CCIndex, double>& signal, bool zeroRef, double percentile, double minimum,
                             double maximum, Vector<2, double>& range)
 {
-  if(cells.empty()) {
-    std::cerr << errorText("Empty cells vector, nothing to do") << std::endl;
-    return false;
-  }
+  if(cells.empty())
+    return setErrorMessage(errorText("Empty cells vector, nothing to do"));
   if(!(percentile > 0.0)) {
     range = Vector<2, double>(minimum, maximum);
     return true;
@@ -179,7 +176,6 @@ bool MeshCombineSignals::run(const CCStructure&, const AttrMap<CCIndex, CCIndexD
       keys.push_back(entry.first);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  result.clear();
 
   enum class Op { Add, Subtract, Average, Multiply, Ratio };
   const QString lower = operation.toLower();
@@ -194,10 +190,9 @@ bool MeshCombineSignals::run(const CCStructure&, const AttrMap<CCIndex, CCIndexD
     op = Op::Multiply;
   else if(lower == QLatin1String("ratio"))
     op = Op::Ratio;
-  else {
-    std::cerr << errorText(QString("Invalid operation: %1").arg(operation)) << std::endl;
-    return false;
-  }
+  else
+    return setErrorMessage(errorText(QString("Invalid operation: %1").arg(operation)));
+  result.clear();
 
   for(CCIndex c : keys) {
     const double a = signal1[c], b = signal2[c];

@@ -154,7 +154,9 @@ bool MeshSetSignalUnit::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
   const QString signalName = parm("Signal Name").isEmpty() ? mesh.signal() : parm("Signal Name");
-  return mesh.setSignalUnit(parm("Signal Unit"), signalName);
+  if(!mesh.setSignalUnit(parm("Signal Unit"), signalName))
+    return setErrorMessage(errorText("No signal name and no current signal"));
+  return true;
 }
 
 // ---- MeshDeleteSignal -----------------------------------------------------------------------

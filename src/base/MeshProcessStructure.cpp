@@ -4,6 +4,7 @@
 #include "algo/Smoothing.h"
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <tbb/concurrent_unordered_set.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -27,7 +26,7 @@ namespace vlt {
 namespace {
 
 using Split = ccf::SplitStructG<CCIndex>;
-using ConcurrentCells = tbb::concurrent_unordered_set<CCIndex>;
+using ConcurrentCells = ConcurrentSet<CCIndex>;
 
 // The current mesh and its current complex, or the texts the structure processes throw.
 struct CurrentComplex {
@@ -131,12 +130,12 @@ bool SubdivideTriangles::run()
   const int before = int(cs.cellsOfDimension(2).size());
   const bool result = subdivideTriangles(cs, ia, activeFaces(cs, ia), &hook);
   setStatus(QString("%1 new triangles created").arg(int(cs.cellsOfDimension(2).size()) - before), true);
-  if(result) {
-    c.mesh->updateAll(c.ccName, true);
-    if(stringToBool(parm("Copy to Faces")))
-      faceAttrFromVertices(*c.mesh, cs, cs.cellsOfDimension(2));
-  }
-  return result;
+  if(!result)
+    return setErrorMessage(QString("%1::run No active triangle to subdivide").arg(name()));
+  c.mesh->updateAll(c.ccName, true);
+  if(stringToBool(parm("Copy to Faces")))
+    faceAttrFromVertices(*c.mesh, cs, cs.cellsOfDimension(2));
+  return true;
 }
 
 // ---- SubdivideLabelBorders -------------------------------------------------------------------
@@ -182,7 +181,7 @@ bool SubdivideLabelBorders::run(CCStructure& cs, CCIndexDataAttr& indexAttr, Sub
     }
   });
   if(borderVertices.empty())
-    return false;
+    return setErrorMessage(QString("%1::run The cell complex has no label border").arg(name()));
 
   // Each border vertex is written by its own iteration; the faces around them are collected first
   // and written once each afterwards, so no two threads write one record.
@@ -194,10 +193,12 @@ bool SubdivideLabelBorders::run(CCStructure& cs, CCIndexDataAttr& indexAttr, Sub
       borderFaces.insert(f);
   });
   if(borderFaces.empty())
-    return false;
+    return setErrorMessage(QString("%1::run No face lies on the label borders").arg(name()));
   const std::vector<CCIndex> faces(borderFaces.begin(), borderFaces.end());
   parallelFor(faces.size(), [&](std::size_t i) { indexAttr[faces[i]].label = 0; });
-  return subdivideTriangles(cs, indexAttr, faces, hook);
+  if(!subdivideTriangles(cs, indexAttr, faces, hook))
+    return setErrorMessage(QString("%1::run No triangle on the label borders to subdivide").arg(name()));
+  return true;
 }
 
 // ---- SubdivideBisectTriangle and SubdivideBisectWedge ----------------------------------------
@@ -356,7 +357,11 @@ bool MergeFaces::run()
   if(result)
     c.mesh->updateAll(c.ccName, true);
   setStatus(QString("Merged %1 faces").arg(before - int(cs.cellsOfDimension(2).size())), true);
-  return result;
+  if(!result)
+    return setErrorMessage(QString("%1::run The selected faces cannot be merged: select two or more faces joined by "
+                                   "single edges")
+                             .arg(name()));
+  return true;
 }
 
 // ---- MirrorFaces -----------------------------------------------------------------------------
@@ -496,9 +501,8 @@ bool SubdivideBorders3D::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const 
     }
     Split split(face, CCIndex::UNDEF, CCIndex::UNDEF, CCIndex::UNDEF);
     if(!splitFace(cs, split, centre, partner, nullptr)) {
-      warn(QString("%1::run Split face failed").arg(name()));
       noteBad(face);
-      return false;
+      return setErrorMessage(QString("%1::run Split face failed for face: %2").arg(name()).arg(qulonglong(face.value)));
     }
     updateFaceGeometry(cs, indexAttr, split.childP);
     updateFaceGeometry(cs, indexAttr, split.childN);
@@ -548,7 +552,7 @@ bool SplitEdges::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vec
 {
   const int count = splitEdges(cs, indexAttr, edges, hook);
   if(count == 0)
-    return false;
+    return setErrorMessage(QString("%1::run No active edge to split").arg(name()));
   setStatus(QString("%1 edges split").arg(count), true);
   return true;
 }
@@ -597,7 +601,7 @@ bool SubdivideAdaptiveBySignal::run(CCStructure& cs, CCIndexDataAttr& indexAttr,
                                     double lowPercentile, double highPercentile, Subdivide* hook)
 {
   if(faces.empty())
-    return false;
+    return setErrorMessage(QString("%1::run No active faces").arg(name()));
   if(lowPercentile >= highPercentile)
     throw QString("%1::run Low percentile must be lower than high").arg(name());
   if(lowPercentile < 0)
@@ -614,10 +618,8 @@ bool SubdivideAdaptiveBySignal::run(CCStructure& cs, CCIndexDataAttr& indexAttr,
   const long highIndex = std::min(long(n - 1), long(highPercentile / 100.0 * g + 0.5));
   const double low = values[std::size_t(lowIndex)], high = values[std::size_t(highIndex)];
   const double range = high - low;
-  if(std::abs(range) < 1e-6) {
-    warn(QString("%1::run No signal variance").arg(name()));
-    return false;
-  }
+  if(std::abs(range) < 1e-6)
+    return setErrorMessage(QString("%1::run No signal variance").arg(name()));
 
   std::vector<CCIndex> chosen;
   for(CCIndex f : faces) {
@@ -631,9 +633,9 @@ bool SubdivideAdaptiveBySignal::run(CCStructure& cs, CCIndexDataAttr& indexAttr,
     if(!(target > indexAttr[f].measure))
       chosen.push_back(f);
   }
-  if(chosen.empty())
-    return false;
-  return subdivideTriangles(cs, indexAttr, chosen, hook);
+  if(chosen.empty() || !subdivideTriangles(cs, indexAttr, chosen, hook))
+    return setErrorMessage(QString("%1::run No triangle is larger than the area its signal allows").arg(name()));
+  return true;
 }
 
 // ---- SplitQuads ------------------------------------------------------------------------------
@@ -659,7 +661,7 @@ bool SplitQuads::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vec
       warn(QString("%1::run Split quad failed").arg(name()));
   });
   if(count == 0)
-    return false;
+    return setErrorMessage(QString("%1::run No active quad was split").arg(name()));
   setStatus(QString("%1 quads split").arg(count), true);
   return true;
 }
@@ -704,7 +706,7 @@ bool TriangulateFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const st
     ++triangulated;
   });
   if(triangulated == 0 && edgesSplit == 0)
-    return false;
+    return setErrorMessage(QString("%1::run No face was triangulated and no edge split").arg(name()));
   setStatus(QString("%1 faces triangulated, %2 edges split").arg(triangulated).arg(edgesSplit), true);
   return true;
 }
@@ -748,7 +750,8 @@ bool DivideFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::ve
       warn(QString("%1::run Split face failed for face: %2").arg(name()).arg(qulonglong(f.value)));
   });
   if(count == 0)
-    return false;
+    return setErrorMessage(
+      QString("%1::run No active face was divided: each needs two selected vertices to divide it at").arg(name()));
   setStatus(QString("%1 faces divided").arg(count), true);
   return true;
 }

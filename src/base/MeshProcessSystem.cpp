@@ -21,10 +21,12 @@
 #include "data/ColorMapLookup.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
+#include "data/Store.h"
 #include "io/SaveFile.h"
 
 #include <QByteArray>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -874,6 +876,19 @@ Mesh* saveTarget(Process& p, const char* where)
 }
 }
 
+QString proposedMeshFile(const Mesh& mesh, const Stack* stack, const QString& viewFile)
+{
+  if(!mesh.file().isEmpty())
+    return mesh.file();
+  const Store* store = stack ? stack->stores().value(Stack::MainStore, nullptr) : nullptr;
+  if(store && !store->file().isEmpty()) {
+    const QFileInfo data(absoluteFilePath(store->file()));
+    return data.dir().filePath(data.completeBaseName() + ".vltm");
+  }
+  const QDir folder = viewFile.isEmpty() ? QDir(currentPath()) : QFileInfo(viewFile).absoluteDir();
+  return folder.filePath(mesh.name() + ".vltm");
+}
+
 bool MeshSave::initialize(QWidget* parent)
 {
   Mesh* mesh = saveTarget(*this, "initialize");
@@ -883,6 +898,9 @@ bool MeshSave::initialize(QWidget* parent)
   setParm("File Name", file);
   if(!parent)
     return true;
+  // A mesh that has no file yet is offered one; only a user's choice writes it.
+  if(file.isEmpty())
+    file = stripCurrentDir(proposedMeshFile(*mesh, stacks().value(mesh->name(), mesh->stack()), this->file()));
 
   QDialog dialog(parent);
   Ui::SaveMeshDialog form;

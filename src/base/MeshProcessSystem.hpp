@@ -34,6 +34,11 @@ QList<int> extractVersion(QIODevice& device);
 // stack's main frame.
 Vector<3, double> realPos(const Vector<3, double>& pos, bool scaled, bool transform, const Stack& stack);
 
+// A file to offer when a mesh is saved: its own file, else one beside its stack's data (the main
+// store's file with ".vltm"), else one named after the stack in the view file's folder, or in the
+// current folder while there is no view file.
+QString proposedMeshFile(const Mesh& mesh, const Stack* stack, const QString& viewFile);
+
 // The signed 1-based reference of the triangle (e, a, b) seen from a cell, e being its smallest
 // vertex: a new face (appended to faces and faceVertices) is +k, one met before is -k.
 int getFace(AttrMap<Vector<3, unsigned>, int>& table, unsigned e, unsigned a, unsigned b, std::vector<CCIndex>& faces,

@@ -22,9 +22,9 @@ bool loadCellGraphPLYGeneral(Mesh& mesh, const QString& fileName)
 {
   PlyFile ply;
   if(!ply.parseHeader(fileName))
-    throw QString("Cannot parse PLY file header");
+    throw QString("Cannot parse PLY file header: %1").arg(ply.errorString());
   if(!ply.parseContent())
-    throw QString("Unable to parse contents of PLY file");
+    throw QString("Unable to parse contents of PLY file: %1").arg(ply.errorString());
   const PlyFile::Element* vertex = ply.element("vertex");
   if(!vertex)
     throw QString("The cell graph file %1 has no vertex element").arg(fileName);

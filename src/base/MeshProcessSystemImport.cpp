@@ -221,10 +221,8 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
 bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transform, bool, bool tetraFaces)
 {
   PlyFile ply;
-  if(!ply.parseHeader(fileName)) {
-    std::cerr << "loadPly " << ply.errorString() << std::endl;
-    throw QString("loadPly Cannot parse PLY file header");
-  }
+  if(!ply.parseHeader(fileName))
+    throw QString("loadPly Cannot parse PLY file header: %1").arg(ply.errorString());
   PlyFile::Element* vertexEl = ply.element("vertex");
   if(!vertexEl)
     throw QString("loadPly No vertex element in PLY file");
@@ -266,10 +264,8 @@ bool loadPly(Mesh& mesh, CCStructure& cs, const QString& fileName, bool transfor
   }
   const ValueProps volumeValues(volumeEl);
 
-  if(!ply.parseContent()) {
-    std::cerr << "loadPly " << ply.errorString() << std::endl;
-    throw QString("loadPly Unable to parse contents of PLY file");
-  }
+  if(!ply.parseContent())
+    throw QString("loadPly Unable to parse contents of PLY file: %1").arg(ply.errorString());
 
   checkCounts(vertexEl->count());
   const float* x = px->values<float>();

@@ -2,6 +2,7 @@
 
 #include "ui_RenameDlg.h"
 
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/StringParsers.h"
 #include "cc/CCEdit.h"
@@ -10,8 +11,6 @@
 
 #include <QDialog>
 #include <QLineEdit>
-
-#include <tbb/concurrent_unordered_set.h>
 
 #include <exception>
 #include <mutex>
@@ -153,7 +152,7 @@ bool ResetMesh::run()
 
 namespace {
 
-using CellSet = tbb::concurrent_unordered_set<CCIndex>;
+using CellSet = ConcurrentSet<CCIndex>;
 
 // Runs pred over the cells in parallel and adds those it accepts to D. An exception thrown by the
 // complex in any thread ends the pass and is raised again on the calling thread.
@@ -303,7 +302,10 @@ bool DeleteSelection::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexA
   }
 
   const std::set<CCIndex> ordered(D.begin(), D.end());
-  return deleteCells(cs, ordered);
+  if(!deleteCells(cs, ordered))
+    return setErrorMessage(
+      QString("%1::run Some selected cells stay: they bound cells that are not deleted").arg(name()));
+  return true;
 }
 
 bool DeleteSelection::rewind(QWidget*)

@@ -1,8 +1,10 @@
 #include "StackProcessCanvas.hpp"
 
 #include "CImgBridge.hpp"
+#include "StackProcessFrame.hpp"
 
 #include "algo/VoxelKernels.h"
+#include "base/ConcurrentSet.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
@@ -14,9 +16,6 @@
 #include "geom/FrameMatrix.h"
 
 #include <QGLViewer/manipulatedFrame.h>
-
-#include <tbb/concurrent_unordered_set.h>
-#include <tbb/scalable_allocator.h>
 
 #include <algorithm>
 #include <climits>
@@ -70,7 +69,7 @@ void commitCanvas(Stack& stack, StoreData& prepared, const Vector<3, unsigned>& 
 
 int progressValue(quint64 v) { return int(std::min<quint64>(v, INT_MAX)); }
 
-using LabelSet = tbb::concurrent_unordered_set<int, std::hash<int>, std::equal_to<int>, tbb::scalable_allocator<int>>;
+using LabelSet = ConcurrentSet<int, ScalableAllocator<int>>;
 
 }
 
@@ -485,7 +484,7 @@ bool AutoTrim::run(Stack& stack, Store& store, int threshold)
       }
     }
   if(lo[0] > hi[0])
-    throw QString("%1::run Trimming would create a volume of size 0, is the image empty?").arg(name());
+    throw thresholdMissedText(*this, store, threshold, ThresholdTest::Exceeds);
 
   const Vector<3, unsigned> newSize(hi[0] - lo[0] + 1, hi[1] - lo[1] + 1, hi[2] - lo[2] + 1);
   if(newSize == size) {

@@ -182,6 +182,7 @@ bool BinarizeStack::run()
 bool BinarizeStack::run(const Store& input, Store& output, ushort threshold)
 {
   const size_t n = requireStoreVoxels(*this, input, output);
+  requireVoxelPasses(*this, input, threshold, ThresholdTest::Exceeds);
   const HostVector<ushort>& in = input.data();
   HostVector<ushort>& out = output.data();
   progressStart("Binarize stack", 100, true);
@@ -666,6 +667,8 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     blurred = dilated;
     f = 0.0f;
   }
+  // Every voxel whose neighbourhood stays at or below the threshold is cleared.
+  requireVoxelPasses(*this, input, threshold, ThresholdTest::Exceeds);
 
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < out.size(); ++i) {

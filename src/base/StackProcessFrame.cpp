@@ -7,6 +7,7 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -58,6 +59,29 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
   if(input.size() != stack->storeSize() || output.size() != stack->storeSize())
     throw QString("%1::run Input/output store size mismatch").arg(process.name());
   return *stack;
+}
+
+QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test)
+{
+  const QString missed =
+    test == ThresholdTest::Reaches ? "No voxel reaches the threshold %2" : "No voxel is above the threshold %2";
+  const HostVector<ushort>& v = store.data();
+  QString values = "the stack holds no voxels";
+  if(!v.empty()) {
+    const auto range = std::minmax_element(v.begin(), v.end());
+    values = QString("the stack's values are %1 to %2").arg(*range.first).arg(*range.second);
+  }
+  return QString("%1::run " + missed + "; %3").arg(process.name()).arg(threshold).arg(values);
+}
+
+void requireVoxelPasses(const Process& process, const Store& store, double threshold, ThresholdTest test)
+{
+  const HostVector<ushort>& v = store.data();
+  if(v.empty())
+    return;
+  const double top = *std::max_element(v.begin(), v.end());
+  if(test == ThresholdTest::Reaches ? top < threshold : top <= threshold)
+    throw thresholdMissedText(process, store, threshold, test);
 }
 
 bool voxelKernelFailed(Process& process)

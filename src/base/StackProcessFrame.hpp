@@ -52,6 +52,18 @@ Vector<3, int> voxelRadius(const Vector<3, float>& radius, const Vector<3, float
 // of requireStoreVoxels unless input and output both hold that stack's voxel count.
 const Stack& requireStackVoxels(const Process& process, const Store& input, const Store& output);
 
+// How a threshold process tells the voxels it keeps: at or above the threshold, or above it.
+enum class ThresholdTest { Reaches, Exceeds };
+
+// "<process>::run No voxel reaches the threshold <t>; the stack's values are <low> to <high>"
+// ("No voxel is above the threshold" for Exceeds), with the range of the store's voxels, or
+// "the stack holds no voxels" without any: one wording for every process that thresholds.
+QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test);
+
+// Throws thresholdMissedText unless a voxel of the store passes the threshold, so that a threshold
+// above the stack's values is refused before any voxel is written. A store without voxels passes.
+void requireVoxelPasses(const Process& process, const Store& store, double threshold, ThresholdTest test);
+
 // A voxel kernel returned non-zero. After the user's stop (the kernel was cancelled) this ends the
 // run as a cancel by throwing UserCancelException; otherwise the kernel refused its arguments: it
 // sets the error message and returns false.

@@ -18,6 +18,7 @@
 #include "data/Store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -229,11 +230,16 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
 
 bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
-                   unsigned fillValue)
+                   unsigned fillValue, QString* reason)
 {
+  const auto refuse = [reason](const QString& why) {
+    if(reason)
+      *reason = why;
+    return false;
+  };
   const Stack* stack = input.stack();
   if(!stack)
-    return false;
+    return refuse("No stack attached to store");
   Points vertices, normals;
   Triangles triangles;
   VertexNumbers numberOf;
@@ -248,15 +254,21 @@ bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
     triangles.push_back(Vector<3, unsigned>(a, b, c));
     normals.push_back(Vector<3, float>(record.nrml));
   }
-  if(triangles.empty())
-    return false;
+  if(triangles.empty()) {
+    if(labels.empty())
+      return refuse("The cell complex has no active face");
+    QStringList chosen;
+    for(int label : labels)
+      chosen << QString::number(label);
+    return refuse(QString("No active face has label %1").arg(chosen.join(", ")));
+  }
   numberOf.positions(indexAttr, vertices);
   VoxelBox box;
   Mask mask;
   if(!insideBox(*stack, vertices, triangles, normals, box, mask))
-    return false;
+    return refuse("The inside of the mesh could not be found");
   if(input.data().size() != voxelCount(*stack))
-    return false;
+    return refuse("Input/output store size mismatch");
   if(output.data().size() != input.data().size())
     output.data().resize(input.data().size());
 
@@ -334,7 +346,7 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
 {
   const Stack* stack = input.stack();
   if(!stack)
-    return false;
+    return setErrorMessage(QString("%1::run No stack attached to store").arg(name()));
   requireStoreVoxels(*this, input, output);
   Points points, normals;
   getPointList(cs, indexAttr, points, normals);
@@ -346,10 +358,13 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
 
   progressStart(QString("Annihilating Stack %1").arg(stack->name()), 0, true);
   Mask mask;
+  std::size_t leftOut = 0;
   if(nearMeshGPU(box.base, box.extent, Vector<3, float>(stack->step()), Vector<3, float>(stack->origin()), points,
-                 normals, a, b, mask)
+                 normals, a, b, mask, &leftOut)
      != 0)
-    return false;
+    return setErrorMessage(QString("%1::run The layer near the mesh could not be found").arg(name()));
+  if(leftOut > 0)
+    setStatus(QString("Annihilate: %1 vertices with a non-finite position left out").arg(qulonglong(leftOut)));
   if(!progressAdvance(0, 1000))
     userCancel();
 
@@ -398,7 +413,10 @@ namespace {
 bool runStackFromMesh(Process& process, bool fill, unsigned fillValue, const std::set<int>& labels)
 {
   const MeshTarget t = currentMeshTarget(process);
-  return stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue);
+  QString reason;
+  if(!stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue, &reason))
+    return process.setErrorMessage(QString("%1::run %2").arg(process.name(), reason));
+  return true;
 }
 
 } // namespace
@@ -455,7 +473,7 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
 {
   const Stack* stack = store.stack();
   if(!stack)
-    return false;
+    return setErrorMessage(QString("%1::run No stack attached to store").arg(name()));
   requireStoreVoxels(*this, store, store);
   std::set<int> labels;
   for(CCIndex volume : activeVolumes(cs, indexAttr))
@@ -475,7 +493,7 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
     VoxelBox box;
     Mask mask;
     if(!insideBox(*stack, vertices, triangles, normals, box, mask))
-      return false;
+      return setErrorMessage(QString("%1::run The inside of label %2 could not be found").arg(name()).arg(label));
     const std::size_t sx = stack->size()[0], sy = stack->size()[1];
     for(int z = box.base[2]; z < box.end[2]; ++z)
       for(int y = box.base[1]; y < box.end[1]; ++y)

@@ -37,11 +37,12 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
 // keep mode (fill false) keeps the inside and clears the rest; fill mode fills the inside with
 // fillValue (clamped to 65535) and clears the rest; fillValue 0 clears the inside and keeps the
 // rest. A surface beside the stack has no voxel inside. Ends with copyMetaData and changed() on
-// the output. False, with the output untouched, when the input has no stack, no face is gathered
-// or the inside test fails. Throws "Mesh has non-triangle face" before anything is written.
+// the output. False, with the output untouched and `reason` (when given) telling why, when the
+// input has no stack, no face is gathered, the inside test fails or the input does not hold its
+// stack's voxels. Throws "Mesh has non-triangle face" before anything is written.
 bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
-                   unsigned fillValue);
+                   unsigned fillValue, QString* reason = nullptr);
 
 // Positions and normals of the active vertices, in their order, in single precision.
 void getPointList(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -46,10 +46,8 @@ enum class LabelAction { Open, Erode, Close };
 bool openCloseStack(Process& process, const Store& input, Store& output, uint xRadius, uint yRadius, uint zRadius,
                     bool roundNhbd, LabelAction action)
 {
-  if(!input.stack())
-    return false;
-  const Vector<3, int> radius = requireRadii(process, xRadius, yRadius, zRadius);
   const Stack& stack = requireStackVoxels(process, input, output);
+  const Vector<3, int> radius = requireRadii(process, xRadius, yRadius, zRadius);
   const size_t sx = stack.size().x(), sy = stack.size().y(), sz = stack.size().z();
 
   // Per label: lowest x, y, z, then one past the highest.

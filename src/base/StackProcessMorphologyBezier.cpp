@@ -6,6 +6,7 @@
 #include "MeasureFrame.hpp"
 #include "StackProcessFrame.hpp"
 
+#include "algo/PointGrid.h"
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
@@ -121,12 +122,19 @@ bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& outpu
   const Matrix<4, 4, double> toStack = frameToStack(stack, surface->frame, name());
   const double spacing = points > 1 ? 1.0 / (points - 1) : 0.0;
   const int outer = axes == "v" ? 1 : points, inner = axes == "u" ? 1 : points;
+  // A sample that is not finite has no cube to go in (nor an order among the others): left out.
   std::set<std::array<double, 3>> distinct;
+  std::size_t leftOut = 0;
   for(int i = 0; i < outer; ++i)
     for(int j = 0; j < inner; ++j) {
       const Point p = multiplyPoint(toStack, surface->evalCoord(i * spacing, j * spacing));
-      distinct.insert({{p[0], p[1], p[2]}});
+      if(PointGrid::finite(p))
+        distinct.insert({{p[0], p[1], p[2]}});
+      else
+        ++leftOut;
     }
+  if(leftOut > 0)
+    setStatus(QString("Trim Stack to Bezier: %1 points with a non-finite position left out").arg(qulonglong(leftOut)));
   std::cerr << distinct.size() << " points created to test" << std::endl;
   std::vector<Point> samples;
   for(const auto& p : distinct)

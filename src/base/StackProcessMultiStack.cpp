@@ -589,7 +589,7 @@ bool CopyStore::run()
 bool CopyStore::run(const Store& source, Store& destination)
 {
   if(&source == &destination)
-    return false;
+    return setErrorMessage(QString("%1::run Store %2 cannot be copied onto itself").arg(name(), source.name()));
   destination.data() = source.data();
   destination.changed();
   destination.copyMetaData(source);

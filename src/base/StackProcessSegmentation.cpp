@@ -499,7 +499,7 @@ bool EraseAtBorderStack::run(const Store& input, Store& output)
 {
   const Stack* stack = output.stack();
   if(!stack)
-    return false;
+    return setErrorMessage(QString("%1::run No stack").arg(name()));
   const size_t n = requireStoreVoxels(*this, input, output);
   const ptrdiff_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
   const int threads = std::max(1, vltOmpNumThreads);
@@ -571,9 +571,30 @@ bool StackRelabel::run()
 
 bool StackRelabel::run(Stack& stack, const Store& input, Store& output, int startLabel, int step, bool random)
 {
+  if(input.size() != output.size())
+    return setErrorMessage(QString("%1::run Input/output store size mismatch").arg(name()));
+  if(startLabel < 1)
+    return setErrorMessage(QString("%1::run Start Label must be at least 1, not %2").arg(name()).arg(startLabel));
+  if(step < 1)
+    return setErrorMessage(QString("%1::run Step must be at least 1, not %2").arg(name()).arg(step));
   const int highest = relabelImage(input.data(), output.data(), startLabel, step, random);
-  if(highest == 0)
-    return false;
+  if(highest == 0) {
+    // The renumbering gives no reason: tell the ones left apart.
+    std::vector<bool> present(65536, false);
+    for(const ushort v : input.data())
+      present[v] = true;
+    const long long labels = std::count(present.begin() + 1, present.end(), true);
+    if(labels == 0)
+      return setErrorMessage(QString("%1::run Stack %2 holds no label: every voxel of store %3 is 0")
+                               .arg(name(), stack.name(), input.name()));
+    if(startLabel + (labels - 1) * step > 65535)
+      return setErrorMessage(QString("%1::run %2 labels from %3 in steps of %4 would pass the highest label 65535")
+                               .arg(name())
+                               .arg(labels)
+                               .arg(startLabel)
+                               .arg(step));
+    return setErrorMessage(QString("%1::run Not enough memory to renumber the labels").arg(name()));
+  }
   output.changed();
   output.copyMetaData(input);
   stack.labelCounter = highest;

@@ -459,18 +459,35 @@ void writeStackFile(QIODevice& device, const Stack& stack, const Store& store, i
   const quint64 n = count / PieceBytes;
   if(compress) {
     progressStart("Writing Slices", int(n), true);
-    // The n full pieces and the final one, each compressed on all threads and written in order.
+    // The n full pieces and the final one, each a compressed block after its length. The block is
+    // written as it is compressed, its length filled in after it; a device that cannot go back
+    // takes the whole block at once.
     for(quint64 i = 0; i <= n; ++i) {
       const quint64 length = i < n ? PieceBytes : count - n * PieceBytes;
-      QByteArray block;
+      const char* const piece = bytes + i * PieceBytes;
+      const char* const shortText = i < n ? PieceShort : FinalShort;
       try {
-        block = compressBlock(bytes + i * PieceBytes, size_t(length), zlibLevel);
+        if(device.isSequential()) {
+          const QByteArray block = compressBlock(piece, size_t(length), zlibLevel);
+          const quint32 size = qToLittleEndian(quint32(block.size()));
+          writeExact(device, &size, 4, shortText);
+          writeExact(device, block.constData(), block.size(), shortText);
+        } else {
+          const qint64 at = device.pos();
+          quint32 size = 0;
+          writeExact(device, &size, 4, shortText);
+          compressBlockTo(piece, size_t(length), zlibLevel, [&](const char* data, std::size_t k) {
+            writeExact(device, data, qint64(k), shortText);
+            size += quint32(k);
+          });
+          const qint64 end = device.pos();
+          size = qToLittleEndian(size);
+          if(!device.seek(at) || device.write(reinterpret_cast<const char*>(&size), 4) != 4 || !device.seek(end))
+            throw QString(shortText).arg(0).arg(4);
+        }
       } catch(const std::bad_alloc&) {
         throw QString("Could not compress the voxel data (out of memory)");
       }
-      const quint32 size = qToLittleEndian(quint32(block.size()));
-      writeExact(device, &size, 4, PieceShort);
-      writeExact(device, block.constData(), block.size(), i < n ? PieceShort : FinalShort);
       advanceOrCancel(int(i));
     }
   } else {
@@ -645,6 +662,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   setHighestLabel(stack, store);
   // Only now, so that a failed open never points the store at a file it does not hold.
   store.setFile(fileName);
+  store.setFloatMapping(floats);
   store.changed();
   store.markSaved();
   setStatus(loadedStatus(stack, store, floats));
@@ -892,6 +910,7 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
       for(ushort& v : data)
         v = ushort((double(v) - lo) / (hi - lo) * 65535.0);
   }
+  store.setFloatMapping(floats);
   store.markSaved();
   setStatus(loadedStatus(stack, store, floats));
   return true;
@@ -1469,7 +1488,15 @@ bool DeleteStack::initialize(QWidget* parent)
   return pinStackAndAsk(*this, parent, "Delete Stack", "Are you sure you want to delete stack: %1?");
 }
 
-bool DeleteStack::run() { return deleteStack(parm("Stack")); }
+bool DeleteStack::run()
+{
+  const QString stack = parm("Stack");
+  if(!stacks().contains(stack))
+    return setErrorMessage(QString("%1::run No stack named '%2'").arg(name(), stack));
+  if(!deleteStack(stack))
+    return setErrorMessage(QString("%1::run Stack %2 was not deleted").arg(name(), stack));
+  return true;
+}
 
 ResetStack::ResetStack(const Process& parent) : Process(parent)
 {
@@ -1516,7 +1543,14 @@ bool RenameStack::run()
   requireNames(*this, false);
   if(parm("New Stack").isEmpty())
     throw QString("%1::initialize New stack name empty").arg(name());
-  return renameStack(parm("Stack"), parm("New Stack"));
+  const QString stack = parm("Stack"), newName = parm("New Stack");
+  if(!stacks().contains(stack))
+    return setErrorMessage(QString("%1::run No stack named '%2'").arg(name(), stack));
+  if(stack != newName && stacks().contains(newName))
+    return setErrorMessage(QString("%1::run There is a stack named '%2' already").arg(name(), newName));
+  if(!renameStack(stack, newName))
+    return setErrorMessage(QString("%1::run Stack %2 was not renamed to '%3'").arg(name(), stack, newName));
+  return true;
 }
 
 DeleteStore::DeleteStore(const Process& parent) : Process(parent)
@@ -1564,8 +1598,13 @@ bool RenameStore::initialize(QWidget* parent)
 bool RenameStore::run()
 {
   Stack& stack = parmStack();
-  const QString oldName = parmStore(stack).name();
-  return stack.renameStore(oldName, parm("New Store"));
+  const QString oldName = parmStore(stack).name(), newName = parm("New Store");
+  if(newName.isEmpty())
+    return setErrorMessage(QString("%1::run New store name empty").arg(name()));
+  if(!stack.renameStore(oldName, newName))
+    return setErrorMessage(
+      QString("%1::run Stack %2 has a store named '%3' already").arg(name(), stack.name(), newName));
+  return true;
 }
 
 VLT_REGISTER_PROCESS(StackImportSeries);

@@ -4,6 +4,7 @@
 #include "MeshProcessSystemImport.hpp"
 #include "StackProcessSystem.hpp"
 
+#include "base/Environment.h"
 #include "base/UserCancel.h"
 #include "core/Registration.h"
 #include "data/Mesh.h"
@@ -52,6 +53,54 @@ bool ownMeshFormat(const QString& fileName)
   return magic == "VLTM" || magic == "ZRTM";
 }
 
+// The meshes that hold cells but have no file: a view saved now would not bring them back.
+QList<Mesh*> unnamedMeshes(const Process& process)
+{
+  QList<Mesh*> found;
+  for(Mesh* mesh : process.meshes())
+    if(mesh && mesh->file().isEmpty() && !mesh->ccStructures().empty())
+      found << mesh;
+  return found;
+}
+
+// Asks over the window for a file for each mesh without one, offering a name from its stack or
+// from the view file; false when the user cancels.
+bool askMeshFiles(const Process& process, QWidget* parent, const QString& viewFile, QMap<QString, QString>& files)
+{
+  files.clear();
+  const MeshSave namer(process);
+  for(const Mesh* mesh : unnamedMeshes(process)) {
+    const QString offered = proposedMeshFile(*mesh, process.stacks().value(mesh->name(), mesh->stack()), viewFile);
+    const QString name = QFileDialog::getSaveFileName(parent, QString("Save the mesh of %1 as").arg(mesh->name()),
+                                                      offered, "Mesh files (*.vltm)");
+    if(name.isEmpty())
+      return false;
+    files[mesh->name()] = namer.properFile(name);
+  }
+  return true;
+}
+
+// The meshes left out, for a status line: "the mesh of A (no file name); ...".
+QString unnamedText(const QList<Mesh*>& meshes)
+{
+  QStringList parts;
+  for(const Mesh* mesh : meshes)
+    parts << QString("the mesh of %1 (no file name)").arg(mesh->name());
+  return parts.join("; ");
+}
+
+// Writes the mesh to the file; a failure, also one thrown by the writer, goes to the list.
+void writeMesh(Process& process, Mesh& mesh, const QString& fileName, QStringList& failures)
+{
+  MeshSave writer(process);
+  try {
+    if(!writer.run(mesh, fileName, false))
+      failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, writer.errorMessage());
+  } catch(const QString& text) {
+    failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, text);
+  }
+}
+
 }
 
 // ---- SaveViewFile -----------------------------------------------------------------------------
@@ -77,20 +126,33 @@ bool SaveViewFile::initialize(QWidget* parent)
   else if(!fileName.endsWith(".vltv", Qt::CaseInsensitive))
     fileName += ".vltv";
   setParm("File Name", fileName);
-  return true;
+  return !parent || askMeshFiles(*this, parent, fileName, _meshFiles);
 }
 
 bool SaveViewFile::run() { return run(parm("File Name")); }
 
 bool SaveViewFile::run(const QString& fileName)
 {
+  // The names given in one dialog serve one run.
+  const QMap<QString, QString> meshFiles = _meshFiles;
+  _meshFiles.clear();
   if(fileName.isEmpty())
     return setErrorMessage("Filename is empty. Cannot save view file.");
+  // Meshes named in the dialog are written first, so that the view records their files.
+  QStringList failures;
+  for(auto it = meshFiles.cbegin(); it != meshFiles.cend(); ++it)
+    if(Mesh* mesh = meshes().value(it.key(), nullptr))
+      writeMesh(*this, *mesh, it.value(), failures);
+  if(!failures.isEmpty())
+    return setErrorMessage(failureList("The view was not saved. Not saved:", failures));
   actingFile(fileName, true);
   const bool ok = saveView(fileName);
   setStatus(QString("Saving view to file %1").arg(fileName), true);
   if(!ok)
     return setErrorMessage("Error while saving view file.");
+  const QList<Mesh*> left = unnamedMeshes(*this);
+  if(!left.isEmpty())
+    setStatus(QString("Save View did not save %1").arg(unnamedText(left)), true);
   return true;
 }
 
@@ -121,6 +183,8 @@ bool LoadViewFile::run() { return run(parm("File Name")); }
 
 bool LoadViewFile::run(QString fileName)
 {
+  // A name with no file behind it starts a new view that will be saved under it.
+  const bool exists = !fileName.isEmpty() && QFileInfo::exists(absoluteFilePath(fileName));
   // Named as the acting file only once read: a refused file leaves the title and the view file
   // name as they were.
   if(!loadView(fileName))
@@ -129,8 +193,10 @@ bool LoadViewFile::run(QString fileName)
   LoadAllData loadAll(*this);
   if(!loadAll.run())
     return setErrorMessage(loadAll.errorMessage());
-  if(!fileName.isEmpty())
+  if(exists)
     setStatus(QString("Loaded view file: %1.").arg(fileName), true);
+  else if(!fileName.isEmpty())
+    setStatus(QString("No view file %1: started a new view of that name.").arg(fileName), true);
   return true;
 }
 
@@ -157,6 +223,7 @@ bool QuickSaveFile::initialize(QWidget* parent)
   _asked = false;
   _viewFile.clear();
   _replace.clear();
+  _meshFiles.clear();
   if(!parent)
     return true;
   _viewFile = currentViewFile();
@@ -165,7 +232,10 @@ bool QuickSaveFile::initialize(QWidget* parent)
     if(!saveViewFile.initialize(parent))
       return false;
     _viewFile = saveViewFile.parm("File Name");
-  }
+    // That dialog asked for the unnamed meshes' files too.
+    _meshFiles = saveViewFile.meshFiles();
+  } else if(!askMeshFiles(*this, parent, _viewFile, _meshFiles))
+    return false;
   for(const Stack* stack : stacks()) {
     if(!stack)
       continue;
@@ -196,14 +266,15 @@ bool QuickSaveFile::run()
   _left.clear();
   const QString viewFile = _asked ? _viewFile : currentViewFile();
 
+  // The meshes first, so that the view records the files just given to them.
+  for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it)
+    if(Mesh* mesh = getMesh(it.key(), CurrentStack))
+      saveMesh(*mesh);
+
   if(viewFile.isEmpty())
     _left << "the view (no view file yet)";
   else if(!saveView(viewFile))
     _failures << QString("view file '%1': %2").arg(viewFile, errorMessage());
-
-  for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it)
-    if(Mesh* mesh = getMesh(it.key(), CurrentStack))
-      saveMesh(*mesh);
 
   StackSave stackSave(*this);
   stackSave.setCurrentParms();
@@ -220,6 +291,7 @@ bool QuickSaveFile::run()
   // The answers of one dialog serve one run.
   _asked = false;
   _replace.clear();
+  _meshFiles.clear();
   if(!_left.isEmpty())
     setStatus(QString("Save All did not save %1").arg(_left.join("; ")), true);
   if(_failures.isEmpty())
@@ -229,9 +301,12 @@ bool QuickSaveFile::run()
 
 void QuickSaveFile::saveMesh(Mesh& mesh)
 {
-  const QString fileName = mesh.file();
-  if(fileName.isEmpty())
+  const QString fileName = mesh.file().isEmpty() ? _meshFiles.value(mesh.name()) : mesh.file();
+  if(fileName.isEmpty()) {
+    if(!mesh.ccStructures().empty())
+      _left << unnamedText({&mesh});
     return;
+  }
   // The mesh writer has one format: it never goes into a file of another.
   if(!ownMeshFormat(fileName)) {
     if(mesh.unsaved())
@@ -239,13 +314,7 @@ void QuickSaveFile::saveMesh(Mesh& mesh)
     return;
   }
   // A writer that throws fails its object only; the others are still saved.
-  MeshSave writer(*this);
-  try {
-    if(!writer.run(mesh, fileName, false))
-      _failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, writer.errorMessage());
-  } catch(const QString& text) {
-    _failures << QString("mesh '%1' to '%2': %3").arg(mesh.name(), fileName, text);
-  }
+  writeMesh(*this, mesh, fileName, _failures);
 }
 
 void QuickSaveFile::saveStore(Store& store, int compression)

@@ -4,6 +4,7 @@
 
 #include "core/Process.h"
 
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -14,15 +15,23 @@ class Mesh;
 class Stack;
 class Store;
 
-// "Tools/System/Save View": the window writes the view file.
+// "Tools/System/Save View": the window writes the view file. A mesh that holds cells but has no
+// file would not come back with the view: over a window the user names its file, which the run
+// writes before the view; without one, the run's status line names the meshes left out.
 class SaveViewFile : public Process {
   Q_OBJECT
 public:
   SaveViewFile(const Process& parent);
-  // Asks for the file over a parent and gives it the ".vltv" suffix; false on an empty name.
+  // Asks for the file over a parent and gives it the ".vltv" suffix, then for the file of every
+  // mesh without one; false on an empty name or when the user cancels.
   bool initialize(QWidget* parent) override;
   bool run() override;
   bool run(const QString& fileName);
+  // Stack name to the file the user gave its mesh in initialize; used by the next run only.
+  const QMap<QString, QString>& meshFiles() const { return _meshFiles; }
+
+private:
+  QMap<QString, QString> _meshFiles;
 };
 
 // "Tools/System/Load View": the window reads the view file, then every object reloads its data.
@@ -36,17 +45,18 @@ public:
   bool run(QString fileName);
 };
 
-// "Tools/System/Quick Save": the view file, then every mesh and store that has a file name, each
-// written back to its file. A failed save does not stop the others; the run then fails naming them.
-// A file in another format than the program's own is replaced only when the user said so for
-// that file; without a window it is left, as is a view that has no file name yet, and the run
-// says so in one status line.
+// "Tools/System/Quick Save": every mesh that has a file name, the view file, then every store that
+// has a file name, each written back to its file. A failed save does not stop the others; the run
+// then fails naming them. A file in another format than the program's own is replaced only when
+// the user said so for that file; without a window it is left, as is a view that has no file name
+// yet or a mesh with cells but no file, and the run says so in one status line.
 class QuickSaveFile : public Process {
   Q_OBJECT
 public:
   QuickSaveFile(const Process& parent);
-  // Over a parent: asks for a view file when there is none yet, and whether to replace each
-  // changed store's file of another format. False (nothing saved) when the user cancels.
+  // Over a parent: asks for a view file when there is none yet, for the file of each mesh with
+  // cells but none, and whether to replace each changed store's file of another format. False
+  // (nothing saved) when the user cancels.
   bool initialize(QWidget* parent) override;
   bool run() override;
   // Write one object back to its file (nothing without a file name); a failure is remembered
@@ -65,6 +75,7 @@ private:
   bool _asked = false;
   QString _viewFile;
   QStringList _replace;
+  QMap<QString, QString> _meshFiles;
 };
 
 // "Tools/System/Snapshot": an image of the current view.

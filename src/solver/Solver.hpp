@@ -41,6 +41,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -132,12 +133,19 @@ public:
   static constexpr unsigned stallSteps = 1000;
   // The end of a solver process's step towards convergence (threshold above the residual norm
   // dxNorm): the line "Converged, X Norm:<x> Dx Norm:<dx>" or "Not converged, ..." on standard
-  // error; true while not converged. Once stallSteps steps in a row made no progress it throws
-  // "<name>::step did not converge in N steps ...". initSolver and a converged step begin a new run.
+  // error; true while not converged. A step that was solved but changed nothing (xNorm 0) leaves
+  // the residual where it is for good: it throws "<name>::step cannot converge ..." naming that
+  // floor at once. Once stallSteps steps in a row made no progress it throws "<name>::step did not
+  // converge in N steps ...". initSolver and a converged step begin a new run.
   bool convergenceTest(double threshold, double xNorm, double dxNorm);
-  // Hands the providers back the values they had when the last solve() began and throws
-  // "<name>::step The solution diverged (the norm is not a number); try a smaller Dt".
+  // Hands the providers back the values they had when the first solve() since initSolver began,
+  // so that a diverging run moves nothing, and throws "<name>::step The solution diverged (the
+  // norm is not a number); try a smaller Dt" ("Max Dt" for "Adaptive Euler", whose step grows
+  // from "Dt" up to it).
   [[noreturn]] void diverged();
+  // solve() and the norms of its change and of the derivative after it (X Norm, Dx Norm); a norm
+  // that is no number ends the run through diverged().
+  std::pair<double, double> solveAndMeasure();
 
   CCStructure graph{2};
   std::unique_ptr<Nhbd> nhbd;
@@ -210,8 +218,13 @@ protected:
     for(const CCIndex& n : graph.neighbors(v))
       f(edgeAttr[graph.orientedEdge(v, n)]);
   }
-  // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set).
+  // h = dt, or the rest of "Step" when dt would pass it (then `truncated` is set) or leave no
+  // more than round-off of it (the sums of the sub-steps rarely hit "Step" exactly).
   double cutStep(double t, bool& truncated) const;
+  // Whether the sub-steps that ended at elapsed time t have covered "Step".
+  bool stepDone(double t) const { return step - t <= stepTolerance * step; }
+  // The share of "Step" below which what remains of it is round-off.
+  static constexpr double stepTolerance = 1e-9;
   // Every provider in turn: getValues, then calcDerivatives, on the given records.
   void evaluate(VertexAttr& vertexData);
   void getValuesAll(VertexAttr& vertexData);
@@ -254,7 +267,7 @@ protected:
   static bool roundOff(double value, double scale) { return std::fabs(value) <= 1e-10 * scale; }
 
 private:
-  // The values at the start of the last solve(), in graph vertex order.
+  // The values at the start of the first solve() since initSolver, in graph vertex order.
   std::vector<V> startValues;
   // The run of convergenceTest.
   unsigned runSteps = 0, stalledSteps = 0;
@@ -555,6 +568,16 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
   if(converged) {
     runSteps = stalledSteps = 0;
     lowestResidual = std::numeric_limits<double>::infinity();
+  } else if(xNorm == 0 && dt > 0 && step > 0 && maxSteps > 0) {
+    // The values did not move, so every further step would repeat this one.
+    QString floor = QString("%1::step cannot converge: the step changed nothing (X Norm 0), so the residual norm "
+                            "stays at %2, the lowest this run reaches")
+                        .arg(name(), QString::fromStdString(shortest(dxNorm)));
+    if(method >= BackwardEuler)
+      floor += QString(" with CG Tolerance %1 and CG Max Iter %2")
+                   .arg(QString::fromStdString(shortest(cgTolerance)))
+                   .arg(cgMaxIter);
+    throw floor + QString("; the threshold %1 is not above it").arg(QString::fromStdString(shortest(threshold)));
   } else if(stalledSteps >= stallSteps)
     throw QString("%1::step did not converge in %2 steps: for the last %3 the residual norm stayed at %4 or above, "
                   "the threshold is %5")
@@ -572,19 +595,32 @@ template <typename V> void Solver<V>::diverged()
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { d.x = startValues[i]; });
     setValuesAll(vertexAttr);
   }
-  throw QString("%1::step The solution diverged (the norm is not a number); try a smaller Dt").arg(name());
+  throw QString("%1::step The solution diverged (the norm is not a number); try a smaller %2")
+      .arg(name(), method == AdaptiveEuler ? "Max Dt" : "Dt");
+}
+
+template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
+{
+  solve();
+  const double xNorm = calcNorm(&SolverVertexData::increment);
+  const double dxNorm = calcNorm(&SolverVertexData::dx);
+  if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
+    diverged();
+  return {xNorm, dxNorm};
 }
 
 template <typename V> void Solver<V>::solve()
 {
-  startValues.clear();
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   if(!(dt > 0) || !(step > 0) || vertices.empty())
     return;
-  // Kept so that a diverging run can give the providers their values back.
-  getValuesAll(vertexAttr);
-  startValues.resize(vertices.size());
-  forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { startValues[i] = d.x; });
+  // Kept for the run that initSolver began, so that a diverging run can give the providers the
+  // values they had before it.
+  if(startValues.size() != vertices.size()) {
+    getValuesAll(vertexAttr);
+    startValues.resize(vertices.size());
+    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { startValues[i] = d.x; });
+  }
   switch(method) {
   case Euler: solveEuler(); break;
   case AdaptiveEuler: solveAdaptiveEuler(); break;
@@ -603,7 +639,8 @@ template <typename V> double Solver<V>::cutStep(double t, bool& truncated) const
   if(step < t + h) {
     h = step - t;
     truncated = true;
-  }
+  } else if(stepDone(t + h))
+    h = step - t;
   return h;
 }
 
@@ -649,7 +686,7 @@ template <typename V> void Solver<V>::solveEuler()
     t += h;
     ++steps;
     setValuesAll(vertexAttr);
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats)
@@ -709,7 +746,7 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
       const double factor = g < 1.0 / 3.0 ? 0.3 : (g > 2 ? 1.8 : 0.9 * g);
       dt = minDt < maxDt ? std::min(std::max(dt * factor, minDt), maxDt) : maxDt;
     }
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats) {

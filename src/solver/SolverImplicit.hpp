@@ -5,6 +5,7 @@
 // assembles f and J from the providers once; a rejected attempt is solved again after rescaling
 // the assembled system on the device, never by calling the providers again.
 
+#include "base/Environment.h"
 #include "solver/Solver.hpp"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ template <typename V> void Solver<V>::solveBackwardEuler(bool newton)
                           : "Solver::solveBackwardEuler Displacement found for Dirichlet (%1)");
     t += h;
     ++steps;
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(!printStats || steps == 0)
@@ -210,11 +211,13 @@ template <typename V> void Solver<V>::solveBackwardNewton()
     const bool newtonSituation = h >= 1;
     if(newtonSituation) {
       scaleRhs(-1);  // J dx = -f
-      std::cerr << "I am in the Newton situation" << std::endl;
+      if(DEBUG)
+        std::cerr << "I am in the Newton situation" << std::endl;
     } else {
       scaleMatrix(-1);  // (I/h - J) dx = f
       shiftDiagonal(1 / h);
-      std::cerr << "I am in the backward Euler situation" << std::endl;
+      if(DEBUG)
+        std::cerr << "I am in the backward Euler situation" << std::endl;
     }
     bool stop = false;
     int count = 0;
@@ -247,7 +250,8 @@ template <typename V> void Solver<V>::solveBackwardNewton()
     }
     if(stop)
       break;
-    std::cerr << "the step is valid " << std::endl;
+    if(DEBUG)
+      std::cerr << "the step is valid " << std::endl;
     if(norm < maxNorm)
       dt = std::min(1.1 * dt, maxDt);
     iterations += (unsigned long)count;
@@ -320,7 +324,7 @@ template <typename V> void Solver<V>::solveTrapezoidal()
     applyIncrement(1, false, false, nullptr);
     t += h;
     ++steps;
-    if(t >= step)
+    if(stepDone(t))
       break;
   }
   if(printStats && steps > 0) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +21,29 @@ inline void whenDialogShows(std::function<void(QDialog&)> act, int tries = 200)
       act(*dialog);
     else if(tries > 0)
       whenDialogShows(act, tries - 1);
+  });
+}
+
+// Answers the next file dialog with the file, after noting the name it offered (when asked) and
+// queueing the next answer (then); an empty file cancels it, as does any other dialog.
+inline void answerFileDialog(const QString& file, QString* offered = nullptr, std::function<void()> then = {})
+{
+  whenDialogShows([=](QDialog& d) {
+    auto* files = qobject_cast<QFileDialog*>(&d);
+    if(!files) {
+      d.reject();
+      return;
+    }
+    if(offered)
+      *offered = files->selectedFiles().value(0);
+    if(then)
+      then();
+    if(file.isEmpty())
+      files->reject();
+    else {
+      files->selectFile(file);
+      QMetaObject::invokeMethod(files, "accept");
+    }
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The FEM test model (tests/plugins/femmodel) loaded as the program loads a process library, and
+// The FEM model (models/femmodel) loaded as the program loads a process library, and
 // a fixture that gives every test fresh instances of its processes on its own headless host.
 
 #include "WithMesh.h"
@@ -20,7 +20,7 @@
 
 namespace vlt::test {
 
-inline const char* femModelPath() { return VLT_TEST_PLUGIN_DIR "/libfemmodel.so"; }
+inline const char* femModelPath() { return VLT_PROCESS_DIR "/libfemmodel.so"; }
 
 // Loads the model library once for the whole test program (it stays loaded, as in the program).
 inline void* femModelLibrary()

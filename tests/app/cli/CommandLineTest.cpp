@@ -18,6 +18,9 @@ namespace {
 
 CommandLine parse(const QStringList& args) { return parseCommandLine(QStringList{"Vexolith"} + args); }
 
+// A file argument as the command line keeps it: absolute, against the folder the test runs in.
+QString started(const QString& name) { return name.isEmpty() ? QString() : QDir::current().absoluteFilePath(name); }
+
 struct ProgramRun {
   int exitCode = -1;
   QString out;
@@ -90,7 +93,7 @@ TEST(CommandLine, ParsesFlagsCommandsAndFiles)
     EXPECT_EQ(cl.model, row.model);
     EXPECT_EQ(cl.run, row.run);
     EXPECT_EQ(cl.modelPath, row.modelPath);
-    EXPECT_EQ(cl.fileName, row.fileName);
+    EXPECT_EQ(cl.fileName, started(row.fileName));
   }
 }
 
@@ -115,17 +118,21 @@ TEST(CommandLine, GeometryNeedsTwoPositiveIntegersJoinedByLowerCaseX)
     EXPECT_EQ(cl.width, row.width);
     EXPECT_EQ(cl.height, row.height);
     // A bad value stops the reading before the file.
-    EXPECT_EQ(cl.fileName, row.ok ? "view.vltv" : "");
+    EXPECT_EQ(cl.fileName, started(row.ok ? "view.vltv" : ""));
   }
   EXPECT_EQ(parse({"--geom"}).command, Command::Usage);
 }
 
+// The file is found where the program was started, also once the current path is its folder.
 TEST(CommandLine, KeepsAddedLibrariesInOrderAndSetsTheFirstFilesFolder)
 {
   const CommandLine cl = parse({"--addlibrary", "/x/one.so", "data/a.vltv", "--addlibrary", "two.so", "other/b.vltv"});
   EXPECT_EQ(cl.addedLibraries, QStringList({"/x/one.so", "two.so"}));
-  EXPECT_EQ(cl.fileName, "data/a.vltv");
+  EXPECT_EQ(cl.fileName, started("data/a.vltv"));
   EXPECT_EQ(vlt::currentPath(), QDir::current().absoluteFilePath("data"));
+  EXPECT_EQ(vlt::absoluteFilePath(cl.fileName), started("data/a.vltv"));
+  EXPECT_EQ(parse({"/elsewhere/../b.vltv"}).fileName, "/b.vltv");
+  vlt::setCurrentPath(QDir::currentPath());
 
   EXPECT_TRUE(isViewFile("DATA.VLTV"));
   EXPECT_TRUE(isViewFile("old.zrtv"));

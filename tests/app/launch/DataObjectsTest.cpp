@@ -33,7 +33,7 @@ vlt::CCIndex addTriangle(vlt::CCStructure& cs)
 
 class DataObjects : public LaunchTest {
 protected:
-  QString active() const { return Vexolith::ActiveStack->text(); }
+  QString active() const { return VexolithTestAccess::activeStack(*w)->text(); }
 };
 
 TEST_F(DataObjects, AddGetRenameDelete)

@@ -6,8 +6,15 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "core/Registration.h"
 #include "data/ColorMapLookup.h"
 #include "data/LabelColors.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QThread>
+
+#include <atomic>
 
 using namespace vlt;
 using namespace vlt::meshdraw;
@@ -21,6 +28,35 @@ Colorb paletteColour(int label)
   return Colorb((unsigned char)(int(c[0] * 255.f) & 0xFF), (unsigned char)(int(c[1] * 255.f) & 0xFF),
                 (unsigned char)(int(c[2] * 255.f) & 0xFF), 255);
 }
+
+std::atomic<bool> writerStarted{false}, writerRelease{false};
+
+}
+
+namespace vlt {
+
+// Writes the current stack's main store on the worker, then holds until released, as a long filter
+// does between its writes.
+class HeldStoreWriter : public Process {
+public:
+  HeldStoreWriter(const Process& parent) : Process(parent) { setName("Tools/Test/Held Store Writer"); }
+  bool run() override
+  {
+    Store* store = currentStack()->getStore("Main", Stack::CreateStore);
+    for(std::size_t i = 0; i < store->data().size(); ++i)
+      store->data()[i] = ushort(100 * i);
+    store->changed();
+    writerStarted = true;
+    while(!writerRelease)
+      QThread::msleep(2);
+    return true;
+  }
+};
+VLT_REGISTER_PROCESS(HeldStoreWriter);
+
+}
+
+namespace {
 
 class MeshWindow : public MeshWindowFixture {
 protected:
@@ -134,4 +170,27 @@ TEST_F(MeshWindow, ALabelledPlyFileShowsInItsLabelColours)
   }
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_TRUE(near(img.pixelColor(pixelOf(*viewer, 0, 30, 0)), background));
+}
+
+// A frame drawn while a run's worker runs free leaves the stores to it: their textures follow once
+// the run has ended.
+TEST_F(MeshWindow, AFrameDuringARunDoesNotReadTheStores)
+{
+  data->stack->setSize(Vector<3, unsigned>(8u, 8u, 4u));
+  Store& store = *data->stack->getStore("Main", Stack::CreateStore);
+  store.changed();
+  viewer->grabFramebuffer();
+  ASSERT_FALSE(store.wasChanged());
+
+  writerStarted = false;
+  writerRelease = false;
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Held Store Writer", {}, Process::run_action, true));
+  while(!writerStarted)
+    QThread::msleep(2);
+  viewer->grabFramebuffer();
+  EXPECT_TRUE(store.wasChanged());
+  writerRelease = true;
+  ASSERT_TRUE(waitIdle());
+  viewer->grabFramebuffer();
+  EXPECT_FALSE(store.wasChanged());
 }

@@ -1,6 +1,7 @@
-// A model run from the main window (the FEM test model's morphogen solver, added as with
+// A model run from the main window (the FEM model's morphogen solver, added as with
 // --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
-// with the colour bar, and the status bar tells how far the run came.
+// with the colour bar, which follows each later run unless its range was set by hand, and the
+// status bar tells how far the run came.
 #include "MeshWindowFixture.h"
 
 #include "core/ProcessDefinition.h"
@@ -30,18 +31,20 @@ Geometry triangleStrip(int n, double s)
 
 class ModelWindow : public MeshWindowFixture {
 protected:
-  ModelWindow() { libraries = QStringList{VLT_TEST_PLUGIN_DIR "/libfemmodel.so"}; }
+  ModelWindow() { libraries = QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}; }
 
   void define(const QString& process, const QString& parm, const QString& value)
   {
-    ProcessDefinition& d = processes[Model + process];
+    ProcessDefinition& d = processes[process.startsWith("Mesh/") ? process : Model + process];
     ASSERT_TRUE(d.parmNames.contains(parm)) << parm.toStdString();
     d.parms[d.parmNames.indexOf(parm)] = value;
   }
-  // Runs the model's process as the Run action does, with its stored values.
+  // Runs the process (the model's own by its short name) as the Run action does, with its stored
+  // values.
   void run(const QString& process)
   {
-    ASSERT_TRUE(w->launchProcess(Model + process, processes[Model + process].parms, Process::run_action, true));
+    const QString path = process.startsWith("Mesh/") ? process : Model + process;
+    ASSERT_TRUE(w->launchProcess(path, processes[path].parms, Process::run_action, true));
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   }
@@ -50,34 +53,45 @@ protected:
     for(CCIndex c : cells)
       data->mesh->indexAttr()[c].selected = on;
   }
+  // The triangles as elements, held at c = 1 at the left end; the faces show the labels.
+  Cells elementStrip(const Geometry& g)
+  {
+    Mesh& mesh = *data->mesh;
+    const Cells c = buildComplex(mesh, g);
+    mesh.updateAll("Mesh", true);
+    data->surfaceShading = false;
+    w->updateStateFromProcess(nullptr, false);
+    EXPECT_EQ(mesh.drawParms("Mesh").currentRenderChoice("Faces"), QString("Labels"));
+    select(c.faces, true);
+    run("Create Elements");
+    select(c.faces, false);
+    select({c.vertices[0], c.vertices[1]}, true);
+    run("Set Dirichlet");
+    select({c.vertices[0], c.vertices[1]}, false);
+    return c;
+  }
+  // The solver to its steady state with that decay: the faster the decay, the lower the right end.
+  void solve(const QString& decay)
+  {
+    define("Diffusion Derivs", "Decay Constant", decay);
+    define("Morphogen Solver", "Dt", "1");
+    define("Morphogen Solver", "Step", "10");
+    define("Morphogen Solver", "Converge Threshold", "1e-6");
+    run("Morphogen Solver");
+  }
 };
 
 }
 
 TEST_F(ModelWindow, TheSignalOfARunIsOfferedAndDrawnThroughItsRangeMap)
 {
-  // Six squares of 3 along x held at c = 1 at the left end, with decay: the steady state falls
-  // from 1 to about 0.05 at the right end.
+  // With decay the steady state falls from 1 to about 0.05 at the right end.
   Mesh& mesh = *data->mesh;
   const Geometry g = triangleStrip(6, 3);
-  const Cells c = buildComplex(mesh, g);
-  mesh.updateAll("Mesh", true);
-  data->surfaceShading = false;
-  w->updateStateFromProcess(nullptr, false);
+  const Cells c = elementStrip(g);
+  ASSERT_FALSE(HasFailure());
   CCDrawParms& dp = mesh.drawParms("Mesh");
-  ASSERT_EQ(dp.currentRenderChoice("Faces"), QString("Labels"));
-
-  select(c.faces, true);
-  run("Create Elements");
-  select(c.faces, false);
-  select({c.vertices[0], c.vertices[1]}, true);
-  run("Set Dirichlet");
-  select({c.vertices[0], c.vertices[1]}, false);
-  define("Diffusion Derivs", "Decay Constant", "0.04");
-  define("Morphogen Solver", "Dt", "1");
-  define("Morphogen Solver", "Step", "10");
-  define("Morphogen Solver", "Converge Threshold", "1e-6");
-  run("Morphogen Solver");
+  solve("0.04");
 
   // Offered and shown on the faces, through a range map over the values.
   EXPECT_EQ(mesh.signal(), "Morphogen");
@@ -115,4 +129,32 @@ TEST_F(ModelWindow, TheSignalOfARunIsOfferedAndDrawnThroughItsRangeMap)
                 .match(status)
                 .hasMatch())
     << status.toStdString();
+}
+
+TEST_F(ModelWindow, EachRunRefitsTheColourBarAndARangeSetByHandStays)
+{
+  Mesh& mesh = *data->mesh;
+  const Cells c = elementStrip(triangleStrip(6, 3));
+  ASSERT_FALSE(HasFailure());
+  solve("0.04");
+  ASSERT_EQ(mesh.signal(), "Morphogen");
+  const auto& values = mesh.signalAttr<double>("Morphogen");
+  const ColorMap& cm = mesh.signalColorMap("Morphogen");
+  const auto bar = [&] { return cm.channels.at(0).bounds; };
+  const double firstFoot = bar()[0];
+
+  // The second run falls lower; the bar follows it, and the faces show it again.
+  mesh.drawParms("Mesh").setRenderChoice("Faces", "Labels");
+  solve("0.2");
+  EXPECT_LT(values[c.vertices.back()], firstFoot / 2);
+  EXPECT_EQ(bar(), (Vector<2, double>(values[c.vertices.back()], values[c.vertices[0]])));
+  EXPECT_EQ(mesh.drawParms("Mesh").currentRenderChoice("Faces"), QString("Morphogen"));
+
+  // A range set by hand outlasts the next run.
+  define("Mesh/Signal/Rescale Signal", "Percentile", "0");
+  define("Mesh/Signal/Rescale Signal", "Maximum", "2");
+  run("Mesh/Signal/Rescale Signal");
+  solve("0.04");
+  EXPECT_EQ(mesh.signalBounds("Morphogen"), (Vector<2, double>(0, 2)));
+  EXPECT_EQ(bar(), (Vector<2, double>(0, 2)));
 }

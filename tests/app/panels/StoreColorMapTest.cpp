@@ -1,4 +1,5 @@
 #include "PanelsFixture.h"
+#include "StackProcessSystem.hpp"
 #include "StoreWidget.h"
 
 #include "gui/TransferFunctionDlg.h"
@@ -7,12 +8,18 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -59,7 +66,7 @@ TEST(TransferFunctionDialog, EditsPointsAndSendsEveryEdit)
   EXPECT_EQ(sent, 0);
   QTableWidget* table = dlg.pointTable();
   ASSERT_EQ(table->rowCount(), 2);
-  EXPECT_EQ(table->item(1, 0)->text(), "0.4");
+  EXPECT_EQ(table->item(1, 0)->text(), "26214");  // 0.4 of the 16-bit range
   EXPECT_EQ(table->item(1, 1)->text(), "255 0 0 255");
 
   // The widest gap is after the last point: the new point sits at 0.7 in the colour held there.
@@ -77,7 +84,7 @@ TEST(TransferFunctionDialog, EditsPointsAndSendsEveryEdit)
 
   // A position typed into the table moves the point once the table is done with the item; text
   // that is no number shows the old position again.
-  table->item(2, 0)->setText("0.25");
+  table->item(2, 0)->setText("16383.75");
   QCoreApplication::processEvents();
   EXPECT_EQ(dlg.transferFunction().points()[1].first, 0.25);
   EXPECT_EQ(dlg.transferFunction().points()[1].second, Color<float>(0, 0, 1, 0.5f));
@@ -97,6 +104,101 @@ TEST(TransferFunctionDialog, EditsPointsAndSendsEveryEdit)
   EXPECT_EQ(dlg.transferFunction(), twoPoints());
   EXPECT_EQ(table->rowCount(), 2);
   EXPECT_EQ(sent, 5);
+}
+
+// The table shows and takes positions as the stack's values: voxel values for integer voxels (an
+// 8-bit stack among them), the mapped range for floating-point ones; the function keeps its
+// positions from 0 to 1.
+TEST(TransferFunctionDialog, PositionsAreTheStacksValues)
+{
+  struct Case {
+    const char* stack;
+    std::pair<double, double> range;  // the values voxels 0 and 65535 stand for; none: the default
+    std::pair<double, double> bounds;
+    const char* shown;  // the second point, at 0.4
+    const char* typed;
+    double position;  // where the typed value puts it
+    const char* label;
+  };
+  const Case cases[] = {
+    {"8-bit", {0, 0}, {0, 255}, "26214", "128", 128 / 65535.0, "Values 0 to 255, histogram of 0 bins"},
+    {"float", {0, 5.43}, {0, 65535}, "2.172", "2.5", 2.5 / 5.43, "Values 0 to 5.43, histogram of 0 bins"},
+    {"float from below 0", {-2, 2}, {16384, 65535}, "-0.4", "1", 0.75, "Values -0.999985 to 2, histogram of 0 bins"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.stack);
+    TransferFunctionDlg dlg;
+    if(c.range.second > c.range.first)
+      dlg.changeValueRange(c.range);
+    dlg.changeBounds(c.bounds);
+    dlg.setTransferFunction(twoPoints());
+    EXPECT_EQ(dlg.findChild<QLabel*>()->text(), c.label);
+    QTableWidget* table = dlg.pointTable();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 0)->text(), c.shown);
+
+    table->item(1, 0)->setText(c.typed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.transferFunction().size(), 2u);
+    EXPECT_DOUBLE_EQ(dlg.transferFunction().points()[1].first, c.position);
+    EXPECT_EQ(dlg.transferFunction().points()[1].second, Color<float>(1, 0, 0, 1));
+    EXPECT_EQ(table->item(1, 0)->text(), c.typed);
+  }
+}
+
+// A point dragged in the picture follows the mouse: across it moves, up it grows opaque. It stays
+// between its neighbours and keeps its colour; a press away from every point moves nothing.
+TEST(TransferFunctionDialog, DraggingAPointMovesIt)
+{
+  TransferFunctionDlg dlg;
+  TransferFunction three;
+  three.add_rgba_point(0.0, {0, 0, 0, 0});
+  three.add_rgba_point(0.5, {0, 1, 0, 0.5f});
+  three.add_rgba_point(1.0, {1, 1, 1, 1});
+  dlg.setTransferFunction(three);
+  int sent = 0;
+  QObject::connect(&dlg, &TransferFunctionDlg::changedTransferFunction, [&](const TransferFunction&) { ++sent; });
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  vlt::TransferFunctionView* view = dlg.view();
+  QWindow* window = dlg.windowHandle();
+  ASSERT_NE(window, nullptr);
+  // The picture spans positions 0 to 1 over its columns; opacity 1 is its top row, 0 the last row
+  // above the colour band at its foot.
+  const int right = view->width() - 1, bottom = view->height() - 10 - 1;
+  ASSERT_GT(right, 100);
+  ASSERT_GT(bottom, 20);
+  const auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, view->mapTo(&dlg, from));
+    QTest::mouseMove(window, view->mapTo(&dlg, to));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, view->mapTo(&dlg, to));
+  };
+  const auto point = [&](size_t i) { return dlg.transferFunction().points()[i]; };
+
+  // The middle point, taken a little off its centre, to three quarters across and the top.
+  const int x = (3 * right + 2) / 4;
+  drag(QPoint(right / 2 + 2, bottom / 2 - 1), QPoint(x, 0));
+  ASSERT_EQ(dlg.transferFunction().size(), 3u);
+  EXPECT_DOUBLE_EQ(point(1).first, double(x) / right);
+  EXPECT_EQ(point(1).second, Color<float>(0, 1, 0, 1));
+  EXPECT_EQ(dlg.pointTable()->currentRow(), 1);
+  EXPECT_EQ(dlg.pointTable()->item(1, 0)->text(), QString::number(double(x) / right * 65535, 'g', 6));
+  EXPECT_EQ(sent, 1);
+
+  // Dragged onto the last point it stops just short of it, which keeps its place and colour.
+  drag(QPoint(x, 0), QPoint(right, bottom));
+  ASSERT_EQ(dlg.transferFunction().size(), 3u);
+  EXPECT_LT(point(1).first, 1.0);
+  EXPECT_GT(point(1).first, 0.9999);
+  EXPECT_EQ(point(1).second, Color<float>(0, 1, 0, 0));
+  EXPECT_EQ(point(2), TransferFunction::Point(1.0, Color<float>(1, 1, 1, 1)));
+  EXPECT_EQ(sent, 2);
+
+  // A press away from every point drags nothing.
+  const TransferFunction before = dlg.transferFunction();
+  drag(QPoint(right / 4, bottom / 2), QPoint(right / 4 + 10, 5));
+  EXPECT_EQ(dlg.transferFunction(), before);
+  EXPECT_EQ(sent, 2);
 }
 
 TEST(TransferFunctionDialog, ExecTellsAcceptFromCancel)
@@ -268,6 +370,55 @@ TEST_F(StoreColorMapTest, ResetReturnsToTheFitOfTheStoresOwnValuesShownAcrossThe
     },
     true);
   EXPECT_EQ(work->transferFct(), fit);
+}
+
+// A store opened from floating-point voxels of 0 to 5.43: the editor shows and takes positions in
+// those values. The editor serves every store: one of integer voxels shows voxel values again.
+TEST_F(StoreColorMapTest, TheEditorOfAFloatStackOpenedFromFileShowsItsValues)
+{
+  QByteArray inr = "#INRIMAGE-4#{\nXDIM=4\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
+  inr += QByteArray(252 - inr.size(), '\n') + "##}\n";
+  for(const float v : {0.0f, 5.43f, 2.0f, 1.0f}) {
+    char bytes[4];
+    std::memcpy(bytes, &v, 4);
+    inr.append(bytes, 4);
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QFile file(folder.filePath("float.inr"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(inr);
+  file.close();
+  vlt::StackOpen open(data.setup);
+  open.setParm("Stack", "Stack1");
+  open.setParm("Store", "Work");
+  open.setParm("File Name", file.fileName());
+  ASSERT_TRUE(open.run()) << open.errorMessage().toStdString();
+  ASSERT_EQ(work, data.store("Stack1", "Work"));
+  ASSERT_EQ(work->transferFct(), TransferFunction::greyscale());
+
+  const double top = double(5.43f);
+  openColorMap(
+    [&] {
+      TransferFunctionDlg& editor = panel.editor();
+      EXPECT_EQ(editor.findChild<QLabel*>()->text(), "Values 0 to 5.43, histogram of 65536 bins");
+      QTableWidget* table = editor.pointTable();
+      ASSERT_EQ(table->rowCount(), 2);
+      EXPECT_EQ(table->item(1, 0)->text(), "5.43");
+      table->item(1, 0)->setText("2.5");
+      QCoreApplication::processEvents();
+    },
+    true);
+  ASSERT_EQ(work->transferFct().size(), 2u);
+  EXPECT_NEAR(work->transferFct().points()[1].first, 2.5 / top, 1e-12);
+
+  panel.setStore("Stack1", "Main");
+  openColorMap(
+    [&] {
+      EXPECT_EQ(panel.editor().findChild<QLabel*>()->text(), "Values 0 to 0, histogram of 65536 bins");
+      EXPECT_EQ(panel.editor().pointTable()->item(1, 0)->text(), "65535");
+    },
+    false);
 }
 
 TEST_F(StoreColorMapTest, AStoreDeletedWhileTheEditorIsOpenIsNotTouched)

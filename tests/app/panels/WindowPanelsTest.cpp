@@ -13,6 +13,7 @@
 #include "data/Store.h"
 #include "draw/ImgData.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 #define VLT_PANELS_NO_PRINTTO
@@ -183,7 +184,8 @@ TEST_F(WindowPanelsTest, CurrentBoxesMakeCurrentAndTheWindowFollows)
   ASSERT_TRUE(model.setData(stack2Work, int(Qt::Checked), Qt::CheckStateRole));
   EXPECT_EQ(w->globalProcess()->currentStackName(), "Stack2");
   EXPECT_EQ(w->globalProcess()->getStack("Stack2", 0)->currentStoreName(), "Work");
-  EXPECT_TRUE(Vexolith::ActiveStack->text().startsWith("Stack2:Work active")) << Vexolith::ActiveStack->text().toStdString();
+  const QLabel* active = VexolithTestAccess::activeStack(*w);
+  EXPECT_TRUE(active->text().startsWith("Stack2:Work active")) << active->text().toStdString();
   // The window selected the new current stack in the tree, so its panels follow it.
   EXPECT_EQ(dock->ui.stackWidget->stackName(), "Stack2");
   EXPECT_EQ(dock->ui.meshWidget->stackName(), "Stack2");
@@ -194,5 +196,5 @@ TEST_F(WindowPanelsTest, CurrentBoxesMakeCurrentAndTheWindowFollows)
   vlt::CCViewWidget* cc = dock->ui.ccViewWidget;
   cc->ui.complexList->selectionModel()->setCurrentIndex(cc->listModel().index(0), QItemSelectionModel::ClearAndSelect);
   EXPECT_EQ(w->globalProcess()->getMesh("Stack1", 0)->ccName(), "Cells");
-  EXPECT_TRUE(Vexolith::ActiveStack->text().startsWith("Stack1:Main active - Cells")) << Vexolith::ActiveStack->text().toStdString();
+  EXPECT_TRUE(active->text().startsWith("Stack1:Main active - Cells")) << active->text().toStdString();
 }

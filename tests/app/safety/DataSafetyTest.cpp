@@ -1,13 +1,17 @@
 // A user's files and data through the main window with the program's own processes: Save All
-// over a raw file, floating-point volumes, File > Open by suffix, numbers that are not numbers,
-// closing with unsaved data, and Stop during a blur.
+// over a raw file, floating-point volumes, File > Open by suffix and over changed data, numbers
+// that are not numbers, closing with unsaved data, Stop during a blur, and the stack panel after
+// an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "TextFile.h"
 
+#include "ImgDataWidget.h"
 #include "ProcessParmsModel.h"
+#include "StackWidget.h"
 #include "StackProcessFilters.hpp"
 
+#include "base/Units.h"
 #include "core/ProcessDefinition.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
@@ -16,6 +20,7 @@
 #include "data/Store.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -56,14 +61,17 @@ void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, cons
   TIFFClose(t);
 }
 
-// An INRIMAGE-4 file of 32-bit floats, little-endian.
-void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v)
+// An INRIMAGE-4 file of 32-bit floats, little-endian, with the voxel size when one is given.
+void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v,
+                   double voxel = 0)
 {
   QByteArray header = QString("#INRIMAGE-4#{\nXDIM=%1\nYDIM=%2\nZDIM=%3\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n")
                         .arg(w)
                         .arg(h)
                         .arg(d)
                         .toLatin1();
+  if(voxel > 0)
+    header += QString("VX=%1\nVY=%1\nVZ=%1\n").arg(voxel).toLatin1();
   header += QByteArray(252 - header.size(), '\n') + "##}\n";
   for(float f : v) {
     quint32 bits;
@@ -378,4 +386,103 @@ TEST_F(DataSafety, StopDuringABlurSaysCancelledAndKeepsTheStore)
   EXPECT_EQ(status(), "Cancelled: " + name);
   EXPECT_TRUE(main.data() == voxels);
   EXPECT_FALSE(main.unsaved());
+}
+
+// File > Open into a stack whose data changed asks first, naming what would be lost: No keeps the
+// data, Yes replaces it. A store a view emptied and an open then filled with zeros holds nothing
+// to lose: opening over it asks nothing.
+TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
+{
+  writeTiff(path("a.tif"), 8, 8, 2, std::vector<uint16_t>(8 * 8 * 2, 500), SAMPLEFORMAT_UINT);
+  writeTiff(path("b.tif"), 6, 5, 2, std::vector<uint16_t>(6 * 5 * 2, 900), SAMPLEFORMAT_UINT);
+  // As at the program's start: the empty view, which empties every store.
+  w->fileOpen(QString());
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(open(path("a.tif")));
+  ASSERT_TRUE(open(path("b.tif")));
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Open file"}));
+  ASSERT_TRUE(blur());
+  ASSERT_TRUE(mainStore().unsaved());
+  const HostVector<ushort> blurred = mainStore().data();
+
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::No;
+  ASSERT_TRUE(open(path("a.tif")));
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Opening over unsaved information"}));
+  EXPECT_EQ(boxes.texts, QStringList{"These data were changed and are not saved:\n  store Stack1/Main (file b.tif)\n"
+                                     "Do you want to open a.tif without saving?"});
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(6u, 5u, 2u)));
+  EXPECT_EQ(mainStore().file(), path("b.tif"));
+  EXPECT_TRUE(mainStore().data() == blurred);
+  EXPECT_TRUE(mainStore().unsaved());
+
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(open(path("a.tif")));
+  EXPECT_EQ(boxes.texts.size(), 2);
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
+  EXPECT_EQ(mainStore().file(), path("a.tif"));
+  EXPECT_EQ(mainStore().data()[0], 500);
+  EXPECT_FALSE(mainStore().unsaved());
+
+  // The same question before a run of the open processes themselves (Stack > Open, the Process
+  // tab), for a stack and for a mesh that is not added to.
+  ASSERT_TRUE(blur());
+  const QString importMesh = "Mesh/System/Import";
+  const QStringList ply = {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"};
+  ASSERT_TRUE(w->launchProcess(importMesh, ply, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  data->mesh->updatePositions("Imported Ply");
+  ASSERT_TRUE(data->mesh->unsaved());
+  boxes.titles.clear();
+  boxes.texts.clear();
+  boxes.answer = QMessageBox::No;
+  const QString open = "Stack/System/Open";
+  EXPECT_FALSE(w->launchProcess(open, values(open, {{"Stack", "Stack1"}, {"File Name", path("b.tif")}}),
+                                Process::run_action, false));
+  EXPECT_FALSE(w->launchProcess(importMesh, ply, Process::run_action, false));
+  EXPECT_FALSE(w->launchProcess("Tools/System/Load View", {path("other.vltv")}, Process::run_action, false));
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information", "Opening over unsaved information"}));
+  ASSERT_EQ(boxes.texts.size(), 3);
+  EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file a.tif)")) << boxes.texts[0].toStdString();
+  EXPECT_TRUE(boxes.texts[1].contains("mesh of Stack1 (file triangle)")) << boxes.texts[1].toStdString();
+  EXPECT_TRUE(boxes.texts[2].contains("store Stack1/Main (file a.tif)\n  mesh of Stack1 (file triangle)\n"
+                                      "Do you want to open other.vltv without saving?"))
+    << boxes.texts[2].toStdString();
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
+  EXPECT_TRUE(mainStore().unsaved());
+  EXPECT_TRUE(data->mesh->unsaved());
+  // Added to, the mesh loses nothing: no question.
+  QStringList add = ply;
+  add[4] = "Yes";
+  EXPECT_TRUE(w->launchProcess(importMesh, add, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(boxes.titles.size(), 3);
+}
+
+// The stack panel shows the size and voxel size of the stack just opened: over the first stack,
+// and as a second, new stack.
+TEST_F(DataSafety, TheStackPanelShowsTheStackJustOpened)
+{
+  writeTiff(path("a.tif"), 8, 8, 4, std::vector<uint16_t>(8 * 8 * 4, 5), SAMPLEFORMAT_UINT);
+  std::vector<float> f(6 * 5 * 2, 1.0f);
+  f[0] = 0.0f;
+  writeFloatInr(path("b.inr"), 6, 5, 2, f, 0.5);
+  const StackWidget& panel = *ui->imgDataWidget->ui.stackWidget;
+  const struct {
+    const char* stack;
+    const char* file;
+    const char* shown;
+  } opened[] = {
+    {"Stack1", "a.tif", "8x8x4    1x1x1"},
+    {"Stack1", "b.inr", "6x5x2    0.5x0.5x0.5"},
+    {"Stack2", "a.tif", "8x8x4    1x1x1"},
+  };
+  for(const auto& o : opened) {
+    SCOPED_TRACE(std::string(o.stack) + " " + o.file);
+    ASSERT_TRUE(w->launchProcess("Stack/System/Open", {o.stack, "", path(o.file)}, Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(w->currentStack(), o.stack);
+    EXPECT_EQ(panel.stackName(), o.stack);
+    EXPECT_EQ(panel.ui.stackSize->text(), QString(o.shown) + UM);
+  }
 }

@@ -7,6 +7,9 @@
 #include "core/ProcessThread.h"
 #include "core/ProcessDefinition.h"
 #include "core/SetupProcess.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+#include "draw/ImgData.h"
 
 #include <QActionGroup>
 #include <QDesktopServices>
@@ -14,8 +17,10 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
@@ -357,6 +362,113 @@ TEST_F(FormTest, QuittingDuringARunCancelsItAndWaits)
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "complete");
   VexolithTestAccess::thread(*w) = nullptr;
+}
+
+namespace {
+
+// Adds stores of changed voxels to its stack and deletes them again, over and over, until cancelled.
+class StoreChurner : public vlt::Process {
+public:
+  StoreChurner(const vlt::Process& parent, vlt::Stack& stack) : Process(parent), stack(stack)
+  {
+    setName("Tools/Test/Store Churner");
+  }
+  std::atomic<bool> started{false};
+  bool run() override
+  {
+    while(vlt::progressAdvance(0)) {
+      for(int i = 0; i < 8; ++i)
+        stack.addStore(QString("Scratch%1").arg(i))->changed();
+      for(int i = 0; i < 8; ++i)
+        stack.deleteStore(QString("Scratch%1").arg(i));
+      started = true;
+    }
+    return false;
+  }
+
+private:
+  vlt::Stack& stack;
+};
+
+// Answers as RecordingBoxes do, noting whether the worker still ran when a question came.
+class WorkerWatchingBoxes : public RecordingBoxes {
+public:
+  explicit WorkerWatchingBoxes(const QThread& worker) : worker(worker) {}
+  bool askedWhileRunning = false;
+  QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                       QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton) override
+  {
+    askedWhileRunning = askedWhileRunning || worker.isRunning();
+    return RecordingBoxes::question(parent, title, text, buttons, defaultButton);
+  }
+
+private:
+  const QThread& worker;
+};
+
+}
+
+// The worker adds and deletes stores while the window closes: the run ends before the unsaved data
+// is looked at, and the question says the run is over even when the user then keeps the window.
+TEST_F(FormTest, ClosingDuringARunStopsItBeforeLookingAtTheData)
+{
+  vlt::ImgData* d = w->addImgData("Stack1");
+  d->stack->setSize({8u, 8u, 2u});
+  d->stack->addStore(vlt::Stack::MainStore)->changed();
+  StoreChurner process(*w->globalProcess(), *d->stack);
+  vlt::ProcessThread thread(&process, vlt::Process::run_action);
+  VexolithTestAccess::thread(*w) = &thread;
+  WorkerWatchingBoxes asking(thread);
+  MessageBoxes::install(&asking);
+  thread.start();
+  while(!process.started)
+    QThread::msleep(1);
+
+  asking.answer = QMessageBox::No;
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(thread.isFinished());
+  EXPECT_FALSE(asking.askedWhileRunning);
+  const QString data = "These data were changed and are not saved:\n  store Stack1/Main\n";
+  ASSERT_EQ(asking.texts.size(), 1);
+  EXPECT_EQ(asking.texts[0], "The running process Tools/Test/Store Churner was stopped. " + data
+                               + "Do you want to quit without saving?");
+
+  // Kept open, the window has no run left to name.
+  asking.answer = QMessageBox::Yes;
+  EXPECT_TRUE(w->close());
+  ASSERT_EQ(asking.texts.size(), 2);
+  EXPECT_EQ(asking.texts[1], data + "Do you want to quit without saving?");
+  EXPECT_EQ(asking.titles, QStringList({"Closing with unsaved information", "Closing with unsaved information"}));
+
+  vlt::progressCancel();
+  thread.wait();
+  VexolithTestAccess::thread(*w) = nullptr;
+  MessageBoxes::install(&boxes);
+}
+
+// Each window shows its own active stack in its status bar, and the one left keeps showing it
+// whichever window is destroyed first.
+TEST_F(WindowTest, EachWindowKeepsItsOwnActiveStackLabel)
+{
+  const auto shown = [](Vexolith& w) {
+    w.updateActiveText();
+    const QLabel* label = w.statusBar()->findChild<QLabel*>();
+    return label ? label->text() : QString("(no label)");
+  };
+  for(const int first : {0, 1}) {
+    SCOPED_TRACE(first);
+    std::unique_ptr<Vexolith> windows[] = {makeWindow(), makeWindow()};
+    windows[0]->addImgData("Stack1");
+    ASSERT_TRUE(windows[0]->globalProcess()->setCurrentStack("Stack1", ""));
+    const QString texts[] = {"Stack1:Main active", "No active stack"};
+    EXPECT_EQ(shown(*windows[0]), texts[0]);
+    EXPECT_EQ(shown(*windows[1]), texts[1]);
+
+    windows[first].reset();
+    EXPECT_EQ(shown(*windows[1 - first]), texts[1 - first]);
+    windows[1 - first].reset();
+  }
 }
 
 TEST_F(FormTest, ProcessDocsGoThroughTheSeam)

@@ -252,9 +252,38 @@ TEST(Definitions, DuplicateKeepsOnlyTheSavedCopyAndRemovesNothing)
   EXPECT_EQ(copy.factory, nullptr);
 }
 
+// A first start, from the program's own process folder, lists the shipped models; naming the
+// model again on the command line registers nothing twice.
+TEST_F(WindowTest, AFreshStartListsTheShippedModels)
+{
+  qunsetenv("VEXOLITH_PROCESS_PATH");
+  for(const QStringList& added : {QStringList(), QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}}) {
+    SCOPED_TRACE(added.join(" ").toStdString());
+    auto w = makeWindow(added);
+    Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
+    EXPECT_TRUE(log.contains("Loaded library libfemmodel.so\n")) << log.toStdString();
+    EXPECT_FALSE(log.contains(", Warning,")) << log.toStdString();
+    const struct {
+      const char* folder;
+      const char* process;
+    } models[] = {{"FEM Test", "FEM Solver"},
+                  {"FEM Test", "Set Dirichlet"},
+                  {"FEM Morphogen", "Morphogen Solver"},
+                  {"Distance Field", "05 Compute Distance Field"}};
+    for(const auto& m : models) {
+      SCOPED_TRACE(m.process);
+      QTreeWidgetItem* folder = topLevel(ui.ProcessModelCommand, m.folder);
+      ASSERT_NE(folder, nullptr);
+      QStringList children = childTexts(folder);
+      EXPECT_TRUE(children.contains(m.process));
+      EXPECT_EQ(children.removeDuplicates(), 0);
+    }
+  }
+}
+
 TEST_F(WindowTest, AddedFemModelListsItsProcessesInTheModelTree)
 {
-  auto w = makeWindow({VLT_TEST_PLUGIN_DIR "/libfemmodel.so"});
+  auto w = makeWindow({VLT_PROCESS_DIR "/libfemmodel.so"});
   Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
   QTreeWidgetItem* fem = topLevel(ui.ProcessModelCommand, "FEM Test");
   ASSERT_NE(fem, nullptr) << log.toStdString();

@@ -182,6 +182,18 @@ private:
   QProcess server;
 };
 
+// Where a window stands on the screen, its border included; empty when it cannot be asked.
+QRect frameOnScreen(Display* display, Window window)
+{
+  XWindowAttributes attributes;
+  if(!XGetWindowAttributes(display, window, &attributes))
+    return QRect();
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return QRect(x, y, attributes.width + 2 * attributes.border_width, attributes.height + 2 * attributes.border_width);
+}
+
 // An octahedron of radius 30 um centred at (100, 80, 40), as an ascii PLY file.
 QString writeOctahedron(const QString& path)
 {
@@ -280,14 +292,40 @@ TEST(Program, OnASmallScreenTheWholeWindowIsInView)
   ASSERT_TRUE(program.waitForWindow(display)) << program.err.toStdString();
   EXPECT_TRUE(program.waitForErr("Loaded cell complex from file: " + ply, 60000)) << program.err.toStdString();
 
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, program.window, &attributes));
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, program.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-  const QRect frame(x, y, attributes.width + 2 * attributes.border_width,
-                    attributes.height + 2 * attributes.border_width);
+  const QRect frame = frameOnScreen(display, program.window);
   EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(frame))
+    << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+
+  ASSERT_TRUE(program.closeAndWait(display)) << program.err.toStdString();
+  XCloseDisplay(display);
+}
+
+// "--geom WxH" sizes the window, panels and all: a window nearly as large as the screen stands
+// whole on it.
+TEST(Program, GeomSetsTheWindowSize)
+{
+  if(QStandardPaths::findExecutable("Xvfb").isEmpty())
+    GTEST_SKIP() << "needs Xvfb";
+  const OwnDisplay screen("1920x1200x24");
+  ASSERT_FALSE(screen.name.isEmpty());
+  Display* display = XOpenDisplay(screen.name.toLocal8Bit().constData());
+  ASSERT_NE(display, nullptr);
+
+  Program program(screen.name, {"--geom", "1900x1150"});
+  ASSERT_TRUE(program.process.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForWindow(display)) << program.err.toStdString();
+  // Size and place come once the window is up, one after the other.
+  const QRect screenArea(0, 0, 1920, 1200);
+  QRect frame;
+  waitFor(
+    [&] {
+      program.readErr();
+      frame = frameOnScreen(display, program.window);
+      return (frame.size() == QSize(1900, 1150) && screenArea.contains(frame)) || !program.running();
+    },
+    30000);
+  EXPECT_EQ(frame.size(), QSize(1900, 1150)) << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(screenArea.contains(frame))
     << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 
   ASSERT_TRUE(program.closeAndWait(display)) << program.err.toStdString();

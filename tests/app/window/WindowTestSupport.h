@@ -17,6 +17,7 @@
 #include <sstream>
 
 class QActionGroup;
+class QLabel;
 class ProcessParmsModel;
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -36,6 +37,7 @@ struct VexolithTestAccess {
   static quint64& cudaHoldMem(Vexolith& w) { return w.cudaHoldMem; }
   static QPointer<LabelEditorDlg>& labelEditor(Vexolith& w) { return w.labelEditor; }
   static QDialog* editParmsDialog(Vexolith& w) { return w.editParmsDialog; }
+  static QLabel* activeStack(Vexolith& w) { return w.activeStack; }
 };
 
 using ErrCapture = vlt::test::StderrText;

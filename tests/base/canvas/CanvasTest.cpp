@@ -282,11 +282,11 @@ TEST_F(Canvas, AutoTrimEdgeCases)
   ASSERT_TRUE(trim.run(*stack, store("Main"), -1));
   EXPECT_TRUE(store("Main").data() == full);
   EXPECT_EQ(thrownText([&] { trim.run(*stack, store("Main"), 65535); }),
-            "Stack/Canvas/AutoTrim::run Trimming would create a volume of size 0, is the image empty?");
+            "Stack/Canvas/AutoTrim::run No voxel is above the threshold 65535; the stack's values are 5167 to 60966");
   // So is a stack without voxels.
   Stack empty("Empty");
   EXPECT_EQ(thrownText([&] { trim.run(empty, *empty.getStore("Main"), 0); }),
-            "Stack/Canvas/AutoTrim::run Trimming would create a volume of size 0, is the image empty?");
+            "Stack/Canvas/AutoTrim::run No voxel is above the threshold 0; the stack holds no voxels");
 
   // A 7 x 7 x 1 stack (fewer than 50 rows) trims; a store without voxels counts as zero.
   std::fill(store("Main").data().begin(), store("Main").data().end(), ushort(0));

@@ -245,7 +245,8 @@ TEST_F(MarchingCubes, FailuresAndACancelLeaveAnEarlierSurfaceIntact)
     {"cube size 0", "0", "5000", 0, "Mesh/Creation/Marching Cubes Surface::run Cube size must be > 0"},
     {"cube size no number", "five", "5000", 0, "Parameter 'Cube Size' must be a number, got 'five'"},
     {"negative cube size", "-2", "5000", 0, "Mesh/Creation/Marching Cubes Surface::run Cube size must be > 0"},
-    {"store below the threshold", "1", "6001", 0, "Mesh/Creation/Marching Cubes Surface::run No voxel reaches the threshold"},
+    {"store below the threshold", "1", "6001", 0,
+     "Mesh/Creation/Marching Cubes Surface::run No voxel reaches the threshold 6001; the stack's values are 0 to 6000"},
     // Stopped at the last slice of the bounds scan: seen by the marching's first poll.
     {"cancel while marching", "0.25", "5000", 29, ""},
   };

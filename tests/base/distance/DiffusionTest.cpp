@@ -7,6 +7,7 @@
 
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
+#include "base/Information.h"
 #include "data/AttributesImpl.h"
 #include "data/CCDrawParms.h"
 #include "data/ColorMapLookup.h"
@@ -298,6 +299,31 @@ TEST(MeshDiffusion, FirstStepShowsTheNewSignalAndLaterStepsLeaveTheDisplay)
   EXPECT_EQ(g.mesh.signalAttr<double>("Diffusion")[g.cells.vertices[0]], 10.0) << "the source";
 }
 
+TEST(MeshDiffusion, EachLaunchFitsTheColourBarToItsResult)
+{
+  // A first launch before the sources are set leaves 0 everywhere; the next, with them, reaches
+  // the source's 10, and the bar shows the range of the new values.
+  Grid g;
+  g.diffusion->setParm("Print Stats", "No");
+  auto& records = g.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  const std::map<CCIndex, SourceSinkData> sources(records.begin(), records.end());
+  records.clear();
+  const auto launch = [&] {
+    StderrCapture err;
+    EXPECT_TRUE(g.diffusion->initialize(nullptr));
+    g.diffusion->step();
+    return err.text();
+  };
+  EXPECT_NE(launch().find("Max concentration: 0\n"), std::string::npos);
+  EXPECT_EQ(g.mesh.signalBounds("Diffusion"), (Vector<2, double>(0, 0)));
+
+  for(const auto& entry : sources)
+    records[entry.first] = entry.second;
+  EXPECT_NE(launch().find("Max concentration: 10\n"), std::string::npos);
+  EXPECT_EQ(g.mesh.signalBounds("Diffusion"), (Vector<2, double>(0, 10)));
+  EXPECT_EQ(g.mesh.signalColorMap("Diffusion").channels.front().bounds, (Vector<2, double>(0, 10)));
+}
+
 TEST(MeshDiffusion, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedMesh)
 {
   // A 4 x 4 grid with uneven concentrations, a fixed source and a decaying vertex. Mid-run a
@@ -464,6 +490,29 @@ TEST(SourceSink, SetClearAndShowTheRecordedVertices)
   // Without a complex to take the selection from.
   w.mesh.setCCName("");
   EXPECT_EQ(thrownText([&] { set->run(); }), "Mesh/Distance/Set SourceSink::run Error, no cell complex selected");
+}
+
+TEST(SourceSink, NothingSelectedChangesNothingAndSaysSo)
+{
+  SurfaceWorld w(plane(2, 2, 1.0, 0.0));
+  auto& records = w.mesh.attributes.attrMap<CCIndex, SourceSinkData>("SourceSink Data");
+  records[w.cells.vertices[3]] = SourceSinkData{1, true, 5.0, 0, 0};
+  Process* set = w.setup.getProcess("Mesh/Distance/Set SourceSink");
+  struct Status {
+    QString text;
+    Status() { Information::init([this](const QString& t, bool) { text = t; }); }
+    ~Status() { Information::init(nullptr); }
+  } status;
+  for(const char* clear : {"No", "Yes"}) {
+    SCOPED_TRACE(clear);
+    status.text.clear();
+    set->setParms(set->parmDefaults());
+    set->setParm("Clear", clear);
+    ASSERT_TRUE(set->run());
+    EXPECT_EQ(status.text, "Mesh/Distance/Set SourceSink: no cells selected");
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE((records[w.cells.vertices[3]] == SourceSinkData{1, true, 5.0, 0, 0}));
+  }
 }
 
 TEST(SourceSink, TheDisplayDoesNotReplaceAComplexWithEdgesOrFaces)

@@ -60,7 +60,7 @@ std::vector<double> cgalHeatDistance(const Surface& s, int source)
   tool.write(input);
   tool.closeWriteChannel();
   EXPECT_TRUE(tool.waitForFinished(120000));
-  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
   const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
   std::vector<double> d;
   for(int i = 1; i <= int(s.points.size()) && i < lines.size(); ++i)

@@ -6,6 +6,10 @@
 
 #include "MeshProcessDistance.hpp"
 
+#include "core/ProcessThread.h"
+#include "data/CCDrawParms.h"
+#include "data/CalcBounds.h"
+
 #include <omp.h>
 
 #include <QRegularExpression>
@@ -138,6 +142,49 @@ TEST(HodgeValues, EdgesWithoutTwoFacesAndDefaultNamesThroughTheProcess)
   EXPECT_EQ(hodge[dangling], 0.0);
   EXPECT_NEAR(hodge[w.cells.faces[0]], 0.5, 1e-12);
   EXPECT_EQ(hodge[far], 0.0);
+}
+
+// A face of two vertices has no area: Hodge Values ends false and says so, and Hodge Distance,
+// which runs it, passes its reason on.
+TEST(HodgeValues, AFaceOfTwoVerticesEndsTheRunWithItsReason)
+{
+  SurfaceWorld w(triangles({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, {{0, 1, 2}}));
+  // Beside the triangle, a face bounded by two edges between the same two vertices.
+  const CCIndex a = CCIndexFactory.getIndex(), b = CCIndexFactory.getIndex();
+  const CCIndex there = CCIndexFactory.getIndex(), back = CCIndexFactory.getIndex(), face = CCIndexFactory.getIndex();
+  ASSERT_TRUE(w.cs().addCell(a, ccf::OrientedSet()));
+  ASSERT_TRUE(w.cs().addCell(b, ccf::OrientedSet()));
+  const auto edge = [&](CCIndex e, CCIndex from, CCIndex to) {
+    ccf::OrientedSet ends;
+    ends.insert(ccf::OrientedObject<CCIndex>(from, ccf::NEG));
+    ends.insert(ccf::OrientedObject<CCIndex>(to, ccf::POS));
+    return w.cs().addCell(e, ends);
+  };
+  ASSERT_TRUE(edge(there, a, b));
+  ASSERT_TRUE(edge(back, b, a));
+  ccf::OrientedSet sides;
+  sides.insert(ccf::OrientedObject<CCIndex>(there, ccf::POS));
+  sides.insert(ccf::OrientedObject<CCIndex>(back, ccf::POS));
+  ASSERT_TRUE(w.cs().addCell(face, sides));
+  ASSERT_EQ(w.cs().faceVertices(face).size(), 2u);
+  w.mesh.indexAttr()[a].pos = P(3, 0, 0);
+  w.mesh.indexAttr()[b].pos = P(4, 0, 0);
+
+  const QString values = "Mesh/Distance/Hodge/Hodge Values::run A face has fewer than three vertices";
+  const std::pair<const char*, QString> cases[] = {
+    {"Mesh/Distance/Hodge/Hodge Values", values},
+    {"Mesh/Distance/Hodge Distance", "Mesh/Distance/Hodge Distance::run HodgeValues failed: " + values},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Process* p = w.setup.getProcess(c.first);
+    ASSERT_NE(p, nullptr);
+    p->setParms(p->parmDefaults());
+    p->clearErrorMessage();
+    StderrCapture err;
+    EXPECT_FALSE(p->run());
+    EXPECT_EQ(p->errorMessage(), c.second);
+  }
 }
 
 TEST(HodgeInit, OneAtTheSelectedVerticesZeroElsewhere)
@@ -279,4 +326,37 @@ TEST(HodgeProcesses, RefuseBadParametersBeforeWritingAnything)
     EXPECT_EQ(thrownText([&] { p->run(); }), expected);
     EXPECT_EQ(w.mesh.attributes.attrList(), before);
   }
+}
+
+TEST(HodgeProcesses, TheDistanceFieldOfARunIsShownAsTheVertexSignal)
+{
+  // The field holds values on the vertices only: the faces show it through the vertex choice,
+  // with the range of its values.
+  SurfaceWorld w(jitteredSheet(4));
+  w.select({0});
+  for(const char* path : {"Mesh/Distance/Hodge/Hodge Values", "Mesh/Distance/Hodge/Hodge Init"}) {
+    Process* p = w.setup.getProcess(path);
+    p->setParms(p->parmDefaults());
+    ASSERT_TRUE(p->run()) << path;
+  }
+  CCDrawParms& dp = w.mesh.drawParms("Mesh");
+  dp.renderChoice("Faces", "Labels");
+  dp.setRenderChoice("Faces", "Labels");
+
+  Process* field = w.setup.getProcess("Mesh/Distance/Hodge/Distance Field");
+  field->setParms(field->parmDefaults());
+  field->setParm("Init Signal", "Hodge Init");
+  StderrCapture quiet;
+  ProcessThread thread(field, Process::run_action);
+  thread.start();
+  ASSERT_TRUE(thread.wait(60000));
+  ASSERT_EQ(thread.errorText(), "");
+
+  const AttrMap<CCIndex, double>& d = w.mesh.signalAttr<double>("Distance Solution");
+  ASSERT_GT(d.size(), 0u);
+  for(const auto& entry : d)
+    ASSERT_EQ(w.cs().dimensionOf(entry.first), 0);
+  EXPECT_EQ(w.mesh.signal(), "Distance Solution");
+  EXPECT_EQ(dp.currentRenderChoice("Faces"), "Vertex Distance Solution");
+  EXPECT_EQ(w.mesh.signalBounds("Distance Solution"), calcBounds(d));
 }

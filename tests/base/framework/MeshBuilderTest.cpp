@@ -1,5 +1,6 @@
 // The mesh builder: merging of positions and faces, volumes by label, complexes added whole.
 
+#include "FinishesWithin.h"
 #include "StderrCapture.h"
 #include "MeshBuilder.hpp"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -231,4 +233,62 @@ TEST(MeshBuilderTest, MergeSearchMatchesTheFullScan)
     }
     EXPECT_GT(b.vertices.size(), 100u);
   }
+}
+
+// Forgotten vertices and faces empty slots of the builder's hash tables that the probes of other
+// entries run through: what is still held must be found (and not made a second time), what was
+// forgotten not, however the forgotten ones lie among the rest.
+TEST(MeshBuilderTest, ForgettingLeavesTheRestFound)
+{
+  AttrMap<CCIndex, CCIndexData> ia;
+  MeshBuilder b(ia, 3, 1e-10);
+  const int n = 2000;
+  std::vector<P> points;
+  for(int i = 0; i < n; ++i)
+    points.emplace_back(double(i % 13), double((i / 13) % 11), double(i / 143));
+  for(int i = 0; i < n; ++i)
+    ASSERT_EQ(b.addVertex(points[std::size_t(i)]), i);
+  for(int i = 0; i + 2 < n; ++i)
+    ASSERT_EQ(b.addFace({unsigned(i), unsigned(i + 1), unsigned(i + 2)}, 1, 0, MeshBuilder::Identity::Merge), i);
+  for(int i = 0; i < n; i += 3) {
+    b.forgetVertex(i);
+    if(i + 2 < n)
+      b.forgetFace({unsigned(i), unsigned(i + 1), unsigned(i + 2)});
+  }
+
+  std::vector<int> lostVertices, lostFaces, foundForgotten;
+  for(int i = 0; i < n; ++i) {
+    const int at = b.vertexAt(points[std::size_t(i)]);
+    if(i % 3 == 0 && at >= 0)
+      foundForgotten.push_back(i);
+    if(i % 3 != 0 && at != i)
+      lostVertices.push_back(i);
+  }
+  for(int i = 1; i < n; ++i)
+    if(i % 3 != 0 && b.addVertex(points[std::size_t(i)]) != i)
+      lostVertices.push_back(i);
+  const std::size_t faces = b.faces.size();
+  for(int i = 0; i + 2 < n; ++i)
+    if(i % 3 != 0 && b.addFace({unsigned(i + 2), unsigned(i), unsigned(i + 1)}, 2, 0, MeshBuilder::Identity::Merge) != i)
+      lostFaces.push_back(i);
+  EXPECT_EQ(lostVertices, std::vector<int>());
+  EXPECT_EQ(lostFaces, std::vector<int>());
+  EXPECT_EQ(foundForgotten, std::vector<int>());
+  EXPECT_EQ(b.vertices.size(), std::size_t(n));
+  EXPECT_EQ(b.faces.size(), faces);
+  // A forgotten face is made anew.
+  EXPECT_EQ(b.addFace({0, 1, 2}, 2, 0, MeshBuilder::Identity::Merge), int(faces));
+
+  // Vertices made and forgotten one after another: the emptied slots must not fill the table.
+  test::finishesWithin(std::chrono::seconds(60), "made and forgotten vertices", [&] {
+    for(int i = 0; i < 100000; ++i) {
+      const P p(0.5, 0.25, double(i));
+      const int v = b.addVertex(p);
+      ASSERT_EQ(b.vertexAt(p), v);
+      b.forgetVertex(v);
+      ASSERT_EQ(b.vertexAt(p), -1);
+    }
+  });
+  EXPECT_EQ(b.vertexAt(points[1]), 1);
+  EXPECT_EQ(b.vertexAt(points[n - 1]), n - 1);
 }

@@ -1,5 +1,5 @@
 // Every process of every library in the process folder runs on the headless host with its default
-// parameters and no window: it may refuse with a message, but it never waits for a person.
+// parameters and no window: it may refuse, but with a message, and it never waits for a person.
 
 #include "base/Progress.h"
 #include "base/UserCancel.h"
@@ -37,6 +37,9 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
   // closed again, which ends its wait.
   QString running;
   QStringList opened;
+  // The processes whose run ended false without a reason, which the user would see only as an
+  // error status.
+  QStringList silent;
   QTimer watchdog;
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
     for(QWidget* w : QApplication::topLevelWidgets())
@@ -80,7 +83,9 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
         if(started) {
           if(interactive)
             progressCancel();
-          p->run();
+          p->clearErrorMessage();
+          if(!p->run() && p->errorMessage().isEmpty() && !progressCanceled())
+            silent << p->name() + (withVoxels ? " (a stack with voxels)" : " (an empty stack)");
         }
       } catch(const QString&) {
       } catch(const UserCancelException&) {
@@ -93,5 +98,6 @@ TEST(HeadlessHost, EveryProcessRunsWithItsDefaultsWithoutOpeningAWindow)
       }
     }
   }
+  EXPECT_TRUE(silent.isEmpty()) << silent.join("\n").toStdString();
   EXPECT_TRUE(opened.isEmpty()) << opened.join("\n").toStdString();
 }

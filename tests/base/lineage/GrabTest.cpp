@@ -7,13 +7,17 @@
 
 #include "MeshProcessLineage.hpp"
 
+#include "algo/UpdateGeometry.h"
+#include "base/Information.h"
 #include "cc/CCStructure.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 using namespace vlt;
@@ -111,6 +115,17 @@ TEST_F(Grab, OnlyCellsWithTheirCentroidInRangeAreCandidates)
               "Mesh/Lineage Tracking/Grab Labels::run Search radius must be > 0");
     EXPECT_EQ(entries(&parents()), "1>3");
   }
+  // A face of the strip at NaN leaves the strip's centroid where its other faces put it, out of range.
+  const CCStructure& cs = other->ccStructure("Earlier");
+  const std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
+  const CCIndex far = *std::max_element(vertices.begin(), vertices.end(), [&](CCIndex a, CCIndex b) {
+    return other->indexAttr()[a].pos[0] < other->indexAttr()[b].pos[0];
+  });
+  other->indexAttr()[far].pos = P3(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+  ASSERT_TRUE(updateFaceGeometry(cs, other->indexAttr()));
+  parents().clear();
+  EXPECT_EQ(grab<GrabLabels>({{"Search Radius", "10"}}), "");
+  EXPECT_EQ(entries(&parents()), "1>7");
 }
 
 TEST_F(Grab, TheLargestAreaWinsAndLabelsWithoutAWinnerAreKeptOrCleared)
@@ -126,6 +141,35 @@ TEST_F(Grab, TheLargestAreaWinsAndLabelsWithoutAWinnerAreKeptOrCleared)
   EXPECT_EQ(grab<GrabLabels>({{"Labeling", "Labels"}}), "");
   for(CCIndex f : cells.faces)
     EXPECT_EQ(mesh->indexAttr()[f].label, mesh->indexAttr()[f].pos[0] < 5 ? 7 : 0);
+}
+
+// A vertex at NaN in either mesh (a mesh file keeps such positions) makes the centres of its
+// faces NaN: those faces are left out of the search, which the run says, and the others are
+// labelled as before.
+TEST_F(Grab, FacesAtANonFinitePositionAreLeftOut)
+{
+  tissues();
+  ASSERT_EQ(grab<GrabLabels>({{"Search Radius", "5"}}), "");
+  const std::string clean = entries(&parents());
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  // The first vertex of each grid, a corner of two triangles, and the face records as a reader
+  // leaves them.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for(Mesh* m : {mesh, other}) {
+    const CCStructure& cs = m->ccStructure(m == mesh ? "Later" : "Earlier");
+    const CCIndex v = cs.cellsOfDimension(0).front();
+    m->indexAttr()[v].pos = P3(nan, nan, nan);
+    ASSERT_EQ(cs.incidentCells(v, 2).size(), 2u);
+    ASSERT_TRUE(updateFaceGeometry(cs, m->indexAttr()));
+  }
+  parents().clear();
+  const std::string thrown = grab<GrabLabels>({{"Search Radius", "5"}});
+  QCoreApplication::processEvents();
+  Information::init(nullptr);
+  EXPECT_EQ(thrown, "");
+  EXPECT_EQ(statuses, QStringList{"Grab Labels: 4 faces with a non-finite position left out"});
+  EXPECT_EQ(entries(&parents()), clean);
 }
 
 TEST_F(Grab, RefusesAMeshWithoutACellComplex)

@@ -135,6 +135,19 @@ TEST(LineageLabelings, EditCountAndCleanAsTheTableSays)
     {"select parents refuses Labels",
      [] { Fresh f({1, 2, 3}); return runWith<SelectParents>(f, {{"Labeling", "Labels"}}); },
      "Mesh/Lineage Tracking/Select Parents::run Labeling cannot be Labels"},
+    {"reset refuses an empty labeling",
+     [] { Fresh f({1, 2, 3}); return runWith<ResetParents>(f, {{"Labeling", ""}}); },
+     "Mesh/Lineage Tracking/Reset Parents::run No labeling"},
+    {"set parent's own run refuses an empty labeling",
+     [] {
+       Fresh f({1, 2, 3});
+       SetParent p(*f.setup);
+       return thrownText([&] { p.run(*f.mesh, f.mesh->ccStructure("Grid"), f.mesh->indexAttr(), "", 4); });
+     },
+     "Mesh/Lineage Tracking/Set Parent::run No labeling"},
+    {"select parents refuses an empty labeling",
+     [] { Fresh f({1, 2, 3}); return runWith<SelectParents>(f, {{"Labeling", ""}}); },
+     "Mesh/Lineage Tracking/Select Parents::run No labeling"},
     {"clean refuses Labels", [] { Fresh f({1, 2, 3}); return runWith<CleanParents>(f, {{"Labeling", "Labels"}}); },
      "Mesh/Lineage Tracking/Clean Parents::run Labeling must be provided, cannot be Labels"},
     {"clean refuses an empty labeling", [] { Fresh f({1, 2, 3}); return runWith<CleanParents>(f, {}); },

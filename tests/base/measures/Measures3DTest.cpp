@@ -8,13 +8,19 @@
 #include "ThrownText.h"
 
 #include "MeshProcessMeasures3D.hpp"
+#include "MeshProcessPosition.hpp"
+#include "MeshProcessSystemImport.hpp"
 
 #include "base/Information.h"
 #include "base/Units.h"
+#include "data/Store.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -212,4 +218,91 @@ TEST(Measures3D, VolumeFollowsTheVerticesNotStaleFaceRecords)
   }
   // The centroid of the scaled box [0, 4]^3.
   EXPECT_LT(norm(m.ia()[volumes[0]].pos - Point(2, 2, 2)), 1e-9);
+}
+
+// A reader and a move leave the face records as they were (unset after an import, at the old
+// place after a scale): the measures that read face areas or centres take them from the vertices.
+TEST(Measures3D, MeasuresOfFacesFollowTheVerticesAfterImportAndScale)
+{
+  // The unit cube as a PLY file of twelve outward triangles and one volume of label 1.
+  const test::Surface cube = box(Point(0, 0, 0), Point(1, 1, 1));
+  QByteArray ply = "ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\nproperty float z\n"
+                   "element face 12\nproperty list uchar int vertex_indices\nelement volume 1\n"
+                   "property list uchar int face_index\nproperty int label\nend_header\n";
+  for(const Point& p : cube.points)
+    ply += QByteArray::number(p[0]) + " " + QByteArray::number(p[1]) + " " + QByteArray::number(p[2]) + "\n";
+  for(const auto& t : cube.triangles)
+    ply += "3 " + QByteArray::number(t[0]) + " " + QByteArray::number(t[1]) + " " + QByteArray::number(t[2]) + "\n";
+  ply += "12 1 2 3 4 5 6 7 8 9 10 11 12 1\n";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("cube.ply");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(ply);
+  file.close();
+
+  // Each measure runs on the faces in file order; the first is (0, 0, 0), (0, 1, 0), (1, 1, 0).
+  using Run = std::function<double(MeasureMesh&, const std::vector<CCIndex>& faces)>;
+  struct Case {
+    const char* measure;
+    Run run;          // runs it, gives the value read back
+    double unitCube;  // the value on the unit cube
+    int power;        // the value grows by the scale to this power
+  };
+  const std::vector<Case> cases = {
+    {"Surface Area",
+     [](MeasureMesh& m, const std::vector<CCIndex>&) {
+       MeasureSurfaceArea area(m.setup);
+       EXPECT_TRUE(area.run());
+       return valuesOf(m.mesh, "Surface Area")[1];
+     },
+     6.0, 2},
+    {"Heat Sum Cell Walls, the area-weighted average over the wall of signals 1 .. 12",
+     [](MeasureMesh& m, const std::vector<CCIndex>& faces) {
+       MeasureCellWallSignal wall(m.setup);
+       wall.setParm("Signal", "S");
+       wall.setParm("Heat Name", "Wall");
+       EXPECT_TRUE(wall.run());
+       return m.mesh.signalAttr<double>("Wall")[faces[0]];
+     },
+     6.5, 0},
+    {"Heat distance Nucleus, from the first face's centre to the cell's centroid",
+     [](MeasureMesh& m, const std::vector<CCIndex>& faces) {
+       MeasureDistanceToNucleus nucleus(m.setup);
+       nucleus.setParm("Signal", "S");
+       nucleus.setParm("Heat Name", "Nucleus");
+       EXPECT_TRUE(nucleus.run());
+       return m.mesh.signalAttr<double>("Distance Centroid")[faces[0]];
+     },
+     std::sqrt(11.0) / 6.0, 1},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.measure);
+    MeasureMesh m;
+    MeshImport import(m.setup);
+    import.setParm("File Name", path);
+    import.setParm("Cell Complex", "Mesh");
+    ASSERT_TRUE(import.run());
+    ASSERT_EQ(m.cs().cellCount(3), 1u);
+    m.mesh.setLabeling("Labels");
+    std::vector<CCIndex> faces = m.cs().cellsOfDimension(2);
+    std::sort(faces.begin(), faces.end(), [](CCIndex a, CCIndex b) { return a.value < b.value; });
+    AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("S");
+    for(std::size_t i = 0; i < faces.size(); ++i)
+      signal[faces[i]] = double(i + 1);
+    // Bright voxels of 0.5 µm over [0, 2]³, for a nucleus inside the cube at either size.
+    m.stack.setSize(Vector<3, unsigned>(4, 4, 4));
+    m.stack.setStep(Vector<3, double>(0.5, 0.5, 0.5));
+    m.stack.setOrigin(Vector<3, double>(0, 0, 0));
+    for(ushort& v : m.stack.currentStore()->data())
+      v = 1000;
+
+    EXPECT_NEAR(c.run(m, faces), c.unitCube, 1e-6) << "after the import";
+    ScaleMesh scale(m.setup);
+    for(const char* axis : {"X Scale", "Y Scale", "Z Scale"})
+      scale.setParm(axis, "2");
+    ASSERT_TRUE(scale.run());
+    EXPECT_NEAR(c.run(m, faces), c.unitCube * std::pow(2.0, c.power), 1e-6) << "after scaling by 2";
+  }
 }

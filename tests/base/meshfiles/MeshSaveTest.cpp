@@ -5,10 +5,12 @@
 #include "base/Environment.h"
 #include "base/Progress.h"
 #include "cc/CCStructure.h"
+#include "core/ProcessData.h"
 #include "core/SetupProcess.h"
 #include "data/AttributesImpl.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
+#include "data/Store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -203,6 +205,42 @@ TEST_F(MeshSaveTest, FileNamesAndTheDialog)
   // No mesh of that stack.
   save.setParm("Stack", "Nowhere");
   EXPECT_THROW(save.initialize(nullptr), QString);
+}
+
+// A mesh without a file is offered one in the dialog: beside its stack's data, else named after
+// the stack in the view file's folder, else in the current folder; without a window nothing is
+// chosen for the user.
+TEST_F(MeshSaveTest, AMeshWithoutAFileIsOfferedOne)
+{
+  QTemporaryDir dir;
+  setCurrentPath(QDir::currentPath());
+  Store* main = save.getStack("Stack1", 0)->getStore(Stack::MainStore, Stack::CreateStore);
+  struct Case {
+    QString storeFile, viewFile, shown;
+  };
+  const Case cases[] = {
+    {dir.filePath("data/cells.tif"), dir.filePath("v.vltv"), dir.filePath("data/cells.vltm")},
+    {QString(), dir.filePath("v.vltv"), dir.filePath("Stack1.vltm")},
+    {QString(), QString(), "Stack1.vltm"},
+  };
+  QWidget window;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    main->setFile(c.storeFile);
+    setup.processData()->file = c.viewFile;
+    mesh->setFile(QString());
+    save.setParm("File Name", "");
+    QString seen;
+    whenDialogShows([&](QDialog& d) {
+      seen = d.findChild<QLineEdit*>("MeshFile")->text();
+      d.reject();
+    });
+    EXPECT_FALSE(save.initialize(&window));
+    EXPECT_EQ(seen, c.shown);
+    ASSERT_TRUE(save.initialize(nullptr));
+    EXPECT_EQ(save.parm("File Name"), "");
+  }
+  setup.processData()->file.clear();
 }
 
 TEST_F(MeshSaveTest, OpenDialogWritesYesAndNo)

@@ -81,8 +81,8 @@ TEST_F(LabelCleanUp, DeleteLabelsByThreshold)
   }
 }
 
-// Relabel records the highest label on the stack and in the status; a failed renumbering
-// changes nothing.
+// Relabel records the highest label on the stack and in the status; a renumbering it cannot do
+// changes nothing and says why.
 TEST_F(LabelCleanUp, RelabelRecordsTheHighestLabel)
 {
   const Values labels = {0, 40, 40, 7, 0, 900, 7, 7};
@@ -105,13 +105,31 @@ TEST_F(LabelCleanUp, RelabelRecordsTheHighestLabel)
   EXPECT_EQ(used, std::vector<ushort>({1, 2, 3}));
   EXPECT_EQ(stack->labelCounter, 3);
 
-  fill(Vector<3, unsigned>(8, 1, 1), labels);
-  status.clear();
-  EXPECT_FALSE(runMenu("Stack/Segmentation/Relabel", {{"Start Label", "0"}}));
-  EXPECT_EQ(values(main()), labels);
-  EXPECT_FALSE(main().wasChanged());
-  EXPECT_TRUE(status.isEmpty());
-  EXPECT_EQ(stack->labelCounter, 3);
+  struct Refused {
+    Values voxels;
+    Parms parms;
+    const char* error;
+  };
+  const std::string relabel = "Stack/Segmentation/Relabel::run ";
+  const Refused refused[] = {
+    {Values(8, 0), {}, "Stack S holds no label: every voxel of store Main is 0"},
+    {labels, {{"Start Label", "0"}}, "Start Label must be at least 1, not 0"},
+    {labels, {{"Step", "-2"}}, "Step must be at least 1, not -2"},
+    {labels, {{"Start Label", "65534"}}, "3 labels from 65534 in steps of 1 would pass the highest label 65535"},
+    {labels, {{"Step", "40000"}}, "3 labels from 1 in steps of 40000 would pass the highest label 65535"},
+  };
+  for(const Refused& r : refused) {
+    SCOPED_TRACE(r.error);
+    fill(Vector<3, unsigned>(8, 1, 1), r.voxels);
+    status.clear();
+    Process& p = process("Stack/Segmentation/Relabel", r.parms);
+    EXPECT_FALSE(p.run());
+    EXPECT_EQ(p.errorMessage().toStdString(), relabel + r.error);
+    EXPECT_EQ(values(main()), r.voxels);
+    EXPECT_FALSE(main().wasChanged());
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_EQ(stack->labelCounter, 3);
+  }
 }
 
 // Fill Label replaces one value everywhere, the background included, into the same store or a
@@ -184,5 +202,6 @@ TEST_F(LabelCleanUp, EraseAtBorderEachFace)
   Store detached;
   detached.data() = HostVector<ushort>(12, ushort(3));
   EXPECT_FALSE(p->run(main(), detached));
+  EXPECT_EQ(p->errorMessage(), "Stack/Segmentation/Erase at Border::run No stack");
   EXPECT_EQ(values(detached), Values(12, 3));
 }

@@ -188,7 +188,8 @@ TEST_F(Morphology, LabelMorphologyRefusesDetachedOrShortStores)
   fill(Vector<3, unsigned>(3, 3, 3), Values(27, 4));
   Store detached;
   detached.data() = main().data();
-  EXPECT_FALSE(open->run(detached, main(), 1, 1, 1, false));
+  EXPECT_EQ(thrownText([&] { open->run(detached, main(), 1, 1, 1, false); }),
+            "Stack/Morphology/Open by Label::run No stack");
   EXPECT_EQ(values(main()), Values(27, 4));
 
   Store shortOutput;

@@ -477,7 +477,7 @@ TEST_F(MultiStack, CopyStore)
   EXPECT_EQ(a.getStore("Store1")->data(), main.data());
 
   EXPECT_FALSE(copy.run(main, main));
-  EXPECT_EQ(copy.errorMessage(), "");
+  EXPECT_EQ(copy.errorMessage(), "Stack/MultiStack/Copy Store::run Store Main cannot be copied onto itself");
 }
 
 }

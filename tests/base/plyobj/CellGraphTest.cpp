@@ -110,9 +110,9 @@ TEST_F(CellGraph, BadFilesLeaveTheAttributesAlone)
   };
   const Case cases[] = {
     {"ply\nformat ascii 1.0\nelement vertex 1\nproperty int label\nproperty half area\nend_header\n1 1\n",
-     "Cannot parse PLY file header"},
+     "Cannot parse PLY file header: header line 5: unknown property type 'half' of property 'area'"},
     {"ply\nformat ascii 1.0\nelement vertex 2\nproperty int label\nproperty float area\nend_header\n1 1\n",
-     "Unable to parse contents of PLY file"},
+     "Unable to parse contents of PLY file: element 'vertex' item 1 of 2, property 'label': the file ends"},
     {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float label\nproperty float area\nend_header\n1 2\n",
      "The vertex element of the cell graph file bad.ply needs a label property of type int"},
     {"ply\nformat ascii 1.0\nelement cell 1\nproperty int label\nend_header\n1\n",

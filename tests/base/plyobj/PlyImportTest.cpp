@@ -435,20 +435,27 @@ TEST_F(PlyImport, BadFilesFailClearlyAndLeaveTheMeshAsItWas)
   {
     Bytes b = binary(xyz + faces);
     b.put(std::uint8_t(200)).put(0).put(1).put(2);
-    cases.push_back({"list count past the end", b.data, "loadPly Unable to parse contents of PLY file"});
+    cases.push_back({"list count past the end", b.data,
+                     "loadPly Unable to parse contents of PLY file: element 'face' item 0 of 1, property 'vertex_index': "
+                     "a list of 200 entries runs past the end of the file"});
   }
   {
     Bytes b = binary(xyz + faces);
     b.put(std::uint8_t(3)).put(0).put(1);
-    cases.push_back({"truncated binary body", b.data, "loadPly Unable to parse contents of PLY file"});
+    cases.push_back({"truncated binary body", b.data,
+                     "loadPly Unable to parse contents of PLY file: element 'face' item 0 of 1, property 'vertex_index': "
+                     "a list of 3 entries runs past the end of the file"});
   }
   {
     Bytes b = binary("element vertex 4000000000\nproperty float x\nproperty float y\nproperty float z\n" + faces);
-    cases.push_back({"header lies about counts", b.data, "loadPly Unable to parse contents of PLY file"});
+    cases.push_back({"header lies about counts", b.data,
+                     "loadPly Unable to parse contents of PLY file: element 'vertex' declares 4000000000 items, but the 36 "
+                     "bytes left hold at most 3"});
   }
   cases.push_back({"unknown property type", ascii(xyz + "property float16 w\n" + faces, points + "3 0 1 2\n"),
-                   "loadPly Cannot parse PLY file header"});
-  cases.push_back({"not a PLY file", "solid nothing\nendsolid\n", "loadPly Cannot parse PLY file header"});
+                   "loadPly Cannot parse PLY file header: header line 7: unknown property type 'float16' of property 'w'"});
+  cases.push_back({"not a PLY file", "solid nothing\nendsolid\n",
+                   "loadPly Cannot parse PLY file header: the file does not begin with a \"ply\" line"});
   cases.push_back({"no vertices", ascii("element vertex 0\nproperty float x\nproperty float y\nproperty float z\n" + faces, "3 0 1 2\n"),
                    "loadPly The vertex element of the file has no items"});
   for(const char* number : {"nan", "inf", "-inf", "1e39"})
@@ -624,7 +631,8 @@ TEST_F(PlyImport, ImportProcessFindsTypesAndRecordsTheFile)
                         {"shape.txt", "Unknown file type 'Text'"},
                         {"", "Cannot find the type of the file ''"},
                         {"shape.stl", "Cannot find the type of the file 'shape.stl'"},
-                        {"missing.ply", "loadPly Cannot parse PLY file header"}};
+                        {"missing.ply",
+                         "loadPly Cannot parse PLY file header: cannot open missing.ply: No such file or directory"}};
   mesh->setFile("before");
   for(const Case& c : cases) {
     EXPECT_EQ(import(c.file), c.error);

@@ -329,7 +329,10 @@ TEST_F(Actions, PasteAndSelectByIndexTakeOnlyIndicesOfRecords)
     SCOPED_TRACE(c.name);
     clearAll(*mesh);
     board->setText(c.text);
-    EXPECT_EQ(MeshPasteSelection(setup).run(), c.result);
+    MeshPasteSelection paste(setup);
+    EXPECT_EQ(paste.run(), c.result);
+    EXPECT_EQ(paste.errorMessage(),
+              c.result ? QString() : QString("Mesh/Selection/Action/Paste Selection::run The clipboard holds no cells"));
     EXPECT_EQ(selection(*mesh), c.selected);
     EXPECT_EQ(ia.size(), records);
   }

@@ -5,10 +5,14 @@
 
 #include "MeshProcessSelectionGeometry.hpp"
 
+#include "base/Information.h"
 #include "cc/OrientedSet.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace vlt;
 using namespace seltest;
@@ -214,6 +218,47 @@ TEST_F(WithMesh, ByDistanceChecksAndSmallCases)
   StderrCapture err;
   EXPECT_TRUE(MeshSelectByDistance(setup).run());
   EXPECT_TRUE(selection(*mesh).empty());
+}
+
+// Sources and cells at a position that is not finite (a mesh file keeps such positions) take no
+// part, the first source among them included: the other sources select what they select alone,
+// and the run says how many cells it left out (two sources, the four faces at them).
+TEST_F(WithMesh, ByDistanceLeavesOutPositionsThatAreNotFinite)
+{
+  const Cells g = addShape(*mesh, "Grid", grid(3, 3));
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  mesh->indexAttr()[g.vertices[0]].pos = P3(nan, nan, nan);
+  mesh->indexAttr()[g.vertices[15]].pos = P3(inf, 3, 0);
+  ASSERT_TRUE(updateGeometry(mesh->ccStructure("Grid"), mesh->indexAttr()));
+  const struct {
+    const char *min, *max;
+  } cases[] = {{"0", "1"}, {"2", "3"}, {"2", "0"}};
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  for(const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.min) + " " + c.max);
+    std::vector<unsigned> alone;
+    for(const bool all : {false, true}) {
+      clearAll(*mesh);
+      select(*mesh, all ? std::vector<CCIndex>{g.vertices[0], g.vertices[1], g.vertices[15]}
+                        : std::vector<CCIndex>{g.vertices[1]});
+      MeshSelectByDistance p(setup);
+      p.setParm("Min Distance", c.min);
+      p.setParm("Max Distance", c.max);
+      statuses.clear();
+      StderrCapture err;
+      EXPECT_TRUE(p.run());
+      QCoreApplication::processEvents();
+      if(!all)
+        alone = selectedNumbers(*mesh, g.faces);
+      else {
+        EXPECT_EQ(selectedNumbers(*mesh, g.faces), alone);
+        EXPECT_EQ(statuses, QStringList{"Select By Distance: 6 cells with a non-finite position left out"});
+      }
+    }
+    EXPECT_FALSE(alone.empty());
+  }
+  Information::init(nullptr);
 }
 
 TEST_F(WithMesh, ByDistanceEqualsBallQueries)

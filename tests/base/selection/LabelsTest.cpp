@@ -97,6 +97,7 @@ TEST_F(Labelled, SelectLabelByListCurrentLabelAndLabeling)
   EXPECT_TRUE(p.run());
   EXPECT_EQ(drawParms().changedFaces.size(), facesLabelled(3).size());
   EXPECT_FALSE(p.run());
+  EXPECT_EQ(p.errorMessage(), "Mesh/Selection/Labels/Select Label::run No cell left to select with label 3");
   EXPECT_EQ(drawParms().changedFaces.size(), facesLabelled(3).size());
 }
 
@@ -184,6 +185,8 @@ TEST_F(WithMesh, BetweenLabelsOfVolumesAndOfFaces)
   StderrCapture err;
   EXPECT_FALSE(p.run());
   EXPECT_EQ(err.text(), "0 Faces selected\n");
+  EXPECT_EQ(p.errorMessage(),
+            "Mesh/Selection/Labels/Select Between Labels::run No cell left to select between labels 2 and 5");
 
   for(const char* dimension : {"Volumes", "Edges"}) {
     p.setParm("Dimension", dimension);

@@ -177,6 +177,7 @@ TEST_F(WithMesh, BorderVerticesEndWithAMessageWhereNoSingleLoopIsWalked)
   closed.faces = tetraFaces(0, 1, 2, 3);
   addShape(*mesh, "Closed", closed);
   EXPECT_FALSE(p.run());
+  EXPECT_EQ(p.errorMessage().toStdString(), name + "The cell complex has no vertex on its border");
   EXPECT_TRUE(selection(*mesh).empty());
 
   // A hole whose corner touches a notch of the outer border: the border runs through that

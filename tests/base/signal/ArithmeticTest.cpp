@@ -4,7 +4,6 @@
 
 #include "MeshProcessSignalArithmetic.hpp"
 
-#include "StderrCapture.h"
 
 #include <limits>
 
@@ -88,12 +87,11 @@ TEST_F(Arithmetic, RescaleBands)
   ASSERT_TRUE(p.run(list, mesh->indexAttr(), signal, false, 100.0, 0, 1, range));
   EXPECT_EQ(range, Range(-1, 3));
 
-  // No cells: a line on standard error, the range left.
-  test::StderrCapture err;
+  // No cells: refused with its reason, the range left.
   range = Range(4, 4);
   EXPECT_FALSE(p.run({}, mesh->indexAttr(), signal, false, 95.0, 0, 1, range));
   EXPECT_EQ(range, Range(4, 4));
-  EXPECT_EQ(err.text(), "Mesh/Signal/Rescale Signal::run Empty cells vector, nothing to do\n");
+  EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Rescale Signal::run Empty cells vector, nothing to do");
 }
 
 TEST_F(Arithmetic, RescaleRunSetsOnlyTheRange)
@@ -110,11 +108,10 @@ TEST_F(Arithmetic, RescaleRunSetsOnlyTheRange)
   EXPECT_EQ(mesh->signalBounds("S"), Range(0, double(cells.faces.size() - 1)));
   EXPECT_EQ(s.size(), cells.faces.size());
 
-  test::StderrCapture err;
   p.setParm("Dimension", "Volumes");
   EXPECT_FALSE(p.run());
   EXPECT_EQ(mesh->signalBounds("S"), Range(0, double(cells.faces.size() - 1)));
-  EXPECT_FALSE(err.text().empty());
+  EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Rescale Signal::run Empty cells vector, nothing to do");
 }
 
 TEST_F(Arithmetic, BrightnessScalesActiveFacesAndRebuildsTheirVertices)
@@ -191,12 +188,11 @@ TEST_F(Arithmetic, CombineReadsItsInputsAndNamesItsResult)
     mesh->setSignal("A");
   }
 
-  test::StderrCapture err;
   MeshCombineSignals p(setup);
   p.setParm("Signal 2", "B");
   p.setParm("Operation", "Divide");
   EXPECT_FALSE(p.run());
-  EXPECT_EQ(err.text(), "Mesh/Signal/Combine Signals::run Invalid operation: Divide\n");
+  EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Combine Signals::run Invalid operation: Divide");
   EXPECT_TRUE(mesh->signalExists("A Divide B"));
   EXPECT_TRUE(mesh->signalAttr<double>("A Divide B").empty());
   EXPECT_EQ(mesh->signal(), "A");

@@ -41,6 +41,8 @@ TEST(TimeStepping, EulerSubSteps)
   const Case cases[] = {
     {"0.025", "0.01", "10", {0.01, 0.01, 0.005}},
     {"10", "0.01", "10", std::vector<double>(10, 0.01)},  // "Max Steps" ends it before "Step"
+    // Ten sub-steps of 0.1 sum to 1 less round-off: the tenth takes the rest, no eleventh follows.
+    {"1", "0.1", "100", std::vector<double>(10, 0.1)},
     {"0.025", "0", "10", {}},
     {"0", "0.01", "10", {}},
     {"0.025", "0.01", "0", {}},
@@ -171,7 +173,7 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
     void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] = std::nan(""); }
     void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
   };
-  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); try a smaller Dt";
+  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); try a smaller ";
   Graph g = chainGraph(3);
   for(const char* method : {"Euler", "Adaptive Euler", "Backward Euler", "BackwardEuler-Newton", "Newton",
                             "Diffusion Direct", "Trapezoidal"}) {
@@ -193,7 +195,9 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
       const bool explicitMethod = std::string(method) == "Euler" || std::string(method) == "Adaptive Euler";
       if(p == &growth && !explicitMethod)
         continue;
-      EXPECT_EQ(thrown, diverged) << (p == &growth ? "growth" : "broken");
+      // The adaptive step grows from "Dt" up to "Max Dt": only the bound helps there.
+      const char* hint = std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt";
+      EXPECT_EQ(thrown, diverged + hint) << (p == &growth ? "growth" : "broken");
       for(std::size_t i = 0; i < g.vertices.size(); ++i)
         EXPECT_EQ(p->values[g.vertices[i]][0], 1.0 + double(i)) << i;
     }
@@ -293,9 +297,7 @@ TEST(TimeStepping, StatisticsLines)
      "Solver steps: 3 Elapsed time: 0.25 Final Dt: 0.1 (truncated to 0.05) Est. error:0.00102378\n"},
     {"Backward Euler", {}, "Solver Steps:1 Elapsed time:0.1 CG Avg. Iter:1 Final Dt:0.11 Norm:0.0909091\n"},
     {"Newton", {}, "Solver Steps:1 CG Avg. Iter:1 Norm:1\n"},
-    {"BackwardEuler-Newton", {},
-     "I am in the backward Euler situation\nthe step is valid \n"
-     "Solver Steps:1 CG Avg. Iter:1 Final Dt:0.11 XNorm:0.0909091\n"},
+    {"BackwardEuler-Newton", {}, "Solver Steps:1 CG Avg. Iter:1 Final Dt:0.11 XNorm:0.0909091\n"},
     {"Trapezoidal", {}, "Solver Steps:1 CG Avg. Iter:1 Elapsed time:0.1 Final Dt:0.18 Est. error:0.0047619\n"},
     {"Diffusion Direct", {}, "CG Iter:1 "},
   };
@@ -351,6 +353,38 @@ TEST(TimeStepping, VanishingTrapezoidalErrorIsAccepted)
   s.setParm("Max Norm", "0");
   EXPECT_EQ(thrownText([&] { s.initSolver(&g.cs); }),
             "Solver::processParms Max Norm must be above 1e-10 for method Trapezoidal, it is 0");
+}
+
+TEST(TimeStepping, RunsTowardsConvergenceThatCannotGetThereEnd)
+{
+  Graph g(1, {});
+  Decay p;
+  S1 s;
+  s.setName("Test Solver");
+  s.derivs = {&p};
+  setParms(s, {{"Method", "Backward Euler"}, {"CG Tolerance", "1e-20"}, {"CG Max Iter", "7"}});
+  StderrCapture lines;
+  // A solved step that changed nothing leaves the residual where it is: the run ends at once.
+  s.initSolver(&g.cs);
+  EXPECT_EQ(thrownText([&] { s.convergenceTest(1e-10, 0, 2.5e-9); }),
+            "Test Solver::step cannot converge: the step changed nothing (X Norm 0), so the residual norm stays at "
+            "2.5e-09, the lowest this run reaches with CG Tolerance 1e-20 and CG Max Iter 7; the threshold 1e-10 is "
+            "not above it");
+  // Nothing is solved without a "Dt": that is no floor.
+  s.setParm("Dt", "0");
+  s.initSolver(&g.cs);
+  EXPECT_TRUE(s.convergenceTest(1e-10, 0, 2.5e-9));
+  // Steps that move the values without lowering the residual end after stallSteps of them.
+  s.setParm("Dt", "0.1");
+  s.initSolver(&g.cs);
+  unsigned steps = 0;
+  EXPECT_EQ(thrownText([&] {
+              while(s.convergenceTest(1e-10, 1, 2.5e-9))
+                ++steps;
+            }),
+            "Test Solver::step did not converge in 1001 steps: for the last 1000 the residual norm stayed at 2.5e-09 "
+            "or above, the threshold is 1e-10");
+  EXPECT_EQ(steps, S1::stallSteps);
 }
 
 } // namespace

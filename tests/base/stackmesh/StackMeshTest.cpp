@@ -12,12 +12,15 @@
 #include "StackProcessMeshInteraction.hpp"
 
 #include "algo/NearMesh.h"
+#include "base/Information.h"
 #include "base/UserCancel.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -187,6 +190,44 @@ TEST(StackFromMesh, MissingMeshOrComplexIsRefused)
   EXPECT_EQ(q.values(), q.original);
   fill.setParm("Label", "2");
   EXPECT_TRUE(fill.run());
+}
+
+// Runs that end false say why: a store of no stack, no face of the label asked for, a store
+// without its stack's voxels. The voxels stay as they were.
+TEST(StackMeshInteraction, RunsThatEndFalseSayWhy)
+{
+  StackMeshCase m(8, 1.0);
+  test::addSurface(m.mesh, "Mesh", test::sphere(2, 1));
+  Store detached;
+  Annihilate annihilate(m.setup);
+  FillStackToMesh3D fill3D(m.setup);
+  FillStackToMesh fill(m.setup);
+  fill.setParm("Label", "3");
+  TrimStackToMesh trim(m.setup);
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    const Process& process;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+    {"Annihilate on a store of no stack",
+     [&] { return annihilate.run(detached, detached, m.cs(), m.ia(), 1.0, 5.0, false, false, 0, false); }, annihilate,
+     "Annihilate::run No stack attached to store"},
+    {"Fill Stack from 3D Mesh on a store of no stack", [&] { return fill3D.run(detached, m.cs(), m.ia()); }, fill3D,
+     "Fill Stack from 3D Mesh::run No stack attached to store"},
+    {"Fill Stack from Mesh with a label no face carries", [&] { return fill.run(); }, fill,
+     "Fill Stack from Mesh::run No active face has label 3"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(c.process.errorMessage(), "Stack/Mesh Interaction/" + c.expected);
+    EXPECT_EQ(m.values(), m.original);
+  }
+  m.store().reset();
+  EXPECT_FALSE(trim.run());
+  EXPECT_EQ(trim.errorMessage(), "Stack/Mesh Interaction/Trim Stack::run Input/output store size mismatch");
 }
 
 // Each voxel of three labelled boxes takes the label VTK puts it in; labels no voxel can hold
@@ -361,6 +402,56 @@ TEST(Annihilate, LayerInsideASphere)
 
 // A label 0.8 µm from its cell's centroid stays at threshold 1, one 1.2 µm off goes, as do a
 // label without a cell; the three refusals leave the store as it was.
+// Vertices that are not finite (a mesh file keeps such positions) are nearest to no voxel: the
+// layer is the one of the other vertices, and Annihilate says how many it left out.
+TEST(Annihilate, NonFiniteVerticesAreLeftOut)
+{
+  StackMeshCase m(24, 1.0);
+  test::addSurface(m.mesh, "Mesh", test::sphere(Radius, 2));
+  HostVector<Vector<3, float>> points, normals;
+  getPointList(m.cs(), m.ia(), points, normals);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::size_t bad[] = {3, 7, 8};
+  HostVector<Vector<3, float>> rest(points.size() - 3), restNormals(points.size() - 3);
+  for(std::size_t i = 0, j = 0; i < points.size(); ++i)
+    if(std::find(std::begin(bad), std::end(bad), i) == std::end(bad)) {
+      rest[j] = points[i];
+      restNormals[j++] = normals[i];
+    }
+  points[3] = Vector<3, float>(nan, 0, 0);
+  points[7] = Vector<3, float>(0, inf, 0);
+  points[8] = Vector<3, float>(-inf, nan, inf);
+
+  const Vector<3, int> base(0, 0, 0), size(24, 24, 24);
+  const Vector<3, float> step(1, 1, 1), origin(-12, -12, -12);
+  HostVector<std::uint16_t> mask, expected;
+  std::size_t leftOut = 0;
+  ASSERT_EQ(nearMeshGPU(base, size, step, origin, points, normals, -100.0f, 1.5f, mask, &leftOut), 0);
+  EXPECT_EQ(leftOut, 3u);
+  ASSERT_EQ(nearMeshGPU(base, size, step, origin, rest, restNormals, -100.0f, 1.5f, expected), 0);
+  const std::vector<std::uint16_t> got(mask.begin(), mask.end()), want(expected.begin(), expected.end());
+  EXPECT_EQ(got, want);
+  EXPECT_GT(std::count(want.begin(), want.end(), 1), 1000);
+  // Nothing but such points: no voxel is near.
+  HostVector<Vector<3, float>> none(2, Vector<3, float>(nan, nan, nan)), noneNormals(2, Vector<3, float>(0, 0, 1));
+  ASSERT_EQ(nearMeshGPU(base, size, step, origin, none, noneNormals, -100.0f, 100.0f, mask, &leftOut), 0);
+  EXPECT_EQ(leftOut, 2u);
+  EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
+
+  // The process on the mesh with one vertex at NaN.
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  m.ia()[m.cs().cellsOfDimension(0)[5]].pos = Point(nan, nan, nan);
+  Annihilate annihilate(m.setup);
+  const std::string thrown = test::thrownText([&] { annihilate.run(); });
+  QCoreApplication::processEvents();
+  Information::init(nullptr);
+  EXPECT_EQ(thrown, "");
+  EXPECT_EQ(statuses, QStringList{"Annihilate: 1 vertices with a non-finite position left out"});
+  const Voxels kept = m.values();
+  EXPECT_GT(std::count_if(kept.begin(), kept.end(), [](ushort v) { return v != 0; }), 1000);
+}
+
 TEST(DeleteOutsideMesh, LabelsFarFromTheirCellsGo)
 {
   StackMeshCase m(20, 1.0);

@@ -9,13 +9,16 @@
 
 #include "StackProcessMorphology.hpp"
 
+#include "base/Information.h"
 #include "base/UserCancel.h"
 #include "data/CuttingSurface.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,33 @@ TEST(TrimStackToBezier, MaskPointsRefusalsAndCancel)
     EXPECT_THROW(cancelled.run(), UserCancelException);
   }
   EXPECT_EQ(m.values(), m.original);
+}
+
+// A Bezier with a control point at NaN has no finite sample: each is left out, which the run
+// says, and no voxel is near.
+TEST(TrimStackToBezier, SamplesThatAreNotFiniteAreLeftOut)
+{
+  BezierCase m;
+  CuttingSurface& surface = m.surface();
+  surface.mode = CuttingSurface::BezierSurface;
+  surface.bezier.ctrlX = surface.bezier.ctrlY = 3;
+  surface.bezier.sizeX = 20;
+  surface.bezier.sizeY = 12;
+  ASSERT_TRUE(surface.bezier.initBez());
+  surface.bezier.ctrlPoints[4].z = std::numeric_limits<double>::quiet_NaN();
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  TrimStackToBezier trim(m.setup);
+  trim.setParm("Axes", "uv");
+  trim.setParm("Points", "7");
+  test::StderrCapture err;
+  const std::string thrown = test::thrownText([&] { EXPECT_TRUE(trim.run()); });
+  QCoreApplication::processEvents();
+  Information::init(nullptr);
+  EXPECT_EQ(thrown, "");
+  EXPECT_EQ(statuses, QStringList{"Trim Stack to Bezier: 49 points with a non-finite position left out"});
+  EXPECT_EQ(err.text(), "0 points created to test\n");
+  EXPECT_EQ(m.values(), Voxels(m.original.size(), 0));
 }
 
 // The cutting surface by its parameters: the plane (and the three-axis cut's plane) spans its

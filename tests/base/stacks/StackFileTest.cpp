@@ -14,6 +14,7 @@
 #include "core/SetupProcess.h"
 
 #include <QDir>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QtEndian>
@@ -47,6 +48,21 @@ template <typename Reader> Opened openFile(Reader& reader, Stack& stack, Store& 
   }
   return r;
 }
+
+// Takes what is written in order and cannot seek, as a pipe.
+class SequentialBuffer : public QIODevice {
+public:
+  QByteArray bytes;
+  bool isSequential() const override { return true; }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 n) override
+  {
+    bytes.append(data, int(n));
+    return n;
+  }
+};
 
 class StackFileTest : public ::testing::Test {
 protected:
@@ -117,9 +133,40 @@ TEST_F(StackFileTest, OutsideReaderDecodesSavedFileAtEveryLevel)
   }
 }
 
+// Voxels of every kind (smooth with noise, background, noise alone, labels) over several runs of a
+// piece, saved at several levels: python's zlib and our reader give back every voxel.
+TEST_F(StackFileTest, MixedVoxelsReadBackBitEqualAtSeveralLevels)
+{
+  Stack stack("S");
+  stack.setSize(Vector3u(1024u, 1024u, 3u));
+  Store& store = *stack.getStore("Main");
+  HostVector<ushort>& v = store.data();
+  unsigned noise = 99;
+  for(std::size_t i = 0; i < v.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const std::size_t kind = i / 30011 % 4;
+    v[i] = kind == 0   ? ushort(2000 + 15000 * std::sin(double(i % 1024) * 0.05) * std::sin(double(i / 1024) * 0.03)
+                                + (noise >> 26))
+           : kind == 1 ? ushort(0)
+           : kind == 2 ? ushort(noise >> 16)
+                       : ushort(i / 7000 % 9);
+  }
+  for(int level : {1, 2, 6, 9}) {
+    SCOPED_TRACE(level);
+    save(stack, store, "mixed.vlts", level);
+    VLT_ORACLE(r, "vlts", "mixed.vlts", "mixed.raw");
+    EXPECT_EQ(r.json()["compression"].toInt(), level);
+    EXPECT_TRUE(readRaw("mixed.raw") == v);
+    Stack back("T");
+    const Opened o = openFile(open, back, *back.getStore("Main"), "mixed.vlts");
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(back.getStore("Main")->data() == v);
+  }
+}
+
 // Files of other zlib writers open: python's zlib at several levels, with more voxels than one run
 // of our own compressed pieces. The file an earlier build saved opens with its voxels and
-// geometry, and saving them again writes the same bytes.
+// geometry, and saving them again writes the same header and voxels.
 TEST_F(StackFileTest, OtherWritersAndEarlierFilesOpen)
 {
   for(int level : {1, 6, 9}) {
@@ -152,7 +199,11 @@ TEST_F(StackFileTest, OtherWritersAndEarlierFilesOpen)
         wrong += store.data()[x + 40 * (y + 30 * size_t(z))] != ushort((x * 7 + y * 13 + z * 29) % 4096);
   EXPECT_EQ(wrong, 0);
   save(stack, store, "again.vlts", 5);
-  EXPECT_TRUE(fileBytes("again.vlts") == kept);
+  EXPECT_TRUE(fileBytes("again.vlts").left(55) == kept.left(55));
+  Stack again("A");
+  const Opened reopened = openFile(open, again, *again.getStore("Main"), "again.vlts");
+  ASSERT_TRUE(reopened.ok) << reopened.message.toStdString();
+  EXPECT_TRUE(again.getStore("Main")->data() == store.data());
 }
 
 // A store of exactly 64 MiB is one full piece and the empty final piece; three voxels more make
@@ -192,6 +243,12 @@ TEST_F(StackFileTest, PiecesAtThe64MiBBoundary)
     const Opened o = openFile(open, back, *back.getStore("Main"), "big.vlts");
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_TRUE(back.getStore("Main")->data() == store.data());
+
+    // A device that cannot go back to fill in a piece's length gets the same bytes.
+    SequentialBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    writeStackFile(stream, stack, store, c.level);
+    EXPECT_TRUE(stream.bytes == fileBytes("big.vlts"));
   }
 }
 

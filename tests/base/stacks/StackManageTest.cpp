@@ -135,7 +135,22 @@ const Case cases[] = {
    "", true, false, "Stack/System/Rename Stack::initialize New stack name empty", nullptr},
   {"Rename Stack onto a taken name fails", make<RenameStack>, {"Stack", "Stack1", "New Stack", "Stack2"}, Mode::Script,
    Answer::None, "", "", "", true, false, "",
-   [](const Record& r, const Process&) { EXPECT_EQ(r.setup.stacks().size(), 2); }},
+   [](const Record& r, const Process& p) {
+     EXPECT_EQ(r.setup.stacks().size(), 2);
+     EXPECT_EQ(p.errorMessage(), "Stack/System/Rename Stack::run There is a stack named 'Stack2' already");
+   }},
+  {"Rename Stack run on a missing stack", make<RenameStack>, {"Stack", "Nope", "New Stack", "Other"}, Mode::RunOnly,
+   Answer::None, "", "", "", true, false, "",
+   [](const Record& r, const Process& p) {
+     EXPECT_EQ(r.setup.stacks().keys(), QStringList({"Stack1", "Stack2"}));
+     EXPECT_EQ(p.errorMessage(), "Stack/System/Rename Stack::run No stack named 'Nope'");
+   }},
+  {"Delete Stack run on a missing stack", make<DeleteStack>, {"Stack", "Nope"}, Mode::RunOnly, Answer::None, "", "", "",
+   true, false, "",
+   [](const Record& r, const Process& p) {
+     EXPECT_EQ(r.setup.stacks().size(), 2);
+     EXPECT_EQ(p.errorMessage(), "Stack/System/Delete Stack::run No stack named 'Nope'");
+   }},
   {"Delete Store from a script takes the current store", make<DeleteStore>, {}, Mode::Script, Answer::None, "", "", "",
    true, true, "", [](const Record& r, const Process&) { EXPECT_EQ(r.stores("Stack1"), QStringList({"Work"})); }},
   {"Delete Store answered No", make<DeleteStore>, {"Stack", "Stack1", "Store", "Work"}, Mode::Gui, Answer::No,
@@ -159,6 +174,16 @@ const Case cases[] = {
   {"Rename Store of a missing store", make<RenameStore>, {"Store", "Nope", "New Store", "X"}, Mode::Script,
    Answer::None, "", "", "", true, false, "Stack/System/Rename Store::run No current store or bad store name: Nope",
    nullptr},
+  {"Rename Store onto a taken name fails", make<RenameStore>, {"New Store", "Work"}, Mode::Script, Answer::None, "", "",
+   "", true, false, "",
+   [](const Record& r, const Process& p) {
+     EXPECT_EQ(r.stores("Stack1"), QStringList({"Main", "Work"}));
+     EXPECT_EQ(p.errorMessage(), "Stack/System/Rename Store::run Stack Stack1 has a store named 'Work' already");
+   }},
+  {"Rename Store run without a new name", make<RenameStore>, {}, Mode::RunOnly, Answer::None, "", "", "", true, false,
+   "", [](const Record&, const Process& p) {
+     EXPECT_EQ(p.errorMessage(), "Stack/System/Rename Store::run New store name empty");
+   }},
 };
 
 }

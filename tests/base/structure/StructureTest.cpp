@@ -307,6 +307,55 @@ TEST_F(Structure, SplitQuadsAndDivideFacesCutOnlyWhatTheyShould)
   cctest::checkInvariants(sq, "divided");
 }
 
+// An edit that finds nothing to do on the active cells changes nothing and says why.
+TEST_F(Structure, AnEditWithNothingToDoSaysWhy)
+{
+  // A square, a triangle and a pentagon side by side; "square" or "triangle" selects that face.
+  struct Case {
+    const char* edit;
+    const char* selected;
+    std::map<QString, QString> parms;
+    const char* error;
+  };
+  const Case cases[] = {
+    {"Subdivide Triangles", "square", {}, "No active triangle to subdivide"},
+    {"Split Quads", "triangle", {}, "No active quad was split"},
+    {"Triangulate Faces", "triangle", {{"Split Edges", "No"}}, "No face was triangulated and no edge split"},
+    {"Split Edges", "", {{"Max Length", "100"}}, "No active edge to split"},
+    {"Divide Faces", "", {}, "No active face was divided: each needs two selected vertices to divide it at"},
+    {"Merge Faces", "square", {},
+     "The selected faces cannot be merged: select two or more faces joined by single edges"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    mesh->reset();
+    CCStructure& shapes = mesh->ccStructure("Shapes");
+    const std::vector<CCIndex> v = cctest::newIndices(10), f = cctest::newIndices(3);
+    const std::vector<P3> pos = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {3, 0, 0},
+                                 {4, 0, 0}, {3, 1, 0}, {5, 0, 0}, {7, 0, 0}, {6, 2, 0}};
+    for(std::size_t i = 0; i < v.size(); ++i)
+      ia()[v[i]].pos = pos[i];
+    ASSERT_TRUE(ccFromFaces(shapes, v, f, {{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
+    ASSERT_TRUE(updateGeometry(shapes, ia()));
+    mesh->setCCName("Shapes");
+    if(std::string(c.selected) == "square")
+      ia()[f[0]].selected = true;
+    else if(std::string(c.selected) == "triangle")
+      ia()[f[1]].selected = true;
+    const std::size_t cells = shapes.cellCount();
+
+    Process* p = setup.getProcess(QString("Mesh/Structure/") + c.edit);
+    ASSERT_NE(p, nullptr);
+    p->setParms(p->parmDefaults());
+    for(const auto& parm : c.parms)
+      p->setParm(parm.first, parm.second);
+    p->clearErrorMessage();
+    EXPECT_FALSE(p->run());
+    EXPECT_EQ(p->errorMessage().toStdString(), std::string("Mesh/Structure/") + c.edit + "::run " + c.error);
+    EXPECT_EQ(shapes.cellCount(), cells);
+  }
+}
+
 // ---- Triangulation ------------------------------------------------------------------------
 
 TEST_F(Structure, TriangulationSplitsLongEdgesInPassesAndMeetsTheMaxArea)
@@ -427,12 +476,10 @@ TEST_F(Adaptive, NoVarianceAndPercentileErrorsComeInOrder)
   const std::vector<CCIndex> f = elevenFaces("Flat", [](int) { return 1.0; });
   SubdivideAdaptiveBySignal p(setup);
   AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
-  {
-    vlt::test::StderrText err;
-    EXPECT_FALSE(p.run(cs(), ia(), {f[3]}, signal, 1.0, 0.1, 15, 85, nullptr));
-    EXPECT_EQ(err.text(), "Mesh/Structure/Subdivide Adaptive by Signal::run No signal variance\n");
-  }
+  EXPECT_FALSE(p.run(cs(), ia(), {f[3]}, signal, 1.0, 0.1, 15, 85, nullptr));
+  EXPECT_EQ(p.errorMessage(), "Mesh/Structure/Subdivide Adaptive by Signal::run No signal variance");
   EXPECT_FALSE(p.run(cs(), ia(), {}, signal, 1.0, 0.1, 50, 20, nullptr));  // no faces: no check
+  EXPECT_EQ(p.errorMessage(), "Mesh/Structure/Subdivide Adaptive by Signal::run No active faces");
   struct Case {
     double low, high;
     const char* text;
@@ -488,6 +535,7 @@ TEST_F(Structure, LabelsMinusOneAndZeroMakeNoBorder)
   const std::size_t faces = cs().cellCount(2);
   SubdivideLabelBorders p(setup);
   EXPECT_FALSE(p.run());
+  EXPECT_EQ(p.errorMessage(), "Mesh/Structure/Subdivide Label Borders::run The cell complex has no label border");
   EXPECT_EQ(statuses.back(), "0 new triangles created");
   EXPECT_EQ(cs().cellCount(2), faces);
 }

@@ -5,7 +5,12 @@
 
 #include "ToolsProcessSystem.hpp"
 
+#include "CCTestMeshes.h"
+#include "DialogDriver.h"
+
+#include "base/Environment.h"
 #include "base/Information.h"
+#include "cc/CCStructure.h"
 #include "core/ProcessDefinition.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -14,13 +19,19 @@
 #include "io/TiffFile.h"
 
 #include <QImage>
+#include <QWidget>
 
 using namespace vlt;
 using namespace vlt::test;
+using vlt::test::answerFileDialog;
+using vlt::test::whenDialogShows;
 
 namespace {
 
 class SystemTools : public WithToolWindow {};
+
+// A mesh that holds cells.
+void fillCells(Mesh& mesh) { ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron())); }
 
 void fill(Stack& stack, unsigned n)
 {
@@ -58,6 +69,47 @@ TEST_F(SystemTools, SaveViewSuffixesAndRefusals)
   ASSERT_EQ(window.commands.size(), 1u);
   EXPECT_EQ(window.commands[0].code, 9);
   EXPECT_EQ(window.commands[0].args, QStringList{path("v.vltv")});
+}
+
+// Save As with a mesh that holds cells but has no file: the user is asked for its file and offered
+// one named after the stack beside the new view; the mesh is written before the view, so the view
+// records it. Cancelled, nothing is saved. Without a window, the status line names the mesh.
+TEST_F(SystemTools, SaveAsAsksForTheFileOfAMeshWithoutOne)
+{
+  QStringList statuses;
+  Information::init([&statuses](const QString& text, bool) { statuses << text; });
+  makeStack("B");
+  Mesh* mesh = setup.getMesh("B", 0);
+  fillCells(*mesh);
+  ASSERT_TRUE(mesh->file().isEmpty());
+  QWidget parent;
+  SaveViewFile save(setup);
+
+  QString offered;
+  answerFileDialog(path("v.vltv"), nullptr, [&] { answerFileDialog(QString(), &offered); });
+  EXPECT_FALSE(save.initialize(&parent));
+  EXPECT_EQ(offered, path("B.vltm"));
+
+  answerFileDialog(path("v.vltv"), nullptr, [&] { answerFileDialog(path("surface"), nullptr); });
+  ASSERT_TRUE(save.initialize(&parent));
+  ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+  EXPECT_TRUE(QFile::exists(path("surface.vltm")));
+  EXPECT_EQ(absoluteFilePath(mesh->file()), path("surface.vltm"));
+  ASSERT_EQ(window.count(9), 1);
+  EXPECT_EQ(window.commands.back().args, QStringList{path("v.vltv")});
+
+  // No window: nothing to ask, and the mesh left out is named.
+  window.commands.clear();
+  mesh->setFile(QString());
+  ASSERT_TRUE(save.run(path("w.vltv")));
+  EXPECT_EQ(window.count(9), 1);
+  ASSERT_FALSE(statuses.isEmpty());
+  EXPECT_EQ(statuses.last(), "Save View did not save the mesh of B (no file name)");
+  QuickSaveFile quick(setup);
+  setup.processData()->file = path("w.vltv");
+  EXPECT_TRUE(quick.run()) << quick.errorMessage().toStdString();
+  EXPECT_EQ(statuses.last(), "Save All did not save the mesh of B (no file name)");
+  Information::init(nullptr);
 }
 
 TEST_F(SystemTools, LoadViewRunsLoadAllAndPassesItsErrors)

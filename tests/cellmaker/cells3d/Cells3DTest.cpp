@@ -408,6 +408,57 @@ TEST(Separate3DCells, SeparateAndCombineTwoCubes)
   EXPECT_FALSE(w.mesh.exists("Cells Combined"));
 }
 
+// Grids of n x n x n unit cubes with only the walls between layers selected: exactly those are
+// made twice, every other wall stays shared. The builder forgets each selected wall after its
+// first volume, which must not hide the walls still held from the volumes that follow.
+TEST(Separate3DCells, OnlySelectedWallsOfCubeGridsSplit)
+{
+  StackMesh world;
+  Separate3DCells separate(world.setup);
+  for(const int n : {7, 11, 15}) {
+    SCOPED_TRACE(n);
+    AttrMap<CCIndex, CCIndexData> ia;
+    CCStructure grid(3);
+    {
+      MeshBuilder builder(ia, 3, 1e-10);
+      int label = 1;
+      for(int z = 0; z < n; ++z)
+        for(int y = 0; y < n; ++y)
+          for(int x = 0; x < n; ++x) {
+            const auto p = [&](int dx, int dy, int dz) { return P3(x + dx, y + dy, z + dz); };
+            for(const auto& f : std::vector<std::vector<P3>>{
+                  {p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)}, {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
+                  {p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1)}, {p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0)},
+                  {p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0)}, {p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1)}})
+              builder.addFace(f, label, 0);
+            ++label;
+          }
+      ASSERT_TRUE(builder.createMesh(grid));
+    }
+    std::size_t selected = 0, shared = 0;
+    for(CCIndex f : grid.cellsOfDimension(2)) {
+      const std::vector<CCIndex> corners = grid.faceVertices(f);
+      const bool inside = grid.cobounds(f).count(CCIndex::INFTY) == 0;
+      const bool level = std::all_of(corners.begin(), corners.end(),
+                                     [&](CCIndex v) { return ia[v].pos.z() == ia[corners[0]].pos.z(); });
+      ia[f].selected = inside && level;
+      selected += ia[f].selected;
+      shared += inside && !level;
+    }
+    ASSERT_EQ(selected, std::size_t((n - 1) * n * n));
+
+    CCStructure split(3);
+    ASSERT_TRUE(separate.run(grid, split, ia, true));
+    EXPECT_EQ(countsOf(split), (CellCounts{grid.cellsOfDimension(3).size(), grid.cellsOfDimension(2).size() + selected,
+                                           grid.cellsOfDimension(0).size()}));
+    std::size_t stillShared = 0;
+    for(CCIndex f : split.cellsOfDimension(2))
+      stillShared += split.cobounds(f).count(CCIndex::INFTY) == 0;
+    EXPECT_EQ(stillShared, shared);
+    expectClosedOutwardVolumes(split, ia);
+  }
+}
+
 TEST(Reduce3DCellEdges, EveryOtherLineVertexGoes)
 {
   // Two volumes on either side of a wall in the plane y = 0 whose border runs along x from p0 to

@@ -294,6 +294,54 @@ TEST(CellLayerGenerator, CoordinateSystemsMapTheGrid)
   EXPECT_NEAR(g.calcPoint(0, 18, 120).z(), 10, 1e-12);
 }
 
+// With the SegZ table on, the block and cylindrical systems take the table's entry at l, held
+// within the table for an l before its start or past its end; the other systems never read it,
+// however short it is.
+TEST(CellLayerGenerator, SegmentTableIsReadWithinItsBounds)
+{
+  QTemporaryDir dir;
+  CellLayers g;
+  g.cellMakerInit();
+  g.segSz = P3(60, 5, 5);
+  g.zSegCount = 4;
+  g.useSegZFunc = g.openSegSizeFunc(constantFunction(dir, "half.func", 0.5), g.segZFunc);
+  g.makeSegsTab();
+  ASSERT_EQ(g.segsTab, (std::vector<float>{0, 2.5f, 5, 7.5f, 10}));
+  const struct {
+    double l, z;
+  } lengths[] = {{-1e9, 0}, {-3, 0}, {-0.5, 0}, {0, 0}, {2.7, 5}, {4, 10}, {5, 10}, {1e12, 10}};
+  for(const int system : {int(CellLayers::Block), int(CellLayers::Cylindrical)}) {
+    g.coordSystem = system;
+    for(const auto& c : lengths)
+      EXPECT_EQ(g.calcPoint(15, 2, c.l).z(), c.z) << "system " << system << " at l = " << c.l;
+    EXPECT_EQ(g.calcPoint(15, 2, std::nan("")).z(), 0.0) << "system " << system;
+  }
+
+  g.uvScale = 50;
+  g.xyScale = 8;
+  g.aParm = 10;
+  CuttingSurface surface;
+  surface.size = {{10.0, 20.0, 1.0}};
+  g.cutSurf = &surface;
+  g.uScale = 18;
+  g.vScale = 120;
+  g.xScale = 1;
+  g.yScale = 2;
+  for(const int system :
+      {int(CellLayers::Hejnowicz), int(CellLayers::BezierSystem), int(CellLayers::Spherical)}) {
+    g.coordSystem = system;
+    for(const double l : {-7.0, 3.0, 400.0}) {
+      g.useSegZFunc = false;
+      const P3 without = g.calcPoint(15, 2, l);
+      g.useSegZFunc = true;
+      g.segsTab.clear();
+      EXPECT_EQ(g.calcPoint(15, 2, l), without) << "system " << system << " at l = " << l;
+    }
+  }
+  g.coordSystem = CellLayers::Block;
+  EXPECT_EQ(thrown([&] { g.calcPoint(0, 0, 1); }), "The segment table of the SegZ function is empty");
+}
+
 TEST(CellLayerMakers, RadialDefaultTissue)
 {
   QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "StackMesh.h"
 #include "StderrCapture.h"
 
+#include "CellMakerFrame.hpp"
 #include "CellMakerMesh2D.hpp"
 
 #include "base/MeshBuilder.hpp"
@@ -205,4 +206,39 @@ TEST(Mesh2DTools, CollapseThatCannotBeBuiltKeepsTheOutput)
   world.mesh.erase("Cells Collapsed");
   EXPECT_EQ(thrown([&] { collapse.run(); }), failed);
   EXPECT_FALSE(world.mesh.exists("Cells Collapsed"));
+}
+
+// A maker whose cells make no complex, and Polygonize Triangles without faces to join, end with
+// their reason and leave the complex they would replace as it was.
+TEST(Mesh2DTools, AMakerThatMakesNothingSaysWhy)
+{
+  StackMesh world;
+  MakePolygon polygon(world.setup);
+  PolygonizeTriangles polygonize(world.setup);
+  struct Case {
+    const char* what;
+    Process& process;
+    std::map<QString, QString> parms;
+    QString kept;  // the complex the run must leave as it was
+    QString error;
+  };
+  const Case cases[] = {
+    {"a polygon whose corners meet", polygon, {{"Section", "1e-12"}}, "Polygon",
+     "Tools/Cell Maker/Mesh 2D/Shapes/Polygon::run The cell complex could not be built: face 0 repeats vertex 0"},
+    {"polygons from a complex without faces", polygonize, {{"CC Name", "Points"}}, "Points",
+     "Tools/Cell Maker/Mesh 2D/Tools/Polygonize Triangles::run The cell complex has no faces to polygonize"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCStructure& kept = world.mesh.ccStructure(c.kept);
+    kept = CCStructure(2);
+    addPointVertex(kept, world.mesh.indexAttr(), P3(1, 2, 3));
+    world.mesh.setCCName(c.kept);
+    for(const auto& parm : c.parms)
+      c.process.setParm(parm.first, parm.second);
+    StderrCapture err;
+    EXPECT_FALSE(c.process.run());
+    EXPECT_EQ(c.process.errorMessage(), c.error);
+    EXPECT_EQ(cellCounts(world.mesh.ccStructure(c.kept)), (std::vector<std::size_t>{1, 0, 0}));
+  }
 }

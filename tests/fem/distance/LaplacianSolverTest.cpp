@@ -6,6 +6,8 @@
 #include "StderrCapture.h"
 #include "ThrownText.h"
 
+#include "base/Environment.h"
+
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,18 @@
 
 namespace vlt::test {
 namespace {
+
+// The program's debug output ("--debug") on while it lives.
+class DebugOutput {
+public:
+  DebugOutput() : was(DEBUG) { DEBUG = true; }
+  ~DebugOutput() { DEBUG = was; }
+  DebugOutput(const DebugOutput&) = delete;
+  DebugOutput& operator=(const DebugOutput&) = delete;
+
+private:
+  const bool was;
+};
 
 class LaplacianTest : public WithMesh {
 protected:
@@ -197,9 +211,7 @@ TEST_F(LaplacianTest, DiffusionHoldsItsNonzeroInputsAndMatchesTheSparseDirectSol
   expectClose(x, fromJson(r.json()["x"]), 1e-6, "diffusion");
   for(std::size_t i : {std::size_t(0), std::size_t(17), n - 1})
     EXPECT_NEAR(x[i], input[i], 1e-12);
-  EXPECT_EQ(out.text(), "Solving heat equation with: 0.5 diff, and 0.2 decay\n"
-                        "Numerical parameters are: 5000 maxIt, and 1e-12 solveError\n" +
-                            std::to_string(n) + " " + std::to_string(n) + "\n");
+  EXPECT_EQ(out.text(), "");  // its parameter lines are debug output
   std::ostringstream bounds;
   bounds << "Diffusion solution has bounds (" << *std::min_element(x.begin(), x.end()) << ","
          << *std::max_element(x.begin(), x.end()) << ")\n";
@@ -229,6 +241,7 @@ TEST_F(LaplacianTest, DiffusionParametersAreReadAsNumbersWithFallbacks)
     p.setParm("Max iteration", c.maxIteration);
     p.setParm("Use initial", c.useInitial);
     p.setParm("Solve error", "1e-12");
+    const DebugOutput parameterLines;
     StdoutCapture out;
     StderrCapture err;
     EXPECT_EQ(p.run(), c.result);

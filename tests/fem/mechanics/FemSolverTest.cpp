@@ -170,7 +170,7 @@ TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
   }
 }
 
-TEST_F(FemSolverRuns, DivergingAndStalledRunsEndWithTheirMessage)
+TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
 {
   const std::string solverName = "Model/FEM Test/FEM Solver";
   const Cells c = strip(0.5, 4, 1);
@@ -181,19 +181,27 @@ TEST_F(FemSolverRuns, DivergingAndStalledRunsEndWithTheirMessage)
     return p;
   };
   const std::vector<Point3d> start = positions();
+  const std::string floor = solverName + "::step cannot converge: the step changed nothing (X Norm 0), so the "
+                                         "residual norm stays at ";
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> parms;
-    std::string expected;
+    std::string expected;  // the start of the message
+    bool diverges;         // then the run moves nothing, else it keeps its last step
+    int mostSteps;         // the steps that may complete before the failure
   };
   const Case cases[] = {
       // The explicit step of a stiff membrane: the values grow until they are no numbers.
       {"explicit Euler beyond stability",
-       {{"Method", "Euler"}, {"Dt", "100"}, {"Step", "1000"}, {"Max Steps", "10"}},
-       solverName + "::step The solution diverged (the norm is not a number); try a smaller Dt"},
-      // A linear solver allowed no iteration: every increment is zero and the residual stays.
-      {"no progress", {{"CG Max Iter", "0"}},
-       solverName + "::step did not converge in 1001 steps: for the last 1000 the residual norm stayed at "},
+       {{"Method", "Euler"}, {"Dt", "1"}, {"Step", "1"}, {"Max Steps", "1"}},
+       solverName + "::step The solution diverged (the norm is not a number); try a smaller Dt", true, 10000},
+      // The adaptive step grows from any "Dt" up to "Max Dt" 10.
+      {"adaptive Euler up to its Max Dt", {{"Method", "Adaptive Euler"}, {"Dt", "1e-3"}, {"Max Steps", "10"}},
+       solverName + "::step The solution diverged (the norm is not a number); try a smaller Max Dt", true, 10000},
+      // The solve stops at 1e-20 on the squared residual: the steps stop changing anything above the threshold.
+      {"threshold below the floor", {{"Converge Threshold", "1e-13"}}, floor, false, 10},
+      // A linear solver allowed no iteration: every increment is zero from the first step on.
+      {"no progress", {{"CG Max Iter", "0"}}, floor, false, 0},
   };
   for(const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -215,12 +223,13 @@ TEST_F(FemSolverRuns, DivergingAndStalledRunsEndWithTheirMessage)
       thrown = e.toStdString();
     }
     EXPECT_EQ(thrown.substr(0, k.expected.size()), k.expected);
-    EXPECT_LT(steps, 10000);
-    const std::vector<Point3d> after = positions();
-    for(std::size_t v = 0; v < after.size(); ++v) {
-      EXPECT_EQ(after[v], lastGood[v]) << v;
-      EXPECT_TRUE(std::isfinite(norm(after[v]))) << v;
+    EXPECT_LE(steps, k.mostSteps);
+    const std::vector<Point3d>& expected = k.diverges ? start : lastGood;
+    if(k.diverges) {
+      EXPECT_GT(steps, 0);  // the run moved the strip before it failed
     }
+    for(std::size_t v = 0; v < c.vertices.size(); ++v)
+      EXPECT_EQ(positions()[v], expected[v]) << v;
   }
 }
 

@@ -212,6 +212,7 @@ TEST_F(Contact, ClampedDiscPressedBySphereConvergesWithTheConstraintAtZero)
             std::set<CCIndex>(marked.begin(), marked.end()));
   EXPECT_LT(constraint(marked), -1e-3);  // the flat disc cuts into the sphere
   ASSERT_TRUE(settle()) << err.text().substr(0, 2000);
+  EXPECT_EQ(err.text().find("I am into"), std::string::npos);  // no per-step debugging line
 
   EXPECT_NEAR(constraint(marked), 0, 1e-9);
   // The contact terms act in the faces' planes: the sphere spreads the marked faces away from

@@ -181,30 +181,55 @@ TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
   }
 }
 
-TEST_F(Model, ExplicitEulerBeyondStabilityEndsAsDivergedWithTheLastFiniteValues)
+TEST_F(Model, DivergingRunsLeaveTheFieldAsItWasAtTheStart)
 {
-  const Cells c = longStrip();
-  for(std::size_t i = 0; i < c.vertices.size(); ++i)
-    concentration()[c.vertices[i]].value = double(i % 2);
-  useMethod("Euler");
-  solver->setParm("Dt", "1");
-  solver->setParm("Step", "1");
-  ASSERT_TRUE(solver->initialize(nullptr));
-  std::vector<double> before;
+  struct Case {
+    const char* method;
+    std::vector<std::pair<const char*, const char*>> parms;
+    const char* remedy;  // the parameter the message names
+  };
+  const Case cases[] = {
+      {"Euler", {{"Dt", "1"}, {"Step", "1"}}, "Dt"},  // beyond the explicit step's stability
+      // The model's defaults: from any "Dt" the step grows up to "Max Dt" 10.
+      {"Adaptive Euler", {{"Dt", "1e-3"}}, "Max Dt"},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.method);
+    mesh->reset();
+    const Cells c = strip(2);
+    std::vector<double> start;
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      start.push_back(concentration()[c.vertices[i]].value = double(i % 2));
+    useMethod(k.method);
+    const ParmsSet parms(*solver, k.parms);
+    StderrCapture err;
+    EXPECT_EQ(thrownText([&] {
+                ASSERT_TRUE(solver->initialize(nullptr));
+                solver->run();
+              }),
+              std::string("Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a "
+                          "number); try a smaller ") +
+                  k.remedy);
+    EXPECT_GT(solver->stepsDone(), 0u);  // the run had moved the field before it failed
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      EXPECT_EQ(concentration()[c.vertices[i]].value, start[i]) << i;
+  }
+}
+
+TEST_F(Model, ARunWritesNoDebuggingLines)
+{
+  // From the backward Euler situation into the Newton one, with the visualiser on.
+  const Cells c = strip(4);
+  holdEnd(c, 0, 1);
+  useMethod("BackwardEuler-Newton");
+  solver->setParm("Dt", "0.5");
   StderrCapture err;
-  const std::string thrown = thrownText([&] {
-    for(int steps = 0; steps < 5000; ++steps) {
-      before.clear();
-      for(CCIndex v : c.vertices)
-        before.push_back(concentration()[v].value);
-      if(!solver->step())
-        break;
-    }
-  });
-  EXPECT_EQ(thrown, "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a number); "
-                    "try a smaller Dt");
-  for(std::size_t i = 0; i < c.vertices.size(); ++i)
-    EXPECT_EQ(concentration()[c.vertices[i]].value, before[i]) << i;
+  EXPECT_GE(solve(), 2);
+  const QStringList lines = err.qtext().split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  for(const QString& line : lines)
+    EXPECT_TRUE(line.startsWith("Converged, X Norm:") || line.startsWith("Not converged, X Norm:"))
+        << line.toStdString();
 }
 
 TEST_F(Model, FixedVerticesNeedTheDirichletProviderAfterTheDiffusionProvider)
@@ -355,6 +380,15 @@ TEST_F(Model, SolverRefusals)
     EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
               solverName + "::initialize Solver method needs to coincide with Solver Method specified in Derivatives");
     EXPECT_EQ(err.text(), "Euler VS Backward Euler\n");
+  }
+  useMethod("Backward Euler");
+  // A negative diffusion constant is refused with its value before anything is bound.
+  for(const char* method : {"Backward Euler", "Diffusion Direct"}) {
+    SCOPED_TRACE(method);
+    useMethod(method);
+    const ParmsSet negative(*diffusion, {{"Diffusion Constant", "-0.5"}});
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+              "Model/FEM Morphogen/Diffusion Derivs::initialize Diffusion Constant must be 0 or above, got -0.5");
   }
   useMethod("Backward Euler");
   {

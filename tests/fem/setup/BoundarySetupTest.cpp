@@ -5,6 +5,8 @@
 
 #include "VLTProcessFemSetup.h"
 
+#include "base/Information.h"
+
 namespace vlt::test {
 namespace {
 
@@ -85,6 +87,34 @@ TEST_F(BoundarySetup, DirichletReplacesTheGivenFlagsOfSelectedVertices)
   EXPECT_EQ(dirichlet[c.vertices[1]].fixed, Point3i(2, 2, 2));
 }
 
+// The status texts a process sets, for the life of the object.
+struct StatusTexts {
+  QStringList texts;
+  StatusTexts() { Information::init([this](const QString& text, bool) { texts << text; }); }
+  ~StatusTexts() { Information::init(nullptr); }
+};
+
+TEST_F(BoundarySetup, DirichletShowsItsCountAndWarnsWhenNothingIsSelected)
+{
+  const Cells c = membrane(Surface{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}});
+  for(const QString path : {"Model/FEM Test/Set Dirichlet", "Model/FEM Morphogen/Set Dirichlet"}) {
+    SCOPED_TRACE(path.toStdString());
+    Process* p = setup.getProcess(path);
+    ASSERT_NE(p, nullptr);
+    {
+      StatusTexts status;
+      EXPECT_TRUE(p->run());
+      EXPECT_EQ(status.texts, QStringList({path + "::run Dirichlet conditions set for 0 vertices",
+                                           path + "::run Warning, no vertex selected"}));
+    }
+    select({c.vertices[0]});
+    StatusTexts status;
+    EXPECT_TRUE(p->run());
+    EXPECT_EQ(status.texts, QStringList{path + "::run Dirichlet conditions set for 1 vertices"});
+    select({c.vertices[0]}, false);
+  }
+}
+
 TEST_F(BoundarySetup, IndenterMarksOnlyBoundaryFaces)
 {
   const Cells3 c = twoTetrahedra();
@@ -121,7 +151,8 @@ TEST_F(BoundarySetup, NothingSelectedChangesNoRecord)
   } cases[] = {
       {"Set Edge Pressure", "Model/FEM Test/Set Edge Pressure::run Edge Pressure set for 0 faces\n"},
       {"Set Faces For Indenter", "Model/FEM Test/Set Faces For Indenter::run Indenter set for 0 faces\n"},
-      {"Set Dirichlet", "Model/FEM Test/Set Dirichlet::run Dirichlet conditions set for 0 vertices\n"},
+      {"Set Dirichlet", "Model/FEM Test/Set Dirichlet::run Dirichlet conditions set for 0 vertices\n"
+                        "Model/FEM Test/Set Dirichlet::run Warning, no vertex selected\n"},
   };
   for(const auto& k : cases)
     EXPECT_EQ(runModel(model<Process>(k.process)), k.line);

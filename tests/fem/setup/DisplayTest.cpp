@@ -413,6 +413,52 @@ TEST_F(Vectors, AnOutputHoldingElementVerticesIsRefused)
   EXPECT_EQ(complexState(*mesh, "FEM").positions, (std::vector<Point3d>{{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}));
 }
 
+TEST_F(Vectors, OnlyANewComplexOrAnEarlierDrawingIsWritten)
+{
+  stressedTriangle();
+  // Complexes that share no vertex with the elements: a surface of 4 vertices, 5 edges and 2
+  // faces, points, and a loop of edges.
+  addSurface(*mesh, "Surface", plane(1, 1, 1, 5));
+  CCStructure& points = mesh->ccStructure("Points");
+  points = CCStructure(0);
+  CCStructure& loop = mesh->ccStructure("Loop");
+  loop = CCStructure(1);
+  const std::vector<CCIndex> dots = fresh(3), ring = fresh(3);
+  for(std::size_t i = 0; i < 3; ++i) {
+    points.addCell(dots[i], {});
+    loop.addCell(ring[i], {});
+  }
+  for(std::size_t i = 0; i < 3; ++i)
+    loop.addCell(CCIndexFactory.getIndex(), +ring[i] - ring[(i + 1) % 3]);
+
+  auto& p = render("Both");
+  const std::string name = "Model/FEM Test/Vector Render";
+  const struct {
+    const char* output;
+    const char* elements;
+  } cases[] = {{"Surface", "Triangle Elements"}, {"Points", "Triangle Elements"}, {"Loop", "Triangle Elements"},
+               // with no elements at all, the elements' own complex
+               {"FEM", "No Elements"}};
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.output);
+    p.setParm("Output CC", k.output);
+    p.setParm("Element Attribute", k.elements);
+    const ComplexState before = complexState(*mesh, k.output);
+    EXPECT_EQ(thrownText([&] { p.run(); }),
+              name + "::run The output cell complex \"" + k.output + "\" is not an earlier vector drawing");
+    EXPECT_EQ(complexState(*mesh, k.output), before);
+  }
+  EXPECT_FALSE(mesh->attributes.attrList().contains("No Elements"));
+
+  // Its own earlier drawing is redrawn.
+  p.setParm("Output CC", "Vectors");
+  p.setParm("Element Attribute", "Triangle Elements");
+  EXPECT_TRUE(p.run());
+  EXPECT_TRUE(p.run());
+  EXPECT_EQ(out().cellsOfDimension(0).size(), 9u);
+  EXPECT_EQ(out().cellsOfDimension(1).size(), 8u);
+}
+
 TEST_F(Vectors, Refusals)
 {
   auto& p = render("Max");

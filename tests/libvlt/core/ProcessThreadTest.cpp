@@ -8,6 +8,8 @@
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -149,9 +151,9 @@ TEST(ProcessThread, AComplexTheRunMadeBecomesTheCurrentOne)
   }
 }
 
-// A signal or heat map a run made becomes the mesh's current one, with a range over its values
-// unless it brought its own, and is drawn on the faces of the complex that was current before;
-// the faces of a complex the run made keep their own choice.
+// A signal or heat map a run made or wrote anew becomes the mesh's current one, with a range over
+// its values unless it brought its own, and is drawn on the faces of the complex that was current
+// before; the faces of a complex the run made keep their own choice.
 TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
 {
   struct Case {
@@ -189,7 +191,14 @@ TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
        return true;
      },
      "S", "", "", {2, 64}},
-    {"an old signal written anew", [&](Mesh& m) { write(m, "Old Signal", "Old"); return true; }, "", "", "Labels", {}},
+    {"an old signal written anew", [&](Mesh& m) { write(m, "Old Signal", "Old"); return true; }, "Old Signal", "",
+     "Old Signal", {2, 16}},
+    {"an old signal only read",
+     [](Mesh& m) {
+       const AttrMap<CCIndex, double>& s = m.signalAttr<double>("Old Signal");
+       return s[m.ccStructure("Old").cellsOfDimension(2).front()] == 0;
+     },
+     "", "", "Labels", {}},
     {"a failed run", [&](Mesh& m) { write(m, "S", "Old"); return false; }, "", "", "Labels", {}},
   };
   OneMeshHost host;
@@ -213,5 +222,98 @@ TEST(ProcessThread, TheValuesARunMadeAreOfferedAndShown)
     } else if(!c.heat.isEmpty()) {
       EXPECT_EQ(mesh.heatBounds(c.heat, "Labels"), c.bounds);
     }
+  }
+}
+
+// A run that writes a signal anew shows it again; the range follows the values from run to run
+// while the program fitted it, and a range set by hand stays. The same in a mesh saved and opened
+// again, whose values wait undecoded until the run asks for them.
+TEST(ProcessThread, ARewrittenSignalIsShownWithItsFittedRangeRefitted)
+{
+  const auto write = [](Mesh& m, double first) {
+    AttrMap<CCIndex, double>& s = m.signalAttr<double>("S");
+    s.clear();
+    double v = first;
+    for(CCIndex f : m.ccStructure("Surface").cellsOfDimension(2))
+      s[f] = v *= 2;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    bool byHand, reopened;
+    Vector<2, double> bounds;  // after the second run
+  };
+  const Case cases[] = {
+    {"fitted", false, false, {0.125, 1}},
+    {"fitted, reopened", false, true, {0.125, 1}},
+    {"set by hand", true, false, {0, 100}},
+    {"set by hand, reopened", true, true, {0, 100}},
+  };
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.reset();
+    ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron()));
+    mesh.setCCName("Surface");
+    ASSERT_TRUE(host.run([&](Mesh& m) { return write(m, 1); }));
+    ASSERT_EQ(mesh.signalBounds("S"), (Vector<2, double>(2, 16)));
+    if(c.byHand)
+      mesh.setSignalBounds({0, 100}, "S");
+    if(c.reopened) {
+      QBuffer file;
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(mesh.write(file, false)) << mesh.lastError().toStdString();
+      ASSERT_TRUE(file.seek(0));
+      ASSERT_TRUE(mesh.read(file, false)) << mesh.lastError().toStdString();
+    }
+    // The faces back on the labels, as an opened mesh shows them.
+    CCDrawParms& dp = mesh.drawParms("Surface");
+    dp.renderChoice("Faces", "Labels");
+    dp.setRenderChoice("Faces", "Labels");
+
+    ASSERT_TRUE(host.run([&](Mesh& m) { return write(m, 1.0 / 16); }));
+    EXPECT_EQ(mesh.signal(), "S");
+    EXPECT_EQ(dp.currentRenderChoice("Faces"), "S");
+    EXPECT_EQ(mesh.signalBounds("S"), c.bounds);
+    EXPECT_EQ(mesh.signalColorMap("S").channels.front().bounds, c.bounds) << "the colour bar";
+  }
+}
+
+// Entries added or removed alone, as when cells divide or go, are upkeep, not a new result: the
+// faces keep showing the labels.
+TEST(ProcessThread, EntriesAddedOrRemovedAloneLeaveTheDisplay)
+{
+  struct Case {
+    const char* what;
+    std::function<void(Mesh&, AttrMap<CCIndex, double>&)> run;
+  };
+  const Case cases[] = {
+    {"added", [](Mesh& m, AttrMap<CCIndex, double>& s) {
+       for(CCIndex v : m.ccStructure("Surface").cellsOfDimension(0))
+         s[v] = 5;
+     }},
+    {"removed",
+     [](Mesh& m, AttrMap<CCIndex, double>& s) { s.erase(m.ccStructure("Surface").cellsOfDimension(2).front()); }},
+  };
+  OneMeshHost host;
+  Mesh& mesh = host.mesh;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.reset();
+    ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron()));
+    mesh.setCCName("Surface");
+    mesh.setSignal("S");
+    AttrMap<CCIndex, double>& s = mesh.signalAttr<double>("S");
+    for(CCIndex f : mesh.ccStructure("Surface").cellsOfDimension(2))
+      s[f] = 1;
+    CCDrawParms& dp = mesh.drawParms("Surface");
+    dp.renderChoice("Faces", "Labels");
+    dp.setRenderChoice("Faces", "Labels");
+    ASSERT_TRUE(host.run([&](Mesh& m) {
+      c.run(m, s);
+      return true;
+    }));
+    EXPECT_EQ(dp.currentRenderChoice("Faces"), "Labels");
   }
 }

@@ -332,6 +332,10 @@ TEST(Payload, ByteExactForms)
 
 namespace {
 
+// What a decode may allocate at once besides what grows with the payload. Under the sanitizer the
+// probe also sees the OpenMP runtime's block for a region on one thread (some 1.5 KiB).
+constexpr std::size_t FixedAllocation = 2048;
+
 struct Decoded {
   Output output;
   std::size_t entries = 0;
@@ -473,7 +477,7 @@ TEST(Payload, CutAnywhereTable)
         << c.what << ", cut at " << n;
       EXPECT_EQ(d.output.err, "Read error for attribute: " + name + ", clearing\n") << c.what << ", cut at " << n;
       EXPECT_EQ(d.entries, 0u) << c.what << ", cut at " << n;
-      EXPECT_LE(d.largestAlloc, 4u * std::size_t(n) + 1024) << c.what << ", cut at " << n;
+      EXPECT_LE(d.largestAlloc, 4u * std::size_t(n) + FixedAllocation) << c.what << ", cut at " << n;
     }
   }
 }
@@ -543,7 +547,7 @@ TEST(Payload, OverlongCountsTable)
     const std::string name = c.name.toStdString();
     EXPECT_EQ(d.output.out, "Error reading attribute " + name + ": " + c.message + "\n") << c.what;
     EXPECT_EQ(d.entries, 0u) << c.what;
-    EXPECT_LE(d.largestAlloc, 4u * std::size_t(c.fields.bytes.size()) + 1024) << c.what;
+    EXPECT_LE(d.largestAlloc, 4u * std::size_t(c.fields.bytes.size()) + FixedAllocation) << c.what;
   }
 }
 

@@ -66,3 +66,40 @@ TEST(PointGrid, NearestIsTheOneALookAtEveryPointFinds)
   }
   EXPECT_EQ(PointGrid({}).nearest(P3(1, 2, 3)), PointGrid::None);
 }
+
+// Points with a coordinate that is NaN or infinite have no cell: every query answers as if they
+// were not there, a query at such a position answers none, and the grid counts them.
+TEST(PointGrid, NonFinitePointsAndQueriesFindNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<P3> bad = {P3(nan, 0, 0), P3(0, inf, 0), P3(0, 0, -inf), P3(nan, nan, nan), P3(inf, -inf, inf)};
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-5.0, 5.0);
+  std::vector<P3> points;
+  for(int i = 0; i < 500; ++i) {
+    points.push_back(i % 50 == 0 ? bad[std::size_t(i / 50) % bad.size()] : P3(u(gen), u(gen), u(gen)));
+  }
+  const PointGrid grid(points);
+  EXPECT_EQ(grid.leftOut(), 10u);
+  auto all = [](std::size_t) { return true; };
+  auto finite = [&](std::size_t i) { return PointGrid::finite(points[i]); };
+  for(int k = 0; k < 300; ++k) {
+    const P3 q(2 * u(gen), 2 * u(gen), 2 * u(gen));
+    ASSERT_EQ(grid.nearest(q), bruteNearest(points, q, finite, inf));
+    ASSERT_EQ(grid.nearest(q, all, 1.0), bruteNearest(points, q, finite, 1.0));
+  }
+  for(const P3& q : bad) {
+    EXPECT_EQ(grid.nearest(q), PointGrid::None);
+    EXPECT_EQ(grid.nearest(q, all, inf), PointGrid::None);
+  }
+
+  // Nothing but such points, and finite points whose box is too wide for a double.
+  const PointGrid none(bad);
+  EXPECT_EQ(none.leftOut(), bad.size());
+  EXPECT_EQ(none.nearest(P3(1, 2, 3)), PointGrid::None);
+  const std::vector<P3> wide = {P3(-1e308, 0, 0), P3(1e308, 0, 0), P3(1, 2, 3)};
+  const PointGrid far(wide);
+  EXPECT_EQ(far.leftOut(), 0u);
+  EXPECT_EQ(far.nearest(P3(0, 0, 0)), 2u);
+  EXPECT_EQ(far.nearest(P3(1e308, 1, 0)), 1u);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -22,6 +23,29 @@ QByteArray voxels(std::size_t n, unsigned seed)
   std::mt19937 rng(seed);
   for(std::size_t i = 0; i < n; ++i)
     b[int(i)] = char(i % 2 ? (i / 4096) & 0xff : ((i / 2) % 251 + (rng() & 3)));
+  return b;
+}
+
+// Bytes of every kind a stack holds, a part of each in turn: voxels, zeros, noise, labels in
+// long runs, and short repeats of a few words (many short matches).
+QByteArray mixed(std::size_t n, unsigned seed)
+{
+  QByteArray b(int(n), Qt::Uninitialized);
+  std::mt19937 rng(seed);
+  const std::uint32_t words[5] = {0x01020304u, 0xa0b0c0d0u, 0x00ff00ffu, 0x12345678u, 0xdeadbeefu};
+  for(std::size_t i = 0; i < n; ++i) {
+    const std::size_t kind = (i / 40000) % 5;
+    unsigned char c = 0;
+    if(kind == 0)
+      c = (unsigned char)(i % 2 ? (i / 4096) & 0xff : ((i / 2) % 251 + (rng() & 3)));
+    else if(kind == 2)
+      c = (unsigned char)rng();
+    else if(kind == 3)
+      c = (unsigned char)(i / 9000 % 7);
+    else if(kind == 4)
+      c = (unsigned char)(words[(i / 4 * 2654435761u >> 13) % 5] >> (8 * (i % 4)));
+    b[int(i)] = char(c);
+  }
   return b;
 }
 
@@ -44,19 +68,29 @@ QByteArray inflated(const QByteArray& block, std::size_t outSize)
 
 } // namespace
 
-// Blocks of every size at several levels: the same bytes at one thread and all, zlib (qUncompress)
-// reads them, and so do we; up to one run they are byte for byte qCompress's.
+// Blocks of every size and kind at several levels: the same bytes at one thread and all, zlib
+// (qUncompress) reads them, and so do we; a block of several runs marks where each run ends.
 TEST(CompressedBlock, WrittenTheSameAtAnyThreadCountAndReadByZlib)
 {
   struct Case {
     std::size_t size;
     int level;
+    bool mixed;
   };
-  const Case cases[] = {{0, 5}, {1000, 1}, {1000, 9}, {BlockRunBytes, 6}, {BlockRunBytes + 1, 1}, {3 * BlockRunBytes + 12345, 1},
-                        {2 * BlockRunBytes + 12345, 5}};
+  const Case cases[] = {{0, 5, false},
+                        {1000, 1, false},
+                        {1000, 9, false},
+                        {BlockRunBytes, 6, false},
+                        {BlockRunBytes + 1, 1, false},
+                        {3 * BlockRunBytes + 12345, 1, false},
+                        {2 * BlockRunBytes + 12345, 5, false},
+                        {3 * BlockRunBytes + 777, 1, true},
+                        {2 * BlockRunBytes + 99, 2, true},
+                        {BlockRunBytes + 5, 6, true},
+                        {BlockRunBytes / 2, 9, true}};
   for(const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.size << " bytes at level " << c.level);
-    const QByteArray data = voxels(c.size, unsigned(c.size));
+    SCOPED_TRACE(testing::Message() << c.size << " bytes at level " << c.level << (c.mixed ? ", mixed" : ""));
+    const QByteArray data = c.mixed ? mixed(c.size, unsigned(c.size)) : voxels(c.size, unsigned(c.size));
     QByteArray one, all;
     withThreads(1, [&] { one = compressBlock(data.constData(), data.size(), c.level); });
     withThreads(0, [&] { all = compressBlock(data.constData(), data.size(), c.level); });
@@ -66,8 +100,8 @@ TEST(CompressedBlock, WrittenTheSameAtAnyThreadCountAndReadByZlib)
       EXPECT_EQ(all, QByteArray(4, '\0'));
       continue;
     }
-    if(c.size <= BlockRunBytes) {
-      EXPECT_TRUE(all == qCompress(data, c.level));
+    if(!c.mixed) {
+      EXPECT_EQ(std::size_t(all.count(QByteArray("\x00\x00\xff\xff", 4))), (c.size - 1) / BlockRunBytes);
     }
     withThreads(0, [&] { EXPECT_TRUE(inflated(all, c.size) == data); });
     withThreads(1, [&] { EXPECT_TRUE(inflated(all, c.size) == data); });

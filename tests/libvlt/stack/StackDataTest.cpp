@@ -62,7 +62,8 @@ TEST(HostVector, GrowthRules)
   EXPECT_EQ(v.size(), 5u);
 }
 
-// A store whose buffer already has the new count keeps its voxels; others are zero-filled.
+// A store whose buffer already has the new count keeps its voxels and its unsaved mark; others
+// are zero-filled, which leaves nothing unsaved.
 TEST(Stack, SetSizeKeepsBuffersOfTheNewCount)
 {
   Stack stack("S");
@@ -74,15 +75,22 @@ TEST(Stack, SetSizeKeepsBuffersOfTheNewCount)
   HostVector<ushort> ready(12);
   std::iota(ready.begin(), ready.end(), ushort(500));
   main.data().swap(ready);
+  main.changed();
+  work.changed();
 
   stack.setSize(Vector3u(3u, 2u, 2u));
   EXPECT_EQ(main.size(), 12u);
   EXPECT_EQ(main.data()[11], 511);
+  EXPECT_TRUE(main.unsaved());
   EXPECT_EQ(work.size(), 12u);
   EXPECT_TRUE(std::all_of(work.data().begin(), work.data().end(), [](ushort v) { return v == 0; }));
+  EXPECT_FALSE(work.unsaved());
   EXPECT_TRUE(main.matchesStack());
   main.reset();
   EXPECT_FALSE(main.matchesStack());
+  // Emptied (as a view empties a store without a file), then given zeros: nothing to lose.
+  main.allocate();
+  EXPECT_FALSE(main.unsaved());
 
   // Changed regions grow by boxes; a whole-store change covers the stack.
   work.clearChanged();

@@ -1,7 +1,8 @@
-// The morphogen part of the FEM test model: constructs the FEM library's morphogen solver, its
+// The morphogen part of the FEM model: constructs the FEM library's morphogen solver, its
 // providers, its visualiser and the two set-up processes with their parameters and registers
 // them under "Model/FEM Morphogen/", as a model plug-in does.
 
+#include "NewAttributes.h"
 #include "VLTProcessFemMorphogen.h"
 
 #include "core/Registration.h"
@@ -63,6 +64,12 @@ public:
     solverDefault("CG Tolerance", "1e-24");  // absolute, on the squared residual
     solverDefault("Print Stats", "No");
   }
+  // The providers make the concentration map they will write; a start that fails keeps it not.
+  bool initialize(QWidget* parent) override
+  {
+    NewAttributes attributes(currentMesh());
+    return attributes.finish(FemMorphogenSolver::initialize(parent));
+  }
 };
 
 class TestMorphogenDiffusionDerivs : public MorphogenDiffusionDerivs {
@@ -120,7 +127,8 @@ public:
   {
     Mesh* mesh = nullptr;
     CCStructure& cs = currentComplex(*this, mesh);
-    return CreateMorphogenElement::run(*mesh, cs, parm("Element Type"), parm("Element Attribute"));
+    NewAttributes attributes(mesh);
+    return attributes.finish(CreateMorphogenElement::run(*mesh, cs, parm("Element Type"), parm("Element Attribute")));
   }
 };
 
@@ -139,9 +147,12 @@ public:
   {
     Mesh* mesh = nullptr;
     const CCStructure& cs = currentComplex(*this, mesh);
-    return SetMorphogenDirichlet::run(
+    NewAttributes attributes(mesh);
+    attributes.writes(parm("Morphogen Attribute"));
+    attributes.writes(parm("Dirichlet Attribute"));
+    return attributes.finish(SetMorphogenDirichlet::run(
         cs, mesh->indexAttr(), mesh->attributes.attrMap<CCIndex, MorphogenData>(parm("Morphogen Attribute"), true),
-        mesh->attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true));
+        mesh->attributes.attrMap<CCIndex, MorphogenDirichlet>(parm("Dirichlet Attribute"), true)));
   }
 };
 

@@ -1,6 +1,8 @@
-// The FEM test model's set-up and display processes: each reads its parameters, resolves the
+// The FEM model's set-up and display processes: each reads its parameters, resolves the
 // mesh, the cell complex, the cells and the maps, and calls the library's typed run.
 
+#include "FemAttrLookup.h"
+#include "NewAttributes.h"
 #include "VLTProcessFemDisplay.h"
 
 #include "algo/CellSets.h"
@@ -27,7 +29,21 @@ public:
     this->addParm("CC Name", "Cell complex, empty for the current one", "");
   }
 
+  // The model's part of the run; the names it adds to the mesh's attributes stay as NewAttributes
+  // says.
+  bool run() final
+  {
+    NewAttributes attributes(this->getMesh(this->parm("Stack"), Process::CurrentStack));
+    writtenNames.clear();
+    const bool ok = runModel();
+    for(const QString& name : writtenNames)
+      attributes.writes(name);
+    return attributes.finish(ok);
+  }
+
 protected:
+  virtual bool runModel() = 0;
+
   Mesh& mesh()
   {
     Mesh* m = this->getMesh(this->parm("Stack"), Process::CurrentStack);
@@ -44,9 +60,20 @@ protected:
     return cc;
   }
   CCStructure& complex(Mesh& m) { return m.ccStructure(ccName(m)); }
+  // The map the run writes, made when missing.
   template <typename R> AttrMap<CCIndex, R>& records(Mesh& m, const char* parmName)
   {
+    writes(parmName);
     return m.attributes.attrMap<CCIndex, R>(this->parm(parmName), true);
+  }
+  // The map named by the parameter is written by the library's run.
+  void writes(const char* parmName) { writtenNames << this->parm(parmName); }
+  // A map the run only reads: the mesh's, or an empty one (the mesh gains none).
+  template <typename R> const AttrMap<CCIndex, R>& existing(Mesh& m, const char* parmName)
+  {
+    static const AttrMap<CCIndex, R> none;
+    const AttrMap<CCIndex, R>* found = findAttrMap<CCIndex, R>(m.attributes, this->parm(parmName));
+    return found ? *found : none;
   }
   double number(const char* parmName) const { return this->parmDouble(parmName); }
   int integer(const char* parmName) const { return this->parmInt(parmName); }
@@ -78,6 +105,9 @@ protected:
     return k == "E2" ? 0 : k == "KPar" ? 1 : k == "KPer" ? 2 : -1;
   }
   void kindParm() { this->addParm("Kind", "Direction set", "E2", QStringList{"E2", "KPar", "KPer"}); }
+
+private:
+  QStringList writtenNames;
 };
 
 // -----------------------------------------------------------------------------------------------
@@ -91,9 +121,10 @@ public:
     addParm("Thickness", "Membrane thickness", "1");
     addParm("Set Pre-Growth", "Also the configuration before growth", "Yes", booleanChoice());
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
+    writes("Element Attribute");
     return SetRefCfg::run(m, complex(m), parm("Element Type"), parm("Element Attribute"), yes("Set Pre-Growth"));
   }
 };
@@ -108,10 +139,11 @@ public:
     addParm("Mode", "0 along the vector, 1 across it", "0", QStringList{"0", "1"});
     addParm("Tolerance", "Length below which a direction is absent", "1e-6");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
+    writes("Element Attribute");
     return SetAnisoDir::run(m, cs, parm("Element Type"), parm("Element Attribute"), activeElementCells(m, cs),
                             stringTo<Point3d>(parm("Direction")), kind(), integer("Mode"), number("Tolerance"));
   }
@@ -130,10 +162,11 @@ public:
     addParm("Mode", "0 along the gradient, 1 across it", "0", QStringList{"0", "1"});
     addParm("Tolerance", "Length below which a direction is absent", "1e-6");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
+    writes("Element Attribute");
     return SetAnisoDirMorphogens::run(m, cs, parm("Element Type"), parm("Element Attribute"),
                                       activeElementCells(m, cs), parm("Morphogen 1"), parm("Morphogen 2"),
                                       parm("Morphogen 3"), integer("Mode"), kind(), number("Tolerance"));
@@ -148,7 +181,7 @@ public:
     elementParms();
     kindParm();
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return DisplayFailedAnisotropyPropagation::run(m, complex(m), parm("Element Type"), parm("Element Attribute"),
@@ -164,7 +197,7 @@ public:
     elementParms();
     addParm("Tolerance", "Length below which a direction is absent", "1e-6");
   }
-  bool run() override
+  bool runModel() override
   {
     return ComputeCurrentDirections::run(mesh(), parm("Element Type"), parm("Element Attribute"),
                                          number("Tolerance"));
@@ -193,7 +226,7 @@ public:
     addParm("Pressure", "Pressure value", "0.1");
     addParm("Pressure Label", "Label of the pressure", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
@@ -209,7 +242,7 @@ public:
     addParm("Volume Pressure Attribute", "Attribute of the volume pressures", "Fem Volume Pressure");
     addParm("Pressure", "Pressure value", "0.1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return Set3DCellPressure::run(complex(m), m.indexAttr(), records<double>(m, "Volume Pressure Attribute"),
@@ -225,12 +258,12 @@ public:
     addParm("Pressure Attribute", "Attribute of the pressures", "Fem Pressure");
     addParm("Volume Pressure Attribute", "Attribute of the volume pressures", "Fem Volume Pressure");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetFacePressureFromVolumes::run(complex(m), m.indexAttr(), membranes(m),
                                            records<Pressure>(m, "Pressure Attribute"),
-                                           records<double>(m, "Volume Pressure Attribute"));
+                                           existing<double>(m, "Volume Pressure Attribute"));
   }
 };
 
@@ -242,7 +275,7 @@ public:
     addParm("Pressure Edge", "Edge pressure value", "0.1");
     addParm("Pressure Edge Label", "Label of the edge pressure", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetEdgePressure::run(complex(m), m.indexAttr(), membranes(m),
@@ -258,7 +291,7 @@ public:
     addParm("Indentation Attribute", "Attribute of the indenter faces", "Fem Indentation");
     addParm("Indenter Label", "Label of the indenter", "1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetFacesForIndenter::run(complex(m), m.indexAttr(), membranes(m),
@@ -275,7 +308,7 @@ public:
     addParm("Fix Y", "Flag of y", "1");
     addParm("Fix Z", "Flag of z", "1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetDirichlet::run(complex(m), m.indexAttr(), records<Dirichlet>(m, "Dirichlet Attribute"),
@@ -292,7 +325,7 @@ public:
     addParm("Amount", "Traction per unit area", "1");
     addParm("Neumann Label", "Label of the traction", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
@@ -323,7 +356,7 @@ public:
     addParm("Poisson", "Poisson ratio", "0.3");
     addParm("Material Label", "Label of the material", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetTransIsoMaterial::run(cellsOfDimension(m, complex(m)), records<TransIsoMaterial>(m, "Material Attribute"),
@@ -345,7 +378,7 @@ public:
     addParm("C2", "Second constant", "100");
     addParm("Material Label", "Label of the material", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetNeoHookeanMaterial::run(cellsOfDimension(m, complex(m)),
@@ -367,7 +400,7 @@ public:
     this->addParm("Young E1E3 scaling factor", "Largest rise of E1E3", "100");
     this->addParm("Young E2 scaling factor", "Largest rise of E2", "100");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = this->mesh();
     return Base::run(m, this->cellsOfDimension(m, this->complex(m)),
@@ -400,7 +433,7 @@ public:
     addParm("Material Attribute", "Attribute of the material records", "TransIso Material");
     addParm("Combine Method", "How two volumes combine", "Average", combineMethods);
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
@@ -424,7 +457,7 @@ public:
       addParm(n, "Growth rate or threshold", "0");
     addParm("Growth Label", "Label of the growth", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     return SetGrowth::run(cellsOfDimension(m, complex(m)), records<Growth>(m, "Growth Attribute"), number("KPar"),
@@ -496,7 +529,7 @@ public:
   {
     addParm("Exponents", "Exponent of each morphogen", "1 1 1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const FunctionEnum f = FunctionEnum(function(decreasingFunctions));
@@ -512,7 +545,7 @@ public:
   {
     addParm("Exponents", "Exponent of each morphogen", "1 1 1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const FunctionEnum f = FunctionEnum(function(decreasingFunctions));
@@ -527,7 +560,7 @@ public:
     : ModelGrowthMorphogens(p, "Set Growth From Morphogens On Faces", "Fem Growth", 3, false, increasingFunctions)
   {
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const FunctionEnum f = FunctionEnum(function(increasingFunctions));
@@ -544,7 +577,7 @@ public:
     addParm("Growth Attribute", "Attribute of the growth records", "Fem Growth");
     addParm("Combine Method", "How two volumes combine", "Average", combineMethods);
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
@@ -563,11 +596,11 @@ public:
     this->addParm("Dt", "Time step", "0.1");
     this->addParm("Tolerance", "Length below which a direction is absent", "1e-6");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = this->mesh();
     return Base::run(m, this->complex(m), this->parm("Element Type"), this->parm("Element Attribute"),
-                     this->template records<Record>(m, "Growth Attribute"), this->number("Dt"),
+                     this->template existing<Record>(m, "Growth Attribute"), this->number("Dt"),
                      this->number("Tolerance"));
   }
 };
@@ -611,10 +644,10 @@ public:
     addParm("Visualize", "Field shown", "KIso", growthChoices);
     signalParms("Growth");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
-    return VisGrowth::run(m, records<Growth>(m, "Growth Attribute"), parm("Visualize"), parm("Signal Name"),
+    return VisGrowth::run(m, existing<Growth>(m, "Growth Attribute"), parm("Visualize"), parm("Signal Name"),
                           parm("Labels Name"));
   }
 };
@@ -627,10 +660,10 @@ public:
     addParm("Visualize", "Field shown", "KIso", growthExtChoices);
     signalParms("Growth");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
-    return VisGrowthExt::run(m, records<GrowthExt>(m, "Growth Attribute"), parm("Visualize"), parm("Signal Name"),
+    return VisGrowthExt::run(m, existing<GrowthExt>(m, "Growth Attribute"), parm("Visualize"), parm("Signal Name"),
                              parm("Labels Name"));
   }
 };
@@ -642,10 +675,10 @@ public:
     addParm("Pressure Attribute", "Attribute of the pressures", "Fem Pressure");
     signalParms("Pressure");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
-    return VisPressure::run(m, records<Pressure>(m, "Pressure Attribute"), parm("Signal Name"), parm("Labels Name"));
+    return VisPressure::run(m, existing<Pressure>(m, "Pressure Attribute"), parm("Signal Name"), parm("Labels Name"));
   }
 };
 
@@ -658,10 +691,10 @@ public:
     addParm("Visualize", "Field shown", "Young E2", QStringList{"Young E1E3", "Young E2", "Poisson"});
     signalParms("Material");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
-    return VisTransIsoMaterial::run(m, records<TransIsoMaterial>(m, "Material Attribute"), parm("Element Type"),
+    return VisTransIsoMaterial::run(m, existing<TransIsoMaterial>(m, "Material Attribute"), parm("Element Type"),
                                     parm("Element Attribute"), parm("Visualize"), parm("Signal Name"),
                                     parm("Labels Name"));
   }
@@ -675,10 +708,10 @@ public:
     addParm("Visualize", "Components shown", "AnyDir",
             QStringList{"X", "Y", "Z", "XY", "XZ", "YZ", "XYZ", "AnyDir", "Clear"});
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
-    return VisDirichlet::run(m, m.getCCName(parm("CC Name"), false), records<Dirichlet>(m, "Dirichlet Attribute"),
+    return VisDirichlet::run(m, m.getCCName(parm("CC Name"), false), existing<Dirichlet>(m, "Dirichlet Attribute"),
                              parm("Visualize"));
   }
 };
@@ -693,7 +726,7 @@ public:
     addParm("KPar Axis", "Axis attribute of the KPar directions", "KPar Direction");
     addParm("Axis Length", "Length of the drawn axes", "1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
@@ -715,7 +748,7 @@ public:
     addParm("Projected Signal", "Signal of the projected values", "Projected Value");
     addParm("Threshold", "Smallest component kept", "0");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
@@ -768,7 +801,7 @@ public:
     addParm("Tensor Stride", "Tensors on one cell index in this many", "1");
     addParm("Biot", "Biot strain of membranes", "No", booleanChoice());
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
@@ -796,7 +829,7 @@ public:
     addParm("Stretch Tensor", "Axis attribute", "Stretch Tensor");
     addParm("Tensor Stride", "Tensors on one cell index in this many", "1");
   }
-  bool run() override
+  bool runModel() override
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);

@@ -1,4 +1,4 @@
-// The distance-field processes of the FEM library in the test model: the six that carry their own
+// The distance-field processes of the FEM library in the FEM model: the six that carry their own
 // names and parameters as they are, and the three that take them from the model.
 
 #include "DistanceField.h"
