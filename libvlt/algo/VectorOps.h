@@ -3,7 +3,9 @@
 // The vector and matrix operations of the block-sparse solvers, on DeviceVector buffers whose
 // elements are N-vectors (Vector<N,double>), N x N blocks (Matrix<N,N,double>) or the unsigned
 // words of a neighbourhood. Every loop is an OpenMP loop with vltOmpNumThreads threads and a
-// static split. The "GPU" names are those the solvers call; each returns 0, and a failure (sizes
+// static split; a vector of fewer than parallelGrain elements is done by the calling thread alone,
+// since waking a team for it costs more than the loop (a small model steps through thousands of
+// such loops). The "GPU" names are those the solvers call; each returns 0, and a failure (sizes
 // that do not fit, memory) is thrown as a standard exception.
 //
 // A null operand counts as an empty vector. A result may be one of the operands, except in the
@@ -25,7 +27,10 @@ namespace vlt {
 
 namespace detail {
 
-inline int opThreads() { return std::max(1, vltOmpNumThreads); }
+constexpr std::size_t parallelGrain = 4096;
+
+// The threads of a loop over n elements.
+inline int opThreads(std::size_t n) { return n < parallelGrain ? 1 : std::max(1, vltOmpNumThreads); }
 
 template <typename B> std::size_t elemCount(const B* v) { return v ? v->size() : 0; }
 
@@ -53,7 +58,7 @@ template <typename E, typename F> void forEachElem(DeviceVector<E>* result, F&& 
 {
   const auto n = std::ptrdiff_t(elemCount(result));
   E* r = n > 0 ? result->data() : nullptr;
-#pragma omp parallel for num_threads(opThreads()) schedule(static)
+#pragma omp parallel for num_threads(opThreads(std::size_t(n))) schedule(static)
   for(std::ptrdiff_t i = 0; i < n; ++i)
     r[i] = f(i);
 }
@@ -149,7 +154,7 @@ int multGPU(const DeviceVector<Vector<N, T>>* a, const DeviceVector<Vector<N, T>
   const Vector<N, T>* pa = n ? a->data() : nullptr;
   const Vector<N, T>* pb = n ? b->data() : nullptr;
   double sum = 0;
-#pragma omp parallel for num_threads(detail::opThreads()) schedule(static) reduction(+ : sum)
+#pragma omp parallel for num_threads(detail::opThreads(std::size_t(n))) schedule(static) reduction(+ : sum)
   for(std::ptrdiff_t i = 0; i < n; ++i)
     sum += double(pa[i] * pb[i]);
   r = sum;
@@ -190,7 +195,7 @@ int multGPU(const DeviceVector<unsigned>* nhbd, const DeviceVector<M>* diagonal,
   const V* xv = x->data();
   V* yv = y->data();
   const auto n = std::ptrdiff_t(rows);
-#pragma omp parallel for num_threads(detail::opThreads()) schedule(static)
+#pragma omp parallel for num_threads(detail::opThreads(rows)) schedule(static)
   for(std::ptrdiff_t r = 0; r < n; ++r) {
     V acc = d[r] * xv[r];
     for(unsigned p = nb[r], end = nb[r + 1]; p < end; p += 2)

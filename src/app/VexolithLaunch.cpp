@@ -194,6 +194,10 @@ void Vexolith::processCommandFinished()
   vlt::ProcessThread* const thread = processThread;
   if(!thread)
     return;
+  // The worker sends finished just before it ends: until it has, the window would take it for a
+  // running worker and leave the stores and render arrays to it, and the run's last state would
+  // not be drawn.
+  thread->wait();
   vlt::Process* const process = thread->process();
   const QString name = process ? process->name() : QString();
 

@@ -27,6 +27,10 @@ inline std::pair<std::size_t, std::size_t> threadBlock(std::size_t n, std::size_
   return {begin, begin + q + (t < r ? 1 : 0)};
 }
 
+// Below this many items a loop runs on the calling thread: waking a team costs more than the
+// items of a small model's loop.
+constexpr std::size_t parallelBlockGrain = 512;
+
 // Calls item(i) for i in [0, n) on the given number of threads. item returns false to make every
 // thread stop before its next item. An exception has the same effect; the first one is rethrown
 // after the loop (none leaves the parallel region).
@@ -34,6 +38,12 @@ template <typename F> void parallelBlocks(std::size_t n, int threads, F&& item)
 {
   if(n == 0)
     return;
+  if(n < parallelBlockGrain || threads <= 1) {
+    for(std::size_t i = 0; i < n; ++i)
+      if(!item(i))
+        return;
+    return;
+  }
   std::atomic<bool> stop{false};
   std::exception_ptr error;
 #pragma omp parallel num_threads(std::max(1, threads))

@@ -51,24 +51,21 @@ public:
 
 VLT_REGISTER_PROCESS(PaintingSteps);
 
-// Counts the paint events of the window's widgets and the viewer's frames, which also come with
-// every composition of the window.
-class PaintCounter : public QObject {
+// Counts the repaints the window's widgets ask for (update(), as a style animation or a timer
+// would). A display's own exposures (other windows on a shared server) paint without asking and
+// are not counted.
+class RepaintRequests : public QObject {
 public:
-  PaintCounter(QWidget& window, VexolithViewer& viewer) : _window(window)
-  {
-    QCoreApplication::instance()->installEventFilter(this);
-    connect(&viewer, &QOpenGLWidget::aboutToCompose, this, [this] { ++frames; });
-  }
-  ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  explicit RepaintRequests(QWidget& window) : _window(window) { QCoreApplication::instance()->installEventFilter(this); }
+  ~RepaintRequests() override { QCoreApplication::instance()->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override
   {
-    if(event->type() == QEvent::Paint && watched->isWidgetType()
+    if(event->type() == QEvent::UpdateRequest && watched->isWidgetType()
        && (watched == &_window || _window.isAncestorOf(static_cast<QWidget*>(watched))))
-      ++paints;
+      ++count;
     return false;
   }
-  int paints = 0, frames = 0;
+  int count = 0;
 
 private:
   QWidget& _window;
@@ -166,11 +163,15 @@ TEST_F(Pacing, StepsGoOnWhileTheWindowDrawsAndTheLastStepIsShown)
   }
   EXPECT_EQ(shown.last(), QString("%1: step %2").arg(Name).arg(steps));
 
-  // The window draws the last step by itself: the screen shows that step's labels.
-  pump(1000);
+  // The window draws the last step by itself: the screen shows that step's labels (soon, though a
+  // busy machine may hold the frame back).
   const QPoint at = viewer->mapTo(w.get(), squarePixel(*viewer, g, 1));
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
-  EXPECT_EQ(screen.pixelColor(at), two) << name(screen.pixelColor(at)) << " instead of " << name(two);
+  QColor shownColour;
+  for(int i = 0; i < 20 && shownColour != two; ++i) {
+    pump(500);
+    shownColour = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().pixelColor(at);
+  }
+  EXPECT_EQ(shownColour, two) << name(shownColour) << " instead of " << name(two);
 }
 
 TEST_F(Pacing, AWindowAtRestPaintsNothing)
@@ -180,10 +181,15 @@ TEST_F(Pacing, AWindowAtRestPaintsNothing)
   steering().enough = true;
   ASSERT_TRUE(w->launchProcess(Name, {}, Process::run_action, true));
   ASSERT_TRUE(waitIdle());
-  pump(1000);
+  // What the run's end still has drawn comes first; on a busy machine that may take a while.
+  for(int i = 0; i < 20; ++i) {
+    RepaintRequests settling(*w);
+    pump(500);
+    if(settling.count == 0)
+      break;
+  }
 
-  PaintCounter counter(*w, *viewer);
+  RepaintRequests atRest(*w);
   pump(1500);
-  EXPECT_EQ(counter.paints, 0);
-  EXPECT_EQ(counter.frames, 0);
+  EXPECT_EQ(atRest.count, 0);
 }

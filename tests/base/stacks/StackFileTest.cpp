@@ -4,6 +4,7 @@
 #include "StackTestUtil.h"
 
 #include "DamagedFiles.h"
+#include "SequentialDevice.h"
 #include "StderrCapture.h"
 
 #include "StackProcessSystem.hpp"
@@ -48,21 +49,6 @@ template <typename Reader> Opened openFile(Reader& reader, Stack& stack, Store& 
   }
   return r;
 }
-
-// Takes what is written in order and cannot seek, as a pipe.
-class SequentialBuffer : public QIODevice {
-public:
-  QByteArray bytes;
-  bool isSequential() const override { return true; }
-
-protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 n) override
-  {
-    bytes.append(data, int(n));
-    return n;
-  }
-};
 
 class StackFileTest : public ::testing::Test {
 protected:
@@ -245,7 +231,7 @@ TEST_F(StackFileTest, PiecesAtThe64MiBBoundary)
     EXPECT_TRUE(back.getStore("Main")->data() == store.data());
 
     // A device that cannot go back to fill in a piece's length gets the same bytes.
-    SequentialBuffer stream;
+    SequentialDevice stream;
     stream.open(QIODevice::WriteOnly);
     writeStackFile(stream, stack, store, c.level);
     EXPECT_TRUE(stream.bytes == fileBytes("big.vlts"));

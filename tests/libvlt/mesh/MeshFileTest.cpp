@@ -3,6 +3,7 @@
 
 #include "ComplexWalk.h"
 #include "DamagedFiles.h"
+#include "SequentialDevice.h"
 
 #include "data/AttributesImpl.h"
 #include "data/Stack.h"
@@ -111,19 +112,7 @@ TEST(MeshFile, SaveOpenSaveIsByteIdenticalAndKeepsEveryMap)
   // A device that cannot seek (a pipe) gets the same bytes, the parts kept until their lengths are
   // known.
   {
-    class Pipe : public QIODevice {
-    public:
-      QByteArray bytes;
-      bool isSequential() const override { return true; }
-
-    protected:
-      qint64 readData(char*, qint64) override { return -1; }
-      qint64 writeData(const char* data, qint64 n) override
-      {
-        bytes.append(data, int(n));
-        return n;
-      }
-    } pipe;
+    vlt::test::SequentialDevice pipe;
     pipe.open(QIODevice::WriteOnly);
     ASSERT_TRUE(reread.write(pipe, false)) << reread.lastError().toStdString();
     EXPECT_TRUE(pipe.bytes == first);
