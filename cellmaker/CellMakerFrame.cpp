@@ -52,11 +52,16 @@ QString buildFailure(const QString& what)
   return QString("%1: %2").arg(what, QString::fromStdString(ccBuildFailure()));
 }
 
+QString buildFailed(const Process& process)
+{
+  return QString("%1::run The cell complex could not be built").arg(process.name());
+}
+
 bool requireBuilt(Process& process, bool built)
 {
   if(built)
     return true;
-  return process.setErrorMessage(buildFailure(QString("%1::run The cell complex could not be built").arg(process.name())));
+  return process.setErrorMessage(buildFailure(buildFailed(process)));
 }
 
 CCIndex addPointVertex(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const Vector<3, double>& p)

@@ -34,6 +34,8 @@ QString cellMakerCurrentCC(const Process& process, Mesh& mesh);
 bool buildAside(MeshBuilder& builder, CCStructure& cs);
 // "<what>: <the reason the last failed build on this thread gave>".
 QString buildFailure(const QString& what);
+// "<process>::run The cell complex could not be built".
+QString buildFailed(const Process& process);
 // The answer of a build just made: false, with "<process>::run The cell complex could not be
 // built: <reason>" as the process's error, when it failed.
 bool requireBuilt(Process& process, bool built);

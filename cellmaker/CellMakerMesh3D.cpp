@@ -56,8 +56,6 @@ namespace {
 using P3 = Vector<3, double>;
 using IndexAttr = AttrMap<CCIndex, CCIndexData>;
 
-QString buildFailed(const Process& p) { return QString("%1::run The cell complex could not be built").arg(p.name()); }
-
 // Fills the complex `name` through build (a typed run that builds aside and answers whether it
 // built). On success the complex is shown, set up from `source`, and made current; a false build
 // fails the process with a message, and a complex the run made is removed again, as on a throw.

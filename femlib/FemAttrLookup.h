@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include <utility>
+#include <type_traits>
 
 namespace vlt::fem {
 

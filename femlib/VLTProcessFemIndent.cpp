@@ -500,8 +500,9 @@ bool ExtensometerDirichlet::step()
       }
     fixedCount += fixed ? 1 : 0;
   }
-  std::cerr << "Total Force is " << force[0] << " " << force[1] << " " << force[2]
-            << "the total number of fixed nodes is: " << fixedCount << std::endl;
+  if(DEBUG)
+    std::cerr << "Total Force is " << force[0] << " " << force[1] << " " << force[2]
+              << "; the total number of fixed nodes is: " << fixedCount << std::endl;
 
   // The force along the extension: the reaction's component along the unit direction.
   const double length = norm(direction);

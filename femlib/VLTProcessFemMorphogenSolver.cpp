@@ -51,8 +51,6 @@ bool MorphogenDiffusionDerivs::initialize(Mesh& mesh)
   const QString elementType = parm("Element Type"), elementName = parm("Element Attribute");
   if(!elementAttr.findAttr(mesh, elementType, elementName))
     throw QString("%1::initialize Invalid element type %2 or name %3").arg(name(), elementType, elementName);
-  if(DEBUG)
-    std::cerr << "Element Attribute" << elementAttr.findAttr(mesh, elementType, elementName) << std::endl;
   diffusion = constant;
   production = parmDouble("Production Constant");
   if(DEBUG)

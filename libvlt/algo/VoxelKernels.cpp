@@ -1018,7 +1018,8 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
   });
 }
 
-int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int start, int step, bool random)
+int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int start, int step, bool random,
+                 std::size_t* labelCount)
 {
   if(out.size() != in.size() || start < 1 || step < 1)
     return 0;
@@ -1043,6 +1044,8 @@ int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int star
           present.push_back(ushort(label));
           break;
         }
+    if(labelCount)
+      *labelCount = present.size();
     if(present.empty())
       return 0;
     const long long highest = start + (long long)(present.size() - 1) * step;

@@ -165,8 +165,10 @@ int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort th
 // increasing order get start, start + step, start + 2 step, ...; with `random` the new numbers are
 // dealt out in an order shuffled with the layer's generator (vlt::ran). Returns the highest label
 // written, or 0 with out untouched when in holds no label, out does not hold as many voxels as in,
-// start or step is below 1, or the highest label would pass 65535.
-int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int start, int step, bool random);
+// start or step is below 1, or the highest label would pass 65535. labelCount, when given, gets the
+// number of labels in holds once they are counted (it is left as it was before that).
+int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int start, int step, bool random,
+                 std::size_t* labelCount = nullptr);
 
 // The volume on a canvas of newSize. Each old voxel keeps its place relative to voxel (0, 0, 0),
 // or with `center` relative to the canvas centre: old voxel i lands at i + (newSize - oldSize) / 2

@@ -140,7 +140,7 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
       p.fillRect(x, plot - bar, 1, bar, bars);
   }
 
-  const auto positionAt = [this, w](int x) { return _first + (w > 1 ? double(x) / (w - 1) : 0.0) * (_last - _first); };
+  const auto positionAt = [this](int x) { return valueAt(QPointF(x, 0)).first; };
   for(int x = 0; x < w; ++x) {
     const Color<float> c = _fct.rgba(positionAt(x));
     p.fillRect(x, plot, 1, bandHeight, QColor::fromRgbF(c[0], c[1], c[2]));
@@ -150,7 +150,7 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
     return;
   QPainterPath curve;
   for(int x = 0; x < w; ++x) {
-    const double y = (1.0 - std::clamp(double(_fct.rgba(positionAt(x))[3]), 0.0, 1.0)) * (plot - 1);
+    const double y = placeOf(0.0, _fct.rgba(positionAt(x))[3]).y();
     if(x == 0)
       curve.moveTo(x, y);
     else

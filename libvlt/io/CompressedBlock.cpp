@@ -504,10 +504,9 @@ bool deflateRun(libdeflate_compressor* c, const unsigned char* in, std::size_t n
     w.stream(scratch.data(), end);
   }
   if(!last) {
-    static const unsigned char emptyStored[4] = {0x00, 0x00, 0xff, 0xff};
     w.bits(0, 3);
     w.align();
-    w.bytes(emptyStored, 4);
+    w.bytes(RunEnd, sizeof RunEnd);
   }
   out.resize(w.size());
   return true;
@@ -528,10 +527,9 @@ void compressBlockTo(const char* data, std::size_t n, int level, const BlockWrit
   write(head, 6);
 
   // The runs are compressed side by side; the calling thread hands each on, in order, as soon as
-  // it and those before it are ready. With threads to spare it only writes, so that writing and
-  // compressing overlap; alone it compresses as well.
+  // it and those before it are ready, and compresses a run whenever it has none to hand on.
   const std::size_t runs = runCount(n);
-  const int threads = int(std::min<std::size_t>(std::size_t(threadCount()), runs + 1));
+  const int threads = int(std::min<std::size_t>(std::size_t(threadCount()), runs));
   std::vector<std::vector<unsigned char>> packed(runs);
   std::vector<uLong> adler(runs);
   const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[runs]);
@@ -585,11 +583,10 @@ void compressBlockTo(const char* data, std::size_t n, int level, const BlockWrit
       compressRuns(c.get(), scratch, false);
     else
       try {
-        if(omp_get_num_threads() == 1)
-          while(written < runs && !failed) {
-            compressRuns(c.get(), scratch, true);
-            writeRuns(false);
-          }
+        while(written < runs && !failed) {
+          compressRuns(c.get(), scratch, true);
+          writeRuns(false);
+        }
         writeRuns(true);
       } catch(...) {
         writeError = std::current_exception();

@@ -71,9 +71,7 @@ protected:
   // A map the run only reads: the mesh's, or an empty one (the mesh gains none).
   template <typename R> const AttrMap<CCIndex, R>& existing(Mesh& m, const char* parmName)
   {
-    static const AttrMap<CCIndex, R> none;
-    const AttrMap<CCIndex, R>* found = findAttrMap<CCIndex, R>(m.attributes, this->parm(parmName));
-    return found ? *found : none;
+    return *attrMapOrNone<CCIndex, R>(m.attributes, this->parm(parmName));
   }
   double number(const char* parmName) const { return this->parmDouble(parmName); }
   int integer(const char* parmName) const { return this->parmInt(parmName); }

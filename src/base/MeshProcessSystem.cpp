@@ -966,7 +966,7 @@ void MeshSave::setMeshFile(const QString& fileName)
   _form->MeshFile->setText(shown);
 }
 
-QString MeshSave::properFile(QString fileName) const
+QString MeshSave::properFile(QString fileName)
 {
   const QString suffix = QFileInfo(fileName).suffix();
   if(!suffix.isEmpty())

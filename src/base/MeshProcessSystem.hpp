@@ -115,7 +115,7 @@ public:
   // Shows the name in the dialog with ".vltm" in place of ".zrtm", or appended.
   void setMeshFile(const QString& fileName);
   // The name with its suffix replaced by ".vltm".
-  QString properFile(QString fileName) const;
+  static QString properFile(QString fileName);
 
 public Q_SLOTS:
   void selectMeshFile();

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -577,17 +578,15 @@ bool StackRelabel::run(Stack& stack, const Store& input, Store& output, int star
     return setErrorMessage(QString("%1::run Start Label must be at least 1, not %2").arg(name()).arg(startLabel));
   if(step < 1)
     return setErrorMessage(QString("%1::run Step must be at least 1, not %2").arg(name()).arg(step));
-  const int highest = relabelImage(input.data(), output.data(), startLabel, step, random);
+  constexpr std::size_t uncounted = std::numeric_limits<std::size_t>::max();
+  std::size_t labels = uncounted;
+  const int highest = relabelImage(input.data(), output.data(), startLabel, step, random, &labels);
   if(highest == 0) {
     // The renumbering gives no reason: tell the ones left apart.
-    std::vector<bool> present(65536, false);
-    for(const ushort v : input.data())
-      present[v] = true;
-    const long long labels = std::count(present.begin() + 1, present.end(), true);
     if(labels == 0)
       return setErrorMessage(QString("%1::run Stack %2 holds no label: every voxel of store %3 is 0")
                                .arg(name(), stack.name(), input.name()));
-    if(startLabel + (labels - 1) * step > 65535)
+    if(labels != uncounted && startLabel + (long long)(labels - 1) * step > 65535)
       return setErrorMessage(QString("%1::run %2 labels from %3 in steps of %4 would pass the highest label 65535")
                                .arg(name())
                                .arg(labels)

@@ -68,14 +68,13 @@ QList<Mesh*> unnamedMeshes(const Process& process)
 bool askMeshFiles(const Process& process, QWidget* parent, const QString& viewFile, QMap<QString, QString>& files)
 {
   files.clear();
-  const MeshSave namer(process);
   for(const Mesh* mesh : unnamedMeshes(process)) {
     const QString offered = proposedMeshFile(*mesh, process.stacks().value(mesh->name(), mesh->stack()), viewFile);
     const QString name = QFileDialog::getSaveFileName(parent, QString("Save the mesh of %1 as").arg(mesh->name()),
                                                       offered, "Mesh files (*.vltm)");
     if(name.isEmpty())
       return false;
-    files[mesh->name()] = namer.properFile(name);
+    files[mesh->name()] = MeshSave::properFile(name);
   }
   return true;
 }

@@ -46,7 +46,7 @@ template <typename F> void parallelBlocks(std::size_t n, int threads, F&& item)
   }
   std::atomic<bool> stop{false};
   std::exception_ptr error;
-#pragma omp parallel num_threads(std::max(1, threads))
+#pragma omp parallel num_threads(threads)
   {
     const auto block = threadBlock(n, std::size_t(omp_get_num_threads()), std::size_t(omp_get_thread_num()));
     for(std::size_t i = block.first; i < block.second && !stop.load(std::memory_order_relaxed); ++i) {

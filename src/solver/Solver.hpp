@@ -114,8 +114,9 @@ public:
   void setBoundaryFlags();
 
   // Advances the providers' values by "Step" (at most "Max Steps" sub-steps) with "Method".
-  // Nothing happens unless "Dt" and "Step" are above 0 and the graph has vertices.
+  // Nothing happens unless "Dt" and "Step" are above 0 (solves()) and the graph has vertices.
   void solve();
+  bool solves() const { return dt > 0 && step > 0; }
   void solveEuler();
   void solveAdaptiveEuler();
   // Backward Euler, or with `newton` the Newton iteration J dx = -f.
@@ -568,7 +569,7 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
   if(converged) {
     runSteps = stalledSteps = 0;
     lowestResidual = std::numeric_limits<double>::infinity();
-  } else if(xNorm == 0 && dt > 0 && step > 0 && maxSteps > 0) {
+  } else if(xNorm == 0 && solves() && maxSteps > 0) {
     // The values did not move, so every further step would repeat this one.
     QString floor = QString("%1::step cannot converge: the step changed nothing (X Norm 0), so the residual norm "
                             "stays at %2, the lowest this run reaches")
@@ -612,7 +613,7 @@ template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
 template <typename V> void Solver<V>::solve()
 {
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
-  if(!(dt > 0) || !(step > 0) || vertices.empty())
+  if(!solves() || vertices.empty())
     return;
   // Kept for the run that initSolver began, so that a diverging run can give the providers the
   // values they had before it.

@@ -36,15 +36,7 @@ protected:
   bool running() { return VexolithTestAccess::thread(*w) != nullptr; }
 
   // Lets the event loop run until the worker run has completed (its finish is queued).
-  bool waitIdle(int ms = 20000)
-  {
-    QElapsedTimer t;
-    t.start();
-    while(running() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !running();
-  }
+  bool waitIdle(int ms = 20000) { return ::waitIdle(*w, ms); }
 
   template <typename F> bool waitFor(F condition, int ms = 20000)
   {

@@ -39,15 +39,7 @@ protected:
   }
 
   // Lets the event loop run until the worker's run has completed and the window has refreshed.
-  bool waitIdle(int ms = 30000)
-  {
-    QElapsedTimer t;
-    t.start();
-    while(VexolithTestAccess::thread(*w) && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !VexolithTestAccess::thread(*w);
-  }
+  bool waitIdle(int ms = 30000) { return ::waitIdle(*w, ms); }
 
   QStringList libraries;  // added to the window as with --addlibrary
   const QColor background{20, 20, 90};

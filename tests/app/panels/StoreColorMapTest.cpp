@@ -1,3 +1,4 @@
+#include "InrFile.h"
 #include "PanelsFixture.h"
 #include "StackProcessSystem.hpp"
 #include "StoreWidget.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +19,6 @@
 #include <QtTest/QTest>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -376,23 +375,14 @@ TEST_F(StoreColorMapTest, ResetReturnsToTheFitOfTheStoresOwnValuesShownAcrossThe
 // those values. The editor serves every store: one of integer voxels shows voxel values again.
 TEST_F(StoreColorMapTest, TheEditorOfAFloatStackOpenedFromFileShowsItsValues)
 {
-  QByteArray inr = "#INRIMAGE-4#{\nXDIM=4\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
-  inr += QByteArray(252 - inr.size(), '\n') + "##}\n";
-  for(const float v : {0.0f, 5.43f, 2.0f, 1.0f}) {
-    char bytes[4];
-    std::memcpy(bytes, &v, 4);
-    inr.append(bytes, 4);
-  }
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  QFile file(folder.filePath("float.inr"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(inr);
-  file.close();
+  const QString inrFile = folder.filePath("float.inr");
+  vlt::test::writeFloatInr(inrFile, 4, 1, 1, {0.0f, 5.43f, 2.0f, 1.0f});
   vlt::StackOpen open(data.setup);
   open.setParm("Stack", "Stack1");
   open.setParm("Store", "Work");
-  open.setParm("File Name", file.fileName());
+  open.setParm("File Name", inrFile);
   ASSERT_TRUE(open.run()) << open.errorMessage().toStdString();
   ASSERT_EQ(work, data.store("Stack1", "Work"));
   ASSERT_EQ(work->transferFct(), TransferFunction::greyscale());

@@ -4,6 +4,7 @@
 // an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
+#include "InrFile.h"
 #include "TextFile.h"
 
 #include "ImgDataWidget.h"
@@ -35,6 +36,7 @@
 
 using namespace vlt;
 using namespace vlt::meshdraw;
+using vlt::test::writeFloatInr;
 
 namespace {
 
@@ -61,27 +63,6 @@ void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, cons
   TIFFClose(t);
 }
 
-// An INRIMAGE-4 file of 32-bit floats, little-endian, with the voxel size when one is given.
-void writeFloatInr(const QString& file, unsigned w, unsigned h, unsigned d, const std::vector<float>& v,
-                   double voxel = 0)
-{
-  QByteArray header = QString("#INRIMAGE-4#{\nXDIM=%1\nYDIM=%2\nZDIM=%3\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n")
-                        .arg(w)
-                        .arg(h)
-                        .arg(d)
-                        .toLatin1();
-  if(voxel > 0)
-    header += QString("VX=%1\nVY=%1\nVZ=%1\n").arg(voxel).toLatin1();
-  header += QByteArray(252 - header.size(), '\n') + "##}\n";
-  for(float f : v) {
-    quint32 bits;
-    std::memcpy(&bits, &f, 4);
-    char le[4];
-    qToLittleEndian(bits, le);
-    header.append(le, 4);
-  }
-  test::writeFile(file, header);
-}
 
 class DataSafety : public MeshWindowFixture {
 protected:

@@ -14,18 +14,7 @@ using namespace vlt;
 
 namespace {
 
-class Startup : public WindowTest {
-protected:
-  bool waitIdle(Vexolith& w, int ms = 30000)
-  {
-    QElapsedTimer t;
-    t.start();
-    while(VexolithTestAccess::thread(w) && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !VexolithTestAccess::thread(w);
-  }
-};
+class Startup : public WindowTest {};
 
 }
 

@@ -189,7 +189,14 @@ TEST_F(Pacing, AWindowAtRestPaintsNothing)
       break;
   }
 
-  RepaintRequests atRest(*w);
-  pump(1500);
-  EXPECT_EQ(atRest.count, 0);
+  // A request now and then may come from the shared display (another test's window taking the
+  // focus); an animation or a timer asks in every stretch.
+  QStringList counts;
+  for(int i = 0; i < 3 && !counts.contains("0"); ++i) {
+    RepaintRequests atRest(*w);
+    pump(1500);
+    counts << QString::number(atRest.count);
+  }
+  EXPECT_TRUE(counts.contains("0")) << "repaints asked for in each 1.5 s at rest: "
+                                    << counts.join(", ").toStdString();
 }

@@ -51,17 +51,6 @@ protected:
     setCurrentPath(folder);
   }
 
-  static bool waitIdle(Vexolith& w)
-  {
-    QElapsedTimer t;
-    t.start();
-    do
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while(VexolithTestAccess::thread(w) && t.elapsed() < 30000);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !VexolithTestAccess::thread(w);
-  }
-
   // Runs a process with its stored values, some replaced by parameter name.
   static bool runProcess(Vexolith& w, const QString& name, const std::map<QString, QString>& replaced)
   {

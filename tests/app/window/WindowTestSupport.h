@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,6 +43,19 @@ struct VexolithTestAccess {
 };
 
 using ErrCapture = vlt::test::StderrText;
+
+// Lets the event loop run until the window's run has completed and the window has refreshed after
+// it (its end is queued), or ms have passed; true when no run is left.
+inline bool waitIdle(Vexolith& w, int ms = 30000)
+{
+  QElapsedTimer t;
+  t.start();
+  do
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while(VexolithTestAccess::thread(w) && t.elapsed() < ms);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return !VexolithTestAccess::thread(w);
+}
 
 // Answers every question with a fixed button and records what was asked.
 class RecordingBoxes : public MessageBoxes {

@@ -5,6 +5,7 @@
 
 #include "DamagedFiles.h"
 #include "SequentialDevice.h"
+#include "ThreadCount.h"
 #include "StderrCapture.h"
 
 #include "StackProcessSystem.hpp"
@@ -14,6 +15,7 @@
 #include "base/UserCancel.h"
 #include "core/SetupProcess.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QIODevice>
 #include <QTemporaryDir>
@@ -236,6 +238,41 @@ TEST_F(StackFileTest, PiecesAtThe64MiBBoundary)
     writeStackFile(stream, stack, store, c.level);
     EXPECT_TRUE(stream.bytes == fileBytes("big.vlts"));
   }
+}
+
+// A device that goes on seeking but takes no byte past its limit, as a full disk.
+class FullDevice : public QBuffer {
+public:
+  explicit FullDevice(qint64 limit) : _limit(limit) {}
+
+protected:
+  qint64 writeData(const char* data, qint64 n) override { return pos() + n > _limit ? -1 : QBuffer::writeData(data, n); }
+
+private:
+  qint64 _limit;
+};
+
+// A write that fails while the piece's runs are still being compressed ends the save with the
+// device's answer, on any thread count.
+TEST_F(StackFileTest, AWriteThatFailsDuringCompressionEndsTheSaveWithItsMessage)
+{
+  Stack stack("S");
+  stack.setSize(Vector3u(4096u, 2048u, 1u));
+  Store& store = *stack.getStore("Main");
+  for(size_t i = 0; i < store.size(); ++i)
+    store.data()[i] = ushort((i * 2654435761u) >> 20);
+  for(const int threads : {1, 0})
+    withThreads(threads, [&] {
+      SCOPED_TRACE(threads);
+      FullDevice device(1 << 20);
+      ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+      try {
+        writeStackFile(device, stack, store, 1);
+        ADD_FAILURE() << "the save went on past the full device";
+      } catch(const QString& e) {
+        EXPECT_TRUE(e.startsWith("Could not write enough data from VLTS file (written = -1")) << e.toStdString();
+      }
+    });
 }
 
 TEST_F(StackFileTest, EmptyStoreWritesHeaderAndEmptyFinalPiece)

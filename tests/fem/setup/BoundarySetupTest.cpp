@@ -2,10 +2,9 @@
 // fixed components, indenter faces, tractions and what an empty selection leaves.
 
 #include "SetupFixture.h"
+#include "StatusTexts.h"
 
 #include "VLTProcessFemSetup.h"
-
-#include "base/Information.h"
 
 namespace vlt::test {
 namespace {
@@ -86,13 +85,6 @@ TEST_F(BoundarySetup, DirichletReplacesTheGivenFlagsOfSelectedVertices)
   EXPECT_EQ(dirichlet[c.vertices[0]].fixed, Point3i(1, 1, 0));
   EXPECT_EQ(dirichlet[c.vertices[1]].fixed, Point3i(2, 2, 2));
 }
-
-// The status texts a process sets, for the life of the object.
-struct StatusTexts {
-  QStringList texts;
-  StatusTexts() { Information::init([this](const QString& text, bool) { texts << text; }); }
-  ~StatusTexts() { Information::init(nullptr); }
-};
 
 TEST_F(BoundarySetup, DirichletShowsItsCountAndWarnsWhenNothingIsSelected)
 {
