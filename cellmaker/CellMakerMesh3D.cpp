@@ -9,6 +9,7 @@
 #include "base/MeshProcessCreation.hpp"
 #include "base/MeshProcessPosition.hpp"
 #include "base/MeshProcessSelection.hpp"
+#include "base/PinchedEdges.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
@@ -539,9 +540,13 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
         ++count[std::size_t(v)];
       }
 
+  if(label <= 0 && std::all_of(count.begin() + 1, count.end(), [](std::uint64_t c) { return c == 0; }))
+    throw QString("%1::run Store %2 holds no label: every voxel is 0").arg(name(), store.name());
+
   const std::uint64_t threshold = std::uint64_t(std::max(minVoxels, 1));
   const int first = label > 0 ? label : 1, last = label > 0 ? label : 65535;
   int largest = 0;
+  std::size_t made = 0;
   for(int l = first; l <= last && l <= 65535; ++l) {
     const std::size_t li = std::size_t(l);
     if(count[li] < threshold)
@@ -554,9 +559,16 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     std::size_t triangles = 0;
     marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
     setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
+    made += triangles > 0;
   }
   if(!buildAside(builder, cs))
     return false;
+  // Every grey value of an intensity image is taken as a cell of its own.
+  if(!store.labels())
+    setStatus(QString("Store %1 holds intensities, not labels: %2 cells made, one per grey value")
+                .arg(store.name())
+                .arg(qulonglong(made)),
+              true);
   if(largest > 0 && mesh.labelCounter < largest)
     mesh.labelCounter = largest + 1;
   return true;
@@ -1633,6 +1645,31 @@ bool Smooth3DCells::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAtt
   return true;
 }
 
+namespace {
+
+// Why the voxel faces of a store make no cell complex: where the first volume stays open and how
+// many edges do, or the builder's reason when no edge is pinched.
+QString openVolumesText(const Process& process, const Stack& stack, const Store& store)
+{
+  const QString failed = QString("%1::run The voxel faces make no cell complex").arg(process.name());
+  const PinchedEdges pinched = findPinchedEdges(LabelVoxels{store.data().data(), Vector<3, int>(stack.size())});
+  if(pinched.edges == 0)
+    return buildFailure(failed);
+  const auto voxel = [](const Vector<3, int>& p) {
+    return QString("(%1, %2, %3)").arg(p.x()).arg(p.y()).arg(p.z());
+  };
+  return QString("%1: the volume of label %2 is not closed at the edge between voxels %3 and %4, which meet there "
+                 "without a voxel of their label between them (%5 such edges, in %6 labels). Repair the store "
+                 "with Stack/Morphology/Fix Topology first")
+    .arg(failed)
+    .arg(pinched.label)
+    .arg(voxel(pinched.a), voxel(pinched.b))
+    .arg(pinched.edges)
+    .arg(pinched.labels);
+}
+
+}
+
 MeshFromLabels3d::MeshFromLabels3d(const Process& parent) : Process(parent)
 {
   setName("Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels");
@@ -1654,8 +1691,10 @@ bool MeshFromLabels3d::run()
   const QString cc = parm("CC Name");
   if(cc.isEmpty())
     throw QString("%1::run No current cell complex").arg(name());
-  if(!run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr()))
+  OutputComplex out(*mesh, cc);
+  if(!run(*stack, *store, out.cs(), mesh->indexAttr()))
     return false;
+  out.keep();
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }
@@ -1727,7 +1766,7 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   }
   progressStart("Creating cell complex", 0, true);
   if(!buildAside(builder, cs))
-    return setErrorMessage(QString("%1::run The voxel faces make no cell complex").arg(name()));
+    return setErrorMessage(openVolumesText(*this, stack, store));
   setStatus(builtStatus(cs), true);
   return true;
 }

@@ -239,7 +239,8 @@ bool SaveAttributesCSV::initialize(QWidget* parent)
   _form.reset();
   if(!accepted)
     return false;
-  std::cerr << "test " << _selection.size() << "/" << _fileName << std::endl;
+  if(DEBUG)
+    std::cerr << "test " << _selection.size() << "/" << _fileName << std::endl;
   return true;
 }
 
@@ -254,17 +255,14 @@ bool SaveAttributesCSV::run()
 
 bool SaveAttributesCSV::run(Mesh& mesh)
 {
-  // Written beside the target and moved over it at the end, so a failed write leaves no half file.
-  SaveFile file(_fileName);
-  if(!file.open())
-    throw QString("%1::run File '%2' cannot be opened for writing").arg(name(), _fileName);
-  std::cerr << "run " << _selection.size() << "/" << _fileName << std::endl;
-
+  if(DEBUG)
+    std::cerr << "run " << _selection.size() << "/" << _fileName << std::endl;
   std::vector<Column> columns;
   std::set<int> labels;
   QString header = "Label";
   for(const QString& row : _selection) {
-    std::cerr << "Save Attribute Maps to CSV File: " << row << std::endl;
+    if(DEBUG)
+      std::cerr << "Save Attribute Maps to CSV File: " << row << std::endl;
     const QStringList parts = row.split(':');
     const QString& kind = parts[0];
     Column c;
@@ -292,7 +290,13 @@ bool SaveAttributesCSV::run(Mesh& mesh)
       continue;
     columns.push_back(c);
   }
+  if(columns.empty())
+    throw QString("%1::run No attribute chosen: tick the attributes to save in the process's dialog").arg(name());
 
+  // Written beside the target and moved over it at the end, so a failed write leaves no half file.
+  SaveFile file(_fileName);
+  if(!file.open())
+    throw QString("%1::run File '%2' cannot be opened for writing").arg(name(), _fileName);
   QTextStream out(&file.device());
   out.setCodec("UTF-8");
   out << header << '\n';

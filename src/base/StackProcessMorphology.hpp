@@ -134,7 +134,9 @@ public:
 
   bool run() override;
   // markBad >= 0 marks both voxels of a repair with that label; below 0 a vote of the face
-  // neighbours relabels one of them.
+  // neighbours relabels one of them. Erases, marks with 0 and votes pinch no edge (see
+  // PinchedEdges.hpp), trying other ways when the first would, so that a stack Mesh From Labels
+  // can mesh stays so.
   bool run(const Store& input, Store& output, int markBad);
 };
 

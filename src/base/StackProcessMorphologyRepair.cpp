@@ -3,6 +3,7 @@
 
 #include "StackProcessMorphology.hpp"
 
+#include "PinchedEdges.hpp"
 #include "StackProcessFrame.hpp"
 
 #include "base/Environment.h"
@@ -293,16 +294,154 @@ bool BoundaryFromLabels::run(const Store& input, Store& output)
 
 namespace {
 
+using Voxel = Vector<3, int>;
+
 // The diagonal neighbours examined from a voxel, in this order: four corners and six edges, one
 // of each opposite pair, so that every diagonal pair is seen from one of its two voxels.
-struct Diagonal {
-  int dx, dy, dz;
+const Voxel diagonals[10] = {{-1, -1, -1}, {+1, -1, -1}, {-1, +1, -1}, {-1, -1, +1}, {-1, -1, 0},
+                             {0, -1, -1},  {-1, 0, -1},  {-1, +1, 0},  {0, +1, -1},  {-1, 0, +1}};
+// From the fifth on the partners share an edge with the voxel. The fifth, the edge partner in
+// the same slice, repairs two different labels instead of erasing them.
+constexpr int firstEdge = 4, repairsDifferentLabels = 4;
+
+const Voxel faces[6] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+
+struct Change {
+  Voxel at;
+  ushort label;
 };
-const Diagonal diagonals[10] = {{-1, -1, -1}, {+1, -1, -1}, {-1, +1, -1}, {-1, -1, +1}, {-1, -1, 0},
-                                {0, -1, -1},  {-1, 0, -1},  {-1, +1, 0},  {0, +1, -1},  {-1, 0, +1}};
-// The fifth, the edge partner in the same slice, repairs two different labels instead of
-// erasing them.
-constexpr int repairsDifferentLabels = 4;
+using Changes = std::vector<Change>;
+
+// The label store a topology repair works on, in place. A checked change is made only when it
+// pinches no edge that was whole, so that a repair leaves no new pinch behind the scan, nor one
+// ahead of it whose repair would undo this one.
+class LabelGrid {
+public:
+  LabelGrid(HostVector<ushort>& voxels, const Vector<3, unsigned>& size)
+    : _v(voxels), _view{voxels.data(), Voxel(size)}
+  {
+  }
+
+  bool inside(const Voxel& p) const { return _view.inside(p); }
+  ushort operator[](const Voxel& p) const { return _view[p]; }
+
+  // The most frequent label other than 0 and `own` among the face neighbours of p, the smaller
+  // label on a tie; 0 with count 0 when there is none.
+  ushort vote(const Voxel& p, ushort own, int& count) const
+  {
+    std::map<int, int> histogram;
+    for(const Voxel& f : faces)
+      if(inside(p + f))
+        ++histogram[_view[p + f]];
+    int best = 0;
+    count = 0;
+    for(const auto& [label, n] : histogram)
+      if(label != 0 && label != own && n > count) {
+        best = label;
+        count = n;
+      }
+    return ushort(best);
+  }
+
+  bool changesSomething(const Changes& changes) const
+  {
+    return std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return _view[c.at] != c.label; });
+  }
+
+  void change(const Changes& changes)
+  {
+    for(const Change& c : changes)
+      _v[_view.index(c.at)] = c.label;
+  }
+
+  // Makes the changes when they pinch no edge that was whole; tells whether it made them.
+  bool changeKeepingEdges(const Changes& changes)
+  {
+    _pairs.clear();
+    for(const Change& c : changes)
+      addEdgePairsAround(c.at);
+    _whole.clear();
+    for(const auto& [a, b] : _pairs)
+      _whole.push_back(!_view.pinched(a, b));
+    _before.clear();
+    for(const Change& c : changes)
+      _before.push_back({c.at, _view[c.at]});
+    change(changes);
+    for(std::size_t i = 0; i < _pairs.size(); ++i)
+      if(_whole[i] && _view.pinched(_pairs[i].first, _pairs[i].second)) {
+        change(_before);
+        return false;
+      }
+    return true;
+  }
+
+private:
+  // The edge pairs whose pinch a change of p can make: for each two face neighbours of p on
+  // different axes, those two (p lies between them) and p with the edge neighbour beyond them.
+  void addEdgePairsAround(const Voxel& p)
+  {
+    for(int i = 0; i < 6; ++i)
+      for(int j = i + 1; j < 6; ++j) {
+        const Voxel a = p + faces[i], b = p + faces[j];
+        if(i / 2 == j / 2 || !inside(a) || !inside(b))
+          continue;
+        _pairs.push_back({a, b});
+        _pairs.push_back({p, a + faces[j]});
+      }
+  }
+
+  HostVector<ushort>& _v;
+  const LabelVoxels _view;
+  std::vector<std::pair<Voxel, Voxel>> _pairs;
+  std::vector<bool> _whole;
+  Changes _before;
+};
+
+// The ways to repair the pair (at, partner), the preferred first. A mark above 0 marks both
+// voxels; the mark 0 erases both, else the partner, else the voxel. The vote relabels the voxel
+// with the stronger neighbourhood (the partner on a tie), else the other one, then erases the
+// partner or the voxel, then gives a bridge the voxel's label.
+std::vector<Changes> repairWays(const LabelGrid& grid, const Voxel& at, const Voxel& partner,
+                                const std::vector<Voxel>& bridges, int markBad)
+{
+  if(markBad >= 0) {
+    const ushort mark = ushort(markBad);
+    if(mark != 0)
+      return {{{partner, mark}, {at, mark}}};
+    return {{{partner, 0}, {at, 0}}, {{partner, 0}}, {{at, 0}}};
+  }
+  const ushort o = grid[at];
+  int ownCount, partnerCount;
+  const ushort ownBest = grid.vote(at, o, ownCount), partnerBest = grid.vote(partner, o, partnerCount);
+  const Changes own = {{at, ownBest}}, other = {{partner, partnerBest}};
+  std::vector<Changes> ways;
+  if(ownCount > partnerCount)
+    ways = {own, other};
+  else
+    ways = {other, own};
+  ways.push_back({{partner, 0}});
+  ways.push_back({{at, 0}});
+  for(const Voxel& b : bridges)
+    ways.push_back({{b, o}});
+  return ways;
+}
+
+// Makes the first way that changes a voxel and pinches no edge (any way that changes a voxel
+// when `unchecked`); false when there is none.
+bool makeFirstSound(LabelGrid& grid, const std::vector<Changes>& ways, bool unchecked)
+{
+  for(const Changes& way : ways) {
+    if(!grid.changesSomething(way))
+      continue;
+    if(unchecked) {
+      grid.change(way);
+      return true;
+    }
+    if(grid.changeKeepingEdges(way))
+      return true;
+  }
+  return false;
+}
 
 }
 
@@ -326,81 +465,69 @@ bool FixTopology::run(const Store& input, Store& output, int markBad)
   const Stack& stack = requireStackVoxels(*this, input, output);
   if(&input != &output)
     output.data() = input.data();
-  HostVector<ushort>& v = output.data();
+  LabelGrid grid(output.data(), stack.size());
   const int sx = int(stack.size().x()), sy = int(stack.size().y()), sz = int(stack.size().z());
-  auto at = [&](int x, int y, int z) -> ushort& { return v[size_t(x) + size_t(sx) * (size_t(y) + size_t(sy) * size_t(z))]; };
-  auto inside = [&](int x, int y, int z) { return x >= 0 && y >= 0 && z >= 0 && x < sx && y < sy && z < sz; };
-
-  // The most frequent label other than 0 and `own` among the face neighbours of (x, y, z), the
-  // smaller label on a tie; 0 with count 0 when there is none.
-  auto vote = [&](int x, int y, int z, ushort own, int& count) {
-    std::map<int, int> histogram;
-    const int face[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-    for(const auto& f : face)
-      if(inside(x + f[0], y + f[1], z + f[2]))
-        ++histogram[at(x + f[0], y + f[1], z + f[2])];
-    int best = 0;
-    count = 0;
-    for(const auto& [label, n] : histogram)
-      if(label != 0 && label != own && n > count) {
-        best = label;
-        count = n;
-      }
-    return ushort(best);
-  };
+  // Marks above 0 are what the user asked to see: they are set unchecked, although two marked
+  // voxels across an edge pinch it.
+  const bool marks = markBad >= 0 && ushort(markBad) != 0;
 
   uint64_t fixed = 0, cleared = 0;
+  std::vector<Voxel> bridges;
   for(int z = 0; z < sz; ++z)
     for(int y = 0; y < sy; ++y) {
       if(!progressAdvance(0, 1000))
         continue;
       for(int x = 0; x < sx; ++x) {
-        const ushort o = at(x, y, z);
+        const Voxel at{x, y, z};
+        const ushort o = grid[at];
         if(o == 0)
           continue;
         for(int k = 0; k < 10; ++k) {
-          const Diagonal& d = diagonals[k];
-          const int px = x + d.dx, py = y + d.dy, pz = z + d.dz;
-          if(!inside(px, py, pz))
+          const Voxel& d = diagonals[k];
+          const Voxel partner = at + d;
+          if(!grid.inside(partner))
             continue;
-          const ushort partner = at(px, py, pz);
-          // The face neighbours of (x, y, z) toward the partner.
-          bool bridgeCarries = false, bridgesEmpty = true;
-          auto bridge = [&](int bx, int by, int bz) {
-            const ushort b = at(bx, by, bz);
-            bridgeCarries = bridgeCarries || b == o;
-            bridgesEmpty = bridgesEmpty && b == 0;
+          const ushort p = grid[partner];
+          // The face neighbours of `at` toward the partner.
+          bridges.clear();
+          for(std::size_t axis = 0; axis < 3; ++axis)
+            if(d[axis] != 0) {
+              Voxel b = at;
+              b[axis] = partner[axis];
+              bridges.push_back(b);
+            }
+          const auto bridgesWith = [&](ushort label) {
+            const auto carries = [&](const Voxel& b) { return grid[b] == label; };
+            return size_t(std::count_if(bridges.begin(), bridges.end(), carries));
           };
-          if(d.dx != 0)
-            bridge(px, y, z);
-          if(d.dy != 0)
-            bridge(x, py, z);
-          if(d.dz != 0)
-            bridge(x, y, pz);
+          const bool bridgeCarries = bridgesWith(o) > 0, bridgesEmpty = bridgesWith(0) == bridges.size();
 
-          const bool repair =
-            (partner == o && !bridgeCarries) || (k == repairsDifferentLabels && partner != 0 && bridgesEmpty);
-          if(!repair && !(partner != 0 && bridgesEmpty))
+          const bool sameLabel = p == o && !bridgeCarries;
+          const bool repair = sameLabel || (k == repairsDifferentLabels && p != 0 && bridgesEmpty);
+          if(!repair && !(p != 0 && bridgesEmpty))
             continue;
           if(!repair) {
+            // Two labels that only touch diagonally do not stop a mesh: they stay when erasing
+            // them would pinch an edge.
+            if(!grid.changeKeepingEdges({{partner, 0}, {at, 0}}))
+              continue;
             ++cleared;
-            at(px, py, pz) = 0;
-            at(x, y, z) = 0;
-          } else {
-            ++fixed;
-            if(markBad >= 0) {
-              at(px, py, pz) = ushort(markBad);
-              at(x, y, z) = ushort(markBad);
-            } else {
-              int ownCount, partnerCount;
-              const ushort ownBest = vote(x, y, z, o, ownCount);
-              const ushort partnerBest = vote(px, py, pz, o, partnerCount);
-              if(ownCount > partnerCount)
-                at(x, y, z) = ownBest;
-              else
-                at(px, py, pz) = partnerBest;
-            }
+            break;
           }
+          const std::vector<Changes> ways = repairWays(grid, at, partner, bridges, markBad);
+          // A vote that keeps both labels (the partner's own label is its best) repairs nothing
+          // and leaves the voxel's other partners to be examined.
+          if(!grid.changesSomething(ways.front()))
+            continue;
+          if(!makeFirstSound(grid, ways, marks)) {
+            // A pinched edge itself is repaired the preferred way even when every way pinches
+            // another edge: the pinch moves on, and the scan or the next run meets it there.
+            // Anything else stays as it is.
+            if(!sameLabel || k < firstEdge)
+              continue;
+            grid.change(ways.front());
+          }
+          ++fixed;
           break;
         }
       }

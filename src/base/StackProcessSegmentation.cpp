@@ -163,6 +163,12 @@ bool WatershedStack::run(const Store& signal, Store& labels)
   // A label store without voxels has nothing to grow.
   const VoxelGrid grid = labels.size() > 0 ? requireStoreGrid(*this, signal, labels) : VoxelGrid();
   const size_t n = size_t(grid.size[0]) * size_t(grid.size[1]) * size_t(grid.size[2]);
+  // Without a seed the flood would leave every voxel as it is.
+  const HostVector<ushort>& seeds = labels.data();
+  if(n > 0 && std::all_of(seeds.begin(), seeds.begin() + ptrdiff_t(n), [](ushort v) { return v == 0; }))
+    return setErrorMessage(QString("%1::run Store %2 holds no seed: every voxel is 0 (\"Labels\" names the store "
+                                   "with the seeds, empty for the other store)")
+                             .arg(name(), labels.name()));
   // The flood takes the highest priority first: darkest signal first. A copy, so that the label
   // store may be the signal store.
   HostVector<ushort> priority(n);

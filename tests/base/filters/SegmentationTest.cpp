@@ -186,7 +186,7 @@ TEST_F(Segmentation, WatershedAgainstScikitImage)
 }
 
 // The label store from the menu: "Labels" names it, empty takes the other store, a name that is
-// no store gives the text; seeds in the signal store flood from there; no seeds change nothing.
+// no store gives the text; seeds in the signal store flood from there.
 TEST_F(Segmentation, WatershedLabelStores)
 {
   Process& p = process("Stack/Segmentation/Watershed3D");
@@ -202,10 +202,35 @@ TEST_F(Segmentation, WatershedLabelStores)
   EXPECT_EQ(voxels(main), (Voxels{10, 10, 20}));
   EXPECT_FALSE(work.wasChanged());
 
+  fill(Vector3u(3, 1, 1), {0, 5, 0}, "Work");
   p.setParm("Labels", "");
   EXPECT_TRUE(p.run());
-  EXPECT_EQ(voxels(work), (Voxels{0, 0, 0}));
+  EXPECT_EQ(voxels(work), (Voxels{5, 5, 5}));
   EXPECT_TRUE(work.wasChanged());
+}
+
+// A seed store without a seed fails naming the store and stays as it was: so does the other
+// store after Local Maxima with its defaults, whose seeds went to the store "Labels".
+TEST_F(Segmentation, WatershedWithoutSeedFails)
+{
+  fill(Vector3u(5, 1, 1), {60000, 0, 0, 50000, 0});
+  Store& work = fill(Vector3u(5, 1, 1), {0, 0, 0, 0, 0}, "Work");
+  ASSERT_TRUE(process("Stack/Segmentation/Local Maxima").run());
+  Store& labels = store("Labels");
+  EXPECT_EQ(voxels(labels), (Voxels{2, 0, 0, 3, 0}));
+  labels.clearChanged();
+
+  Process& p = process("Stack/Segmentation/Watershed3D");
+  EXPECT_FALSE(p.run());
+  EXPECT_EQ(p.errorMessage(), "Stack/Segmentation/Watershed3D::run Store Work holds no seed: every voxel is 0 "
+                              "(\"Labels\" names the store with the seeds, empty for the other store)");
+  EXPECT_EQ(voxels(work), (Voxels{0, 0, 0, 0, 0}));
+  EXPECT_FALSE(work.wasChanged());
+
+  p.setParm("Labels", "Labels");
+  EXPECT_TRUE(p.run());
+  EXPECT_EQ(std::count(labels.data().begin(), labels.data().end(), 0), 0);
+  EXPECT_TRUE(labels.wasChanged());
 }
 
 // ---- Region consolidation -----------------------------------------------------------------------

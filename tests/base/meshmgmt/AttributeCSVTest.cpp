@@ -2,6 +2,8 @@
 
 #include "MeshProcessAttributes.hpp"
 
+#include "base/Environment.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -53,7 +55,28 @@ TEST_F(AttributeCSVTest, ExampleTable)
             QByteArray("Label,Parents,Area,Centre.x,Centre.y,Centre.z\n"
                        "1,7,12.5,0.1,0.2,0.3\n"
                        "2,8,,,,\n"));
-  EXPECT_EQ(write({}), QByteArray("Label\n"));
+}
+
+// With no attribute chosen (a run without its dialog) nothing is written; the lines on standard
+// error come only with the debug switch.
+TEST_F(AttributeCSVTest, NoAttributeChosen)
+{
+  fillExample();
+  for(const QStringList& rows : {QStringList(), QStringList({"Unknown:Area"})}) {
+    csv.setSelection(rows);
+    csv.setFileName("none.csv");
+    EXPECT_EQ(thrownText([&] { csv.run(*mesh); }),
+              "Mesh/Attributes/Save Attributes to CSV::run No attribute chosen: tick the attributes to save in the "
+              "process's dialog");
+    EXPECT_FALSE(QFile::exists("none.csv"));
+  }
+  for(const bool debug : {false, true}) {
+    DEBUG = debug;
+    vlt::test::StderrText err;
+    write({"Labels Double:Area"});
+    DEBUG = false;
+    EXPECT_EQ(err.text().contains("run 1/out.csv"), debug) << err.text().toStdString();
+  }
 }
 
 // Labels in numeric order, none of 0 or below; every line as long as the header; 'g' numbers.
@@ -131,6 +154,7 @@ TEST_F(AttributeCSVTest, FileNamesAndFailures)
   csv.setParm("Filename", "");
   EXPECT_FALSE(csv.initialize(nullptr));
 
+  csv.setSelection({"Labels Double:Area"});
   csv.setFileName("missing/folder/out.csv");
   EXPECT_EQ(thrownText([&] { csv.run(*mesh); }),
             "Mesh/Attributes/Save Attributes to CSV::run File 'missing/folder/out.csv' cannot be opened for writing");

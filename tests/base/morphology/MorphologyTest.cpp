@@ -4,6 +4,7 @@
 #include "MorphologyFixture.h"
 #include "ThrownText.h"
 
+#include "PinchedEdges.hpp"
 #include "StackProcessFilters.hpp"
 #include "StackProcessMorphology.hpp"
 
@@ -437,6 +438,52 @@ TEST_F(Morphology, FixTopologyBridgesAndVotes)
             "Parameter 'Mark Bad' must be a number, got 'abc'");
   EXPECT_EQ(values(main()), before);
   EXPECT_FALSE(main().wasChanged());
+}
+
+// No repair or erase pinches an edge (leaves two voxels of one label across an edge with
+// neither voxel between them carrying it, where voxel faces cannot close), so one run leaves a
+// stack whose next run changes nothing. The vote of the first case would relabel (1, 0, 1) with
+// label 2 of the bridge, pinched then with (0, 0, 0), whose repair gave it label 1 back in every
+// run; the erase of the second would take (2, 1, 0), the only voxel between two others of label 1.
+TEST_F(Morphology, FixTopologyPinchesNoEdge)
+{
+  struct Voxel {
+    unsigned x, y, z;
+    ushort label;
+  };
+  struct Case {
+    const char* name;
+    Vector<3, unsigned> size;
+    const char* markBad;
+    std::vector<Voxel> voxels;
+    std::vector<Voxel> expected;  // the voxels after the run; the rest are 0
+    const char* status;
+  };
+  const Case cases[] = {
+    // Label 1 across the edge of (2, 0, 0) and (1, 0, 1), between them 0 and 2. (2, 0, 0) takes
+    // label 2 instead; labels 1 and 2 then meet only across background twice and are erased.
+    {"vote", {3, 2, 2}, "-1", {{0, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 1, 2}, {1, 1, 1, 1}},
+     {{2, 0, 0, 2}}, "Fixed 1 voxels, cleared 2"},
+    // (3, 2, 0) of label 2 meets (2, 1, 0) of label 1 across background in one slice: it goes alone.
+    {"mark 0", {4, 3, 1}, "0", {{2, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0, 1}, {3, 2, 0, 2}},
+     {{2, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0, 1}}, "Marked 1 voxels, cleared 0"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill(c.size);
+    for(const Voxel& v : c.voxels)
+      at(v.x, v.y, v.z) = v.label;
+    Values expected(values(main()).size(), 0);
+    for(const Voxel& v : c.expected)
+      expected[v.x + c.size.x() * (v.y + c.size.y() * v.z)] = v.label;
+    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
+    EXPECT_EQ(values(main()), expected);
+    EXPECT_EQ(status, c.status);
+    const PinchedEdges pinched = findPinchedEdges(LabelVoxels{main().data().data(), Vector<3, int>(c.size)});
+    EXPECT_EQ(pinched.edges, 0u) << "label " << pinched.label;
+    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
+    EXPECT_EQ(values(main()), expected);
+  }
 }
 
 // A cancel passes over the remaining rows and ends the run with the cancel exception.

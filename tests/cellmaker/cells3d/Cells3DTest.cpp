@@ -8,6 +8,7 @@
 
 #include "CellMakerMesh3D.hpp"
 #include "MeshBuilder.hpp"
+#include "StackProcessMorphology.hpp"
 
 #include "base/Information.h"
 #include "cc/CCStructure.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -73,6 +75,49 @@ void expectSharedWallsOpposite(const CCStructure& cs)
   }
 }
 
+// Voronoi cells of seeded points in a dome (a half ellipsoid on the lower slices) over a
+// background of 0: cells that meet across edges and corners as those of a segmentation do.
+std::vector<ushort> voronoiDome(const Vector<3, unsigned>& size, unsigned cells, unsigned seed)
+{
+  const int sx = int(size.x()), sy = int(size.y()), sz = int(size.z());
+  const P3 centre(sx / 2.0, sy / 2.0, sz / 9.0), radii(sx * 0.4, sy * 0.4, sz * 0.66);
+  const auto inDome = [&](int x, int y, int z) {
+    const P3 d((x - centre.x()) / radii.x(), (y - centre.y()) / radii.y(), (z - centre.z()) / radii.z());
+    return z >= centre.z() && normsq(d) <= 1;
+  };
+  std::mt19937 gen(seed);
+  std::vector<Vector<3, int>> seeds;
+  while(seeds.size() < cells) {
+    const int x = int(gen() % unsigned(sx)), y = int(gen() % unsigned(sy)), z = int(gen() % unsigned(sz));
+    if(inDome(x, y, z))
+      seeds.push_back(Vector<3, int>(x, y, z));
+  }
+  std::vector<ushort> v(size_t(sx) * size_t(sy) * size_t(sz), 0);
+  size_t i = 0;
+  for(int z = 0; z < sz; ++z)
+    for(int y = 0; y < sy; ++y)
+      for(int x = 0; x < sx; ++x, ++i) {
+        if(!inDome(x, y, z))
+          continue;
+        int nearest = -1;
+        for(size_t k = 0; k < seeds.size(); ++k)
+          if(const int d = normsq(seeds[k] - Vector<3, int>(x, y, z)); nearest < 0 || d < nearest) {
+            nearest = d;
+            v[i] = ushort(k + 1);
+          }
+      }
+  return v;
+}
+
+std::map<int, double> voxelCounts(const Store& store)
+{
+  std::map<int, double> counts;
+  for(ushort label : store.data())
+    if(label)
+      counts[label] += 1;
+  return counts;
+}
+
 } // namespace
 
 TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
@@ -112,6 +157,79 @@ TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
   EXPECT_NEAR(volumes.begin()->second, 1.0, 1e-12);
   make.setParm("CC Name", "");
   EXPECT_EQ(thrown([&] { make.run(); }), "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels::run No current cell complex");
+}
+
+// Fix Topology readies Voronoi labels for Mesh From Labels: with its vote run to its fixed point,
+// and marking with 0 three and four times (a run on a stack that meshes keeps it so). Every
+// cell's volume is its voxel count.
+TEST(MeshFromLabels3d, VoronoiCellsAfterFixTopology)
+{
+  const Vector<3, unsigned> size(64, 64, 36);
+  const std::vector<ushort> dome = voronoiDome(size, 100, 18);
+  const struct {
+    const char* what;
+    int markBad;
+    int runs;  // 0: to the fixed point
+  } cases[] = {{"vote", -1, 0}, {"mark 0, three runs", 0, 3}, {"mark 0, four runs", 0, 4}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    Store& store = w.labels(size, dome);
+    FixTopology fix(w.setup);
+    bool fixedPoint = false;
+    for(int run = 0; run < (c.runs > 0 ? c.runs : 10) && !fixedPoint; ++run) {
+      const std::vector<ushort> before(store.data().begin(), store.data().end());
+      ASSERT_TRUE(fix.run(store, store, c.markBad));
+      fixedPoint = c.runs == 0 && std::equal(before.begin(), before.end(), store.data().begin());
+    }
+    EXPECT_TRUE(fixedPoint || c.runs > 0);
+
+    MeshFromLabels3d make(w.setup);
+    if(!make.run()) {
+      ADD_FAILURE() << make.errorMessage().toStdString();
+      continue;
+    }
+    const std::map<int, double> voxels = voxelCounts(store);
+    const std::map<int, double> volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
+    ASSERT_EQ(volumes.size(), voxels.size());
+    for(const auto& [label, count] : voxels)
+      EXPECT_NEAR(volumes.at(label), count, 1e-9 * count) << "label " << label;
+  }
+}
+
+// Voxel faces that make no complex leave the mesh as it was, without a complex of the new name
+// and with an earlier one untouched; the message names the first open volume and edge, counts
+// the open edges and names the process that repairs them.
+TEST(MeshFromLabels3d, PinchedEdgesLeaveTheMesh)
+{
+  // Label 4 meets itself across the edge of (0, 0, 0) and (1, 1, 0), label 7 across that of
+  // (2, 0, 0) and (3, 1, 0); between them label 5 and background.
+  const std::vector<ushort> pinched = {4, 5, 7, 0, 0, 4, 0, 7};
+  const QString message =
+    "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels::run The voxel faces make no cell complex: the volume of "
+    "label 4 is not closed at the edge between voxels (0, 0, 0) and (1, 1, 0), which meet there without a voxel "
+    "of their label between them (2 such edges, in 2 labels). Repair the store with Stack/Morphology/Fix "
+    "Topology first";
+  for(const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier complex" : "no complex");
+    World w;
+    MeshFromLabels3d make(w.setup);
+    CCStructure before;
+    if(earlier) {
+      w.labels({4, 2, 1}, {4, 4, 0, 0, 0, 0, 0, 7});
+      ASSERT_TRUE(make.run());
+      before = w.cc("Cells");
+    }
+    w.mesh.setCCName("Other");
+    w.labels({4, 2, 1}, pinched);
+    StderrCapture quiet;
+    EXPECT_FALSE(make.run());
+    EXPECT_EQ(make.errorMessage(), message);
+    EXPECT_EQ(w.mesh.exists("Cells"), earlier);
+    EXPECT_EQ(w.mesh.ccName(), "Other");
+    for(int d = 0; earlier && d <= 3; ++d)
+      EXPECT_EQ(w.cc("Cells").cellsOfDimension(d), before.cellsOfDimension(d)) << "dimension " << d;
+  }
 }
 
 TEST(VolumeExtract, LabelWallsCloseEveryVolume)

@@ -9,6 +9,7 @@
 
 #include "CellMakerMesh3D.hpp"
 
+#include "base/Information.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "data/Mesh.h"
@@ -177,6 +178,29 @@ TEST(MarchingCubes3D, CancelInsideTheTestLeavesTheComplex)
   EXPECT_EQ(world.cells().cellsOfDimension(3), before.cellsOfDimension(3));
   EXPECT_EQ(world.cells().cellsOfDimension(0), before.cellsOfDimension(0));
   EXPECT_EQ(world.mesh.labelCounter, counter);
+}
+
+// A store of background only makes nothing: the run fails naming it and leaves no complex. A
+// store not marked as labels is marched grey value by grey value, and the status says so with
+// the number of cells made.
+TEST(MarchingCubes3D, EmptyStoreFailsAndIntensitiesAreNamed)
+{
+  LabelStack world;
+  QString status;
+  Information::init([&](const QString& text, bool) { status = text; });
+  world.store->setLabels(false);
+  ASSERT_TRUE(world.march());
+  EXPECT_EQ(status, "Store Main holds intensities, not labels: 2 cells made, one per grey value");
+  world.store->setLabels(true);
+  ASSERT_TRUE(world.march());
+  EXPECT_FALSE(status.contains("intensities")) << status.toStdString();
+  Information::init(nullptr);
+
+  LabelStack empty;
+  std::fill(empty.store->data().begin(), empty.store->data().end(), ushort(0));
+  EXPECT_EQ(thrownText([&] { empty.march(); }),
+            "Mesh/Creation/Marching Cubes 3D::run Store Main holds no label: every voxel is 0");
+  EXPECT_FALSE(empty.mesh.exists("3D Cells"));
 }
 
 TEST(MarchingCubes3D, SamplingReadsTheVoxelAtOrBelowThePoint)
