@@ -440,11 +440,13 @@ TEST_F(Morphology, FixTopologyBridgesAndVotes)
   EXPECT_FALSE(main().wasChanged());
 }
 
-// No repair or erase pinches an edge (leaves two voxels of one label across an edge with
-// neither voxel between them carrying it, where voxel faces cannot close), so one run leaves a
-// stack whose next run changes nothing. The vote of the first case would relabel (1, 0, 1) with
-// label 2 of the bridge, pinched then with (0, 0, 0), whose repair gave it label 1 back in every
-// run; the erase of the second would take (2, 1, 0), the only voxel between two others of label 1.
+// Fix Topology's fixed point has no pinched edge (two voxels of one label across an edge with
+// neither voxel between them carrying it, where voxel faces cannot close), and no repair or erase
+// makes one. In the first case a vote that kept both labels of a different-label pair in one
+// slice ended the work on (2, 1, 0), so its pinch with (1, 2, 0) was never looked at. The vote of
+// the second would relabel (1, 0, 1) with the bridge's label 2, pinched then with (0, 0, 0),
+// whose repair gave it label 1 back in every run. The erase of the third would take (2, 1, 0),
+// the only voxel between two others of label 1.
 TEST_F(Morphology, FixTopologyPinchesNoEdge)
 {
   struct Voxel {
@@ -456,17 +458,22 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
     Vector<3, unsigned> size;
     const char* markBad;
     std::vector<Voxel> voxels;
-    std::vector<Voxel> expected;  // the voxels after the run; the rest are 0
-    const char* status;
+    std::vector<Voxel> expected;  // the voxels at the fixed point; the rest are 0
+    int runs;                     // the runs that change a voxel
+    const char* status;           // of the first run
   };
   const Case cases[] = {
+    // Label 1 across the edges of (1, 0, 0), (2, 1, 0) and (1, 2, 0), background between: the
+    // first run gives (1, 0, 0) label 2 of its neighbour, the second erases (1, 2, 0).
+    {"vote that keeps both labels", {3, 3, 1}, "-1", {{0, 0, 0, 2}, {1, 0, 0, 1}, {2, 1, 0, 1}, {1, 2, 0, 1}},
+     {{0, 0, 0, 2}, {1, 0, 0, 2}, {2, 1, 0, 1}}, 2, "Fixed 1 voxels, cleared 0"},
     // Label 1 across the edge of (2, 0, 0) and (1, 0, 1), between them 0 and 2. (2, 0, 0) takes
     // label 2 instead; labels 1 and 2 then meet only across background twice and are erased.
-    {"vote", {3, 2, 2}, "-1", {{0, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 1, 2}, {1, 1, 1, 1}},
-     {{2, 0, 0, 2}}, "Fixed 1 voxels, cleared 2"},
+    {"vote onto a voxel ahead", {3, 2, 2}, "-1", {{0, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 1, 2}, {1, 1, 1, 1}},
+     {{2, 0, 0, 2}}, 1, "Fixed 1 voxels, cleared 2"},
     // (3, 2, 0) of label 2 meets (2, 1, 0) of label 1 across background in one slice: it goes alone.
     {"mark 0", {4, 3, 1}, "0", {{2, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0, 1}, {3, 2, 0, 2}},
-     {{2, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0, 1}}, "Marked 1 voxels, cleared 0"},
+     {{2, 0, 0, 1}, {1, 1, 0, 1}, {2, 1, 0, 1}}, 1, "Marked 1 voxels, cleared 0"},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,13 +483,20 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
     Values expected(values(main()).size(), 0);
     for(const Voxel& v : c.expected)
       expected[v.x + c.size.x() * (v.y + c.size.y() * v.z)] = v.label;
-    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
+    int changing = 0;
+    for(int run = 0; run < 5; ++run) {
+      const Values before = values(main());
+      ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
+      if(run == 0)
+        EXPECT_EQ(status, c.status);
+      if(values(main()) == before)
+        break;
+      ++changing;
+    }
+    EXPECT_EQ(changing, c.runs);
     EXPECT_EQ(values(main()), expected);
-    EXPECT_EQ(status, c.status);
     const PinchedEdges pinched = findPinchedEdges(LabelVoxels{main().data().data(), Vector<3, int>(c.size)});
     EXPECT_EQ(pinched.edges, 0u) << "label " << pinched.label;
-    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
-    EXPECT_EQ(values(main()), expected);
   }
 }
 
