@@ -11,6 +11,14 @@ namespace vlt {
 
 namespace {
 
+// Voxel steps per unit of value. The span is taken in long double: high - low of two large
+// doubles of opposite sign overflows.
+long double voxelScale(double low, double high)
+{
+  const long double span = (long double)high - (long double)low;
+  return span > 0 ? 65535.0L / span : 0.0L;
+}
+
 template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
 {
   const std::int64_t n = std::int64_t(count);
@@ -33,9 +41,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     low = high = 0.0;
   mapping.low = low;
   mapping.high = high;
-  // The span is taken in long double: high - low of two large doubles of opposite sign overflows.
-  const long double span = (long double)high - (long double)low;
-  const long double scale = span > 0 ? 65535.0L / span : 0.0L;
+  const long double scale = voxelScale(low, high);
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) if(n > 65536)
   for(std::int64_t i = 0; i < n; ++i) {
     const double v = double(values[i]);
@@ -59,6 +65,28 @@ QString FloatMapping::text() const
   if(nonFinite > 0)
     text += QString(" (%1 not finite)").arg(qulonglong(nonFinite));
   return text;
+}
+
+double FloatMapping::voxelPosition(double value) const
+{
+  if(!mapped)
+    return value;
+  const long double scale = voxelScale(low, high);
+  if(scale == 0.0L)
+    return value == low ? 0.0 : value < low ? -HUGE_VAL : HUGE_VAL;
+  return double(((long double)value - low) * scale);
+}
+
+double FloatMapping::value(double voxel) const
+{
+  if(!mapped)
+    return voxel;
+  // The ends exactly, whatever the rounding in between.
+  if(voxel <= 0)
+    return low;
+  if(voxel >= 65535)
+    return high;
+  return double((long double)low + (long double)voxel * ((long double)high - (long double)low) / 65535.0L);
 }
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)

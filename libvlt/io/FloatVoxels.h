@@ -18,6 +18,14 @@ struct FloatMapping {
 
   // "float voxels <low> to <high> mapped onto 0 to 65535" (and the count of those not finite).
   QString text() const;
+
+  // Where a value falls on the 16-bit scale before the rounding that gives its voxel; beyond
+  // 0..65535 for values outside low..high, and infinite for any value but low when the volume
+  // held one value. Not mapped: the value itself.
+  double voxelPosition(double value) const;
+  // The value a voxel stands for: low at 0 (and below), high at 65535 (and above). Not mapped:
+  // the voxel itself.
+  double value(double voxel) const;
 };
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);

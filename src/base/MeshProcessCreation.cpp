@@ -283,7 +283,7 @@ bool MarchingCubesSurface::run()
   Mesh* mesh = currentMesh();
   if(!mesh)
     throw noMesh(name());
-  const int threshold = parmInt("Threshold");
+  const int threshold = parmVoxelLevel<int>(*this, *store, "Threshold", ThresholdTest::Reaches, AboveValues::Refused);
   const double cubeSize = parmDouble("Cube Size");
   const bool ok = run(*mesh, *store, "Surface", cubeSize, threshold);
   mesh->drawParms("Surface").setGroupVisible("Faces", true);

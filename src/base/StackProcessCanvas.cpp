@@ -442,7 +442,8 @@ bool AutoTrim::run()
 {
   Stack& stack = parmStack();
   Store& store = parmStore(stack);
-  return run(stack, store, parmInt("Threshold"));
+  const int threshold = parmVoxelLevel<int>(*this, store, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused);
+  return run(stack, store, threshold);
 }
 
 bool AutoTrim::run(Stack& stack, Store& store, int threshold)

@@ -176,7 +176,8 @@ BinarizeStack::BinarizeStack(const Process& parent) : Process(parent)
 bool BinarizeStack::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parmUShort("Threshold"));
+  return run(store, store,
+             parmVoxelLevel<ushort>(*this, store, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused));
 }
 
 bool BinarizeStack::run(const Store& input, Store& output, ushort threshold)
@@ -235,6 +236,27 @@ bool BrightenStack::run(const Store& input, Store& output, double amount)
 
 // ---- FilterStack ------------------------------------------------------------------------------
 
+namespace {
+
+// "High Threshold" 0 leaves the values unlimited on every store. On a store read from floats any
+// other value is a level, and one that would clip every voxel to the lowest value (the level 0)
+// is refused rather than read as unlimited.
+uint highThreshold(const Process& process, const Store& store)
+{
+  const char* name = "High Threshold";
+  if(store.floatMapping().mapped && process.parmDouble(name) == 0.0)
+    return 0;
+  const uint high = parmVoxelLevel<uint>(process, store, name, ThresholdTest::Exceeds);
+  if(high == 0 && store.floatMapping().mapped)
+    throw QString("%1::run High Threshold %2 would clip every voxel to the lowest value; %3")
+      .arg(process.name())
+      .arg(process.parmDouble(name))
+      .arg(storeValuesText(store));
+  return high;
+}
+
+}
+
 FilterStack::FilterStack(const Process& parent) : Process(parent)
 {
   setName("Stack/Filters/Trim high-low values");
@@ -248,8 +270,8 @@ FilterStack::FilterStack(const Process& parent) : Process(parent)
 bool FilterStack::run()
 {
   Store& store = parmStore(parmStack());
-  const uint high = parmUInt("High Threshold");
-  const uint low = parmUInt("Low Threshold");
+  const uint high = highThreshold(*this, store);
+  const uint low = parmVoxelLevel<uint>(*this, store, "Low Threshold", ThresholdTest::Reaches, AboveValues::Refused);
   return run(store, store, low, high);
 }
 
@@ -637,7 +659,7 @@ bool NormalizeStack::run()
   const Vector<3, float> radius = axisParms(*this, "", " Radius");
   const Vector<3, float> sigma = axisParms(*this, "", " Sigma");
   const float blurFactor = parmFloat("Blur Factor");
-  const uint threshold = parmUInt("Threshold");
+  const uint threshold = parmVoxelLevel<uint>(*this, store, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused);
   return run(store, store, radius, sigma, threshold, blurFactor);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace vlt {
 
@@ -61,28 +62,89 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
   return *stack;
 }
 
-QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test)
+QString storeValuesText(const Store& store)
+{
+  const HostVector<ushort>& v = store.data();
+  if(v.empty())
+    return "the stack holds no voxels";
+  const auto range = std::minmax_element(v.begin(), v.end());
+  const FloatMapping& values = store.floatMapping();
+  return QString("the stack's values are %1 to %2").arg(values.value(*range.first)).arg(values.value(*range.second));
+}
+
+namespace {
+
+QString missedText(const Process& process, const Store& store, double value, ThresholdTest test)
 {
   const QString missed =
     test == ThresholdTest::Reaches ? "No voxel reaches the threshold %2" : "No voxel is above the threshold %2";
+  return QString("%1::run " + missed + "; %3").arg(process.name()).arg(value).arg(storeValuesText(store));
+}
+
+bool voxelPasses(const Store& store, double threshold, ThresholdTest test)
+{
   const HostVector<ushort>& v = store.data();
-  QString values = "the stack holds no voxels";
-  if(!v.empty()) {
-    const auto range = std::minmax_element(v.begin(), v.end());
-    values = QString("the stack's values are %1 to %2").arg(*range.first).arg(*range.second);
-  }
-  return QString("%1::run " + missed + "; %3").arg(process.name()).arg(threshold).arg(values);
+  if(v.empty())
+    return true;
+  const double top = *std::max_element(v.begin(), v.end());
+  return test == ThresholdTest::Reaches ? top >= threshold : top > threshold;
+}
+
+// The voxel level of a value of a store read from floating-point voxels, within 0..65536.
+double floatVoxelLevel(const FloatMapping& values, double value, ThresholdTest test)
+{
+  double position = values.voxelPosition(value);
+  // A value written for a voxel lands a rounding error off it: it is that voxel's.
+  const double nearest = std::round(position);
+  if(std::fabs(position - nearest) < 1e-6)
+    position = nearest;
+  const double level = test == ThresholdTest::Reaches ? std::ceil(position) : std::floor(position);
+  return std::min(std::max(level, 0.0), 65536.0);
+}
+
+template <typename T> T readVoxelValue(const Process& process, const QString& name);
+template <> int readVoxelValue<int>(const Process& process, const QString& name) { return process.parmInt(name); }
+template <> uint readVoxelValue<uint>(const Process& process, const QString& name) { return process.parmUInt(name); }
+template <> ushort readVoxelValue<ushort>(const Process& process, const QString& name)
+{
+  return process.parmUShort(name);
+}
+template <> float readVoxelValue<float>(const Process& process, const QString& name)
+{
+  return process.parmFloat(name);
+}
+
+}
+
+QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test)
+{
+  return missedText(process, store, store.floatMapping().value(threshold), test);
 }
 
 void requireVoxelPasses(const Process& process, const Store& store, double threshold, ThresholdTest test)
 {
-  const HostVector<ushort>& v = store.data();
-  if(v.empty())
-    return;
-  const double top = *std::max_element(v.begin(), v.end());
-  if(test == ThresholdTest::Reaches ? top < threshold : top <= threshold)
+  if(!voxelPasses(store, threshold, test))
     throw thresholdMissedText(process, store, threshold, test);
 }
+
+template <typename T>
+T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
+                 AboveValues above)
+{
+  const FloatMapping& values = store.floatMapping();
+  if(!values.mapped)
+    return readVoxelValue<T>(process, name);
+  const double value = process.parmDouble(name);
+  const double level = floatVoxelLevel(values, value, test);
+  if(above == AboveValues::Refused && !voxelPasses(store, level, test))
+    throw missedText(process, store, value, test);
+  return T(std::min(level, double(std::numeric_limits<T>::max())));
+}
+
+template int parmVoxelLevel<int>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
+template uint parmVoxelLevel<uint>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
+template ushort parmVoxelLevel<ushort>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
+template float parmVoxelLevel<float>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 
 bool voxelKernelFailed(Process& process)
 {

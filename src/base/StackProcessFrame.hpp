@@ -55,10 +55,29 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
 // How a threshold process tells the voxels it keeps: at or above the threshold, or above it.
 enum class ThresholdTest { Reaches, Exceeds };
 
-// "<process>::run No voxel reaches the threshold <t>; the stack's values are <low> to <high>"
-// ("No voxel is above the threshold" for Exceeds), with the range of the store's voxels, or
-// "the stack holds no voxels" without any: one wording for every process that thresholds.
+// "the stack's values are <low> to <high>": the range of the store's voxels in its own values
+// (those of the file for a store read from floating-point voxels, see Store::floatMapping), or
+// "the stack holds no voxels" without any.
+QString storeValuesText(const Store& store);
+
+// "<process>::run No voxel reaches the threshold <t>; <storeValuesText>" ("No voxel is above the
+// threshold" for Exceeds), the threshold given in voxels and named in the store's own values:
+// one wording for every process that thresholds.
 QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test);
+
+// What a voxel-valued parameter above every voxel of the store does: run as given, or be
+// refused with the text of thresholdMissedText (named as given) before anything changes.
+enum class AboveValues { Run, Refused };
+
+// A parameter compared with the store's voxels, read in the store's own values. On a store read
+// from floating-point voxels it is a number in the file's values, turned into the voxel level
+// that keeps the voxels whose values pass `test`, rounded up for Reaches and down for Exceeds (a
+// value below every voxel's value acts as the lowest voxel, one above as one past the highest,
+// as far as T holds it). On other stores it is a voxel value read as before (parmInt, parmUInt,
+// parmUShort, parmFloat for the four types).
+template <typename T>
+T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
+                 AboveValues above = AboveValues::Run);
 
 // Throws thresholdMissedText unless a voxel of the store passes the threshold, so that a threshold
 // above the stack's values is refused before any voxel is written. A store without voxels passes.

@@ -162,7 +162,8 @@ bool EdgeDetect::run()
   const uint fill = parmUInt("Fill Value");
   const float adapt = parmFloat("Adapt Factor");
   const float multiplier = parmFloat("Multiplier");
-  const float threshold = parmFloat("Threshold");
+  const float threshold =
+    parmVoxelLevel<float>(*this, input, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused);
   return run(input, *mask, threshold, multiplier, adapt, fill);
 }
 

@@ -102,8 +102,9 @@ FillHolesProcess::FillHolesProcess(const Process& parent) : Process(parent)
 bool FillHolesProcess::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parmInt("X Radius"), parmInt("Y Radius"), parmInt("Threshold"),
-             parmInt("Depth"), parmInt("Fill Value"));
+  return run(store, store, parmInt("X Radius"), parmInt("Y Radius"),
+             parmVoxelLevel<int>(*this, store, "Threshold", ThresholdTest::Reaches), parmInt("Depth"),
+             parmInt("Fill Value"));
 }
 
 bool FillHolesProcess::run(const Store& input, Store& output, int xRadius, int yRadius, int threshold, int depth,
@@ -173,7 +174,8 @@ bool ApplyMaskToStack::run()
     mask = stack.otherStore();
   if(!mask)
     throw QString("%1::run No mask or other store").arg(name());
-  return run(store, store, *mask, parm("Mode"), parmUInt("Threshold"));
+  return run(store, store, *mask, parm("Mode"),
+             parmVoxelLevel<uint>(*this, *mask, "Threshold", ThresholdTest::Exceeds));
 }
 
 bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask, const QString& mode, uint threshold)
@@ -223,7 +225,8 @@ ApplyMaskLabels::ApplyMaskLabels(const Process& parent) : Process(parent)
 bool ApplyMaskLabels::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, stringToBool(parm("Invert")), parmUInt("Threshold"));
+  return run(store, store, stringToBool(parm("Invert")),
+             parmVoxelLevel<uint>(*this, store, "Threshold", ThresholdTest::Reaches));
 }
 
 bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint threshold)

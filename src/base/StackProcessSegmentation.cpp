@@ -203,7 +203,7 @@ bool ConsolidateRegions::run()
   Store& input = parmStore(stack);
   Store& labels = labelsParm(*this, stack);
   const uint minVoxels = parmUInt("Min Voxels");
-  const uint threshold = parmUInt("Threshold");
+  const uint threshold = parmVoxelLevel<uint>(*this, input, "Threshold", ThresholdTest::Reaches);
   return run(input, labels, threshold, minVoxels);
 }
 
@@ -354,7 +354,8 @@ bool LocalMaximaStack::run()
   if(!labels)
     throw QString("%1::run Unable to create labels store: %2").arg(this->name()).arg(name);
   const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
-  return run(input, *labels, radius, parmUInt("Start Label"), parmUInt("Min Color"));
+  return run(input, *labels, radius, parmUInt("Start Label"),
+             parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches));
 }
 
 bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor)
