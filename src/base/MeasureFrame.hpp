@@ -1,8 +1,9 @@
 #pragma once
 
 // What the measure processes share: their common parameters and how they resolve them, the name
-// of a signal measure's heat map, per-label sums over threads, one cell per label, the nearest
-// samples of a line and the frame transform into the current stack.
+// of a signal measure's heat map, how a heat map is finished and shown, per-label sums over
+// threads, one cell per label, the nearest samples of a line and the frame transform into the
+// current stack.
 
 #include "cc/CCIndex.h"
 #include "geom/Matrix.h"
