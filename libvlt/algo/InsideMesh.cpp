@@ -47,18 +47,28 @@ bool crossing(const Projected& t, double y, double z, double& x)
 int insideMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const Vector<3, float>& step,
                   const Vector<3, float>& origin, const HostVector<Vector<3, float>>& vertices,
                   const HostVector<Vector<3, unsigned>>& triangles, const HostVector<Vector<3, float>>&,
-                  HostVector<std::uint16_t>& mask)
+                  HostVector<std::uint16_t>& mask, std::size_t* leftOut)
 {
+  if(leftOut)
+    *leftOut = 0;
   if(size[0] < 0 || size[1] < 0 || size[2] < 0)
     return 1;
   const std::size_t nx = std::size_t(size[0]), ny = std::size_t(size[1]), nz = std::size_t(size[2]);
   mask.assign(nx * ny * nz, 0);
+  auto finite = [](const Vector<3, float>& p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  };
   std::vector<Projected> tris;
   tris.reserve(triangles.size());
+  std::size_t nonFinite = 0;
   for(const Vector<3, unsigned>& t : triangles) {
     if(t[0] >= vertices.size() || t[1] >= vertices.size() || t[2] >= vertices.size())
       return 1;
     const Vector<3, float>&a = vertices[t[0]], &b = vertices[t[1]], &c = vertices[t[2]];
+    if(!finite(a) || !finite(b) || !finite(c)) {
+      ++nonFinite;
+      continue;
+    }
     Projected p{a[1], a[2], b[1], b[2], c[1], c[2], a[0], b[0], c[0], 0, 0, 0, 0};
     p.zmin = std::min({p.z0, p.z1, p.z2});
     p.zmax = std::max({p.z0, p.z1, p.z2});
@@ -66,6 +76,8 @@ int insideMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const 
     p.ymax = std::max({p.y0, p.y1, p.y2});
     tris.push_back(p);
   }
+  if(leftOut)
+    *leftOut = nonFinite;
   if(mask.empty())
     return 0;
   auto centre = [&](int axis, std::size_t i) {
@@ -93,12 +105,15 @@ int insideMeshGPU(const Vector<3, int>& base, const Vector<3, int>& size, const 
       std::sort(xs.begin(), xs.end());
       std::uint16_t* row = mask.data() + (std::size_t(k) * ny + j) * nx;
       for(std::size_t s = 0; s + 1 < xs.size(); s += 2) {
-        // Voxels whose centre lies between the entry and the exit.
+        // Voxels whose centre lies between the entry and the exit, held to the row before they
+        // become integers: a crossing far off (or lost to overflow) must not overflow one.
         const double first = std::ceil((xs[s] - double(origin[0])) / double(step[0]) - 0.5 - double(base[0]));
         const double last = std::floor((xs[s + 1] - double(origin[0])) / double(step[0]) - 0.5 - double(base[0]));
-        const std::int64_t i0 = std::max<std::int64_t>(0, std::int64_t(first));
-        const std::int64_t i1 = std::min<std::int64_t>(std::int64_t(nx) - 1, std::int64_t(last));
-        for(std::int64_t i = i0; i <= i1; ++i)
+        if(!(first <= last) || last < 0.0 || first > double(nx) - 1.0)
+          continue;
+        const std::size_t i0 = std::size_t(std::max(first, 0.0));
+        const std::size_t i1 = std::size_t(std::min(last, double(nx) - 1.0));
+        for(std::size_t i = i0; i <= i1; ++i)
           row[i] = 1;
       }
     }

@@ -4,9 +4,11 @@
 
 #include "base/Environment.h"
 #include "cc/CCIndexData.h"
+#include "cc/CCStructure.h"
 #include "core/Process.h"
 #include "data/AttrMap.h"
 #include "data/Bezier.h"
+#include "data/CCDrawParms.h"
 #include "data/CalcBounds.h"
 #include "data/CuttingSurface.h"
 #include "data/Mesh.h"
@@ -58,11 +60,47 @@ QString resolveMeasureSignal(Process& process, Mesh& mesh)
   return signal;
 }
 
-void finishHeatMap(Mesh& mesh, const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
+namespace {
+
+// Why a measure of the cells of that dimension gave no value: no such cell, none labelled, or
+// none of the labelled ones had what the measure needs.
+QString unmeasuredReason(Mesh& mesh, const CCStructure& cs, int cellDimension)
+{
+  const QString kind = cellDimension == 3 ? "volume" : "face";
+  const std::vector<CCIndex>& cells = cs.cellsOfDimension(cellDimension);
+  if(cells.empty())
+    return QString("as the cell complex has no %1s").arg(kind);
+  const AttrMap<CCIndex, CCIndexData>& indexAttr = mesh.indexAttr();
+  const std::size_t labelled = std::size_t(
+    std::count_if(cells.begin(), cells.end(), [&](CCIndex c) { return mesh.getLabel(indexAttr[c].label) >= 1; }));
+  if(labelled == 0)
+    return QString("as no %1 has a label of 1 or more").arg(kind);
+  return QString("as none of the %1 labelled %2s gave a value").arg(qulonglong(labelled)).arg(kind);
+}
+
+} // namespace
+
+void finishHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, int cellDimension,
+                   const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
                    const QString& unit)
 {
-  mesh.setHeatBounds(calcBounds(heat), heatName, labeling);
+  if(heat.empty()) {
+    mesh.setHeatBounds(Vector<2, double>(0.0, 0.0), heatName, labeling);
+    process.setStatus(QString("%1: no cell was measured, %2")
+                        .arg(process.name().section('/', -1), unmeasuredReason(mesh, cs, cellDimension)));
+  } else
+    mesh.setHeatBounds(calcBounds(heat), heatName, labeling);
   mesh.setHeatUnit(unit, heatName, labeling);
+}
+
+void showHeatMap(Mesh& mesh, const QString& cc, const QString& group, const QString& heat)
+{
+  CCDrawParms& draw = mesh.drawParms(cc);
+  draw.showChoice(group, heat);
+  QStringList& listed = draw.renderGroup(group).renderChoiceList;
+  if(!listed.contains(heat))
+    listed << heat;
+  mesh.setHeat(heat);
 }
 
 Matrix<4, 4, double> frameToStack(const Stack& stack, const qglviewer::Frame& other, const QString& process)

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the measure processes share: their common parameters and how they resolve them, the name
-// of a signal measure's heat map, per-label sums over threads, one cell per label, the nearest
-// samples of a line and the frame transform into the current stack.
+// of a signal measure's heat map, how a heat map is finished and shown, per-label sums over
+// threads, one cell per label, the nearest samples of a line and the frame transform into the
+// current stack.
 
 #include "cc/CCIndex.h"
 #include "geom/Matrix.h"
@@ -22,6 +23,7 @@ class Frame;
 namespace vlt {
 
 class Bezier;
+class CCStructure;
 class Mesh;
 class Process;
 class ProcessParms;
@@ -39,9 +41,17 @@ void resolveMeasure(Process& process, Mesh*& mesh, QString& ccName, QString& lab
 // "<name>::initialize No signal name" without one), its name put once in front of "Heat Name", so
 // repeated runs keep one heat map.
 QString resolveMeasureSignal(Process& process, Mesh& mesh);
-// The bounds and unit of a heat map just written.
-void finishHeatMap(Mesh& mesh, const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
+// The bounds and unit of a heat map just written by a measure of the cells of `cellDimension` (2
+// faces, 3 volumes) of cs. An empty map gets the bounds (0, 0), and the process's status says that
+// no cell was measured and why.
+void finishHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, int cellDimension,
+                   const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
                    const QString& unit);
+
+// Draws the heat map on the render group of the complex (made visible) and makes it the mesh's
+// current heat. The heat is listed and current in the group at once, before the rebuild of the
+// draw choices that it asks for, so that what reads the group in between shows it too.
+void showHeatMap(Mesh& mesh, const QString& cc, const QString& group, const QString& heat);
 
 // The transform from the coordinates of `other` to those of the stack's active frame (S^-1 O in
 // column-vector form). Throws "<process>::run ..." when the stack's frame cannot be inverted.

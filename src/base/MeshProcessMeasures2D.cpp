@@ -11,7 +11,6 @@
 #include "cc/CCStructure.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
-#include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 #include "geom/SymmetricTensor.h"
 
@@ -109,7 +108,7 @@ bool Measure2D::run()
     throw QString("%1::run This measure is for 2D or 3D cell complexes").arg(name());
   AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
   const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  finishHeatMap(*_mesh, heat, heatName, _labeling, _unit);
+  finishHeatMap(*this, *_mesh, cs, 2, heat, heatName, _labeling, _unit);
   _mesh->updateProperties(_ccName);
   return result;
 }
@@ -117,12 +116,8 @@ bool Measure2D::run()
 bool Measure2D::finalize(QWidget* parent)
 {
   const QString heatName = parm("Heat Name");
-  if(parent && _mesh && _mesh->labeling() == _labeling && !heatName.isEmpty() && errorMessage().isEmpty()) {
-    CCDrawParms& draw = _mesh->drawParms(_ccName);
-    draw.setGroupVisible("Faces", true);
-    draw.setRenderChoice("Faces", heatName);
-    _mesh->setHeat(heatName);
-  }
+  if(parent && _mesh && _mesh->labeling() == _labeling && !heatName.isEmpty() && errorMessage().isEmpty())
+    showHeatMap(*_mesh, _ccName, "Faces", heatName);
   return true;
 }
 

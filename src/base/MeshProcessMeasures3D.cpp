@@ -3,7 +3,6 @@
 #include "StackProcessMeshInteraction.hpp"
 
 #include "algo/CellSets.h"
-#include "algo/InsideMesh.h"
 #include "algo/UpdateGeometry.h"
 #include "base/Environment.h"
 #include "base/Information.h"
@@ -170,7 +169,7 @@ bool Measure3D::run()
     throw QString("%1::run Heat map output name is empty").arg(name());
   AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
   const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  finishHeatMap(*_mesh, heat, heatName, _labeling, _unit);
+  finishHeatMap(*this, *_mesh, cs, 3, heat, heatName, _labeling, _unit);
   _mesh->updateProperties();
   return result;
 }
@@ -180,11 +179,8 @@ bool Measure3D::finalize(QWidget* parent)
   const QString heatName = parm("Heat Name");
   if(parent && _mesh && _mesh->labeling() == _labeling && !_ccName.isEmpty() && !heatName.isEmpty()
      && errorMessage().isEmpty()) {
-    CCDrawParms& draw = _mesh->drawParms(_ccName);
-    draw.setGroupVisible("Faces", false);
-    draw.setGroupVisible("Volumes", true);
-    draw.setRenderChoice("Volumes", heatName);
-    _mesh->setHeat(heatName);
+    _mesh->drawParms(_ccName).setGroupVisible("Faces", false);
+    showHeatMap(*_mesh, _ccName, "Volumes", heatName);
   }
   return true;
 }
@@ -595,6 +591,7 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
   updateFaceGeometry(cs, indexAttr);
   HostVector<Vector<3, float>> vertices, normals;
   HostVector<Vector<3, unsigned>> triangles;
+  std::size_t leftOut = 0;
   for(CCIndex v : cs.cellsOfDimension(3)) {
     const int label = indexAttr[v].label;
     const Vector<3, double> c = cellCentroidData(v, cs, indexAttr).pos;
@@ -602,22 +599,12 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
     getTriangleListVolume(cs, indexAttr, label, vertices, triangles, normals);
     if(triangles.empty())
       continue;
-    Vector<3, float> bmin = vertices[0], bmax = vertices[0];
-    for(const Vector<3, float>& p : vertices)
-      for(std::size_t i = 0; i < 3; ++i) {
-        bmin[i] = std::min(bmin[i], p[i]);
-        bmax[i] = std::max(bmax[i], p[i]);
-      }
     Vector<3, int> lo, hi;
-    for(std::size_t i = 0; i < 3; ++i) {
-      lo[i] = std::max(0, int((bmin[i] - origin[i]) / step[i] - 0.5));
-      hi[i] = std::min(int(size[i]), int((bmax[i] - origin[i]) / step[i] - 0.5) + 1);
-      hi[i] = std::max(hi[i], lo[i]);
-    }
-    const Vector<3, int> extent = hi - lo;
     HostVector<std::uint16_t> mask;
-    if(insideMeshGPU(lo, extent, Vector<3, float>(step), Vector<3, float>(origin), vertices, triangles, normals, mask))
+    std::size_t nonFinite = 0;
+    if(!insideMeshOfStack(*stack, vertices, triangles, normals, lo, hi, mask, nonFinite))
       return setErrorMessage(QString("%1::run The inside of label %2 could not be found").arg(name()).arg(label));
+    leftOut += nonFinite;
 
     // The inside voxels, as (stack index, value).
     std::vector<std::pair<Vector<3, int>, double>> inside;
@@ -675,6 +662,7 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
       distanceCentroid[f] = norm(q - flat(c));
     }
   }
+  reportNonFiniteFaces(*this, leftOut);
   return true;
 }
 

@@ -121,15 +121,16 @@ void pointBounds(const Points& points, float margin, Vector<3, double>& lo, Vect
   hi = Vector<3, double>(b);
 }
 
-// The voxel box of a triangle list and its inside mask; false when the inside test fails.
+// The voxel box of a triangle list and its inside mask; false when the inside test fails. The
+// number of triangles left out for a corner that is not finite goes to leftOut.
 bool insideBox(const Stack& stack, const Points& vertices, const Triangles& triangles, const Points& normals,
-               VoxelBox& box, Mask& mask)
+               VoxelBox& box, Mask& mask, std::size_t& leftOut)
 {
   Vector<3, double> lo, hi;
   pointBounds(vertices, 0.0f, lo, hi);
   box = voxelBox(stack, lo, hi, true);
   return insideMeshGPU(box.base, box.extent, Vector<3, float>(stack.step()), Vector<3, float>(stack.origin()),
-                       vertices, triangles, normals, mask)
+                       vertices, triangles, normals, mask, &leftOut)
          == 0;
 }
 
@@ -228,9 +229,27 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
     numberOf.positions(indexAttr, vertices);
 }
 
+bool insideMeshOfStack(const Stack& stack, const Points& vertices, const Triangles& triangles, const Points& normals,
+                       Vector<3, int>& base, Vector<3, int>& end, Mask& mask, std::size_t& leftOut)
+{
+  VoxelBox box;
+  const bool found = insideBox(stack, vertices, triangles, normals, box, mask, leftOut);
+  base = box.base;
+  end = box.end;
+  return found;
+}
+
+void reportNonFiniteFaces(const Process& process, std::size_t leftOut)
+{
+  if(leftOut > 0)
+    process.setStatus(QString("%1: %2 faces with a non-finite position left out")
+                        .arg(process.name().section('/', -1))
+                        .arg(qulonglong(leftOut)));
+}
+
 bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
-                   unsigned fillValue, QString* reason)
+                   unsigned fillValue, QString* reason, std::size_t* leftOut)
 {
   const auto refuse = [reason](const QString& why) {
     if(reason)
@@ -265,8 +284,11 @@ bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
   numberOf.positions(indexAttr, vertices);
   VoxelBox box;
   Mask mask;
-  if(!insideBox(*stack, vertices, triangles, normals, box, mask))
+  std::size_t nonFinite = 0;
+  if(!insideBox(*stack, vertices, triangles, normals, box, mask, nonFinite))
     return refuse("The inside of the mesh could not be found");
+  if(leftOut)
+    *leftOut = nonFinite;
   if(input.data().size() != voxelCount(*stack))
     return refuse("Input/output store size mismatch");
   if(output.data().size() != input.data().size())
@@ -414,8 +436,10 @@ bool runStackFromMesh(Process& process, bool fill, unsigned fillValue, const std
 {
   const MeshTarget t = currentMeshTarget(process);
   QString reason;
-  if(!stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue, &reason))
+  std::size_t leftOut = 0;
+  if(!stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue, &reason, &leftOut))
     return process.setErrorMessage(QString("%1::run %2").arg(process.name(), reason));
+  reportNonFiniteFaces(process, leftOut);
   return true;
 }
 
@@ -482,6 +506,7 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
   Triangles triangles;
   HostVector<ushort>& out = store.data();
   int skipped = 0;
+  std::size_t leftOut = 0;
   for(int label : labels) {
     if(label < 0 || label > 65535) {
       ++skipped;
@@ -492,7 +517,8 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
       continue;
     VoxelBox box;
     Mask mask;
-    if(!insideBox(*stack, vertices, triangles, normals, box, mask))
+    std::size_t nonFinite = 0;
+    if(!insideBox(*stack, vertices, triangles, normals, box, mask, nonFinite))
       return setErrorMessage(QString("%1::run The inside of label %2 could not be found").arg(name()).arg(label));
     const std::size_t sx = stack->size()[0], sy = stack->size()[1];
     for(int z = box.base[2]; z < box.end[2]; ++z)
@@ -500,7 +526,9 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
         for(int x = box.base[0]; x < box.end[0]; ++x)
           if(mask[box.at(x, y, z)] != 0)
             out[(std::size_t(z) * sy + std::size_t(y)) * sx + std::size_t(x)] = ushort(label);
+    leftOut += nonFinite;
   }
+  reportNonFiniteFaces(*this, leftOut);
   if(skipped > 0)
     std::cerr << name().toStdString() << ": skipped " << skipped << " volume labels outside 0..65535" << std::endl;
   store.changed();

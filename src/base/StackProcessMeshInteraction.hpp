@@ -12,6 +12,8 @@
 #include "core/Process.h"
 #include "geom/Vector.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 
 namespace vlt {
@@ -39,10 +41,23 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
 // rest. A surface beside the stack has no voxel inside. Ends with copyMetaData and changed() on
 // the output. False, with the output untouched and `reason` (when given) telling why, when the
 // input has no stack, no face is gathered, the inside test fails or the input does not hold its
-// stack's voxels. Throws "Mesh has non-triangle face" before anything is written.
+// stack's voxels. Throws "Mesh has non-triangle face" before anything is written. Faces with a
+// corner that is not finite are left out of the surface; their number goes to *leftOut when given.
 bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
-                   unsigned fillValue, QString* reason = nullptr);
+                   unsigned fillValue, QString* reason = nullptr, std::size_t* leftOut = nullptr);
+
+// The voxels of the stack inside the closed triangle surface, over the box of voxels from `base` to
+// `end` (end exclusive) that holds the surface's vertices, clamped to the stack: the mask of
+// insideMeshGPU over that box, x fastest. leftOut receives the number of triangles left out for a
+// corner that is not finite. False when the inside test fails.
+bool insideMeshOfStack(const Stack& stack, const HostVector<Vector<3, float>>& vertices,
+                       const HostVector<Vector<3, unsigned>>& triangles, const HostVector<Vector<3, float>>& normals,
+                       Vector<3, int>& base, Vector<3, int>& end, HostVector<std::uint16_t>& mask,
+                       std::size_t& leftOut);
+// Says in the status of the process how many faces with a non-finite position the inside test
+// left out; nothing when there were none.
+void reportNonFiniteFaces(const Process& process, std::size_t leftOut);
 
 // Positions and normals of the active vertices, in their order, in single precision.
 void getPointList(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

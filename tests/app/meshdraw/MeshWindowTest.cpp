@@ -1,6 +1,7 @@
 // The main window's own refresh renders a labelled mesh, and its viewer shows it: label colours,
-// a signal through its colour map, and the colour bar of that map; a labelled PLY file imported
-// through the window shows in its label colours.
+// a signal through its colour map, and the colour bar of that map; a measure of 3D cells run from
+// the window drawn on the volumes with its bar; a labelled PLY file imported through the window
+// shows in its label colours.
 #include "MeshWindowFixture.h"
 
 #include <QFile>
@@ -116,6 +117,56 @@ TEST_F(MeshWindow, RefreshDrawsTheMeshInLabelAndSignalColours)
   ASSERT_TRUE(dp.setRenderChoice("Faces", "Labels"));
   img = frame();
   EXPECT_TRUE(near(img.pixelColor(bar.foot), background)) << name(img.pixelColor(bar.foot));
+}
+
+// A measure of 3D cells run from the window on a complex whose faces show the labels (as Marching
+// Cubes 3D leaves it) is drawn on the volumes through the heat map's range map, with its colour bar.
+TEST_F(MeshWindow, AVolumeMeasureIsDrawnOnTheVolumesWithItsColourBar)
+{
+  Mesh& mesh = *data->mesh;
+  // Two cubes of side 20, the second stretched to 40 along x: volumes 8000 and 16000.
+  Geometry g = twoCubes(20);
+  for(P3& p : g.pos)
+    if(p[0] > 10)
+      p[0] = 40;
+  const Cells c = buildComplex(mesh, g);
+  mesh.indexAttr()[c.volumes[0]].label = 1;
+  mesh.indexAttr()[c.volumes[1]].label = 2;
+  CCDrawParms& dp = mesh.drawParms("Mesh");
+  dp.setGroupVisible("Faces", true);
+  mesh.updateAll("Mesh", true);
+  data->surfaceShading = false;
+  w->updateStateFromProcess(nullptr, false);
+  ASSERT_EQ(dp.currentRenderChoice("Faces"), QString("Labels"));
+
+  ASSERT_TRUE(w->launchProcess("Mesh/Heat Map/Measures 3D/Geometry/Volume", {"", "", "", "Volume"},
+                               Process::run_action, true));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  EXPECT_EQ(mesh.heat(), "Volume");
+  EXPECT_FALSE(dp.isGroupVisible("Faces"));
+  EXPECT_TRUE(dp.isGroupVisible("Volumes"));
+  EXPECT_EQ(dp.currentRenderChoice("Volumes"), QString("Volume"));
+  const ColorMap& cm = mesh.heatColorMap("Volume", "Labels");
+  ASSERT_EQ(cm.type, ColorMap::RANGE);
+  ASSERT_FALSE(cm.channels.empty());
+  EXPECT_NEAR(cm.channels[0].bounds[0], 8000.0, 1e-6);
+  EXPECT_NEAR(cm.channels[0].bounds[1], 16000.0, 1e-6);
+
+  // Seen from above: the tops of the cubes in the colours of the two ends of the map, and the map
+  // as the colour bar.
+  const QImage img = frame();
+  const auto mapped = [&](double t) {
+    const double v = cm.channels[0].bounds[0] + t * (cm.channels[0].bounds[1] - cm.channels[0].bounds[0]);
+    return getColorImpl(cm, 0, 1, &v);
+  };
+  const QColor small = img.pixelColor(pixelOf(*viewer, -10, 3, 10)), large = img.pixelColor(pixelOf(*viewer, 20, 3, 10));
+  EXPECT_TRUE(near(small, mapped(0), 12)) << name(small) << " " << name(mapped(0));
+  EXPECT_TRUE(near(large, mapped(1), 12)) << name(large) << " " << name(mapped(1));
+  const ColorBarBox bar = colorBarBox(*viewer);
+  const QColor foot = img.pixelColor(bar.foot), head = img.pixelColor(bar.head);
+  EXPECT_TRUE(near(foot, mapped(0.03), 12)) << name(foot) << " " << name(mapped(0.03));
+  EXPECT_TRUE(near(head, mapped(0.97), 12)) << name(head) << " " << name(mapped(0.97));
 }
 
 TEST_F(MeshWindow, ALabelledPlyFileShowsInItsLabelColours)

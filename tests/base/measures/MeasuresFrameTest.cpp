@@ -5,6 +5,8 @@
 
 #include "CCTestMeshes.h"
 #include "Registrations.h"
+#include "StatusTexts.h"
+#include "StderrCapture.h"
 #include "ThrownText.h"
 
 #include "MeshProcessMeasures2D.hpp"
@@ -18,6 +20,8 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <typeinfo>
 
 using namespace measuretest;
@@ -83,15 +87,72 @@ TEST(MeasuresFrame, FailuresComeBeforeAnyHeatMapAndTheResultShowsOnItsGroup)
   area.setParm("Heat Name", "Area");
   ASSERT_TRUE(area.run());
   EXPECT_EQ(valuesOf(m.mesh, "Area"), (Values{{4, 1.0}}));
+  // A heat map that was not drawn before is listed in the group and drawn at once.
   CCDrawParms& draw = m.mesh.drawParms("Mesh");
-  draw.renderChoice("Faces", "Area");
   area.finalize(nullptr);
   EXPECT_TRUE(m.mesh.heat().isEmpty());
   QWidget parent;
   area.finalize(&parent);
   EXPECT_EQ(m.mesh.heat(), "Area");
   EXPECT_TRUE(draw.isGroupVisible("Faces"));
+  EXPECT_TRUE(draw.renderChoiceList("Faces").contains("Area"));
   EXPECT_EQ(draw.currentRenderChoice("Faces"), "Area");
+  EXPECT_TRUE(draw.isChanged(CCDrawParms::ChangeDrawChoices));
+}
+
+// A measure that finds no cell to give a value still writes its (empty) heat map, with the bounds
+// (0, 0), and says in the status that no cell was measured and why; one that measures says nothing.
+TEST(MeasuresFrame, AMeasureOfNoCellSaysWhy)
+{
+  struct Case {
+    const char* what;
+    std::function<Process*(MeasureMesh&)> make;
+    QString heat, status;
+  };
+  const std::vector<Point> triangle = {Point(0, 0, 0), Point(2, 0, 0), Point(0, 1, 0)};
+  const std::vector<Case> cases = {
+    {"Area of an unlabelled face",
+     [&](MeasureMesh& m) {
+       m.addFaces(triangle, {{0, 1, 2}}, {0});
+       return new MeasureArea(m.setup);
+     },
+     "Area", "Area: no cell was measured, as no face has a label of 1 or more"},
+    {"Neighbors of a lone labelled face",
+     [&](MeasureMesh& m) {
+       m.addFaces(triangle, {{0, 1, 2}}, {3});
+       return new MeasureNeighbors(m.setup);
+     },
+     "Neighbors", "Neighbors: no cell was measured, as none of the 1 labelled faces gave a value"},
+    {"Signal total of an unlabelled volume",
+     [&](MeasureMesh& m) {
+       addSurfaceVolume(m, box(Point(0, 0, 0), Point(1, 1, 1)), 0);
+       auto* total = new MeasureSignalTotal3D(m.setup);
+       total->setParm("Signal", "S");
+       total->initialize(nullptr);
+       return total;
+     },
+     "S Total", "Total: no cell was measured, as no volume has a label of 1 or more"},
+    {"Area of a labelled face", [&](MeasureMesh& m) {
+       m.addFaces(triangle, {{0, 1, 2}}, {3});
+       return new MeasureArea(m.setup);
+     },
+     "Area", ""},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeasureMesh m;
+    const std::unique_ptr<Process> measure(c.make(m));
+    test::StatusTexts status;
+    test::StderrCapture err;
+    ASSERT_TRUE(measure->run());
+    EXPECT_EQ(status.texts, c.status.isEmpty() ? QStringList() : QStringList{c.status});
+    EXPECT_EQ(err.text().find("calcBounds"), std::string::npos) << err.text();
+    ASSERT_TRUE(m.mesh.heatExists(c.heat, "Labels"));
+    if(!c.status.isEmpty()) {
+      EXPECT_TRUE(valuesOf(m.mesh, c.heat).empty());
+      EXPECT_EQ(m.mesh.heatBounds(c.heat, "Labels"), (Vector<2, double>(0.0, 0.0)));
+    }
+  }
 }
 
 TEST(MeasuresFrame, JunctionDistancesOfACellAndOfItsNeighboursWalls)

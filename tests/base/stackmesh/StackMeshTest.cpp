@@ -1,14 +1,16 @@
 // The processes of "Stack/Mesh Interaction": the voxels inside a surface against VTK, the keep,
-// fill and clear modes, 3D cells into a label store, the layer near a surface (and its distance
-// against VTK), labels far from their cells, the depth normalisation, and the registry's order of
-// every stack process.
+// fill and clear modes, faces with a non-finite corner left out, 3D cells into a label store, the
+// layer near a surface (and its distance against VTK), labels far from their cells, the depth
+// normalisation, and the registry's order of every stack process.
 
 #include "CancelAt.h"
 #include "MeasuresTestUtil.h"
 #include "Registrations.h"
+#include "StatusTexts.h"
 #include "StderrCapture.h"
 #include "ThrownText.h"
 
+#include "MeshProcessMeasures3D.hpp"
 #include "StackProcessMeshInteraction.hpp"
 
 #include "algo/NearMesh.h"
@@ -228,6 +230,55 @@ TEST(StackMeshInteraction, RunsThatEndFalseSayWhy)
   m.store().reset();
   EXPECT_FALSE(trim.run());
   EXPECT_EQ(trim.errorMessage(), "Stack/Mesh Interaction/Trim Stack::run Input/output store size mismatch");
+}
+
+// A closed box of 12 x 12 x 6 voxels whose top is cut into four triangles about a vertex of its
+// own (listed between the box's two ends in x, which every row of voxels crosses), and that vertex
+// at a position that is not finite (a mesh file keeps such positions): the four triangles are left
+// out, so every process that works on the inside of the surface finds the 864 voxels of the box,
+// and each says how many faces it left out.
+TEST(StackFromMesh, FacesWithANonFinitePositionAreLeftOut)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<const char*, Point>> positions = {
+    {"NaN in x", Point(nan, 0, 0)}, {"infinite in x", Point(inf, 0, 0)}, {"far below", Point(0, 0, -inf)},
+    {"NaN everywhere", Point(nan, nan, nan)}};
+  for(const auto& position : positions) {
+    SCOPED_TRACE(position.first);
+    StackMeshCase m(14, 1.0);
+    test::Surface s = box(Point(-6, -6, -3), Point(6, 6, 3));
+    s.triangles.erase(s.triangles.begin() + 2, s.triangles.begin() + 4);
+    s.points.push_back(Point(0, 0, 3));
+    for(const auto& edge : std::vector<std::pair<unsigned, unsigned>>{{4, 5}, {5, 7}, {7, 6}, {6, 4}})
+      s.triangles.insert(s.triangles.end() - 2, {edge.first, edge.second, 8});
+    addSurfaceVolume(m, s, 5);
+    for(CCIndex v : m.cs().cellsOfDimension(0))
+      if(m.ia()[v].pos == s.points[8])
+        m.ia()[v].pos = position.second;
+
+    FillStackToMesh fill(m.setup);
+    TrimStackToMesh trim(m.setup);
+    FillStackToMesh3D fill3D(m.setup);
+    fill3D.setParm("Store", "");
+    MeasureDistanceToNucleus nucleus(m.setup);
+    nucleus.setParm("Signal", "S");
+    struct Caller {
+      Process& process;
+      ushort inside;  // the value of the voxels inside afterwards (each held 1 before); 0: writes none
+    };
+    for(const Caller& caller : std::vector<Caller>{{fill, 32767}, {trim, 1}, {fill3D, 5}, {nucleus, 0}}) {
+      SCOPED_TRACE(caller.process.name().toStdString());
+      m.store().data().assign(m.original.size(), 1);
+      test::StatusTexts status;
+      EXPECT_EQ(test::thrownText([&] { EXPECT_TRUE(caller.process.run()); }), "");
+      EXPECT_EQ(status.texts, QStringList{caller.process.name().section('/', -1)
+                                          + ": 4 faces with a non-finite position left out"});
+      if(caller.inside != 0) {
+        const Voxels got = m.values();
+        EXPECT_EQ(std::count(got.begin(), got.end(), caller.inside), 864);
+      }
+    }
+  }
 }
 
 // Each voxel of three labelled boxes takes the label VTK puts it in; labels no voxel can hold
