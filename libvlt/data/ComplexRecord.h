@@ -43,8 +43,9 @@ public:
   // and its faces show what they showed then; a signal with values on the complex's vertices and
   // none on its faces is drawn through its vertex choice. One of doubles whose display range was
   // fitted (it had none, one the program fitted, or one equal to the range of its values before
-  // the run, and the run set none) is shown through its range map over its values, which follows the values at every call;
-  // a range set otherwise is kept. Called during a run of steps and at its end.
+  // the run, and the run set none) is shown through its range map over its values, which follows
+  // the values at every call; a range set otherwise is kept. Called during a run of steps and at
+  // its end, also of a stopped run.
   void showNewValues(const QMap<QString, Mesh*>& meshes);
 
 private:

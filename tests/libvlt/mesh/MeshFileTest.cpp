@@ -201,7 +201,8 @@ TEST(MeshFile, WhatTheGroupsShowedIsReopenedAndAReaderWithoutItOpensTheRest)
   Mesh original("Stack1");
   fillMesh(original);
   vlt::CCDrawParms& dp = original.drawParms("Surface");
-  for(const auto& [group, choice] : {std::pair<const char*, const char*>{"Faces", "Curvature"}, {"Vertices", "Vertices"}}) {
+  using Choice = std::pair<const char*, const char*>;
+  for(const auto& [group, choice] : {Choice{"Faces", "Curvature"}, Choice{"Vertices", "Vertices"}}) {
     dp.renderChoice(group, choice);
     dp.setRenderChoice(group, choice);
   }
