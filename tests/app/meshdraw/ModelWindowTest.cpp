@@ -109,8 +109,12 @@ TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
   Mesh& mesh = *data->mesh;
   const Cells c = elementStrip(triangleStrip(6, 3));
   ASSERT_FALSE(HasFailure());
-  const auto& values = mesh.signalAttr<double>("Morphogen");
   const auto bar = [&] { return mesh.signalColorMap("Morphogen").channels.at(0).bounds; };
+  // The values fall from the held end to the other.
+  const auto range = [&] {
+    const auto& values = mesh.signalAttr<double>("Morphogen");
+    return Vector<2, double>(values[c.vertices.back()], values[c.vertices[0]]);
+  };
   for(const Case& k : cases) {
     SCOPED_TRACE(k.what);
     solve("0.2");
@@ -138,8 +142,7 @@ TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
       QCoreApplication::processEvents();
       EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Cancelled: " + solver));
       EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
-      EXPECT_EQ(bar(), (Vector<2, double>(values[c.vertices.back()], values[c.vertices[0]])))
-        << "the bar over the values the run stopped at";
+      EXPECT_EQ(bar(), range()) << "the bar over the values the run stopped at";
     } else {
       ASSERT_EQ(boxes.texts.size(), 1);
       EXPECT_TRUE(boxes.texts.front().contains("diverged")) << boxes.texts.front().toStdString();
@@ -151,8 +154,8 @@ TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
     define("Morphogen Solver", "Method", "Backward Euler");
     define("Diffusion Derivs", "Solver Method", "Backward Euler");
     solve("0.04");
-    EXPECT_GT(values[c.vertices.back()], 0.01);
-    EXPECT_EQ(bar(), (Vector<2, double>(values[c.vertices.back()], values[c.vertices[0]])));
+    EXPECT_GT(range()[0], 0.01);
+    EXPECT_EQ(bar(), range());
     EXPECT_EQ(mesh.signalBounds("Morphogen"), bar());
   }
 }
