@@ -10,6 +10,10 @@
 
 namespace vlt {
 
+namespace {
+const QString cancelText = QStringLiteral("UserCancel");
+}
+
 ProcessThread::ProcessThread(Process* process, int action, QObject* parent)
   : QThread(parent), _process(process), _action(action)
 {
@@ -32,6 +36,9 @@ void ProcessThread::run()
   _error = perform();
   if(_error.isEmpty() && data)
     makeNewCurrent(*data);
+  else if(data && _error == cancelText)
+    // A stopped run keeps its progress: its last values are shown as a refresh shows them.
+    _record->showNewValues(data->meshes);
   progressStop();
   if(data)
     data->processRunning = false;
@@ -53,7 +60,6 @@ QString ProcessThread::perform()
 {
   if(!_process)
     return "ProcessThread No process to run";
-  static const QString cancelText = "UserCancel";
   _process->clearErrorMessage();
   try {
     if(_action == Process::step_action) {

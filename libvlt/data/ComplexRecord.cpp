@@ -112,22 +112,6 @@ template <typename V> bool onVerticesOnly(const AttrMap<CCIndex, V>& values, con
   return std::none_of(faces.begin(), faces.end(), has) && std::any_of(vertices.begin(), vertices.end(), has);
 }
 
-// The render choice of the faces that shows the signal on complex cc.
-QString faceChoice(const Mesh& mesh, const QString& cc, const QString& signal)
-{
-  const auto found = mesh.ccStructures().find(cc);
-  if(found == mesh.ccStructures().end() || !found->second)
-    return signal;
-  const QString type = mesh.signalType(signal);
-  bool vertexOnly = false;
-  withValueType(type, [&](auto tag) {
-    using V = typename decltype(tag)::Type;
-    if(const auto* values = decodedMap<CCIndex, V>(mesh.attributes, Mesh::signalAttrName(signal, type)))
-      vertexOnly = onVerticesOnly(*values, *found->second);
-  });
-  return vertexOnly ? "Vertex " + signal : signal;
-}
-
 // The signals, keyed by cell.
 struct Signals {
   using Key = CCIndex;
@@ -141,7 +125,8 @@ struct Signals {
   void setCurrent(const QString& name) const { mesh.setSignal(name); }
   bool hasBounds(const QString& name) const { return mesh.hasSignalBounds(name); }
   Vector<2, double> bounds(const QString& name) const { return mesh.signalBounds(name); }
-  void setBounds(const Vector<2, double>& bounds, const QString& name) const { mesh.setSignalBounds(bounds, name); }
+  bool boundsFitted(const QString& name) const { return mesh.signalBoundsFitted(name); }
+  void fitBounds(const Vector<2, double>& bounds, const QString& name) const { mesh.fitSignalBounds(bounds, name); }
   AttrMap<Key, double>& doubles(const QString& name) const { return mesh.signalAttr<double>(name); }
   void update(const QString& cc) const { mesh.updateSignal(cc); }
 };
@@ -160,15 +145,33 @@ struct Heats {
   void setCurrent(const QString& name) const { mesh.setHeat(name); }
   bool hasBounds(const QString& name) const { return mesh.hasHeatBounds(name, labeling); }
   Vector<2, double> bounds(const QString& name) const { return mesh.heatBounds(name, labeling); }
-  void setBounds(const Vector<2, double>& bounds, const QString& name) const
+  bool boundsFitted(const QString& name) const { return mesh.heatBoundsFitted(name, labeling); }
+  void fitBounds(const Vector<2, double>& bounds, const QString& name) const
   {
-    mesh.setHeatBounds(bounds, name, labeling);
+    mesh.fitHeatBounds(bounds, name, labeling);
   }
   AttrMap<Key, double>& doubles(const QString& name) const { return mesh.heatAttr<double>(name, labeling); }
   void update(const QString& cc) const { mesh.updateHeat(cc); }
 };
 
 const QString Doubles = AttrTypeName<double>::name();
+
+}
+
+QString signalFaceChoice(Mesh& mesh, const QString& cc, const QString& signal)
+{
+  const auto found = mesh.ccStructures().find(cc);
+  if(found == mesh.ccStructures().end() || !found->second)
+    return signal;
+  bool vertexOnly = false;
+  withValueType(mesh.signalType(signal), [&](auto tag) {
+    using V = typename decltype(tag)::Type;
+    vertexOnly = onVerticesOnly(mesh.signalAttr<V>(signal), *found->second);
+  });
+  return vertexOnly ? "Vertex " + signal : signal;
+}
+
+namespace {
 
 // What the record keeps of the values of an attribute.
 template <typename K, typename V, typename Values> void describe(const AttrMap<K, V>& map, Values& v)
@@ -251,7 +254,9 @@ template <typename Family> bool ComplexRecord::fitted(const Family& family, Befo
 {
   if(family.type(name) != Doubles)
     return false;
-  if(!family.hasBounds(name))
+  // A range the program fitted stays its own, however the run that fitted it ended (its last
+  // values may lie past the last fit); setting a range undoes the mark.
+  if(!family.hasBounds(name) || family.boundsFitted(name))
     return true;
   // A range the run set, or one other than that of the values before the run, was chosen, not fitted.
   const auto it = b.values.find(family.attrName(name));
@@ -277,7 +282,7 @@ bool ComplexRecord::follow(const Family& family, const QString& was, const QStri
   if(shown.fitted && family.type(shown.name) == Doubles) {
     const AttrMap<typename Family::Key, double>& values = family.doubles(shown.name);
     if(!values.empty()) {
-      family.setBounds(calcBounds(values), shown.name);
+      family.fitBounds(calcBounds(values), shown.name);
       family.update(cc);
     }
   }
@@ -389,7 +394,7 @@ void ComplexRecord::showNewValues(const QMap<QString, Mesh*>& meshes)
 
     Shown& signal = _signals[mesh];
     if(follow(Signals{*mesh}, b.signal, b.signalNames, b, signal, cc))
-      show(faceChoice(*mesh, cc, signal.name), true);
+      show(signalFaceChoice(*mesh, cc, signal.name), true);
     Shown& heat = _heats[mesh];
     if(follow(Heats{*mesh, mesh->labeling()}, b.heat, b.heatNames, b, heat, cc))
       show(heat.name, signal.name.isEmpty());

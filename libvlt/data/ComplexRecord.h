@@ -16,6 +16,10 @@ namespace vlt {
 
 class Mesh;
 
+// The render choice of the faces of complex cc that shows the signal: its vertex choice when it
+// has values on the complex's vertices and none on its faces.
+QString signalFaceChoice(Mesh& mesh, const QString& cc, const QString& signal);
+
 // What the meshes held before a run (their cell complexes, signals and heat maps), so that what the
 // run made becomes current: the complex for the next process to act on, the values to be seen.
 class ComplexRecord {
@@ -38,9 +42,10 @@ public:
   // drawn on the faces of the current complex once, when that complex was current before the run
   // and its faces show what they showed then; a signal with values on the complex's vertices and
   // none on its faces is drawn through its vertex choice. One of doubles whose display range was
-  // fitted (it had none, or one equal to the range of its values before the run, and the run set
-  // none) is shown through its range map over its values, which follows the values at every call;
-  // a range set otherwise is kept. Called during a run of steps and at its end.
+  // fitted (it had none, one the program fitted, or one equal to the range of its values before
+  // the run, and the run set none) is shown through its range map over its values, which follows
+  // the values at every call; a range set otherwise is kept. Called during a run of steps and at
+  // its end, also of a stopped run.
   void showNewValues(const QMap<QString, Mesh*>& meshes);
 
 private:

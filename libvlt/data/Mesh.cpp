@@ -98,6 +98,7 @@ void Mesh::reset()
   _heat.clear();
   _labeling.clear();
   _bounds.clear();
+  _fittedBounds.clear();
   _units.clear();
   _file.clear();
   labelCounter = 0;
@@ -135,12 +136,14 @@ void Mesh::takeContent(Mesh& other)
   _heat = std::move(other._heat);
   _labeling = std::move(other._labeling);
   _bounds = std::move(other._bounds);
+  _fittedBounds = std::move(other._fittedBounds);
   _units = std::move(other._units);
   other._ccName.clear();
   other._signal.clear();
   other._heat.clear();
   other._labeling.clear();
   other._bounds.clear();
+  other._fittedBounds.clear();
   other._units.clear();
   labelCounter = other.labelCounter;
   scaled = other.scaled;
@@ -237,6 +240,7 @@ bool Mesh::signalErase(const QString& name)
     }
   }
   _bounds.erase(signalKey(name));
+  _fittedBounds.erase(signalKey(name));
   _units.erase(signalKey(name));
   return erased;
 }
@@ -252,8 +256,17 @@ bool Mesh::hasSignalBounds(const QString& name) const { return _bounds.count(sig
 void Mesh::setSignalBounds(const Vector<2, double>& bounds, const QString& name)
 {
   _bounds[signalKey(name)] = bounds;
+  _fittedBounds.erase(signalKey(name));
   showSignalRange(name);
 }
+
+void Mesh::fitSignalBounds(const Vector<2, double>& bounds, const QString& name)
+{
+  setSignalBounds(bounds, name);
+  _fittedBounds.insert(signalKey(name));
+}
+
+bool Mesh::signalBoundsFitted(const QString& name) const { return _fittedBounds.count(signalKey(name)) > 0; }
 
 void Mesh::showSignalRange(const QString& name)
 {
@@ -320,6 +333,7 @@ bool Mesh::heatErase(const QString& name, const QString& labeling)
     }
   }
   _bounds.erase(heatKey(name, labeling));
+  _fittedBounds.erase(heatKey(name, labeling));
   _units.erase(heatKey(name, labeling));
   return erased;
 }
@@ -338,7 +352,19 @@ bool Mesh::hasHeatBounds(const QString& name, const QString& labeling) const
 void Mesh::setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)
 {
   _bounds[heatKey(name, labeling)] = bounds;
+  _fittedBounds.erase(heatKey(name, labeling));
   showHeatRange(name, labeling);
+}
+
+void Mesh::fitHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling)
+{
+  setHeatBounds(bounds, name, labeling);
+  _fittedBounds.insert(heatKey(name, labeling));
+}
+
+bool Mesh::heatBoundsFitted(const QString& name, const QString& labeling) const
+{
+  return _fittedBounds.count(heatKey(name, labeling)) > 0;
 }
 
 void Mesh::showHeatRange(const QString& name, const QString& labeling)

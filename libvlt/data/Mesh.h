@@ -160,6 +160,10 @@ public:
   Vector<2, double> signalBounds(const QString& name) const;
   bool hasSignalBounds(const QString& name) const;
   void setSignalBounds(const Vector<2, double>& bounds, const QString& name);
+  // A range the program fitted to the values, kept apart from one a process or the user set:
+  // setting the range makes it a chosen one again.
+  void fitSignalBounds(const Vector<2, double>& bounds, const QString& name);
+  bool signalBoundsFitted(const QString& name) const;
   QString signalUnit(const QString& name) const;
   bool setSignalUnit(const QString& unit, const QString& name);
   ColorMap& signalColorMap(const QString& name);
@@ -183,6 +187,8 @@ public:
   Vector<2, double> heatBounds(const QString& name, const QString& labeling) const;
   bool hasHeatBounds(const QString& name, const QString& labeling) const;
   void setHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
+  void fitHeatBounds(const Vector<2, double>& bounds, const QString& name, const QString& labeling);
+  bool heatBoundsFitted(const QString& name, const QString& labeling) const;
   QString heatUnit(const QString& name, const QString& labeling) const;
   bool setHeatUnit(const QString& unit, const QString& name, const QString& labeling);
   ColorMap& heatColorMap(const QString& name, const QString& labeling);
@@ -377,6 +383,8 @@ private:
   QString _heat;
   QString _labeling;
   std::map<QString, Vector<2, double>> _bounds;
+  // The keys of _bounds whose range the program fitted.
+  std::set<QString> _fittedBounds;
   std::map<QString, QString> _units;
   QString _lastError;
 };

@@ -14,6 +14,9 @@
 //           value), whether it is drawn (u8) and its render groups (u32 count; name, u8 shown).
 //   "ATTR": u64 count, then per attribute (in name order) its name, a u64 payload length and the
 //           payload bytes as the attribute store keeps them.
+//   "SHOW": what the render groups show: u32 count, then per complex its name and its groups
+//           that have a current render choice (u32 count; group, choice). Written only when some
+//           group has one; a reader without it skips it as any unknown chunk.
 
 #include "data/Mesh.h"
 
@@ -52,6 +55,7 @@ const quint32 MeshTag = tag("MESH");
 const quint32 ComplexTag = tag("CCST");
 const quint32 AttrTag = tag("ATTR");
 const quint32 EndTag = tag("ENDF");
+const quint32 ShownTag = tag("SHOW");
 
 // Appends little-endian fields to a byte array.
 class Out {
@@ -568,6 +572,68 @@ void raiseIndexCounter(const CCStructure& cs)
       CCIndexFactory.raiseTo(c);
 }
 
+// The current render choice of each render group that has one, by complex.
+using ShownChoices = std::map<QString, std::vector<std::pair<QString, QString>>>;
+
+ShownChoices shownChoices(Mesh& mesh)
+{
+  ShownChoices shown;
+  for(const auto& entry : mesh.ccStructures()) {
+    CCDrawParms& dp = mesh.drawParms(entry.first);
+    for(const QString& g : dp.groupList()) {
+      const QString choice = dp.currentRenderChoice(g);
+      if(!choice.isEmpty())
+        shown[entry.first].emplace_back(g, choice);
+    }
+  }
+  return shown;
+}
+
+QByteArray writeShown(const ShownChoices& shown)
+{
+  Out out;
+  out.pod(quint32(shown.size()));
+  for(const auto& cc : shown) {
+    out.text(cc.first);
+    out.pod(quint32(cc.second.size()));
+    for(const auto& g : cc.second) {
+      out.text(g.first);
+      out.text(g.second);
+    }
+  }
+  return out.bytes;
+}
+
+ShownChoices readShown(In& in)
+{
+  ShownChoices shown;
+  const quint32 n = in.count32(8, "the render choices");
+  for(quint32 i = 0; i < n; ++i) {
+    auto& groups = shown[in.text("the render choices")];
+    const quint32 ng = in.count32(8, "the render choices");
+    for(quint32 k = 0; k < ng; ++k) {
+      const QString g = in.text("the render choices");
+      groups.emplace_back(g, in.text("the render choices"));
+    }
+  }
+  return shown;
+}
+
+// The choices become current at the next rebuild of the render choices, which keeps a current
+// choice that it offers.
+void installShown(Mesh& mesh, const ShownChoices& shown)
+{
+  for(const auto& cc : shown) {
+    if(!mesh.exists(cc.first))
+      continue;
+    CCDrawParms& dp = mesh.drawParms(cc.first);
+    for(const auto& g : cc.second) {
+      dp.renderChoice(g.first, g.second);
+      dp.setRenderChoice(g.first, g.second);
+    }
+  }
+}
+
 void install(Mesh& mesh, std::vector<ComplexRecord>& records)
 {
   for(ComplexRecord& r : records) {
@@ -652,6 +718,9 @@ bool Mesh::write(QIODevice& device, bool transform)
       complexes.add(one.bytes);
     }
     if(!complexes.finish())
+      return failedWrite();
+    const ShownChoices shown = shownChoices(*this);
+    if(!shown.empty() && !writeChunk(device, ShownTag, {writeShown(shown)}))
       return failedWrite();
 
     // Attribute payloads: pending ones as read, decoded ones freshly written.
@@ -738,6 +807,7 @@ bool Mesh::read(QIODevice& device, bool transform)
     std::map<QString, Vector<2, double>> bounds;
     std::map<QString, QString> units;
     std::vector<ComplexRecord> complexes;
+    ShownChoices shown;
     std::vector<std::pair<QString, QByteArray>> payloads;
     bool seenMesh = false, seenCC = false, seenAttr = false, seenEnd = false;
 
@@ -774,6 +844,8 @@ bool Mesh::read(QIODevice& device, bool transform)
       } else if(t == ComplexTag) {
         complexes = readComplexBlock(body);
         seenCC = true;
+      } else if(t == ShownTag) {
+        shown = readShown(body);
       } else if(t == AttrTag) {
         const quint64 n = body.count64(12, "the attributes");
         payloads.reserve(std::size_t(n));
@@ -816,6 +888,7 @@ bool Mesh::read(QIODevice& device, bool transform)
     _bounds = std::move(bounds);
     _units = std::move(units);
     install(*this, complexes);
+    installShown(*this, shown);
     for(auto& p : payloads) {
       attributes.attrObjects[p.first].reset();
       attributes.attrBytes[p.first] = std::move(p.second);

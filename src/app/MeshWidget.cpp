@@ -144,10 +144,13 @@ void MeshWidget::explodeChanged(int position)
 
 void MeshWidget::choiceMade()
 {
+  // The complexes are rendered anew now, so that the picture, the render-group rows and the colour
+  // bar show the choice at once.
   if(Mesh* m = mesh(0)) {
     m->updateProperties();
     m->updateDrawChoices();
-    m->updateCCRequired();
+    if(m->updateCCRequired())
+      m->updateCC();
   }
   _process->updateViewer();
 }

@@ -19,6 +19,7 @@
 #include "core/Registration.h"
 #include "data/CalcBounds.h"
 #include "data/ColorMapLookup.h"
+#include "data/ComplexRecord.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
@@ -147,6 +148,30 @@ void buildTriangles(CCStructure& cs, const std::vector<CCIndex>& vertices, const
 }
 
 const QString MeshZRTM = QStringLiteral("MeshZRTM");
+
+// A file names what the faces of its complexes showed when it was saved. The current complex of
+// one that names nothing (an older file, or one saved where nothing was drawn) shows the current
+// signal, else the current heat map, on its faces, and its faces when it never was drawn.
+void showSavedValues(Mesh& mesh)
+{
+  const QString cc = mesh.ccName();
+  if(!mesh.exists(cc))
+    return;
+  CCDrawParms& dp = mesh.drawParms(cc);
+  if(dp.groupList().isEmpty())
+    dp.setGroupVisible("Faces", true);
+  if(!dp.currentRenderChoice("Faces").isEmpty())
+    return;
+  QString choice;
+  if(mesh.signalExists(mesh.signal()))
+    choice = signalFaceChoice(mesh, cc, mesh.signal());
+  else if(mesh.heatExists())
+    choice = mesh.heat();
+  if(choice.isEmpty())
+    return;
+  dp.renderChoice("Faces", choice);
+  dp.setRenderChoice("Faces", choice);
+}
 
 } // namespace
 
@@ -345,6 +370,7 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
     setColors(map, "Greyscale", 0);
   }
 
+  showSavedValues(mesh);
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
   mesh.transformed = transform;
   mesh.markSaved();

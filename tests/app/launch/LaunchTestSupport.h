@@ -38,15 +38,6 @@ protected:
   // Lets the event loop run until the worker run has completed (its finish is queued).
   bool waitIdle(int ms = 20000) { return ::waitIdle(*w, ms); }
 
-  template <typename F> bool waitFor(F condition, int ms = 20000)
-  {
-    QElapsedTimer t;
-    t.start();
-    while(!condition() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return condition();
-  }
-
   QStringList calls()
   {
     std::lock_guard<std::mutex> lock(seen().mutex);

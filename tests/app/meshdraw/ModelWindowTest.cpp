@@ -2,86 +2,17 @@
 // --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
 // with the colour bar, which follows each later run unless its range was set by hand, and the
 // status bar tells how far the run came.
-#include "MeshWindowFixture.h"
+#include "ModelWindowFixture.h"
 
-#include "core/ProcessDefinition.h"
+#include "core/ProcessThread.h"
 #include "data/ColorMapLookup.h"
 
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QToolButton>
 
 using namespace vlt;
 using namespace vlt::meshdraw;
-
-namespace {
-
-const QString Model = "Model/FEM Morphogen/";
-
-// n squares of side s along x as in strip(), each cut into two triangles.
-Geometry triangleStrip(int n, double s)
-{
-  Geometry g = strip(n, s);
-  g.faces.clear();
-  for(unsigned x = 0; x < unsigned(n); ++x) {
-    g.faces.push_back({2 * x, 2 * x + 2, 2 * x + 3});
-    g.faces.push_back({2 * x, 2 * x + 3, 2 * x + 1});
-  }
-  return g;
-}
-
-class ModelWindow : public MeshWindowFixture {
-protected:
-  ModelWindow() { libraries = QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}; }
-
-  void define(const QString& process, const QString& parm, const QString& value)
-  {
-    ProcessDefinition& d = processes[process.startsWith("Mesh/") ? process : Model + process];
-    ASSERT_TRUE(d.parmNames.contains(parm)) << parm.toStdString();
-    d.parms[d.parmNames.indexOf(parm)] = value;
-  }
-  // Runs the process (the model's own by its short name) as the Run action does, with its stored
-  // values.
-  void run(const QString& process)
-  {
-    const QString path = process.startsWith("Mesh/") ? process : Model + process;
-    ASSERT_TRUE(w->launchProcess(path, processes[path].parms, Process::run_action, true));
-    ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
-  }
-  void select(const std::vector<CCIndex>& cells, bool on)
-  {
-    for(CCIndex c : cells)
-      data->mesh->indexAttr()[c].selected = on;
-  }
-  // The triangles as elements, held at c = 1 at the left end; the faces show the labels.
-  Cells elementStrip(const Geometry& g)
-  {
-    Mesh& mesh = *data->mesh;
-    const Cells c = buildComplex(mesh, g);
-    mesh.updateAll("Mesh", true);
-    data->surfaceShading = false;
-    w->updateStateFromProcess(nullptr, false);
-    EXPECT_EQ(mesh.drawParms("Mesh").currentRenderChoice("Faces"), QString("Labels"));
-    select(c.faces, true);
-    run("Create Elements");
-    select(c.faces, false);
-    select({c.vertices[0], c.vertices[1]}, true);
-    run("Set Dirichlet");
-    select({c.vertices[0], c.vertices[1]}, false);
-    return c;
-  }
-  // The solver to its steady state with that decay: the faster the decay, the lower the right end.
-  void solve(const QString& decay)
-  {
-    define("Diffusion Derivs", "Decay Constant", decay);
-    define("Morphogen Solver", "Dt", "1");
-    define("Morphogen Solver", "Step", "10");
-    define("Morphogen Solver", "Converge Threshold", "1e-6");
-    run("Morphogen Solver");
-  }
-};
-
-}
 
 TEST_F(ModelWindow, TheSignalOfARunIsOfferedAndDrawnThroughItsRangeMap)
 {
@@ -157,4 +88,74 @@ TEST_F(ModelWindow, EachRunRefitsTheColourBarAndARangeSetByHandStays)
   solve("0.04");
   EXPECT_EQ(mesh.signalBounds("Morphogen"), (Vector<2, double>(0, 2)));
   EXPECT_EQ(bar(), (Vector<2, double>(0, 2)));
+}
+
+// A run that ends early, stopped on its way or diverging, leaves a range the program fitted to the
+// program: the stopped run shows its last values with the bar over them, and the next run fits the
+// bar to the state it reaches.
+TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
+{
+  struct Case {
+    const char* what;
+    const char* method;
+    const char* dt;
+    bool stopped;  // else it diverges
+  };
+  // Steps that never count as converged: the run goes on until it is stopped or diverges.
+  const Case cases[] = {
+    {"stopped", "Backward Euler", "0.01", true},
+    {"diverged", "Euler", "1000", false},
+  };
+  Mesh& mesh = *data->mesh;
+  const Cells c = elementStrip(triangleStrip(6, 3));
+  ASSERT_FALSE(HasFailure());
+  const auto bar = [&] { return mesh.signalColorMap("Morphogen").channels.at(0).bounds; };
+  // The values fall from the held end to the other.
+  const auto range = [&] {
+    const auto& values = mesh.signalAttr<double>("Morphogen");
+    return Vector<2, double>(values[c.vertices.back()], values[c.vertices[0]]);
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    solve("0.2");
+    ASSERT_EQ(mesh.signal(), "Morphogen");
+
+    define("Diffusion Derivs", "Decay Constant", "0.04");
+    define("Morphogen Solver", "Method", k.method);
+    define("Diffusion Derivs", "Solver Method", k.method);
+    define("Morphogen Solver", "Dt", k.dt);
+    define("Morphogen Solver", "Step", k.dt);
+    define("Morphogen Solver", "Converge Threshold", "0");
+    const QString solver = path("Morphogen Solver");
+    ASSERT_TRUE(w->launchProcess(solver, processes[solver].parms, Process::run_action, true));
+    if(k.stopped) {
+      // Past the first refresh, which names the step in the status bar, and some steps on; the
+      // mesh is the worker's until the run ends.
+      const Process* running = VexolithTestAccess::thread(*w)->process();
+      ASSERT_TRUE(waitFor([&] { return w->statusBar()->currentMessage().startsWith(solver + ": step"); }));
+      const unsigned shown = running->stepsDone();
+      ASSERT_TRUE(waitFor([&] { return running->stepsDone() > shown + 3; }));
+      w->findChild<QToolButton*>("progressStop")->click();
+    }
+    ASSERT_TRUE(waitIdle());
+    if(k.stopped) {
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Cancelled: " + solver));
+      EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      EXPECT_EQ(bar(), range()) << "the bar over the values the run stopped at";
+    } else {
+      ASSERT_EQ(boxes.texts.size(), 1);
+      EXPECT_TRUE(boxes.texts.front().contains("diverged")) << boxes.texts.front().toStdString();
+      boxes.texts.clear();
+      boxes.titles.clear();
+    }
+
+    // A run to another steady state: the bar spans it.
+    define("Morphogen Solver", "Method", "Backward Euler");
+    define("Diffusion Derivs", "Solver Method", "Backward Euler");
+    solve("0.04");
+    EXPECT_GT(range()[0], 0.01);
+    EXPECT_EQ(bar(), range());
+    EXPECT_EQ(mesh.signalBounds("Morphogen"), bar());
+  }
 }

@@ -21,6 +21,18 @@ protected:
   {
     WindowTest::SetUp();
     Colors::instance()->setColor(Colors::Background, background);
+    openWindow();
+  }
+  void TearDown() override
+  {
+    w.reset();
+    WindowTest::TearDown();
+  }
+
+  // A new window in place of the test's, as a new start of the program gives.
+  void openWindow()
+  {
+    w.reset();
     w = makeWindow(libraries);
     viewer = VexolithTestAccess::ui(*w).Viewer;
     // Software rendering pays for each of the 100 depth peels at every repaint; the scenes here
@@ -31,11 +43,6 @@ protected:
     for(int i = 0; i < 50 && !viewer->isValid(); ++i)
       QApplication::processEvents();
     ASSERT_TRUE(viewer->isValid());
-  }
-  void TearDown() override
-  {
-    w.reset();
-    WindowTest::TearDown();
   }
 
   // Lets the event loop run until the worker's run has completed and the window has refreshed.

@@ -57,6 +57,16 @@ inline bool waitIdle(Vexolith& w, int ms = 30000)
   return !VexolithTestAccess::thread(w);
 }
 
+// Lets the event loop run until the condition holds or ms have passed; whether it holds.
+template <typename F> bool waitFor(F condition, int ms = 20000)
+{
+  QElapsedTimer t;
+  t.start();
+  while(!condition() && t.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return condition();
+}
+
 // Answers every question with a fixed button and records what was asked.
 class RecordingBoxes : public MessageBoxes {
 public:

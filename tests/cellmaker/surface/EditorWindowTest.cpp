@@ -11,7 +11,6 @@
 #include "data/Stack.h"
 #include "draw/ImgData.h"
 
-#include <QElapsedTimer>
 #include <QGLViewer/camera.h>
 #include <QGLViewer/manipulatedFrame.h>
 
@@ -74,15 +73,6 @@ private:
   int (*_sync)(Display*, Bool) = nullptr;
   int (*_fake)(Display*, unsigned, Bool, unsigned long) = nullptr;
 };
-
-template <typename F> bool waitFor(F&& done, int ms = 10000)
-{
-  QElapsedTimer t;
-  t.start();
-  while(!done() && t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
 
 class EditorWindow : public ToolWindowFixture {};
 

@@ -193,6 +193,37 @@ TEST(MeshFile, EarlierFileOpensAndSavesTheSameBytes)
   EXPECT_TRUE(saved(mesh) == kept);
 }
 
+// What each render group showed comes back with the file; a file without that record (an older
+// writer's, or one of a later version's chunk renamed so that nothing knows it) opens all the same,
+// its groups with no choice.
+TEST(MeshFile, WhatTheGroupsShowedIsReopenedAndAReaderWithoutItOpensTheRest)
+{
+  Mesh original("Stack1");
+  fillMesh(original);
+  vlt::CCDrawParms& dp = original.drawParms("Surface");
+  using Choice = std::pair<const char*, const char*>;
+  for(const auto& [group, choice] : {Choice{"Faces", "Curvature"}, Choice{"Vertices", "Vertices"}}) {
+    dp.renderChoice(group, choice);
+    dp.setRenderChoice(group, choice);
+  }
+  QByteArray file = saved(original);
+  ASSERT_GT(chunkBody(file, "SHOW"), 0);
+
+  Mesh reread("Stack1");
+  ASSERT_TRUE(readBytes(reread, file)) << reread.lastError().toStdString();
+  EXPECT_EQ(reread.drawParms("Surface").currentRenderChoice("Faces"), "Curvature");
+  EXPECT_EQ(reread.drawParms("Surface").currentRenderChoice("Vertices"), "Vertices");
+  EXPECT_TRUE(reread.drawParms("Volumes").currentRenderChoice("Faces").isEmpty());
+  EXPECT_TRUE(saved(reread) == file);
+
+  file.replace(chunkBody(file, "SHOW") - 12, 4, "XXXX");
+  Mesh older("Stack1");
+  ASSERT_TRUE(readBytes(older, file)) << older.lastError().toStdString();
+  expectSameComplexes(original, older);
+  EXPECT_TRUE(older.drawParms("Surface").currentRenderChoice("Faces").isEmpty());
+  EXPECT_EQ(older.signal(), "Curvature");
+}
+
 TEST(MeshFile, TransformWritesWorldPositionsAndReadsThemBack)
 {
   vlt::Stack stack("Stack1");
