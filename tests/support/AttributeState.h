@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace vlt::test {
@@ -28,8 +29,8 @@ inline AttributeState attributeState(const Attributes& store)
   return s;
 }
 
-// The names that were added, went, or whose count or payload differs.
-inline QStringList changedAttributes(const AttributeState& before, const AttributeState& after)
+// The names that were added, went, or whose count or payload differs ("added X, changed Y"), or "".
+inline std::string changedAttributes(const AttributeState& before, const AttributeState& after)
 {
   QStringList changed;
   for(const auto& [name, entry] : after) {
@@ -42,7 +43,7 @@ inline QStringList changedAttributes(const AttributeState& before, const Attribu
   for(const auto& entry : before)
     if(after.count(entry.first) == 0)
       changed << "gone " + entry.first;
-  return changed;
+  return changed.join(", ").toStdString();
 }
 
 }

@@ -283,7 +283,7 @@ TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
     }
     EXPECT_EQ(thrown, diverged);
     EXPECT_GT(steps, 0);  // the run had shown its outputs before it failed
-    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), QStringList());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(drawn.isChanged(CCDrawParms::Positions));
     EXPECT_TRUE(drawn.isChanged(CCDrawParms::Properties));
     // What the providers bound went with the maps the run made.

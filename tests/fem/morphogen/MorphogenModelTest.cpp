@@ -243,7 +243,7 @@ TEST_F(Model, ADivergingRunLeavesEveryAttributeAsItWas)
               "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a number); try a "
               "smaller Dt");
     EXPECT_GT(solver->stepsDone(), 0u);  // the run had shown its field before it failed
-    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), QStringList());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(mesh->drawParms("FEM").isChanged(CCDrawParms::Properties));
   }
 }
