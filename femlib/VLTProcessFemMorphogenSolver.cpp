@@ -302,7 +302,8 @@ bool FemMorphogenSolver::initialize(QWidget*)
     derivsProcesses(*this, providers, [&](FemMorphogenSolverDerivs& provider) {
       // A provider that declares "Solver Method" must be written for the solver's method.
       if(provider.parmNames().contains("Solver Method") && provider.parm("Solver Method") != parm("Method")) {
-        std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString() << std::endl;
+        std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString()
+                  << std::endl;
         throw QString("%1::initialize Solver method needs to coincide with Solver Method specified in Derivatives")
             .arg(name());
       }
