@@ -1,7 +1,7 @@
 // A model run from the main window (the FEM model's morphogen solver, added as with
 // --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
-// with the colour bar, which follows each later run unless its range was set by hand, and the
-// status bar tells how far the run came.
+// with the colour bar, which follows each later run unless its range was set by hand, the status
+// bar tells how far the run came, and a run that diverges is drawn as the mesh it left as it was.
 #include "MeshWindowFixture.h"
 
 #include "core/ProcessDefinition.h"
