@@ -298,25 +298,28 @@ bool FemMorphogenSolver::initialize(QWidget*)
     throw QString("%1::initialize Failed to get cell complex").arg(name());
   cs = &mesh->ccStructure(ccName);
 
-  derivsProcesses(*this, providers, [&](FemMorphogenSolverDerivs& provider) {
-    // A provider that declares "Solver Method" must be written for the solver's method.
-    if(provider.parmNames().contains("Solver Method") && provider.parm("Solver Method") != parm("Method")) {
-      std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString() << std::endl;
-      throw QString("%1::initialize Solver method needs to coincide with Solver Method specified in Derivatives")
-          .arg(name());
-    }
-    provider.initialize(*mesh);
+  watchedInitialize(*this, *mesh, [&] {
+    derivsProcesses(*this, providers, [&](FemMorphogenSolverDerivs& provider) {
+      // A provider that declares "Solver Method" must be written for the solver's method.
+      if(provider.parmNames().contains("Solver Method") && provider.parm("Solver Method") != parm("Method")) {
+        std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString()
+                  << std::endl;
+        throw QString("%1::initialize Solver method needs to coincide with Solver Method specified in Derivatives")
+            .arg(name());
+      }
+      provider.initialize(*mesh);
+    });
+
+    visualize = nullptr;
+    const QString visualizeName = parm("Visualize Process");
+    if(!visualizeName.isEmpty() && !getProcess(visualizeName, visualize))
+      throw QString("%1::initialize Unable to make visualize: %2").arg(name(), visualizeName);
+
+    derivs.assign(providers.begin(), providers.end());
+    initSolver(cs);
+    if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
+      throw QString("%1::initialize nothing to solve: no element in %2").arg(name(), ccName);
   });
-
-  visualize = nullptr;
-  const QString visualizeName = parm("Visualize Process");
-  if(!visualizeName.isEmpty() && !getProcess(visualizeName, visualize))
-    throw QString("%1::initialize Unable to make visualize: %2").arg(name(), visualizeName);
-
-  derivs.assign(providers.begin(), providers.end());
-  initSolver(cs);
-  if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
-    throw QString("%1::initialize nothing to solve: no element in %2").arg(name(), ccName);
   ready = true;
   return true;
 }
@@ -364,7 +367,9 @@ bool FemMorphogenSolver::step()
   try {
     std::tie(xNorm, dxNorm) = solveAndMeasure();  // nothing unless "Dt" and "Step" are above 0
   } catch(...) {
-    // The field may have changed; a diverging run has put back the one it began with.
+    // The field may have changed; a diverging run has put back the mesh it began with.
+    if(putBackAndDrawn(*this, *mesh))
+      ready = false;
     mesh->updateProperties(ccName);
     throw;
   }
@@ -378,6 +383,7 @@ bool FemMorphogenSolver::step()
 
 bool FemMorphogenSolver::finalize(QWidget*)
 {
+  endRun();
   deallocateDistObjects();
   providers.clear();
   ready = false;

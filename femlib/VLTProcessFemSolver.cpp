@@ -21,20 +21,22 @@ bool FemSolver::initialize(QWidget*)
   ccName = parmCCName(*mesh);
   cs = &mesh->ccStructure(ccName);
 
-  derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });
+  watchedInitialize(*this, *mesh, [&] {
+    derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });
 
-  stressStrain = nullptr;
-  const QString stressStrainName = parm("Stress-Strain");
-  if(!stressStrainName.isEmpty()) {
-    stressStrain = getProcess(stressStrainName);
-    if(!stressStrain)
-      throw QString("%1::initialize Unable to make stress/strain process: %2").arg(name(), stressStrainName);
-  }
+    stressStrain = nullptr;
+    const QString stressStrainName = parm("Stress-Strain");
+    if(!stressStrainName.isEmpty()) {
+      stressStrain = getProcess(stressStrainName);
+      if(!stressStrain)
+        throw QString("%1::initialize Unable to make stress/strain process: %2").arg(name(), stressStrainName);
+    }
 
-  derivs.assign(femDerivs.begin(), femDerivs.end());
-  initSolver(cs);
-  if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
-    throw QString("%1::initialize nothing to solve: no element or load in %2").arg(name(), ccName);
+    derivs.assign(femDerivs.begin(), femDerivs.end());
+    initSolver(cs);
+    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
+      throw QString("%1::initialize nothing to solve: no element or load in %2").arg(name(), ccName);
+  });
   ready = true;
   return true;
 }
@@ -53,7 +55,9 @@ bool FemSolver::step()
   try {
     std::tie(xNorm, dxNorm) = solveAndMeasure();  // no run unless "Dt" and "Step" are above 0
   } catch(...) {
-    // The positions may have changed; a diverging run has put back those it began with.
+    // The positions may have changed; a diverging run has put back the mesh it began with.
+    if(putBackAndDrawn(*this, *mesh))
+      ready = false;
     mesh->updatePositions(ccName);
     throw;
   }
@@ -67,6 +71,7 @@ bool FemSolver::step()
 
 bool FemSolver::finalize(QWidget*)
 {
+  endRun();
   deallocateDistObjects();
   femDerivs.clear();
   stressStrain = nullptr;

@@ -1,11 +1,13 @@
 #include "data/Attributes.h"
 
 #include "base/Environment.h"
+#include "data/AttrCheckpoint.h"
 
 #include <QRegExp>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vlt {
@@ -21,7 +23,12 @@ void Attributes::AttributeBase::clear() {}
 
 Attributes::Attributes() = default;
 
-Attributes::~Attributes() = default;
+Attributes::~Attributes()
+{
+  std::unique_lock<std::shared_mutex> lock(checkpointLock);
+  if(AttrCheckpoint* open = checkpoint.exchange(nullptr))
+    open->storeGone();
+}
 
 QStringList Attributes::attrList(const QString& pattern) const
 {
@@ -50,6 +57,7 @@ std::size_t Attributes::size(const QString& name) const
 
 void Attributes::erase(const QString& name)
 {
+  beforeChange(name);
   attrObjects.erase(name);
   attrBytes.erase(name);
   saveRequired.erase(name);
@@ -58,6 +66,11 @@ void Attributes::erase(const QString& name)
 
 void Attributes::clear()
 {
+  {
+    std::unique_lock<std::shared_mutex> lock(checkpointLock);
+    if(AttrCheckpoint* open = checkpoint.exchange(nullptr))
+      open->storeGone();
+  }
   // A map frees its entries one at a time, so a mesh's large maps are freed side by side.
   constexpr std::size_t LargeMap = std::size_t(1) << 16;
   std::vector<std::unique_ptr<AttributeBase>> large;
@@ -95,6 +108,13 @@ bool Attributes::savePayload(const QString& name, QByteArray& bytes) const
   if(kept != failed.end() && !kept->second.bytes.isEmpty() && bytes == kept->second.emptied)
     bytes = kept->second.bytes;
   return true;
+}
+
+void Attributes::handToCheckpoint(const QString& name)
+{
+  std::shared_lock<std::shared_mutex> lock(checkpointLock);
+  if(AttrCheckpoint* open = checkpoint.load(std::memory_order_acquire))
+    open->keep(name);
 }
 
 void Attributes::restoreFailed(const QString& name)

@@ -16,11 +16,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <iostream>
 #include <memory>
+#include <shared_mutex>
+#include <vector>
 
 namespace vlt {
+
+class AttrCheckpoint;
 
 // The named attribute maps of a mesh. Attributes read from a mesh file wait as raw payload bytes
 // and are decoded the first time a process asks for the name with a key and a value type.
@@ -44,6 +49,11 @@ public:
     virtual void clear();
     virtual std::size_t size() const = 0;
     virtual AttrMapBase* attrMapBase() = 0;
+    // A copy under the same name: the entries and the default.
+    virtual std::unique_ptr<AttributeBase> copy() const = 0;
+    // Takes the entries and the default of kept, an attribute of the same types, in place: the
+    // values of keys both hold keep their addresses. False, changing nothing, for other types.
+    virtual bool restore(const AttributeBase& kept) = 0;
 
     const QString& name() const { return _name; }
 
@@ -61,6 +71,28 @@ public:
     void clear() override { _map.clear(); }
     std::size_t size() const override { return _map.size(); }
     AttrMapBase* attrMapBase() override { return &_map; }
+    std::unique_ptr<AttributeBase> copy() const override
+    {
+      auto made = std::make_unique<Attribute>(name());
+      made->_map = _map;
+      return made;
+    }
+    bool restore(const AttributeBase& kept) override
+    {
+      const auto* from = dynamic_cast<const Attribute*>(&kept);
+      if(!from)
+        return false;
+      std::vector<K> added;
+      for(const auto& entry : _map)
+        if(from->_map.count(entry.first) == 0)
+          added.push_back(entry.first);
+      for(const K& key : added)
+        _map.erase(key);
+      for(const auto& entry : from->_map)
+        _map[entry.first] = entry.second;
+      _map.defaultVal() = from->_map.defaultVal();
+      return true;
+    }
 
     // Decodes a payload into the map (merging: present keys not in the payload stay) and takes
     // its default. Never throws: a failure is reported on standard output and gives false, with
@@ -116,6 +148,15 @@ public:
   AttrMap<QString, bool> saveRequired;
 
 private:
+  friend class AttrCheckpoint;
+  // Hands the open checkpoint, if any, the name before its map is handed out or erased.
+  void beforeChange(const QString& name)
+  {
+    if(checkpoint.load(std::memory_order_acquire))
+      handToCheckpoint(name);
+  }
+  void handToCheckpoint(const QString& name);
+
   // What is kept of a payload that failed to decode: its bytes, and the payload of the emptied
   // attribute, which tells later whether anything changed since.
   struct FailedPayload {
@@ -130,6 +171,9 @@ private:
   void finishDecode(const QString& name, AttributeBase& attr, QByteArray& pending, bool ok);
 
   AttrMap<QString, FailedPayload> failed;
+  // The open checkpoint; the lock keeps it from closing while the store hands it a name.
+  std::atomic<AttrCheckpoint*> checkpoint{nullptr};
+  std::shared_mutex checkpointLock;
 };
 
 template <typename K, typename V>
@@ -143,6 +187,7 @@ AttrMap<K, V>& Attributes::attrMap(const QString& name, bool saveRequired)
   if(!attr) {
     if(slot) {
       std::cerr << "Warning, changing type for attribute: " << name << std::endl;
+      beforeChange(name);
       restoreFailed(name);
     }
     auto made = std::make_unique<Attribute<K, V>>(name);
@@ -156,6 +201,7 @@ AttrMap<K, V>& Attributes::attrMap(const QString& name, bool saveRequired)
     const bool ok = attr->read(pending, parallel, name);
     finishDecode(name, *attr, pending, ok);
   }
+  beforeChange(name);
 
   if(saveRequired)
     this->saveRequired[name] = true;

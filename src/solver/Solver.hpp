@@ -18,6 +18,7 @@
 #include "base/StringParsers.h"
 #include "cc/CCConvert.h"
 #include "cc/CCStructure.h"
+#include "data/AttrCheckpoint.h"
 #include "data/AttrMap.h"
 #include "geom/Matrix.h"
 #include "geom/Vector.h"
@@ -140,10 +141,24 @@ public:
   // converge in N steps ...". initSolver and a converged step begin a new run.
   bool convergenceTest(double threshold, double xNorm, double dxNorm);
   // Hands the providers back the values they had when the first solve() since initSolver began,
-  // so that a diverging run moves nothing, and throws "<name>::step The solution diverged (the
-  // norm is not a number); try a smaller Dt" ("Max Dt" for "Adaptive Euler", whose step grows
-  // from "Dt" up to it).
+  // puts back the attribute store the run watches (watchRun), so that a diverging run moves
+  // nothing, and throws "<name>::step The solution diverged (the norm is not a number); try a
+  // smaller Dt" ("Max Dt" for "Adaptive Euler", whose step grows from "Dt" up to it).
   [[noreturn]] void diverged();
+  // A solver process opens the watch of the mesh's attributes at the start of its initialize,
+  // before its providers look up their maps, and ends it at its finalize or when initialize
+  // fails. Every map the run asks for meanwhile is copied at the first request (AttrCheckpoint),
+  // except those named in skip, which the providers' values restore; a diverging run puts the
+  // copies back and erases the names the run made.
+  void watchRun(Attributes& store, const QStringList& skip)
+  {
+    runStart = std::make_unique<AttrCheckpoint>(store, skip);
+    putBack = false;
+  }
+  void endRun() { runStart.reset(); }
+  // Whether diverged() put the watched store back: maps the providers bound may be gone, so the
+  // process must initialize again before it steps, and the mesh must be drawn anew.
+  bool runPutBack() const { return putBack; }
   // solve() and the norms of its change and of the derivative after it (X Norm, Dx Norm); a norm
   // that is no number ends the run through diverged().
   std::pair<double, double> solveAndMeasure();
@@ -270,6 +285,8 @@ protected:
 private:
   // The values at the start of the first solve() since initSolver, in graph vertex order.
   std::vector<V> startValues;
+  std::unique_ptr<AttrCheckpoint> runStart;
+  bool putBack = false;
   // The run of convergenceTest.
   unsigned runSteps = 0, stalledSteps = 0;
   double lowestResidual = std::numeric_limits<double>::infinity();
@@ -595,6 +612,11 @@ template <typename V> void Solver<V>::diverged()
   if(startValues.size() == vertices.size()) {
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { d.x = startValues[i]; });
     setValuesAll(vertexAttr);
+  }
+  // After the values: the store's put-back may erase maps that the providers write them into.
+  if(runStart) {
+    putBack = runStart->restore();
+    runStart.reset();
   }
   throw QString("%1::step The solution diverged (the norm is not a number); try a smaller %2")
       .arg(name(), method == AdaptiveEuler ? "Max Dt" : "Dt");

@@ -1,7 +1,7 @@
 // A model run from the main window (the FEM model's morphogen solver, added as with
 // --addlibrary): the signal it writes is offered in the face choices, drawn through its range map
-// with the colour bar, which follows each later run unless its range was set by hand, and the
-// status bar tells how far the run came.
+// with the colour bar, which follows each later run unless its range was set by hand, the status
+// bar tells how far the run came, and a run that diverges is drawn as the mesh it left as it was.
 #include "ModelWindowFixture.h"
 
 #include "core/ProcessThread.h"
@@ -60,6 +60,56 @@ TEST_F(ModelWindow, TheSignalOfARunIsOfferedAndDrawnThroughItsRangeMap)
                 .match(status)
                 .hasMatch())
     << status.toStdString();
+}
+
+TEST_F(ModelWindow, ADivergingRunIsDrawnAsTheMeshItLeftAsItWas)
+{
+  Mesh& mesh = *data->mesh;
+  const Geometry g = triangleStrip(6, 3);
+  elementStrip(g);
+  ASSERT_FALSE(HasFailure());
+  lookDown(*viewer);
+  const auto squares = [&] {
+    QCoreApplication::processEvents();
+    const QImage img = viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    QStringList colours;
+    for(std::size_t k = 0; k < 6; ++k)
+      colours << img.pixelColor(squarePixel(*viewer, g, k)).name();
+    return colours;
+  };
+  const auto names = [&] {
+    QStringList l = mesh.attributes.attrList();
+    l.sort();
+    return l;
+  };
+  const QString path = Model + "Morphogen Solver";
+  // The labels of a fresh set-up, then the field of a good run under its colour bar.
+  for(const bool shownBefore : {false, true}) {
+    SCOPED_TRACE(shownBefore ? "after a good run" : "fresh set-up");
+    if(shownBefore) {
+      define("Morphogen Solver", "Method", "Backward Euler");
+      define("Diffusion Derivs", "Solver Method", "Backward Euler");
+      solve("0.04");
+      ASSERT_EQ(mesh.signal(), "Morphogen");
+    }
+    const QStringList before = names();
+    const QStringList drawn = squares();
+    const QString signal = mesh.signal();
+    // Explicit steps far beyond their stability, from a field that is no steady state of the decay.
+    define("Morphogen Solver", "Method", "Euler");
+    define("Diffusion Derivs", "Solver Method", "Euler");
+    define("Diffusion Derivs", "Decay Constant", "0.2");
+    define("Morphogen Solver", "Dt", "10");
+    define("Morphogen Solver", "Step", "10");
+    ASSERT_TRUE(w->launchProcess(path, processes[path].parms, Process::run_action, true));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(boxes.texts, QStringList(path + "::step The solution diverged (the norm is not a number); try a "
+                                              "smaller Dt"));
+    boxes.texts.clear();
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(mesh.signal(), signal);
+    EXPECT_EQ(squares(), drawn);
+  }
 }
 
 TEST_F(ModelWindow, EachRunRefitsTheColourBarAndARangeSetByHandStays)

@@ -3,6 +3,7 @@
 
 #include "FemModel.h"
 
+#include "AttributeState.h"
 #include "StderrCapture.h"
 #include "ThreadCount.h"
 #include "ThrownText.h"
@@ -230,6 +231,64 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
     }
     for(std::size_t v = 0; v < c.vertices.size(); ++v)
       EXPECT_EQ(positions()[v], expected[v]) << v;
+  }
+}
+
+TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
+{
+  const QString diverged = "Model/FEM Test/FEM Solver::step The solution diverged (the norm is not a number); try a "
+                           "smaller Dt";
+  struct Case {
+    const char* name;
+    bool material;  // else the run makes the material map at its first derivative
+    bool shownBefore;  // a good run showed stress and strain before
+  };
+  const Case cases[] = {
+      {"stress and strain shown by the failed run only", true, false},
+      {"stress and strain of a good run before", true, true},
+      {"without a material", false, false},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    const Cells c = membrane(plane(10, 10, 0.1, 0));
+    for(CCIndex f : c.faces) {
+      records<fem::Pressure>("Fem Pressure")[f].value = 0.5;
+      if(k.material)
+        records<fem::TransIsoMaterial>("TransIso Material")[f] = fem::TransIsoMaterial(100, 100, 0.3);
+    }
+    const ParmsSet shown(*solver, {{"Stress-Strain", "Model/FEM Test/Stress Strain"}, {"Method", "Euler"}});
+    StderrCapture err;
+    if(k.shownBefore) {
+      const ParmsSet small(*solver, {{"Dt", "1e-6"}});
+      ASSERT_TRUE(solver->initialize(nullptr));
+      for(int i = 0; i < 3; ++i)
+        solver->step();
+      ASSERT_TRUE(solver->finalize(nullptr));
+      ASSERT_TRUE(mesh->signalExists("Von Mises Stress"));
+    }
+    const AttributeState before = attributeState(mesh->attributes);
+
+    ASSERT_TRUE(solver->initialize(nullptr));
+    QString thrown;
+    int steps = 0;
+    CCDrawParms& drawn = mesh->drawParms("FEM");
+    try {
+      for(; steps < 10000; ++steps) {
+        drawn.takeChanges();
+        solver->step();
+      }
+    } catch(const QString& e) {
+      thrown = e;
+    }
+    EXPECT_EQ(thrown, diverged);
+    EXPECT_GT(steps, 0);  // the run had shown its outputs before it failed
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+    EXPECT_TRUE(drawn.isChanged(CCDrawParms::Positions));
+    EXPECT_TRUE(drawn.isChanged(CCDrawParms::Properties));
+    // What the providers bound went with the maps the run made.
+    EXPECT_EQ(thrownText([&] { solver->step(); }),
+              "Model/FEM Test/FEM Solver::step Solver not initialized, run initialize first");
   }
 }
 

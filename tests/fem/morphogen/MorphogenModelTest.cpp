@@ -6,6 +6,7 @@
 #include "DiffusionTetra4.h"
 #include "DiffusionTriangle3.h"
 
+#include "AttributeState.h"
 #include "ScaledNear.h"
 #include "StderrCapture.h"
 #include "ThreadCount.h"
@@ -213,6 +214,37 @@ TEST_F(Model, DivergingRunsLeaveTheFieldAsItWasAtTheStart)
     EXPECT_GT(solver->stepsDone(), 0u);  // the run had moved the field before it failed
     for(std::size_t i = 0; i < c.vertices.size(); ++i)
       EXPECT_EQ(concentration()[c.vertices[i]].value, start[i]) << i;
+  }
+}
+
+TEST_F(Model, ADivergingRunLeavesEveryAttributeAsItWas)
+{
+  // The visualiser's signal and axis: made by the failed run alone, or holding a good run's field.
+  for(const bool shownBefore : {false, true}) {
+    SCOPED_TRACE(shownBefore ? "after a good run" : "fresh set-up");
+    mesh->reset();
+    const Cells c = strip(4);
+    holdEnd(c, 0, 1);
+    StderrCapture err;
+    if(shownBefore) {
+      // Two steps on the way to the steady state, which the diverging run then leaves.
+      useMethod("Backward Euler");
+      EXPECT_EQ(thrownText([&] { EXPECT_EQ(solve(2), 3); }), "");
+      ASSERT_TRUE(solver->finalize(nullptr));
+      ASSERT_TRUE(mesh->signalExists("Morphogen"));
+    }
+    const AttributeState before = attributeState(mesh->attributes);
+    useMethod("Euler");
+    const ParmsSet parms(*solver, {{"Dt", "1"}, {"Step", "1"}});
+    EXPECT_EQ(thrownText([&] {
+                ASSERT_TRUE(solver->initialize(nullptr));
+                solver->run();
+              }),
+              "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a number); try a "
+              "smaller Dt");
+    EXPECT_GT(solver->stepsDone(), 0u);  // the run had shown its field before it failed
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+    EXPECT_TRUE(mesh->drawParms("FEM").isChanged(CCDrawParms::Properties));
   }
 }
 
