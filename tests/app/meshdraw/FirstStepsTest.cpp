@@ -158,3 +158,30 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   EXPECT_EQ(reopened.ccStructure(cc).cellsOfDimension(2).size(), faces);
   EXPECT_TRUE(reopened.signalExists("Morphogen"));
 }
+
+// The sample script's options print its usage or are refused, and either way no file is written:
+// a name that looks like an option is never taken for the output.
+TEST(SampleStackScript, OptionsPrintTheUsageOrAreRefusedAndWriteNothing)
+{
+  QTemporaryDir dir;
+  const struct {
+    QStringList args;
+    int code;
+    bool onError;  // the text is on standard error
+    const char* says;
+  } cases[] = {
+    {{"--help"}, 0, false, "usage: scripts/make-sample-stack [-h] [file]"},
+    {{"-h"}, 0, false, "usage: scripts/make-sample-stack [-h] [file]"},
+    {{"--size", "64"}, 2, true, "unrecognized arguments: --size"},
+    {{"--", "-dome.tif"}, 2, true, "the file name '-dome.tif' starts with '-'"},
+  };
+  for(const auto& c : cases) {
+    const test::OracleResult r = test::runPython("scripts/make-sample-stack", c.args, {}, 600000, dir.path());
+    if(r.code == 77)
+      GTEST_SKIP() << "python module missing: " << r.err.toStdString();
+    const std::string args = c.args.join(" ").toStdString();
+    EXPECT_EQ(r.code, c.code) << args << ": " << r.err.toStdString();
+    EXPECT_TRUE((c.onError ? r.err : r.out).contains(c.says)) << args << ": " << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList()) << args;
+  }
+}
