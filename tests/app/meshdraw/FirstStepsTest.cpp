@@ -94,6 +94,8 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   ASSERT_FALSE(verticesRow->ui.visibleName->isChecked());
   verticesRow->ui.visibleName->click();
   ASSERT_TRUE(mesh.drawParms(cc).isGroupVisible("Vertices"));
+  // Two drags up through the middle of the view, each turning the dome by 45 degrees about the
+  // screen's horizontal axis.
   const int cx = viewer->width() / 2, cy = viewer->height() / 2, turn = int(0.383 * viewer->height());
   for(int k = 0; k < 2; ++k) {
     send(QEvent::MouseButtonPress, {cx, cy + turn}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -106,8 +108,8 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   ASSERT_EQ(viewer->guiAction, VexolithViewer::RectSelectVertices);
   const auto pixel = [&](CCIndex v, double down) {
     const Vector<3, double> p = mesh.indexAttr()[v].pos;
-    const qglviewer::Vec w = data->stackFrame().inverseCoordinatesOf(qglviewer::Vec(p[0], p[1], p[2] - down));
-    return pixelOf(*viewer, w.x, w.y, w.z);
+    const qglviewer::Vec world = data->stackFrame().inverseCoordinatesOf(qglviewer::Vec(p[0], p[1], p[2] - down));
+    return pixelOf(*viewer, world.x, world.y, world.z);
   };
   const QPoint crown = pixel(apex, 0), shoulder = pixel(apex, 4);
   // 60 µm either side of the crown, from above it down to 4 µm below.
@@ -122,9 +124,8 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   ASSERT_GT(held, 10u);
   statuses.clear();
   run("Model/FEM Morphogen/Set Dirichlet");
-  EXPECT_TRUE(statuses.contains(QString("Model/FEM Morphogen/Set Dirichlet::run Dirichlet conditions set for %1 vertices")
-                                  .arg(held)))
-    << statuses.join("\n").toStdString();
+  const QString holds = QString("Model/FEM Morphogen/Set Dirichlet::run Dirichlet conditions set for %1 vertices");
+  EXPECT_TRUE(statuses.contains(holds.arg(held))) << statuses.join("\n").toStdString();
   set("Model/FEM Morphogen/Diffusion Derivs", "Decay Constant", "0.01");
   set("Model/FEM Morphogen/Morphogen Solver", "Dt", "10");
   set("Model/FEM Morphogen/Morphogen Solver", "Step", "10");
@@ -181,7 +182,9 @@ TEST(SampleStackScript, OptionsPrintTheUsageOrAreRefusedAndWriteNothing)
       GTEST_SKIP() << "python module missing: " << r.err.toStdString();
     const std::string args = c.args.join(" ").toStdString();
     EXPECT_EQ(r.code, c.code) << args << ": " << r.err.toStdString();
-    EXPECT_TRUE((c.onError ? r.err : r.out).contains(c.says)) << args << ": " << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList()) << args;
+    EXPECT_TRUE((c.onError ? r.err : r.out).contains(c.says))
+      << args << ": " << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+      << args;
   }
 }
