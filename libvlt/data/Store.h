@@ -111,6 +111,8 @@ public:
   bool needsTransferFctFit() const { return _fitTransferFct && _fitStale; }
   // True once a map was set with setTransferFct.
   bool transferFctSet() const { return !_fitTransferFct; }
+  // Drops a map that was set: the display fits one to the voxels again, as before any was set.
+  void unsetTransferFct() { _fitTransferFct = _fitStale = true; }
   void fitTransferFct();
 
   // Copies the settings (flags, display values, file name), never the voxels nor the transfer

@@ -12,6 +12,16 @@
 
 namespace vlt {
 
+namespace {
+
+// What tells one file in a store from another: its name, the voxel counts and the voxel size.
+QString shownData(const Store& store)
+{
+  return store.file() + '\n' + stackSizeText(store.stackSize(), store.stackStep());
+}
+
+}
+
 StoreWidget::StoreWidget(QWidget* parent) : QWidget(parent), _editor(this)
 {
   ui.setupUi(this);
@@ -56,7 +66,8 @@ void StoreWidget::setStore(const QString& stackName, const QString& storeName)
   }
   _storeName = storeName;
   Store* t = store();
-  const bool same = sameNames && s == _shownStack && t == _shownStore;
+  // The same store holding another file (opened into it, or resized) is shown anew too.
+  const bool same = sameNames && s == _shownStack && t == _shownStore && t && shownData(*t) == _shownData;
   _shownStack = s;
   _shownStore = t;
   if(t && !same)
@@ -83,8 +94,10 @@ void StoreWidget::reload()
     ui.brightness->setValue(int(t->brightness * 10000.0));
   if((t = store()))
     ui.opacity->setValue(int(t->opacity * 10000.0));
-  if((t = store()))
+  if((t = store())) {
     ui.stackSize->setText(stackSizeText(t->stackSize(), t->stackStep()));
+    _shownData = shownData(*t);
+  }
   if((t = store()))
     _editor.setTransferFunction(t->transferFct());
 }

@@ -59,6 +59,8 @@ private:
   // Which objects were shown last, to tell a new selection from the same one; never dereferenced.
   const void* _shownStack = nullptr;
   const void* _shownStore = nullptr;
+  // The file, voxel counts and voxel size shown last (shownData).
+  QString _shownData;
 };
 
 }

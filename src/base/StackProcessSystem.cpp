@@ -660,11 +660,16 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
     throw QString("StackOpen::Error:Invalid file type - %1").arg(fileName);
 
   setHighestLabel(stack, store);
+  const bool anotherFile = QFileInfo(store.file()).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath();
   // Only now, so that a failed open never points the store at a file it does not hold.
   store.setFile(fileName);
   store.setFloatMapping(floats);
   store.changed();
   store.markSaved();
+  // A map set for another file's values does not fit these; one set for this file (by a view
+  // that names it, or by the user before opening it again) stays.
+  if(anotherFile)
+    store.unsetTransferFct();
   setStatus(loadedStatus(stack, store, floats));
   return true;
 }

@@ -20,10 +20,11 @@ struct OracleResult {
   QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
-// Runs the script (path from the source root) with the arguments, `input` on its standard input.
-// A missing python gives code 77, a script that does not finish in time code -1.
+// Runs the script (path from the source root) with the arguments, `input` on its standard input,
+// in the working folder when one is given. A missing python gives code 77, a script that does not
+// finish in time code -1.
 inline OracleResult runPython(const QString& script, const QStringList& args, const QByteArray& input = QByteArray(),
-                              int timeoutMs = 600000)
+                              int timeoutMs = 600000, const QString& workingFolder = QString())
 {
   OracleResult r;
   if(!QFile::exists("/usr/bin/python3")) {
@@ -32,6 +33,8 @@ inline OracleResult runPython(const QString& script, const QStringList& args, co
     return r;
   }
   QProcess p;
+  if(!workingFolder.isEmpty())
+    p.setWorkingDirectory(workingFolder);
   p.start("/usr/bin/python3", QStringList{QString(VLT_SOURCE_DIR "/") + script} + args);
   if(!input.isEmpty())
     p.write(input);

@@ -1,6 +1,9 @@
 // The README's first steps through the main window: the sample stack opened, a surface made and
 // its signal projected, the morphogen model run on it, the view saved and opened again.
-#include "MeshWindowFixture.h"
+#include "../tools/ToolWindowFixture.h"
+#include "CCRenderGroupWidget.h"
+#include "CCViewWidget.h"
+#include "ImgDataWidget.h"
 #include "DialogDriver.h"
 #include "PythonOracle.h"
 
@@ -10,13 +13,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vlt;
 using namespace vlt::meshdraw;
 
 namespace {
 
-class FirstSteps : public MeshWindowFixture {
+class FirstSteps : public ToolWindowFixture {
 protected:
   FirstSteps() { libraries = QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}; }
 
@@ -78,14 +82,50 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   ASSERT_TRUE(waitIdle());
   const std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
   const auto height = [&](CCIndex v) { return mesh.indexAttr()[v].pos[2]; };
-  const double top = height(*std::max_element(vertices.begin(), vertices.end(),
-                                              [&](CCIndex a, CCIndex b) { return height(a) < height(b); }));
+  const auto byHeight = [&](CCIndex a, CCIndex b) { return height(a) < height(b); };
+  const CCIndex apex = *std::max_element(vertices.begin(), vertices.end(), byHeight);
+  const CCIndex bottom = *std::min_element(vertices.begin(), vertices.end(), byHeight);
+  const double top = height(apex);
+
+  // Main > Vertices ticked, the dome turned on its side by a left drag up the view, and an Alt-drag
+  // of "Rectangle Select Vertices" over its top.
+  CCRenderGroupWidget* verticesRow = ui.imgDataWidget->ui.ccViewWidget->renderGroups().value("Vertices");
+  ASSERT_NE(verticesRow, nullptr);
+  ASSERT_FALSE(verticesRow->ui.visibleName->isChecked());
+  verticesRow->ui.visibleName->click();
+  ASSERT_TRUE(mesh.drawParms(cc).isGroupVisible("Vertices"));
+  // Two drags up through the middle of the view, each turning the dome by 45 degrees about the
+  // screen's horizontal axis.
+  const int cx = viewer->width() / 2, cy = viewer->height() / 2, turn = int(0.383 * viewer->height());
+  for(int k = 0; k < 2; ++k) {
+    send(QEvent::MouseButtonPress, {cx, cy + turn}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, {cx, cy - turn}, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, {cx, cy - turn}, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);  // at rest: no spin
+    send(QEvent::MouseButtonRelease, {cx, cy - turn}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  }
+  ASSERT_LT(std::abs(viewer->QGLViewer::camera()->viewDirection().z), 0.05) << "the dome is seen from the side";
+  ui.actionRectSelectVertices->trigger();
+  ASSERT_EQ(viewer->guiAction, VexolithViewer::RectSelectVertices);
+  const auto pixel = [&](CCIndex v, double down) {
+    const Vector<3, double> p = mesh.indexAttr()[v].pos;
+    const qglviewer::Vec world = data->stackFrame().inverseCoordinatesOf(qglviewer::Vec(p[0], p[1], p[2] - down));
+    return pixelOf(*viewer, world.x, world.y, world.z);
+  };
+  const QPoint crown = pixel(apex, 0), shoulder = pixel(apex, 4);
+  // 60 µm either side of the crown, from above it down to 4 µm below.
+  const int up = crown.y() < shoulder.y() ? -1 : 1, wide = 15 * std::abs(shoulder.y() - crown.y());
+  drag({QPoint(crown.x() - wide, crown.y() + 20 * up), QPoint(crown.x() + wide, shoulder.y())});
   std::size_t held = 0;
   for(CCIndex v : vertices)
-    if(height(v) > top - 4)
-      mesh.indexAttr()[v].selected = true, ++held;
-  ASSERT_GT(held, 0u);
+    if(mesh.indexAttr()[v].selected) {
+      ++held;
+      EXPECT_GT(height(v), top - 5) << "only the top is held";
+    }
+  ASSERT_GT(held, 10u);
+  statuses.clear();
   run("Model/FEM Morphogen/Set Dirichlet");
+  const QString holds = QString("Model/FEM Morphogen/Set Dirichlet::run Dirichlet conditions set for %1 vertices");
+  EXPECT_TRUE(statuses.contains(holds.arg(held))) << statuses.join("\n").toStdString();
   set("Model/FEM Morphogen/Diffusion Derivs", "Decay Constant", "0.01");
   set("Model/FEM Morphogen/Morphogen Solver", "Dt", "10");
   set("Model/FEM Morphogen/Morphogen Solver", "Step", "10");
@@ -95,12 +135,8 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
     << w->statusBar()->currentMessage().toStdString();
   ASSERT_EQ(mesh.signal(), "Morphogen");
   const auto& morphogen = mesh.signalAttr<double>("Morphogen");
-  const CCIndex bottom = *std::min_element(vertices.begin(), vertices.end(),
-                                           [&](CCIndex a, CCIndex b) { return height(a) < height(b); });
-  EXPECT_NEAR(morphogen[*std::max_element(vertices.begin(), vertices.end(),
-                                          [&](CCIndex a, CCIndex b) { return height(a) < height(b); })],
-              1.0, 1e-9);
-  EXPECT_LT(morphogen[bottom], 1.0);
+  EXPECT_NEAR(morphogen[apex], 1.0, 1e-9);
+  EXPECT_LT(morphogen[bottom], 0.5) << morphogen[bottom];
 
   // 4. File > Save As: the view, and the new mesh under the name it offers.
   const std::size_t faces = cs.cellsOfDimension(2).size();
@@ -122,4 +158,33 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   ASSERT_EQ(reopened.ccNames(), QStringList{cc});
   EXPECT_EQ(reopened.ccStructure(cc).cellsOfDimension(2).size(), faces);
   EXPECT_TRUE(reopened.signalExists("Morphogen"));
+}
+
+// The sample script's options print its usage or are refused, and either way no file is written:
+// a name that looks like an option is never taken for the output.
+TEST(SampleStackScript, OptionsPrintTheUsageOrAreRefusedAndWriteNothing)
+{
+  QTemporaryDir dir;
+  const struct {
+    QStringList args;
+    int code;
+    bool onError;  // the text is on standard error
+    const char* says;
+  } cases[] = {
+    {{"--help"}, 0, false, "usage: scripts/make-sample-stack [-h] [file]"},
+    {{"-h"}, 0, false, "usage: scripts/make-sample-stack [-h] [file]"},
+    {{"--size", "64"}, 2, true, "unrecognized arguments: --size"},
+    {{"--", "-dome.tif"}, 2, true, "the file name '-dome.tif' starts with '-'"},
+  };
+  for(const auto& c : cases) {
+    const test::OracleResult r = test::runPython("scripts/make-sample-stack", c.args, {}, 600000, dir.path());
+    if(r.code == 77)
+      GTEST_SKIP() << "python module missing: " << r.err.toStdString();
+    const std::string args = c.args.join(" ").toStdString();
+    EXPECT_EQ(r.code, c.code) << args << ": " << r.err.toStdString();
+    EXPECT_TRUE((c.onError ? r.err : r.out).contains(c.says))
+      << args << ": " << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+      << args;
+  }
 }

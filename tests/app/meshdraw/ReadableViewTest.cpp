@@ -6,15 +6,21 @@
 #include "MeshDrawFixture.h"
 #include "PythonOracle.h"
 #include "ShownWindowFixture.h"
+#include "ImgDataWidget.h"
+#include "InrFile.h"
+#include "StoreWidget.h"
 
 #include "core/SetupProcess.h"
 #include "data/ColorMapLookup.h"
+#include "base/Units.h"
 #include "data/Store.h"
 #include "gui/ProcessDocsDialog.h"
 
 #include <QMouseEvent>
 #include <QOpenGLFunctions_3_0>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <set>
@@ -117,6 +123,68 @@ TEST_F(ReadableView, AStoreIsFirstShownOverItsOwnValuesAndKeepsAFunctionSetForIt
   main->changed();
   frame();
   EXPECT_EQ(main->transferFct(), red);
+}
+
+// File > Open of another file into the stack and store shown: the store panel shows the new
+// file's size and voxel size, and a function the user set for the old values gives way to the
+// display's fit of the new ones; one set for the new file stays when it is opened again.
+TEST_F(ReadableView, AnotherFileOpenedIntoTheShownStoreIsShownWithItsSizeAndItsOwnFunction)
+{
+  QTemporaryDir dir;
+  const QString first = dir.filePath("first.inr"), second = dir.filePath("second.inr");
+  std::vector<float> values(40 * 30 * 20);
+  for(std::size_t i = 0; i < values.size(); ++i)
+    values[i] = float(i % 1000);
+  test::writeFloatInr(first, 40, 30, 20, values, 0.617);
+  values.assign(64 * 64 * 64, 0.0f);
+  for(std::size_t i = 0; i < values.size(); ++i)
+    values[i] = float(5.43 * double(i % 4096) / 4095.0);
+  test::writeFloatInr(second, 64, 64, 64, values, 0.5);
+  Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
+  const auto fileOpen = [&](const QString& file) {
+    boxes.fileAnswers = {{file, QString()}};
+    ui.actionFileOpen->trigger();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    frame();
+  };
+  fileOpen(first);
+  Stack* stack = VexolithTestAccess::setup(*w)->getStack("", Process::CurrentStack);
+  ASSERT_NE(stack, nullptr);
+  Store* main = stack->getStore(Stack::MainStore, 0);
+  ASSERT_NE(main, nullptr);
+  ImgDataWidget& dock = *ui.imgDataWidget;
+  StoreWidget& panel = *dock.ui.storeWidget;
+  const int stackRow = dock.model().stackNames().indexOf(stack->name());
+  const int storeRow = dock.model().storeNames().value(stackRow).indexOf(Stack::MainStore);
+  ASSERT_GE(storeRow, 0);
+  const QModelIndex row = dock.model().index(storeRow, 0, dock.model().index(stackRow, 0));
+  dock.ui.imgDataTree->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+  ASSERT_EQ(panel.store(), main);
+  EXPECT_EQ(panel.ui.stackSize->text(), "40x30x20    0.617x0.617x0.617" + UM);
+
+  // A function of the user's own, from the store's colour-map editor.
+  const auto editColorMap = [&](const Color<float>& colour) {
+    QTimer::singleShot(0, &panel.editor(), [&] {
+      panel.editor().setPointColor(1, colour);
+      panel.editor().accept();
+    });
+    panel.ui.colorMap->click();
+  };
+  editColorMap({1, 0, 0, 1});
+  const TransferFunction red = main->transferFct();
+  ASSERT_TRUE(main->transferFctSet());
+
+  fileOpen(second);
+  ASSERT_EQ(stack->getStore(Stack::MainStore, 0), main);
+  EXPECT_EQ(panel.ui.stackSize->text(), "64x64x64    0.5x0.5x0.5" + UM);
+  EXPECT_NE(main->transferFct(), red) << "the function set for the old values is dropped";
+  EXPECT_EQ(main->transferFct(), main->rangeTransferFct()) << "fitted to the new values";
+
+  editColorMap({0, 1, 0, 1});
+  const TransferFunction green = main->transferFct();
+  fileOpen(second);
+  EXPECT_EQ(main->transferFct(), green) << "set for this file";
 }
 
 TEST_F(ReadableView, ASignalProjectedOnAnImportedSurfaceShowsItsColourBar)
