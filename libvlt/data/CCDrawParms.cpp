@@ -87,6 +87,9 @@ void CCDrawParms::showChoice(const QString& group, const QString& choice)
 {
   setGroupVisible(group, true);
   renderChoice(group, choice);
+  QStringList& listed = renderGroup(group).renderChoiceList;
+  if(!listed.contains(choice))
+    listed << choice;
   setRenderChoice(group, choice);
   changed(DrawChoices);
 }

@@ -119,8 +119,8 @@ public:
   // The render choice of that name, made with the defaults when new (the group too).
   RenderChoice& renderChoice(const QString& group, const QString& choice);
   // Draws the choice in the group from the next rebuild of the draw choices on, which it asks for:
-  // the group visible, the choice named and current. A signal or heat map that was not the mesh's
-  // current one has no render choice before that rebuild.
+  // the group visible, the choice named, listed in the group and current, so that the window's
+  // menus offer it before that rebuild.
   void showChoice(const QString& group, const QString& choice);
 
   // Makes the draw choice, or resets an existing one to a fresh record with these names.

@@ -380,6 +380,14 @@ private:
   void clipGrid(vlt::Clip* clip, bool on);
   void clipWidth(vlt::Clip* clip, int value);
   void drawScaleBar();
+  // The colour bar of the mesh's current choice: its range, label and colours.
+  struct ShownColorBar {
+    double vmin = 0.0, vmax = 1.0;
+    QString label;
+    std::vector<QColor> ramp;
+  };
+  // The bar the current complex's choice calls for, or none; reads the mesh and its maps.
+  std::optional<ShownColorBar> meshColorBar() const;
   void drawColorBar();
   void drawSurfaces(bool translucent);
   void drawCutSurface(bool translucent);
@@ -411,5 +419,8 @@ private:
   bool painting_ = false, composing_ = false;
   void setDrawing(bool& part, bool on);
   int grabbedLabel_ = 0;  // the other mesh's label taken by a grab-seed press, for its drag
+  // The colour bar of the last frame that could read the mesh; a frame drawn while a run's worker
+  // may write the mesh shows this one.
+  std::optional<ShownColorBar> shownColorBar_;
   QOpenGLFunctions_3_0* glFuncs_ = nullptr;  // this context's functions, once set up
 };

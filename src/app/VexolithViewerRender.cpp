@@ -534,24 +534,18 @@ const vlt::ColorMap* choiceColorMap(vlt::Mesh& mesh, vlt::CCDrawParms& dp, const
 
 // One colour bar: that of the first visible group of the current complex whose current choice is
 // drawn through a range colour map.
-void VexolithViewer::drawColorBar()
+std::optional<VexolithViewer::ShownColorBar> VexolithViewer::meshColorBar() const
 {
-  if(!imgDataMap) {
-    std::cerr << "VexolithViewer::drawColorBar Invalid pointer to vlt" << std::endl;
-    return;
-  }
-  if(!mainWindow)
-    return;
   vlt::ImgData* d = mainWindow->getImgData(mainWindow->currentStack());
   if(!d || !d->mesh)
-    return;
+    return std::nullopt;
   vlt::Mesh& mesh = *d->mesh;
   const QString cc = mesh.ccName();
   if(cc.isEmpty() || !mesh.exists(cc))
-    return;
+    return std::nullopt;
   vlt::CCDrawParms& dp = mesh.drawParms(cc);
   if(!dp.visible)
-    return;
+    return std::nullopt;
   for(const QString& group : dp.groupList()) {
     if(!dp.isGroupVisible(group) || dp.renderChoiceList(group).isEmpty())
       continue;
@@ -566,21 +560,40 @@ void VexolithViewer::drawColorBar()
       const vlt::ColorMap::ChannelMap& channel = map->channels[k];
       if(!channel.visible)
         continue;
+      ShownColorBar bar;
+      bar.vmin = channel.bounds[0];
+      bar.vmax = channel.bounds[1];
+      bar.label = channel.label.isEmpty() ? channel.name : channel.label;
       // The colours the map gives along the channel's range, so that a map without a colour list
       // of its own (a grey ramp) shows its bar too.
-      std::vector<QColor> ramp;
       const int steps = 64;
       for(int i = 0; i < steps; ++i) {
-        const double v = channel.bounds[0] + (channel.bounds[1] - channel.bounds[0]) * i / (steps - 1);
-        ramp.push_back(vlt::convertToQColor(vlt::getColorImpl(*map, unsigned(k), 1, &v)));
+        const double v = bar.vmin + (bar.vmax - bar.vmin) * i / (steps - 1);
+        bar.ramp.push_back(vlt::convertToQColor(vlt::getColorImpl(*map, unsigned(k), 1, &v)));
       }
-      vlt::ImgData::colorBar.setBounds(channel.bounds[0], channel.bounds[1]);
-      vlt::ImgData::colorBar.label = channel.label.isEmpty() ? channel.name : channel.label;
-      vlt::ImgData::colorBar.draw(this, ramp);
-      break;
+      return bar;
     }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void VexolithViewer::drawColorBar()
+{
+  if(!imgDataMap) {
+    std::cerr << "VexolithViewer::drawColorBar Invalid pointer to vlt" << std::endl;
     return;
   }
+  if(!mainWindow)
+    return;
+  // A run's worker may be writing the mesh and its colour maps: the bar stays as last read.
+  if(!mainWindow->workerRunsFree())
+    shownColorBar_ = meshColorBar();
+  if(!shownColorBar_)
+    return;
+  vlt::ImgData::colorBar.setBounds(shownColorBar_->vmin, shownColorBar_->vmax);
+  vlt::ImgData::colorBar.label = shownColorBar_->label;
+  vlt::ImgData::colorBar.draw(this, shownColorBar_->ramp);
 }
 
 void VexolithViewer::updateFBOTex(int w, int h, bool fast)

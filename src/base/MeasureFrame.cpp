@@ -95,11 +95,7 @@ void finishHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, in
 
 void showHeatMap(Mesh& mesh, const QString& cc, const QString& group, const QString& heat)
 {
-  CCDrawParms& draw = mesh.drawParms(cc);
-  draw.showChoice(group, heat);
-  QStringList& listed = draw.renderGroup(group).renderChoiceList;
-  if(!listed.contains(heat))
-    listed << heat;
+  mesh.drawParms(cc).showChoice(group, heat);
   mesh.setHeat(heat);
 }
 

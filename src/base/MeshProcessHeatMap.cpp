@@ -1,5 +1,7 @@
 #include "MeshProcessHeatMap.hpp"
 
+#include "MeasureFrame.hpp"
+
 #include "ui_HeatMapDialog.h"
 #include "ui_LoadHeatMap.h"
 
@@ -315,8 +317,7 @@ bool HeatMap::finalize(QWidget* parent)
     draw.setGroupVisible("Volumes", false);
   else if(_mesh->ccStructure(_ccName).maxDimension() > 2)
     draw.setGroupVisible("Faces", false);
-  draw.setGroupVisible(_renderGroup, true);
-  draw.setRenderChoice(_renderGroup, _outputHeat);
+  showHeatMap(*_mesh, _ccName, _renderGroup, _outputHeat);
   return true;
 }
 
@@ -357,14 +358,6 @@ void replaceHeatValues(AttrMap<int, double>& heat, const std::map<int, double>& 
   heat.clear();
   for(const auto& entry : values)
     heat[entry.first] = entry.second;
-}
-
-void showHeatOnFaces(Mesh& mesh, const QString& cc, const QString& heat)
-{
-  CCDrawParms& draw = mesh.drawParms(cc);
-  draw.setGroupVisible("Faces", true);
-  draw.setRenderChoice("Faces", heat);
-  mesh.setHeat(heat);
 }
 
 HeatMapScale::HeatMapScale(const Process& parent) : SignalProcess(parent)
@@ -435,7 +428,7 @@ bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
 bool HeatMapScale::finalize(QWidget* parent)
 {
   if(parent && _mesh && !_outputHeat.isEmpty())
-    showHeatOnFaces(*_mesh, _ccName, _outputHeat);
+    showHeatMap(*_mesh, _ccName, "Faces", _outputHeat);
   return true;
 }
 

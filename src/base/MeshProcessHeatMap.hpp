@@ -42,8 +42,6 @@ void changeMap(const AttrMap<int, double>& first, const AttrMap<int, double>& se
 
 // The heat map's entries replaced by `values`.
 void replaceHeatValues(AttrMap<int, double>& heat, const std::map<int, double>& values);
-// Shows the heat map on the faces of the complex and makes it the current heat.
-void showHeatOnFaces(Mesh& mesh, const QString& cc, const QString& heat);
 
 // "Mesh/Heat Map/Heat Map".
 class HeatMap : public SignalProcess {

@@ -1,5 +1,6 @@
 #include "MeshProcessHeatMapOperators.hpp"
 
+#include "MeasureFrame.hpp"
 #include "MeshProcessHeatMap.hpp"
 
 #include "ui_HeatMapCombineDialog.h"
@@ -362,7 +363,7 @@ bool HeatMapCombine::run(Mesh& mesh, const CCStructure& cs, const AttrMap<CCInde
 bool HeatMapCombine::finalize(QWidget* parent)
 {
   if(parent && _mesh && !_outputHeat.isEmpty()) {
-    showHeatOnFaces(*_mesh, _ccName, _outputHeat);
+    showHeatMap(*_mesh, _ccName, "Faces", _outputHeat);
     _mesh->updateProperties(_ccName);
   }
   return true;

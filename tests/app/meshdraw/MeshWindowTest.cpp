@@ -1,7 +1,7 @@
 // The main window's own refresh renders a labelled mesh, and its viewer shows it: label colours,
 // a signal through its colour map, and the colour bar of that map; a measure of 3D cells run from
 // the window drawn on the volumes with its bar; a labelled PLY file imported through the window
-// shows in its label colours.
+// shows in its label colours; a frame drawn during a run keeps the colour bar of the last refresh.
 #include "MeshWindowFixture.h"
 
 #include <QFile>
@@ -12,6 +12,7 @@
 #include "data/LabelColors.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+#include "draw/ImgData.h"
 
 #include <QThread>
 
@@ -54,6 +55,21 @@ public:
   }
 };
 VLT_REGISTER_PROCESS(HeldStoreWriter);
+
+// Sets the range of the mesh's signal "Area" on the worker, then holds until released.
+class HeldRangeWriter : public Process {
+public:
+  HeldRangeWriter(const Process& parent) : Process(parent) { setName("Tools/Test/Held Range Writer"); }
+  bool run() override
+  {
+    currentMesh()->setSignalBounds(Vector<2, double>(0.0, 5.0), "Area");
+    writerStarted = true;
+    while(!writerRelease)
+      QThread::msleep(2);
+    return true;
+  }
+};
+VLT_REGISTER_PROCESS(HeldRangeWriter);
 
 }
 
@@ -244,4 +260,39 @@ TEST_F(MeshWindow, AFrameDuringARunDoesNotReadTheStores)
   ASSERT_TRUE(waitIdle());
   viewer->grabFramebuffer();
   EXPECT_FALSE(store.wasChanged());
+}
+
+// The colour bar reads the mesh's maps only where the worker cannot write them: a frame drawn
+// during a run keeps the bar of the last refresh, and the run's end brings its range.
+TEST_F(MeshWindow, AFrameDuringARunKeepsTheColourBarOfTheLastRefresh)
+{
+  Mesh& mesh = *data->mesh;
+  const Geometry g = strip(3, 20);
+  const Cells c = buildComplex(mesh, g);
+  AttrMap<CCIndex, double>& area = mesh.signalAttr<double>("Area");
+  for(std::size_t k = 0; k < 3; ++k)
+    area[c.faces[k]] = 0.5 * double(k);
+  mesh.setSignal("Area");
+  makeRangeMap(mesh.signalColorMap("Area"), 1);
+  mesh.setSignalBounds(Vector<2, double>(0.0, 1.0), "Area");
+  mesh.updateAll("Mesh", true);
+  w->updateStateFromProcess(nullptr, false);
+  CCDrawParms& dp = mesh.drawParms("Mesh");
+  dp.setGroupVisible("Faces", true);
+  ASSERT_TRUE(dp.setRenderChoice("Faces", "Area"));
+  const auto barRange = [&] {
+    frame();
+    return std::make_pair(ImgData::colorBar.vmin, ImgData::colorBar.vmax);
+  };
+  ASSERT_EQ(barRange(), std::make_pair(0.0, 1.0));
+
+  writerStarted = false;
+  writerRelease = false;
+  ASSERT_TRUE(w->launchProcess("Tools/Test/Held Range Writer", {}, Process::run_action, true));
+  while(!writerStarted)
+    QThread::msleep(2);
+  EXPECT_EQ(barRange(), std::make_pair(0.0, 1.0));
+  writerRelease = true;
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(barRange(), std::make_pair(0.0, 5.0));
 }

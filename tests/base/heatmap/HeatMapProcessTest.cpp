@@ -66,8 +66,8 @@ TEST_F(HeatMapRun, RunsTheMeasureByItsPathBoundsAndShowsIt)
   EXPECT_EQ(mesh.heatBounds("Values", "Labels"), (Vector<2, double>(0.0, 7.0)));
   EXPECT_TRUE(meshes.mesh2.heatAttrList("Labels").isEmpty());
 
+  // The heat map has no render choice yet: showing it makes one, listed in its group at once.
   CCDrawParms& draw = mesh.drawParms("Mesh");
-  draw.renderChoice("Faces", "Values");
   draw.setGroupVisible("Volumes", true);
   process.finalize(nullptr);
   EXPECT_TRUE(mesh.heat().isEmpty());
@@ -77,15 +77,16 @@ TEST_F(HeatMapRun, RunsTheMeasureByItsPathBoundsAndShowsIt)
   EXPECT_TRUE(draw.isGroupVisible("Faces"));
   EXPECT_FALSE(draw.isGroupVisible("Volumes"));
   EXPECT_EQ(draw.currentRenderChoice("Faces"), "Values");
+  EXPECT_TRUE(draw.renderChoiceList("Faces").contains("Values"));
 
   // A 3D measure shows on "Volumes"; "Faces" stays, the complex being two-dimensional.
   process.setParm("Measure", "Measures 3D/Test/Values");
-  draw.renderChoice("Volumes", "Values");
   ASSERT_TRUE(process.run());
   process.finalize(&parent);
   EXPECT_TRUE(draw.isGroupVisible("Volumes"));
   EXPECT_TRUE(draw.isGroupVisible("Faces"));
   EXPECT_EQ(draw.currentRenderChoice("Volumes"), "Values");
+  EXPECT_TRUE(draw.renderChoiceList("Volumes").contains("Values"));
 }
 
 TEST_F(HeatMapRun, CustomRangeSetsTheBoundsWhateverTheData)
