@@ -5,8 +5,9 @@
 // words of a neighbourhood. Every loop is an OpenMP loop with a static split over at most
 // vltOmpNumThreads threads, each of which gets at least parallelGrain elements: a vector of fewer
 // than two grains is done by the calling thread alone, since waking a team for it costs more than
-// the loop (a small model steps through thousands of such loops). The "GPU" names are those the solvers call; each returns 0, and a failure (sizes
-// that do not fit, memory) is thrown as a standard exception.
+// the loop (a small model steps through thousands of such loops). The "GPU" names are those the
+// solvers call; each returns 0, and a failure (sizes that do not fit, memory) is thrown as a
+// standard exception.
 //
 // A null operand counts as an empty vector. A result may be one of the operands, except in the
 // matrix-vector product.
