@@ -118,7 +118,7 @@ void vltShortOmpSpinWait()
   std::size_t at = 0;
   for(std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
     args.push_back(text.data() + at);
-  if(args.empty() || setenv("GOMP_SPINCOUNT", "10000", 0) != 0)
+  if(args.empty() || setenv("GOMP_SPINCOUNT", "30000", 0) != 0)
     return;
   args.push_back(nullptr);
   execv("/proc/self/exe", args.data());

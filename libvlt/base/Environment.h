@@ -47,12 +47,12 @@ inline int loopThreads(std::size_t n, std::size_t grain)
   return int(std::max<std::size_t>(1, std::min(most, n / std::max<std::size_t>(1, grain))));
 }
 
-// Makes OpenMP's waiting threads sleep after a short spin (GOMP_SPINCOUNT=10000, about a tenth of
-// a millisecond, where the runtime's own spin lasts milliseconds) when neither OMP_WAIT_POLICY nor
-// GOMP_SPINCOUNT is set: on a busy machine spinning threads hold the cores that the team's other
-// threads wait for, while a short spin still bridges the gap between a solver's loops. The runtime
-// reads the setting only as it loads, so the program is started anew with it; this returns when a
-// setting is there or the restart fails.
+// Makes OpenMP's waiting threads sleep after a short spin (GOMP_SPINCOUNT=30000, a few tenths of a
+// millisecond, a tenth of the runtime's own) when neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT is
+// set: on a busy machine spinning threads hold the cores that the team's other threads wait for,
+// while a short spin still bridges the gaps between a solver's loops and a late thread of a team.
+// The runtime reads the setting only as it loads, so the program is started anew with it; this
+// returns when a setting is there or the restart fails.
 void vltShortOmpSpinWait();
 
 // Runs every job once, side by side on up to vltOmpNumThreads threads, and returns when all are

@@ -206,7 +206,7 @@ TEST(Program, RunsOpenMpWithAShortSpinUnlessTheUserChoseOne)
   struct Row {
     QString policy, spinCount, expected;
   };
-  const Row rows[] = {{"", "", "10000"}, {"active", "", "30000000000"}, {"passive", "", "0"}, {"", "1000", "1000"}};
+  const Row rows[] = {{"", "", "30000"}, {"active", "", "30000000000"}, {"passive", "", "0"}, {"", "1000", "1000"}};
   for(const Row& row : rows) {
     SCOPED_TRACE((row.policy + " " + row.spinCount).toStdString());
     const ProgramRun r = runProgram(
