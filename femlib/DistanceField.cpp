@@ -46,7 +46,7 @@ template <typename F> std::pair<double, double> bounds(std::size_t n, F&& f)
 {
   double lo = Largest, hi = -Largest;
   const std::int64_t count = std::int64_t(n);
-#pragma omp parallel for num_threads(solverThreads()) schedule(static) reduction(min : lo) reduction(max : hi)
+#pragma omp parallel for num_threads(blockThreads(n)) schedule(static) reduction(min : lo) reduction(max : hi)
   for(std::int64_t i = 0; i < count; ++i) {
     const double value = f(std::size_t(i));
     lo = std::min(lo, value);
@@ -454,7 +454,7 @@ bool DistanceField::run(const CCStructure& cs, double scale, const CCIndexDataAt
   // The heat flows for the square of the mean edge length, times the scale.
   double lengthSum = 0;
   const std::int64_t ne = std::int64_t(edges.size());
-#pragma omp parallel for num_threads(solverThreads()) schedule(static) reduction(+ : lengthSum)
+#pragma omp parallel for num_threads(blockThreads(edges.size())) schedule(static) reduction(+ : lengthSum)
   for(std::int64_t j = 0; j < ne; ++j) {
     const auto ab = cs.edgeBounds(edges[std::size_t(j)]);
     lengthSum += norm(pos(ab.first) - pos(ab.second));
@@ -540,7 +540,7 @@ bool rescaleSignal(const CCStructure& cs, const CCIndexDataAttr&, CCIndexDoubleA
   const std::vector<CCIndex>& vertices = cs.cellsOfDimension(0);
   double sMin = 1e20, sMax = -1e20;
   const std::int64_t n = std::int64_t(vertices.size());
-#pragma omp parallel for num_threads(solverThreads()) schedule(static) reduction(min : sMin) reduction(max : sMax)
+#pragma omp parallel for num_threads(blockThreads(vertices.size())) schedule(static) reduction(min : sMin) reduction(max : sMax)
   for(std::int64_t i = 0; i < n; ++i) {
     const double s = signal[vertices[std::size_t(i)]];
     sMin = std::min(sMin, s);

@@ -151,7 +151,7 @@ std::vector<double> workingValues(Mesh& mesh, const CellList& cells, const Morph
   std::vector<double> s(cells.size());
   double top = -1;
   const long n = long(cells.size());
-#pragma omp parallel for num_threads(solverThreads()) schedule(static) reduction(max : top)
+#pragma omp parallel for num_threads(blockThreads(cells.size())) schedule(static) reduction(max : top)
   for(long i = 0; i < n; ++i) {
     const auto it = signal.find(cells[std::size_t(i)]);
     s[std::size_t(i)] = it == signal.end() ? 0.0 : it->second;

@@ -80,9 +80,16 @@ bool SetNeoHookeanMaterial::run(const CellList& cells, AttrMap<CCIndex, NeoHooke
 
 namespace {
 
+// A cell's value of a signal, 0 without one. It inserts nothing: the threads of a loop share the map.
+double signalValue(const DoubleAttr& signal, CCIndex c)
+{
+  const auto it = signal.find(c);
+  return it == signal.end() ? 0.0 : it->second;
+}
+
 // The range of a signal over the cells, widened to hold 0; cells without a value get 0.
 struct SignalRange {
-  DoubleAttr* signal = nullptr;
+  const DoubleAttr* signal = nullptr;
   double lo = 0, hi = 0;
   bool flat() const { return !signal || !(hi > lo); }
 };
@@ -93,12 +100,11 @@ SignalRange signalRange(Mesh& mesh, const QString& signalName, const CellList& c
   if(signalName.isEmpty())
     return r;
   r.signal = &mesh.signalAttr<double>(signalName);
-  DoubleAttr& signal = *r.signal;
   double lo = 0, hi = 0;
   const long n = long(cells.size());
-#pragma omp parallel for num_threads(solverThreads()) schedule(static) reduction(min : lo) reduction(max : hi)
+#pragma omp parallel for num_threads(blockThreads(cells.size())) schedule(static) reduction(min : lo) reduction(max : hi)
   for(long i = 0; i < n; ++i) {
-    const double s = signal[cells[std::size_t(i)]];
+    const double s = signalValue(*r.signal, cells[std::size_t(i)]);
     lo = std::min(lo, s);
     hi = std::max(hi, s);
   }
@@ -110,7 +116,7 @@ SignalRange signalRange(Mesh& mesh, const QString& signalName, const CellList& c
 // The share of the factor a cell's value earns under "Positive" (from the bottom) or not.
 double rangeShare(const SignalRange& r, CCIndex c, bool positive)
 {
-  const double s = (*r.signal)[c];
+  const double s = signalValue(*r.signal, c);
   return positive ? (s - r.lo) / (r.hi - r.lo) : (r.hi - s) / (r.hi - r.lo);
 }
 

@@ -3,7 +3,12 @@
 // beside the same right-hand side and update in numpy with a scipy.sparse Laplacian
 // (bench/base/scipy_meinhardt.py) in the same run. The polar surface: one growth step of a
 // 224 x 224 quad grid on a curved profile (50176 vertices and 49729 faces) on 1, 4 and all threads.
+// The morphogen strip on a busy machine: the FEM model's morphogen solver stepping a small strip
+// at the program's thread count while one spinning thread per processor runs beside it, against
+// the same on one thread.
+#include "MorphogenData.h"
 #include "PeerTime.h"
+#include "TriangleGrid.h"
 
 #include "VLTProcessMorphogens.hpp"
 #include "VLTProcessPolarSurface.hpp"
@@ -17,22 +22,30 @@
 #include "data/Mesh.h"
 #include "data/Stack.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <omp.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace vlt;
 
 namespace {
+
+// The benchmarks run with the program's OpenMP wait policy.
+[[maybe_unused]] const bool programWaitPolicy = (vltShortOmpSpinWait(), true);
 
 const unsigned CellSide = 316;
 const unsigned SurfaceSide = 224;
@@ -231,9 +244,125 @@ void BM_ScipyMeinhardt(benchmark::State& state)
               << ours["meinhardt_" + threads] / (1000 * scipy["meinhardt"]) << std::endl;
 }
 
+// The FEM model's morphogen processes on a strip of 20 x 2 in squares of 0.25 (80 x 8 squares,
+// each split into two triangles: 729 vertices), c = 1 held along x = 0, decay 0.04 and the
+// solver's own defaults otherwise (Backward Euler).
+struct MorphogenStrip {
+  const QString model = QStringLiteral("Model/FEM Morphogen/");
+  SetupProcess setup;
+  Mesh* mesh = nullptr;
+  Process* solver = nullptr;
+  QString error;
+
+  MorphogenStrip()
+  {
+    const QString plugin = libDir().filePath("vexolith/processes/libfemmodel.so");
+    if(!dlopen(plugin.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL)) {
+      error = QString::fromLocal8Bit(dlerror());
+      return;
+    }
+    setup.getStack("Stack1", Process::CreateStack);
+    mesh = setup.getMesh("Stack1", Process::CurrentStack);
+    const bench::TriangleGrid grid = bench::triangleGrid(*mesh, "FEM", 80, 8);
+    mesh->setCCName("FEM");
+    auto& ia = mesh->indexAttr();
+    std::vector<CCIndex> end;
+    for(CCIndex v : grid.vertices) {
+      ia[v].pos *= 20.0;
+      if(ia[v].pos[0] == 0)
+        end.push_back(v);
+    }
+    if(!runOn(grid.faces, "Create Elements") || !runOn(end, "Set Dirichlet"))
+      return;
+    setup.getProcess(model + "Diffusion Derivs")->setParm("Decay Constant", "0.04");
+    solver = setup.getProcess(model + "Morphogen Solver");
+  }
+
+  bool runOn(const std::vector<CCIndex>& cells, const char* process)
+  {
+    auto& ia = mesh->indexAttr();
+    for(CCIndex c : cells)
+      ia[c].selected = true;
+    const bool done = setup.getProcess(model + process)->run();
+    for(CCIndex c : cells)
+      ia[c].selected = false;
+    if(!done)
+      error = QString(process) + " failed";
+    return done;
+  }
+
+  // Seconds per step of `steps` steps on the given number of threads, from the held vertices at 1
+  // and the others at 0.
+  double secondsPerStep(int threads, int steps)
+  {
+    vltSetOmpNumThreads(threads);
+    auto& c = mesh->attributes.attrMap<CCIndex, fem::MorphogenData>("Morphogen", true);
+    const auto& fixed = mesh->attributes.attrMap<CCIndex, fem::MorphogenDirichlet>("Morphogen Dirichlet", true);
+    for(auto& entry : c)
+      entry.second.value = fixed[entry.first].dirichlet ? 1 : 0;
+    solver->initialize(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    int done = 0;
+    while(done < steps && solver->step())
+      ++done;
+    return 1e-3 * elapsedMs(t0) / std::max(1, done);
+  }
+};
+
+// One plain spinning thread per processor, at the priority of the others, while it lives.
+class BusyMachine {
+public:
+  BusyMachine()
+  {
+    for(int i = 0; i < omp_get_num_procs(); ++i)
+      threads.emplace_back([this] {
+        while(!stop.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyMachine()
+  {
+    stop = true;
+    for(std::thread& t : threads)
+      t.join();
+  }
+
+private:
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+};
+
+void BM_MorphogenStripBusyMachine(benchmark::State& state)
+{
+  static MorphogenStrip strip;
+  if(!strip.solver) {
+    state.SkipWithError(("no morphogen strip: " + strip.error).toStdString().c_str());
+    return;
+  }
+  const int program = vltSetOmpNumThreads(0);
+  const int steps = 20;
+  double all = 0, one = 0;
+  {
+    const BusyMachine busy;
+    for(auto _ : state) {
+      const double s = strip.secondsPerStep(program, steps);
+      state.SetIterationTime(s * steps);
+      all += s;
+      one += strip.secondsPerStep(1, steps);
+    }
+  }
+  vltSetOmpNumThreads(program);
+  const double n = double(state.iterations());
+  state.counters["threads"] = program;
+  state.counters["ms_per_step"] = 1e3 * all / n;
+  state.counters["ms_per_step_one_thread"] = 1e3 * one / n;
+  state.counters["x_one_thread"] = all / one;
+}
+
 } // namespace
 
 // Range 0 stands for all threads.
 BENCHMARK(BM_MeinhardtEulerStep)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScipyMeinhardt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PolarGrowthStep)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_MorphogenStripBusyMachine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -2,11 +2,12 @@
 
 // The vector and matrix operations of the block-sparse solvers, on DeviceVector buffers whose
 // elements are N-vectors (Vector<N,double>), N x N blocks (Matrix<N,N,double>) or the unsigned
-// words of a neighbourhood. Every loop is an OpenMP loop with vltOmpNumThreads threads and a
-// static split; a vector of fewer than parallelGrain elements is done by the calling thread alone,
-// since waking a team for it costs more than the loop (a small model steps through thousands of
-// such loops). The "GPU" names are those the solvers call; each returns 0, and a failure (sizes
-// that do not fit, memory) is thrown as a standard exception.
+// words of a neighbourhood. Every loop is an OpenMP loop with a static split over at most
+// vltOmpNumThreads threads, each of which gets at least parallelGrain elements: a vector of fewer
+// than two grains is done by the calling thread alone, since waking a team for it costs more than
+// the loop (a small model steps through thousands of such loops). The "GPU" names are those the
+// solvers call; each returns 0, and a failure (sizes that do not fit, memory) is thrown as a
+// standard exception.
 //
 // A null operand counts as an empty vector. A result may be one of the operands, except in the
 // matrix-vector product.
@@ -30,7 +31,7 @@ namespace detail {
 constexpr std::size_t parallelGrain = 4096;
 
 // The threads of a loop over n elements.
-inline int opThreads(std::size_t n) { return n < parallelGrain ? 1 : std::max(1, vltOmpNumThreads); }
+inline int opThreads(std::size_t n) { return loopThreads(n, parallelGrain); }
 
 template <typename B> std::size_t elemCount(const B* v) { return v ? v->size() : 0; }
 

@@ -5,9 +5,14 @@
 
 #include <dlfcn.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace vlt {
 
@@ -25,6 +30,16 @@ QString layerFolder()
   if(dladdr(reinterpret_cast<void*>(&processDirs), &info) && info.dli_fname)
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
   return QString();
+}
+
+// The count OMP_NUM_THREADS asks for (the outermost level of a list); 0 when it is not set or
+// not a positive count.
+int threadsFromEnvironment()
+{
+  const QByteArray text = qgetenv("OMP_NUM_THREADS");
+  bool ok = false;
+  const int n = text.split(',').first().trimmed().toInt(&ok);
+  return ok && n > 0 ? n : 0;
 }
 }
 
@@ -83,11 +98,31 @@ QString stripCurrentDir(const QString& name)
 int vltSetOmpNumThreads(int n)
 {
   if(n <= 0)
+    n = threadsFromEnvironment();
+  if(n <= 0)
     n = omp_get_num_procs();
   omp_set_dynamic(0);
   omp_set_num_threads(n);
   vltOmpNumThreads = n;
   return n;
+}
+
+void vltShortOmpSpinWait()
+{
+  if(std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT"))
+    return;
+  // The arguments as the program got them, each ended by a NUL.
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<char*> args;
+  std::size_t at = 0;
+  for(std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+    args.push_back(text.data() + at);
+  if(args.empty() || setenv("GOMP_SPINCOUNT", "30000", 0) != 0)
+    return;
+  args.push_back(nullptr);
+  execv("/proc/self/exe", args.data());
+  unsetenv("GOMP_SPINCOUNT");
 }
 
 void runSideBySide(const std::vector<std::function<void()>>& jobs)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,9 +33,27 @@ QString absoluteFilePath(const QString& name);
 // The path relative to the current folder when it lies inside it, else unchanged.
 QString stripCurrentDir(const QString& name);
 
-// Thread count of every parallel loop; 0 takes the number of processors. Returns the count.
+// Thread count of every parallel loop; 0 takes OMP_NUM_THREADS when it holds a positive count
+// (the first of a list), else the number of processors. Returns the count.
 int vltSetOmpNumThreads(int n);
 extern int vltOmpNumThreads;
+
+// The threads of a parallel loop over n items that gives each thread at least `grain` of them:
+// from 1 (fewer than two grains, done by the calling thread) up to vltOmpNumThreads. Every thread
+// of a team must be scheduled before the loop ends, and waking one costs more than a few items.
+inline int loopThreads(std::size_t n, std::size_t grain)
+{
+  const std::size_t most = std::size_t(std::max(1, vltOmpNumThreads));
+  return int(std::max<std::size_t>(1, std::min(most, n / std::max<std::size_t>(1, grain))));
+}
+
+// Makes OpenMP's waiting threads sleep after a short spin (GOMP_SPINCOUNT=30000, a few tenths of a
+// millisecond, a tenth of the runtime's own) when neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT is
+// set: on a busy machine spinning threads hold the cores that the team's other threads wait for,
+// while a short spin still bridges the gaps between a solver's loops and a late thread of a team.
+// The runtime reads the setting only as it loads, so the program is started anew with it; this
+// returns when a setting is there or the restart fails.
+void vltShortOmpSpinWait();
 
 // Runs every job once, side by side on up to vltOmpNumThreads threads, and returns when all are
 // done; then rethrows the first exception a job threw, if any.

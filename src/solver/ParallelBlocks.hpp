@@ -27,18 +27,23 @@ inline std::pair<std::size_t, std::size_t> threadBlock(std::size_t n, std::size_
   return {begin, begin + q + (t < r ? 1 : 0)};
 }
 
-// Below this many items a loop runs on the calling thread: waking a team costs more than the
-// items of a small model's loop.
-constexpr std::size_t parallelBlockGrain = 512;
+// The fewest items of a thread of the solver's loops: waking a team costs more than the items of
+// a small model's loop.
+constexpr std::size_t parallelBlockGrain = 1024;
 
-// Calls item(i) for i in [0, n) on the given number of threads. item returns false to make every
-// thread stop before its next item. An exception has the same effect; the first one is rethrown
-// after the loop (none leaves the parallel region).
+// The threads of a solver loop over n items: at least parallelBlockGrain items each.
+inline int blockThreads(std::size_t n) { return loopThreads(n, parallelBlockGrain); }
+
+// Calls item(i) for i in [0, n) on at most the given number of threads, each of them given at
+// least parallelBlockGrain items. item returns false to make every thread stop before its next
+// item. An exception has the same effect; the first one is rethrown after the loop (none leaves
+// the parallel region).
 template <typename F> void parallelBlocks(std::size_t n, int threads, F&& item)
 {
   if(n == 0)
     return;
-  if(n < parallelBlockGrain || threads <= 1) {
+  threads = std::min(threads, blockThreads(n));
+  if(threads <= 1) {
     for(std::size_t i = 0; i < n; ++i)
       if(!item(i))
         return;

@@ -27,7 +27,8 @@ struct ProgramRun {
   QString err;
 };
 
-// Runs the program without any display, so a command that needed one would fail.
+// Runs the program without any display, so a command that needed one would fail; an empty value
+// of extraEnv removes the variable.
 ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& extraEnv = {})
 {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +36,10 @@ ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& ext
   env.remove("WAYLAND_DISPLAY");
   env.remove("QT_QPA_PLATFORM");
   for(auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
-    env.insert(it.key(), it.value());
+    if(it.value().isEmpty())
+      env.remove(it.key());
+    else
+      env.insert(it.key(), it.value());
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(VLT_BIN_DIR "/Vexolith", args);
@@ -192,4 +196,24 @@ TEST(Program, PrintsItsFolders)
   const ProgramRun user = runProgram({"--user-process"});
   EXPECT_EQ(user.exitCode, 0);
   EXPECT_TRUE(user.out.endsWith("/processes\n")) << user.out.toStdString();
+}
+
+// OpenMP's waiting threads spin briefly, then sleep, unless the user chose how they wait: the
+// runtime's display of its settings (the last one, from the runtime the program runs with) shows
+// the spin count.
+TEST(Program, RunsOpenMpWithAShortSpinUnlessTheUserChoseOne)
+{
+  struct Row {
+    QString policy, spinCount, expected;
+  };
+  const Row rows[] = {{"", "", "30000"}, {"active", "", "30000000000"}, {"passive", "", "0"}, {"", "1000", "1000"}};
+  for(const Row& row : rows) {
+    SCOPED_TRACE((row.policy + " " + row.spinCount).toStdString());
+    const ProgramRun r = runProgram(
+      {"--version"}, {{"OMP_DISPLAY_ENV", "verbose"}, {"OMP_WAIT_POLICY", row.policy}, {"GOMP_SPINCOUNT", row.spinCount}});
+    EXPECT_EQ(r.exitCode, 0);
+    const int at = r.err.lastIndexOf("GOMP_SPINCOUNT = '");
+    ASSERT_GE(at, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.mid(at).section('\'', 1, 1), row.expected);
+  }
 }

@@ -3,8 +3,10 @@
 
 #include "../window/WindowTestSupport.h"
 
+#include "EnvironmentVariable.h"
 #include "StderrCapture.h"
 
+#include "base/Environment.h"
 #include "core/SetupProcess.h"
 #include "data/Mesh.h"
 
@@ -48,4 +50,16 @@ TEST_F(Startup, LoadViewRunsBeforeTheNamedMeshOpens)
   EXPECT_GE(view, 0) << log.toStdString();
   EXPECT_GT(read, view) << log.toStdString();
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+}
+
+TEST_F(Startup, TakesTheThreadCountFromOmpNumThreads)
+{
+  const int saved = vltOmpNumThreads;
+  {
+    const vlt::test::EnvironmentVariable env("OMP_NUM_THREADS", "3");
+    const std::unique_ptr<Vexolith> w = makeWindow();
+    EXPECT_TRUE(log.contains("\nOpenMP threads set to: 3\n")) << log.toStdString();
+    EXPECT_EQ(vltOmpNumThreads, 3);
+  }
+  vltSetOmpNumThreads(saved);
 }

@@ -2,6 +2,7 @@
 // combining the records of their volumes.
 
 #include "SetupFixture.h"
+#include "ThreadCount.h"
 
 #include "VLTProcessFemSetup.h"
 
@@ -84,6 +85,29 @@ TEST_F(MaterialSetup, SignalsRaiseTheModuliOverTheirRangeFromZero)
   }
   EXPECT_EQ(thrownText([&] { p.fem::SetTransIsoMaterialMorphogensFaces::run(*mesh, cells, materials(), "", "Auxin", "positive"); }),
             "SetTransIsoMaterialMorphogensCells::run proportionality type not correctly specified");
+}
+
+// The threads share the signal: a cell without a value reads as 0 and adds no entry to it.
+TEST_F(MaterialSetup, CellsWithoutASignalValueReadAsZeroOnAnyThreadCount)
+{
+  const std::vector<CCIndex> cells = fresh(6000);
+  auto& signal = mesh->signalAttr<double>("Auxin");
+  for(std::size_t i = 0; i < cells.size(); i += 3)
+    signal[cells[i]] = double(i % 5);
+  const std::size_t entries = signal.size();
+  auto& p = model<fem::SetTransIsoMaterialMorphogensFaces>("Set TransIso Material From Morphogens On Faces");
+  p.setParm("Young E2 scaling factor", "8");
+  for(const int threads : {1, 0}) {
+    SCOPED_TRACE(threads);
+    materials().clear();
+    withThreads(threads, [&] {
+      StderrCapture err;
+      EXPECT_TRUE(p.fem::SetTransIsoMaterialMorphogensFaces::run(*mesh, cells, materials(), "", "Auxin", "Positive"));
+    });
+    EXPECT_EQ(signal.size(), entries);
+    for(std::size_t i = 0; i < cells.size(); ++i)
+      ASSERT_DOUBLE_EQ(materials()[cells[i]].youngE2, i % 3 ? 100 : 100 + 2.0 * double(i % 5)) << i;
+  }
 }
 
 TEST_F(MaterialSetup, MorphogenMaterialOfCellsChecksBeforeWriting)

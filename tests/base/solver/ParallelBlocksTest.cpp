@@ -1,0 +1,74 @@
+// The threads the solver's loops wake: none besides the calling one for a small model's loop, and
+// no more than the items keep busy.
+
+#include "ThreadCount.h"
+
+#include "algo/DeviceVector.h"
+#include "algo/VectorOps.h"
+#include "solver/ParallelBlocks.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+using namespace vlt;
+using vlt::test::withThreads;
+
+namespace {
+
+// Runs the loop of n items through run(n, mark), where mark(i) notes the thread of item i; the
+// number of threads that took items, and whether every item was taken once.
+template <typename Run> std::pair<int, bool> threadsOf(std::size_t n, Run&& run)
+{
+  std::array<std::atomic<bool>, 64> used{};
+  std::vector<std::atomic<int>> taken(n);
+  run(n, [&](std::size_t i) {
+    used[std::size_t(omp_get_thread_num()) % used.size()] = true;
+    ++taken[i];
+  });
+  int threads = 0;
+  for(const auto& u : used)
+    threads += u ? 1 : 0;
+  bool once = true;
+  for(const auto& t : taken)
+    once = once && t == 1;
+  return {threads, once};
+}
+
+}
+
+TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
+{
+  struct Case {
+    std::size_t n;
+    int blocks;   // threads of a solver loop (1024 items each at least)
+    int vectors;  // threads of a vector operation (4096 elements each at least)
+  };
+  const Case cases[] = {{100, 1, 1}, {729, 1, 1}, {2008, 1, 1}, {3100, 3, 1}, {8192, 8, 2}, {30000, 15, 7},
+                        {100000, 15, 15}};
+  withThreads(15, [&] {
+    for(const Case& c : cases) {
+      SCOPED_TRACE(c.n);
+      const auto blocks = threadsOf(c.n, [](std::size_t n, auto&& mark) {
+        parallelBlocks(n, solverThreads(), [&](std::size_t i) {
+          mark(i);
+          return true;
+        });
+      });
+      EXPECT_EQ(blocks.first, c.blocks);
+      EXPECT_TRUE(blocks.second);
+      const auto vectors = threadsOf(c.n, [](std::size_t n, auto&& mark) {
+        DeviceVector<unsigned> v(n);
+        detail::forEachElem(&v, [&](std::ptrdiff_t i) {
+          mark(std::size_t(i));
+          return 0u;
+        });
+      });
+      EXPECT_EQ(vectors.first, c.vectors);
+      EXPECT_TRUE(vectors.second);
+    }
+  });
+}
