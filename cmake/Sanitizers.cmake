@@ -32,9 +32,14 @@ add_link_options(-fsanitize=address,undefined)
 
 # The runtime options of every test and of whatever it starts; the caller's own come last, and so
 # win. ctest reads this before any test folder, and so before the test lists are made.
+# gcc 12's leak checker, watching __tls_get_addr, takes a dynamic TLS block that starts 16 bytes into
+# a page for one of an old glibc and reads its start and size from the 16 bytes before it. Under
+# AddressSanitizer those are a heap block's header, and the checker's tracer crashes at exit scanning
+# the made-up range (now and then, mostly beside the GL driver's threads). Unwatched, the blocks are
+# still scanned: they are heap blocks that the thread's own TLS vector points to.
 set(VLT_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt")
 string(CONFIGURE [=[
-set(ENV{ASAN_OPTIONS} "detect_leaks=1:$ENV{ASAN_OPTIONS}")
+set(ENV{ASAN_OPTIONS} "detect_leaks=1:intercept_tls_get_addr=0:$ENV{ASAN_OPTIONS}")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:$ENV{UBSAN_OPTIONS}")
 set(ENV{LSAN_OPTIONS} "suppressions=@VLT_LSAN_SUPPRESSIONS@:print_suppressions=0:$ENV{LSAN_OPTIONS}")
 ]=] _env @ONLY)

@@ -6,8 +6,10 @@
 #include "core/Process.h"
 #include "core/Registration.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWidget>
 #include <QThread>
 
 #include <atomic>
@@ -51,6 +53,27 @@ public:
 
 VLT_REGISTER_PROCESS(PaintingSteps);
 
+// What the viewer drew last, read from its own framebuffer: no new frame (grabFramebuffer draws one
+// first) and nothing of another window over it on a shared display.
+QImage lastFrame(QOpenGLWidget& viewer)
+{
+  viewer.makeCurrent();
+  QOpenGLExtraFunctions* gl = viewer.context()->extraFunctions();
+  const QSize size = viewer.size() * viewer.devicePixelRatioF();
+  const int w = size.width(), h = size.height();
+  // A multisampled framebuffer is read through a plain copy.
+  QOpenGLFramebufferObject copy(size);
+  gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, viewer.defaultFramebufferObject());
+  gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.handle());
+  gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.handle());
+  QImage image(size, QImage::Format_RGBA8888);
+  gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  gl->glBindFramebuffer(GL_FRAMEBUFFER, viewer.defaultFramebufferObject());
+  return image.mirrored().convertToFormat(QImage::Format_RGB888);
+}
+
 // Counts the repaints the window's widgets ask for (update(), as a style animation or a timer
 // would). A display's own exposures (other windows on a shared server) paint without asking and
 // are not counted.
@@ -89,7 +112,10 @@ protected:
   }
 
   // The colour the window draws the middle square in once its faces hold the label.
-  QColor drawn() { return viewer->grabFramebuffer().pixelColor(squarePixel(*viewer, g, 1)); }
+  QColor drawn()
+  {
+    return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888).pixelColor(squarePixel(*viewer, g, 1));
+  }
   QColor labelled(int label)
   {
     for(CCIndex f : steering().faces)
@@ -163,13 +189,13 @@ TEST_F(Pacing, StepsGoOnWhileTheWindowDrawsAndTheLastStepIsShown)
   }
   EXPECT_EQ(shown.last(), QString("%1: step %2").arg(Name).arg(steps));
 
-  // The window draws the last step by itself: the screen shows that step's labels (soon, though a
-  // busy machine may hold the frame back).
-  const QPoint at = viewer->mapTo(w.get(), squarePixel(*viewer, g, 1));
+  // The window draws the last step by itself: its viewer's frame shows that step's labels (soon,
+  // though a busy machine may hold the frame back).
+  const QPoint at = squarePixel(*viewer, g, 1);
   QColor shownColour;
   for(int i = 0; i < 20 && shownColour != two; ++i) {
     pump(500);
-    shownColour = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage().pixelColor(at);
+    shownColour = lastFrame(*viewer).pixelColor(at);
   }
   EXPECT_EQ(shownColour, two) << name(shownColour) << " instead of " << name(two);
 }

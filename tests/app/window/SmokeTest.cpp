@@ -1,13 +1,10 @@
-// Starts the real program on the X display, looks at its window and closes it as a user would.
+// Starts the real program on an X display of its own, looks at its window and closes it as a user would.
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +14,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
 #include <functional>
@@ -194,6 +192,27 @@ QRect frameOnScreen(Display* display, Window window)
   return QRect(x, y, attributes.width + 2 * attributes.border_width, attributes.height + 2 * attributes.border_width);
 }
 
+// What a window shows, read from its display; null when it cannot be read.
+QImage windowImage(Display* display, Window window)
+{
+  XWindowAttributes attributes;
+  if(!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    return QImage();
+  // A window gone meanwhile gives a null image rather than Xlib's exit on the error.
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* x = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                        ZPixmap);
+  XSetErrorHandler(previous);
+  if(!x)
+    return QImage();
+  QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+  for(int y = 0; y < image.height(); ++y)
+    for(int i = 0; i < image.width(); ++i)
+      image.setPixel(i, y, QRgb(XGetPixel(x, i, y)) | 0xff000000u);
+  XDestroyImage(x);
+  return image;
+}
+
 // An octahedron of radius 30 um centred at (100, 80, 40), as an ascii PLY file.
 QString writeOctahedron(const QString& path)
 {
@@ -211,12 +230,16 @@ QString writeOctahedron(const QString& path)
 
 TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
 {
-  if(qEnvironmentVariableIsEmpty("DISPLAY"))
-    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  Display* display = XOpenDisplay(nullptr);
+  // On a display of its own the window read below is this program's alone, with no other window
+  // over it.
+  if(QStandardPaths::findExecutable("Xvfb").isEmpty())
+    GTEST_SKIP() << "needs Xvfb";
+  const OwnDisplay screen("1280x1024x24");
+  ASSERT_FALSE(screen.name.isEmpty());
+  Display* display = XOpenDisplay(screen.name.toLocal8Bit().constData());
   ASSERT_NE(display, nullptr);
 
-  Program program(qEnvironmentVariable("DISPLAY"), QStringList());
+  Program program(screen.name, QStringList());
   ASSERT_TRUE(program.process.waitForStarted(10000));
   ASSERT_TRUE(program.waitForWindow(display)) << program.err.toStdString();
   const QString& err = program.err;
@@ -235,7 +258,7 @@ TEST(Program, StartsShowsItsProcessesAndQuitsCleanly)
   QImage shot;
   int colourCount = 0, largest = 0, samples = 1;
   auto painted = [&] {
-    shot = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
+    shot = windowImage(display, window);
     if(shot.isNull())
       return false;
     QHash<QRgb, int> colours;
