@@ -320,6 +320,7 @@ TEST(Program, OnASmallScreenTheWholeWindowIsInView)
     << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 
   ASSERT_TRUE(program.closeAndWait(display)) << program.err.toStdString();
+  EXPECT_EQ(program.process.exitCode(), 0) << program.err.toStdString();
   XCloseDisplay(display);
 }
 
@@ -352,5 +353,6 @@ TEST(Program, GeomSetsTheWindowSize)
     << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 
   ASSERT_TRUE(program.closeAndWait(display)) << program.err.toStdString();
+  EXPECT_EQ(program.process.exitCode(), 0) << program.err.toStdString();
   XCloseDisplay(display);
 }
