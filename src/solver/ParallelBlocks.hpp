@@ -28,8 +28,9 @@ inline std::pair<std::size_t, std::size_t> threadBlock(std::size_t n, std::size_
 }
 
 // The fewest items of a thread of the solver's loops: waking a team costs more than the items of
-// a small model's loop.
-constexpr std::size_t parallelBlockGrain = 1024;
+// a small model's loop, and on a busy machine every thread of a team first waits for a core, so
+// the loops of a model of a few thousand vertices or elements stay on the calling thread.
+constexpr std::size_t parallelBlockGrain = 2048;
 
 // The threads of a solver loop over n items: at least parallelBlockGrain items each.
 inline int blockThreads(std::size_t n) { return loopThreads(n, parallelBlockGrain); }

@@ -44,10 +44,10 @@ TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
 {
   struct Case {
     std::size_t n;
-    int blocks;   // threads of a solver loop (1024 items each at least)
+    int blocks;   // threads of a solver loop (2048 items each at least)
     int vectors;  // threads of a vector operation (4096 elements each at least)
   };
-  const Case cases[] = {{100, 1, 1}, {729, 1, 1}, {2008, 1, 1}, {3100, 3, 1}, {8192, 8, 2}, {30000, 15, 7},
+  const Case cases[] = {{100, 1, 1}, {729, 1, 1}, {2008, 1, 1}, {3100, 1, 1}, {4200, 2, 1}, {8192, 4, 2}, {30000, 14, 7},
                         {100000, 15, 15}};
   withThreads(15, [&] {
     for(const Case& c : cases) {
