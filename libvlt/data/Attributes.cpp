@@ -23,7 +23,9 @@ void Attributes::AttributeBase::clear() {}
 
 Attributes::Attributes() = default;
 
-Attributes::~Attributes()
+Attributes::~Attributes() { closeCheckpoint(); }
+
+void Attributes::closeCheckpoint()
 {
   std::unique_lock<std::shared_mutex> lock(checkpointLock);
   if(AttrCheckpoint* open = checkpoint.exchange(nullptr))
@@ -66,11 +68,7 @@ void Attributes::erase(const QString& name)
 
 void Attributes::clear()
 {
-  {
-    std::unique_lock<std::shared_mutex> lock(checkpointLock);
-    if(AttrCheckpoint* open = checkpoint.exchange(nullptr))
-      open->storeGone();
-  }
+  closeCheckpoint();
   // A map frees its entries one at a time, so a mesh's large maps are freed side by side.
   constexpr std::size_t LargeMap = std::size_t(1) << 16;
   std::vector<std::unique_ptr<AttributeBase>> large;

@@ -156,6 +156,8 @@ private:
       handToCheckpoint(name);
   }
   void handToCheckpoint(const QString& name);
+  // Closes the open checkpoint, if any: the store is cleared or goes.
+  void closeCheckpoint();
 
   // What is kept of a payload that failed to decode: its bytes, and the payload of the emptied
   // attribute, which tells later whether anything changed since.
