@@ -112,9 +112,10 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
     return pixelOf(*viewer, world.x, world.y, world.z);
   };
   const QPoint crown = pixel(apex, 0), shoulder = pixel(apex, 4);
+  ASSERT_LT(crown.y(), shoulder.y()) << "the drag up leaves the dome's top pointing up, as the README says";
   // 60 µm either side of the crown, from above it down to 4 µm below.
-  const int up = crown.y() < shoulder.y() ? -1 : 1, wide = 15 * std::abs(shoulder.y() - crown.y());
-  drag({QPoint(crown.x() - wide, crown.y() + 20 * up), QPoint(crown.x() + wide, shoulder.y())});
+  const int wide = 15 * (shoulder.y() - crown.y());
+  drag({QPoint(crown.x() - wide, crown.y() - 20), QPoint(crown.x() + wide, shoulder.y())});
   std::size_t held = 0;
   for(CCIndex v : vertices)
     if(mesh.indexAttr()[v].selected) {
