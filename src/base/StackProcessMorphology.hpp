@@ -133,10 +133,11 @@ public:
   FixTopology(const Process& parent);
 
   bool run() override;
-  // markBad >= 0 marks both voxels of a repair with that label; below 0 a vote of the face
-  // neighbours relabels one of them. Erases, marks with 0 and votes pinch no edge (see
-  // PinchedEdges.hpp), trying other ways when the first would, so that a stack Mesh From Labels
-  // can mesh stays so.
+  // markBad >= 0 marks both voxels of a repair with that label, in one scan; below 0 a vote of
+  // the face neighbours relabels or erases one of them, scan after scan until one changes nothing,
+  // and so ends with no pinched edge (see PinchedEdges.hpp), a store Mesh From Labels meshes.
+  // Erases, marks with 0 and votes pinch no edge that was whole, trying other ways when the first
+  // would (a pinched edge with no such repair is still repaired: a vote erases a voxel of it).
   bool run(const Store& input, Store& output, int markBad);
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace vlt {
@@ -317,7 +318,8 @@ using Changes = std::vector<Change>;
 
 // The label store a topology repair works on, in place. A checked change is made only when it
 // pinches no edge that was whole, so that a repair leaves no new pinch behind the scan, nor one
-// ahead of it whose repair would undo this one.
+// ahead of it whose repair would undo this one. The grid keeps the value each changed voxel had
+// before its first change.
 class LabelGrid {
 public:
   LabelGrid(HostVector<ushort>& voxels, const Vector<3, unsigned>& size)
@@ -346,6 +348,19 @@ public:
     return ushort(best);
   }
 
+  // How many more face neighbours of p differ from it once it carries `label`.
+  int boundaryGrowth(const Voxel& p, ushort label) const
+  {
+    const ushort own = _view[p];
+    int growth = 0;
+    for(const Voxel& f : faces)
+      if(inside(p + f)) {
+        const ushort n = _view[p + f];
+        growth += int(n != label) - int(n != own);
+      }
+    return growth;
+  }
+
   bool changesSomething(const Changes& changes) const
   {
     return std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return _view[c.at] != c.label; });
@@ -353,12 +368,16 @@ public:
 
   void change(const Changes& changes)
   {
-    for(const Change& c : changes)
-      _v[_view.index(c.at)] = c.label;
+    for(const Change& c : changes) {
+      const std::size_t i = _view.index(c.at);
+      _first.emplace(i, _v[i]);
+      _v[i] = c.label;
+    }
   }
 
-  // Makes the changes when they pinch no edge that was whole; tells whether it made them.
-  bool changeKeepingEdges(const Changes& changes)
+  // Makes the changes when they pinch no edge that was whole and, with `mustUnpinch`, close one
+  // that was pinched; tells whether it made them.
+  bool changeKeepingEdges(const Changes& changes, bool mustUnpinch = false)
   {
     _pairs.clear();
     for(const Change& c : changes)
@@ -370,12 +389,27 @@ public:
     for(const Change& c : changes)
       _before.push_back({c.at, _view[c.at]});
     change(changes);
-    for(std::size_t i = 0; i < _pairs.size(); ++i)
-      if(_whole[i] && _view.pinched(_pairs[i].first, _pairs[i].second)) {
+    bool unpinched = false;
+    for(std::size_t i = 0; i < _pairs.size(); ++i) {
+      const bool pinched = _view.pinched(_pairs[i].first, _pairs[i].second);
+      if(_whole[i] && pinched) {
         change(_before);
         return false;
       }
+      unpinched = unpinched || (!_whole[i] && !pinched);
+    }
+    if(mustUnpinch && !unpinched) {
+      change(_before);
+      return false;
+    }
     return true;
+  }
+
+  // The voxels whose value now differs from the one before their first change.
+  std::size_t changedVoxels() const
+  {
+    const auto changed = [&](const auto& first) { return _v[first.first] != first.second; };
+    return std::size_t(std::count_if(_first.begin(), _first.end(), changed));
   }
 
 private:
@@ -398,14 +432,14 @@ private:
   std::vector<std::pair<Voxel, Voxel>> _pairs;
   std::vector<bool> _whole;
   Changes _before;
+  std::unordered_map<std::size_t, ushort> _first;
 };
 
 // The ways to repair the pair (at, partner), the preferred first. A mark above 0 marks both
 // voxels; the mark 0 erases both, else the partner, else the voxel. The vote relabels the voxel
 // with the stronger neighbourhood (the partner on a tie), else the other one, then erases the
-// partner or the voxel, then gives a bridge the voxel's label.
-std::vector<Changes> repairWays(const LabelGrid& grid, const Voxel& at, const Voxel& partner,
-                                const std::vector<Voxel>& bridges, int markBad)
+// partner or the voxel. Every way of a vote changes one voxel, and none gives label 0 a label.
+std::vector<Changes> repairWays(const LabelGrid& grid, const Voxel& at, const Voxel& partner, int markBad)
 {
   if(markBad >= 0) {
     const ushort mark = ushort(markBad);
@@ -424,24 +458,88 @@ std::vector<Changes> repairWays(const LabelGrid& grid, const Voxel& at, const Vo
     ways = {other, own};
   ways.push_back({{partner, 0}});
   ways.push_back({{at, 0}});
-  for(const Voxel& b : bridges)
-    ways.push_back({{b, o}});
   return ways;
 }
 
-// Makes the first way that changes a voxel and pinches no edge (any way that changes a voxel
-// when `unchecked`); false when there is none.
-bool makeFirstSound(LabelGrid& grid, const std::vector<Changes>& ways, bool unchecked)
+// How a run makes its changes. Marks above 0 are what the user asked to see: they are set
+// unchecked, although two marked voxels across an edge pinch it. Other changes pinch no edge that
+// was whole (but for the repair of a pinched edge that has no such way). A vote scans until a
+// scan changes nothing, so each of its changes must bring the store closer to an end: an erase
+// leaves fewer labelled voxels; a relabel pinches no edge and unpinches one or shortens the
+// boundaries between labels (leaves fewer face neighbours of differing labels).
+struct Rules {
+  bool unchecked, vote;
+};
+
+// Makes the first way that changes a voxel and that the rules allow; false when there is none.
+bool makeFirstSound(LabelGrid& grid, const std::vector<Changes>& ways, const Rules& rules)
 {
   for(const Changes& way : ways) {
     if(!grid.changesSomething(way))
       continue;
-    if(unchecked) {
+    if(rules.unchecked) {
       grid.change(way);
       return true;
     }
-    if(grid.changeKeepingEdges(way))
+    const bool relabel = rules.vote && way.front().label != 0;
+    const bool mustUnpinch = relabel && grid.boundaryGrowth(way.front().at, way.front().label) >= 0;
+    if(grid.changeKeepingEdges(way, mustUnpinch))
       return true;
+  }
+  return false;
+}
+
+// The first repair or erase that the voxel at `at` (of a label) needs, made; false when it needs
+// none or none can be made.
+bool repairVoxel(LabelGrid& grid, const Voxel& at, int markBad, const Rules& rules, uint64_t& fixed,
+                 uint64_t& cleared)
+{
+  const ushort o = grid[at];
+  for(int k = 0; k < 10; ++k) {
+    const Voxel& d = diagonals[k];
+    const Voxel partner = at + d;
+    if(!grid.inside(partner))
+      continue;
+    const ushort p = grid[partner];
+    // The face neighbours of `at` toward the partner.
+    bool bridgeCarries = false, bridgesEmpty = true;
+    for(std::size_t axis = 0; axis < 3; ++axis)
+      if(d[axis] != 0) {
+        Voxel b = at;
+        b[axis] = partner[axis];
+        bridgeCarries = bridgeCarries || grid[b] == o;
+        bridgesEmpty = bridgesEmpty && grid[b] == 0;
+      }
+
+    const bool sameLabel = p == o && !bridgeCarries;
+    const bool repair = sameLabel || (k == repairsDifferentLabels && p != 0 && bridgesEmpty);
+    if(!repair && !(p != 0 && bridgesEmpty))
+      continue;
+    if(!repair) {
+      // Two labels that only touch diagonally do not stop a mesh: they stay when erasing them
+      // would pinch an edge.
+      if(!grid.changeKeepingEdges({{partner, 0}, {at, 0}}))
+        continue;
+      ++cleared;
+      return true;
+    }
+    const std::vector<Changes> ways = repairWays(grid, at, partner, markBad);
+    // A vote that keeps both labels (the partner's own label is its best) repairs nothing and
+    // leaves the voxel's other partners to be examined.
+    if(!grid.changesSomething(ways.front()))
+      continue;
+    if(!makeFirstSound(grid, ways, rules)) {
+      // A pinched edge itself is repaired even when every way pinches another edge: a vote
+      // erases, so that its scans come to an end, and a mark moves the pinch on, for the scan
+      // or the next run to meet there. Anything else stays as it is.
+      if(!sameLabel || k < firstEdge)
+        continue;
+      const auto erases = [](const Changes& way) { return way.front().label == 0; };
+      const auto way = rules.vote ? std::find_if(ways.begin(), ways.end(), erases) : ways.begin();
+      grid.change(*way);
+    }
+    ++fixed;
+    return true;
   }
   return false;
 }
@@ -470,77 +568,35 @@ bool FixTopology::run(const Store& input, Store& output, int markBad)
     output.data() = input.data();
   LabelGrid grid(output.data(), stack.size());
   const int sx = int(stack.size().x()), sy = int(stack.size().y()), sz = int(stack.size().z());
-  // Marks above 0 are what the user asked to see: they are set unchecked, although two marked
-  // voxels across an edge pinch it.
-  const bool marks = markBad >= 0 && ushort(markBad) != 0;
+  const Rules rules{markBad >= 0 && ushort(markBad) != 0, markBad < 0};
 
   uint64_t fixed = 0, cleared = 0;
-  std::vector<Voxel> bridges;
-  for(int z = 0; z < sz; ++z)
-    for(int y = 0; y < sy; ++y) {
-      if(!progressAdvance(0, 1000))
-        continue;
-      for(int x = 0; x < sx; ++x) {
-        const Voxel at{x, y, z};
-        const ushort o = grid[at];
-        if(o == 0)
+  bool cancelled = false;
+  for(bool again = true; again;) {
+    bool changed = false;
+    for(int z = 0; z < sz; ++z)
+      for(int y = 0; y < sy; ++y) {
+        if(!progressAdvance(0, 1000)) {
+          cancelled = true;
           continue;
-        for(int k = 0; k < 10; ++k) {
-          const Voxel& d = diagonals[k];
-          const Voxel partner = at + d;
-          if(!grid.inside(partner))
-            continue;
-          const ushort p = grid[partner];
-          // The face neighbours of `at` toward the partner.
-          bridges.clear();
-          for(std::size_t axis = 0; axis < 3; ++axis)
-            if(d[axis] != 0) {
-              Voxel b = at;
-              b[axis] = partner[axis];
-              bridges.push_back(b);
-            }
-          const auto bridgesWith = [&](ushort label) {
-            const auto carries = [&](const Voxel& b) { return grid[b] == label; };
-            return size_t(std::count_if(bridges.begin(), bridges.end(), carries));
-          };
-          const bool bridgeCarries = bridgesWith(o) > 0, bridgesEmpty = bridgesWith(0) == bridges.size();
-
-          const bool sameLabel = p == o && !bridgeCarries;
-          const bool repair = sameLabel || (k == repairsDifferentLabels && p != 0 && bridgesEmpty);
-          if(!repair && !(p != 0 && bridgesEmpty))
-            continue;
-          if(!repair) {
-            // Two labels that only touch diagonally do not stop a mesh: they stay when erasing
-            // them would pinch an edge.
-            if(!grid.changeKeepingEdges({{partner, 0}, {at, 0}}))
-              continue;
-            ++cleared;
-            break;
-          }
-          const std::vector<Changes> ways = repairWays(grid, at, partner, bridges, markBad);
-          // A vote that keeps both labels (the partner's own label is its best) repairs nothing
-          // and leaves the voxel's other partners to be examined.
-          if(!grid.changesSomething(ways.front()))
-            continue;
-          if(!makeFirstSound(grid, ways, marks)) {
-            // A pinched edge itself is repaired the preferred way even when every way pinches
-            // another edge: the pinch moves on, and the scan or the next run meets it there.
-            // Anything else stays as it is.
-            if(!sameLabel || k < firstEdge)
-              continue;
-            grid.change(ways.front());
-          }
-          ++fixed;
-          break;
+        }
+        for(int x = 0; x < sx; ++x) {
+          const Voxel at{x, y, z};
+          if(grid[at] != 0 && repairVoxel(grid, at, markBad, rules, fixed, cleared))
+            changed = true;
         }
       }
-    }
-  if(!progressAdvance(0, 1000))
+    again = rules.vote && changed && !cancelled;
+  }
+  if(!progressAdvance(0, 1000) || cancelled)
     userCancel();
 
-  if(markBad < 0)
-    setStatus(QString("Fixed %1 voxels, cleared %2").arg(fixed).arg(cleared), true);
-  else
+  if(markBad < 0) {
+    // A vote never labels a voxel of label 0, so each cleared pair stays cleared: the other
+    // changed voxels are the fixed ones.
+    const uint64_t fixedVoxels = grid.changedVoxels() - 2 * cleared;
+    setStatus(QString("Fixed %1 voxels, cleared %2").arg(fixedVoxels).arg(cleared), true);
+  } else
     setStatus(QString("Marked %1 voxels, cleared %2").arg(fixed).arg(cleared), true);
   output.copyMetaData(input);
   output.changed();

@@ -11,6 +11,8 @@
 #include "algo/VoxelKernels.h"
 #include "base/UserCancel.h"
 
+#include <QRegularExpression>
+
 using namespace vlt;
 using namespace vlt::test;
 
@@ -386,7 +388,8 @@ TEST_F(Morphology, FixTopologyConfigurations)
 
 // Bridges that carry the label prevent a repair; a bridge of another label prevents the erase
 // but not the repair; the vote relabels the voxel with the stronger neighbourhood, the partner on
-// a tie; "Mark Bad" text that is no number marks with 0.
+// a tie; "Mark Bad" text that is no number marks with 0. In the votes between two labels a bridge
+// of label 9 keeps the pair the vote leaves from being erased by the next scan.
 TEST_F(Morphology, FixTopologyBridgesAndVotes)
 {
   struct Voxel {
@@ -412,11 +415,12 @@ TEST_F(Morphology, FixTopologyBridgesAndVotes)
     {"vote, nothing around: the partner goes", "-1", {{2, 2, 1, 5}, {2, 1, 0, 5}}, {{2, 2, 1, 5}},
      "Fixed 1 voxels, cleared 0"},
     {"vote, the voxel has more of label 8", "-1",
-     {{2, 2, 1, 5}, {2, 1, 0, 5}, {3, 2, 1, 8}, {1, 2, 1, 8}, {2, 2, 2, 6}, {2, 0, 0, 6}},
-     {{2, 2, 1, 8}, {2, 1, 0, 5}, {3, 2, 1, 8}, {1, 2, 1, 8}, {2, 2, 2, 6}, {2, 0, 0, 6}}, "Fixed 1 voxels, cleared 0"},
+     {{2, 2, 1, 5}, {2, 1, 0, 5}, {2, 1, 1, 9}, {3, 2, 1, 8}, {1, 2, 1, 8}, {2, 2, 2, 6}, {2, 0, 0, 6}},
+     {{2, 2, 1, 8}, {2, 1, 0, 5}, {2, 1, 1, 9}, {3, 2, 1, 8}, {1, 2, 1, 8}, {2, 2, 2, 6}, {2, 0, 0, 6}},
+     "Fixed 1 voxels, cleared 0"},
     {"vote tie: the partner takes its label", "-1",
-     {{2, 2, 1, 5}, {2, 1, 0, 5}, {3, 2, 1, 8}, {2, 0, 0, 6}},
-     {{2, 2, 1, 5}, {2, 1, 0, 6}, {3, 2, 1, 8}, {2, 0, 0, 6}}, "Fixed 1 voxels, cleared 0"},
+     {{2, 2, 1, 5}, {2, 1, 0, 5}, {2, 1, 1, 9}, {3, 2, 1, 8}, {2, 0, 0, 6}},
+     {{2, 2, 1, 5}, {2, 1, 0, 6}, {2, 1, 1, 9}, {3, 2, 1, 8}, {2, 0, 0, 6}}, "Fixed 1 voxels, cleared 0"},
   };
   for(const Case& c : cases) {
     fill(Vector<3, unsigned>(4, 4, 3));
@@ -464,9 +468,9 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
   };
   const Case cases[] = {
     // Label 1 across the edges of (1, 0, 0), (2, 1, 0) and (1, 2, 0), background between: the
-    // first run gives (1, 0, 0) label 2 of its neighbour, the second erases (1, 2, 0).
+    // first scan gives (1, 0, 0) label 2 of its neighbour, the second erases (1, 2, 0).
     {"vote that keeps both labels", {3, 3, 1}, "-1", {{0, 0, 0, 2}, {1, 0, 0, 1}, {2, 1, 0, 1}, {1, 2, 0, 1}},
-     {{0, 0, 0, 2}, {1, 0, 0, 2}, {2, 1, 0, 1}}, 2, "Fixed 1 voxels, cleared 0"},
+     {{0, 0, 0, 2}, {1, 0, 0, 2}, {2, 1, 0, 1}}, 1, "Fixed 2 voxels, cleared 0"},
     // Label 1 across the edge of (2, 0, 0) and (1, 0, 1), between them 0 and 2. (2, 0, 0) takes
     // label 2 instead; labels 1 and 2 then meet only across background twice and are erased.
     {"vote onto a voxel ahead", {3, 2, 2}, "-1", {{0, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 1, 2}, {1, 1, 1, 1}},
@@ -487,8 +491,9 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
     for(int run = 0; run < 5; ++run) {
       const Values before = values(main());
       ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology", {{"Mark Bad", c.markBad}}));
-      if(run == 0)
+      if(run == 0) {
         EXPECT_EQ(status, c.status);
+      }
       if(values(main()) == before)
         break;
       ++changing;
@@ -497,6 +502,54 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
     EXPECT_EQ(values(main()), expected);
     const PinchedEdges pinched = findPinchedEdges(LabelVoxels{main().data().data(), Vector<3, int>(c.size)});
     EXPECT_EQ(pinched.edges, 0u) << "label " << pinched.label;
+  }
+}
+
+// One run with the defaults ends without a pinched edge, at the fixed point: a second run changes
+// no voxel. Its status counts the voxels that changed: each fixed voxel once, each cleared pair
+// as two. The first stack is one where the repairs of two pinches undid each other in every run
+// ("Fixed 2 voxels, cleared 0" with no voxel changed); the others are random labels 0 to 2.
+TEST_F(Morphology, FixTopologyDefaultRunEndsAtItsFixedPoint)
+{
+  struct Case {
+    Vector<3, unsigned> size;
+    Values voxels;
+  };
+  std::vector<Case> cases = {
+    {{8, 8, 3},
+     {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+      2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0,
+      0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1,
+      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0,
+      0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}}};
+  std::mt19937 gen(89);
+  for(int i = 0; i < 24; ++i) {
+    Values v(8 * 8 * 4);
+    for(auto& label : v)
+      label = ushort(gen() % 3);
+    cases.push_back({{8, 8, 4}, v});
+  }
+  const QRegularExpression counts("^Fixed (\\d+) voxels, cleared (\\d+)$");
+  for(std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? std::string("two pinches that move each other") : "random volume " + std::to_string(i));
+    const Case& c = cases[i];
+    fill(c.size, c.voxels);
+    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology"));
+    const QRegularExpressionMatch m = counts.match(status);
+    ASSERT_TRUE(m.hasMatch()) << status.toStdString();
+    const Values after = values(main());
+    std::size_t changed = 0;
+    for(std::size_t k = 0; k < after.size(); ++k)
+      changed += after[k] != c.voxels[k];
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(m.captured(1).toULongLong() + 2 * m.captured(2).toULongLong(), changed) << status.toStdString();
+    const PinchedEdges pinched = findPinchedEdges(LabelVoxels{main().data().data(), Vector<3, int>(c.size)});
+    EXPECT_EQ(pinched.edges, 0u) << "label " << pinched.label;
+
+    ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology"));
+    EXPECT_EQ(status, "Fixed 0 voxels, cleared 0");
+    EXPECT_EQ(values(main()), after);
   }
 }
 

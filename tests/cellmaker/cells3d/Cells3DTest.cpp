@@ -197,6 +197,48 @@ TEST(MeshFromLabels3d, VoronoiCellsAfterFixTopology)
   }
 }
 
+// One Fix Topology run with its defaults readies any labels for Mesh From Labels: a stack where
+// the repairs of two pinches used to undo each other in every run, and random labels 0 to 2.
+TEST(MeshFromLabels3d, MeshesAfterOneDefaultFixTopology)
+{
+  struct Case {
+    Vector<3, unsigned> size;
+    std::vector<ushort> voxels;
+  };
+  std::vector<Case> cases = {
+    {{8, 8, 3},
+     {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+      2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0,
+      0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1,
+      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0,
+      0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}}};
+  std::mt19937 gen(89);
+  for(int i = 0; i < 24; ++i) {
+    std::vector<ushort> v(8 * 8 * 4);
+    for(ushort& label : v)
+      label = ushort(gen() % 3);
+    cases.push_back({{8, 8, 4}, v});
+  }
+  for(std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    World w;
+    const Store& store = w.labels(cases[i].size, cases[i].voxels);
+    FixTopology fix(w.setup);
+    ASSERT_TRUE(fix.run());
+    MeshFromLabels3d make(w.setup);
+    if(!make.run()) {
+      ADD_FAILURE() << make.errorMessage().toStdString();
+      continue;
+    }
+    const std::map<int, double> voxels = voxelCounts(store);
+    const std::map<int, double> volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
+    ASSERT_EQ(volumes.size(), voxels.size());
+    for(const auto& [label, count] : voxels)
+      EXPECT_NEAR(volumes.at(label), count, 1e-9 * count) << "label " << label;
+  }
+}
+
 // Voxel faces that make no complex leave the mesh as it was, without a complex of the new name
 // and with an earlier one untouched; the message names the first open volume and edge, counts
 // the open edges and names the process that repairs them.
