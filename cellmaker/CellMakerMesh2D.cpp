@@ -767,8 +767,10 @@ bool MeshFromLabels2d::run()
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
   const QString cc = parmComplex(*this, *mesh, "CC Name");
-  if(!run(*stack, *store, mesh->ccStructure(cc), mesh->indexAttr()))
+  OutputComplex out(*mesh, cc);
+  if(!run(*stack, *store, out.cs(), mesh->indexAttr()))
     return false;
+  out.keep();
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }

@@ -115,6 +115,28 @@ void marchInto(MeshBuilder& builder, ImplicitFunction& function, double cubeSize
     *triangleCount = triangles.size();
 }
 
+// The number of voxel values from first to last with at least `threshold` voxels when they lie as
+// the grey values of an intensity image do, else 0. A label fills a compact region of its voxel
+// box, while a grey value lies scattered over the image: the values are taken for intensities when
+// there are 16 or more of them and together they fill less than a 32nd of their boxes.
+std::size_t scatteredValues(const std::vector<std::uint64_t>& count,
+                            const std::vector<std::array<std::uint32_t, 6>>& box, int first, int last,
+                            std::uint64_t threshold)
+{
+  double voxels = 0, boxes = 0;
+  std::size_t values = 0;
+  for(int l = first; l <= std::min(last, 65535); ++l) {
+    const std::size_t li = std::size_t(l);
+    if(count[li] < threshold)
+      continue;
+    const std::array<std::uint32_t, 6>& b = box[li];
+    ++values;
+    voxels += double(count[li]);
+    boxes += double(b[3] - b[0]) * double(b[4] - b[1]) * double(b[5] - b[2]);
+  }
+  return values >= 16 && voxels * 32 < boxes ? values : 0;
+}
+
 // A closed polyhedron of one volume: vertices at the points (normals along them from the origin),
 // faces by vertex numbers as given (outward). Replaces cs only when it builds.
 bool buildPolyhedron(CCStructure& cs, IndexAttr& indexAttr, const std::vector<P3>& points,
@@ -545,8 +567,16 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
 
   const std::uint64_t threshold = std::uint64_t(std::max(minVoxels, 1));
   const int first = label > 0 ? label : 1, last = label > 0 ? label : 65535;
+  // Said before the marching, which takes a pass over most of the stack per grey value.
+  if(!store.labels()) {
+    const std::size_t values = scatteredValues(count, box, first, last, threshold);
+    if(values > 0)
+      setStatus(QString("Store %1 holds intensities, not labels: %2 cells to make, one per grey value")
+                  .arg(store.name())
+                  .arg(qulonglong(values)),
+                true);
+  }
   int largest = 0;
-  std::size_t made = 0;
   for(int l = first; l <= last && l <= 65535; ++l) {
     const std::size_t li = std::size_t(l);
     if(count[li] < threshold)
@@ -559,16 +589,9 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     std::size_t triangles = 0;
     marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
     setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
-    made += triangles > 0;
   }
   if(!buildAside(builder, cs))
     return false;
-  // Every grey value of an intensity image is taken as a cell of its own.
-  if(!store.labels())
-    setStatus(QString("Store %1 holds intensities, not labels: %2 cells made, one per grey value")
-                .arg(store.name())
-                .arg(qulonglong(made)),
-              true);
   if(largest > 0 && mesh.labelCounter < largest)
     mesh.labelCounter = largest + 1;
   return true;

@@ -1,21 +1,27 @@
 // The 3-D cell tools: volumes from voxels, label walls, closed shells and extrusion; separating,
 // combining, reducing, smoothing and the surface of 3-D complexes.
 
+#include "AttributeState.h"
+#include "CancelAt.h"
 #include "CellMakerTestUtil.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
 #include "VolumeChecks.h"
 
+#include "CellMakerMesh2D.hpp"
 #include "CellMakerMesh3D.hpp"
 #include "MeshBuilder.hpp"
 #include "StackProcessMorphology.hpp"
 
 #include "base/Information.h"
+#include "base/Progress.h"
+#include "base/UserCancel.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -272,6 +279,117 @@ TEST(MeshFromLabels3d, PinchedEdgesLeaveTheMesh)
     for(int d = 0; earlier && d <= 3; ++d)
       EXPECT_EQ(w.cc("Cells").cellsOfDimension(d), before.cellsOfDimension(d)) << "dimension " << d;
   }
+}
+
+namespace {
+
+qint64 savedSize(Mesh& mesh)
+{
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(mesh.write(buffer, false)) << mesh.lastError().toStdString();
+  return buffer.size();
+}
+
+} // namespace
+
+// A run that fails or is cancelled leaves no record behind: the mesh's complexes and attributes,
+// its index map among them, are as before, and the mesh saves to as many bytes as before (the
+// index records of a failed build were saved with it, each failure adding more).
+TEST(CellMakerRuns, FailedOrCancelledRunLeavesNoRecord)
+{
+  const std::vector<ushort> pinched = {4, 5, 7, 0, 0, 4, 0, 7};
+  const Vector<3, unsigned> domeSize(64, 64, 36);
+  const std::vector<ushort> dome = voronoiDome(domeSize, 100, 18);
+  // A ball of label 3 over a slab of label 7 that takes more than the 10001 evaluations between
+  // two polls for a cancel.
+  const Vector<3, unsigned> slabSize(32, 32, 16);
+  std::vector<ushort> ballAndSlab(32 * 32 * 16, 0);
+  for(unsigned z = 0, i = 0; z < 16; ++z)
+    for(unsigned y = 0; y < 32; ++y)
+      for(unsigned x = 0; x < 32; ++x, ++i)
+        ballAndSlab[i] = normsq(P3(x, y, z) - P3(10, 12, 12)) <= 9 ? 3 : z < 8 ? 7 : 0;
+  const struct Case {
+    const char* what;
+    std::function<void(World&)> prepare;
+    std::function<void(World&)> run;  // fails or throws
+  } cases[] = {
+    {"Mesh From Labels, pinched edges", [&](World& w) { w.labels({4, 2, 1}, pinched); },
+     [](World& w) { EXPECT_FALSE(MeshFromLabels3d(w.setup).run()); }},
+    {"Mesh From Labels, the dome's Voronoi labels", [&](World& w) { w.labels(domeSize, dome); },
+     [](World& w) {
+       MeshFromLabels3d make(w.setup);
+       EXPECT_FALSE(make.run());
+       EXPECT_TRUE(make.errorMessage().contains("The voxel faces make no cell complex"))
+         << make.errorMessage().toStdString();
+     }},
+    {"Mesh From Labels, cancelled halfway", [&](World& w) { w.labels(domeSize, dome); },
+     [&](World& w) {
+       CancelAt cancel(int(domeSize.y() * domeSize.z() / 2));
+       EXPECT_THROW(MeshFromLabels3d(w.setup).run(), UserCancelException);
+     }},
+    {"Mesh From Labels 2D, cancelled", [](World& w) { w.labels({4, 2, 1}, {1, 1, 2, 2, 3, 0, 2, 4}); },
+     [](World& w) {
+       progressCancel();
+       EXPECT_THROW(MeshFromLabels2d(w.setup).run(), UserCancelException);
+       progressClearCancel();
+     }},
+    {"Marching Cubes 3D, cancelled in its second label", [&](World& w) { w.labels(slabSize, ballAndSlab); },
+     [](World& w) {
+       Information::init([](const QString& text, bool) {
+         if(text.startsWith("Computing segmentation for label 7"))
+           progressCancel();
+       });
+       MarchingCubes3D march(w.setup);
+       march.setParm("Cube size", "1");
+       EXPECT_THROW(march.run(), UserCancelException);
+       progressClearCancel();
+     }},
+    {"3D Volumes From 2D Labels, open faces", [](World&) {},
+     [](World& w) { EXPECT_FALSE(CellMaker3DVolumesFrom2DLabels(w.setup).run()); }},
+    {"3D Volumes From 2D Labels, an unlabelled face",
+     [](World& w) { w.mesh.indexAttr()[w.cc("Grid").cellsOfDimension(2).back()].label = 0; },
+     [](World& w) { EXPECT_THROW(CellMaker3DVolumesFrom2DLabels(w.setup).run(), QString); }},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    // The mesh holds a grid of 400 labelled squares, the current complex: more records than a
+    // small run numbers cells, fewer than a large one.
+    MakeMeshRect grid(w.setup);
+    grid.setParm("CC Name", "Grid");
+    grid.setParm("Rows", "20");
+    grid.setParm("Columns", "20");
+    grid.setParm("Row Segments", "1");
+    grid.setParm("Col Segments", "1");
+    ASSERT_TRUE(grid.run());
+    c.prepare(w);
+    w.mesh.setCCName("Grid");
+    const QStringList complexes = w.mesh.ccNames();
+    const std::size_t records = w.mesh.indexAttr().size();
+    const AttributeState before = attributeState(w.mesh.attributes);
+    const qint64 size = savedSize(w.mesh);
+    {
+      StderrCapture quiet;
+      c.run(w);
+    }
+    Information::init(nullptr);
+    EXPECT_EQ(w.mesh.ccNames(), complexes);
+    EXPECT_EQ(w.mesh.indexAttr().size(), records);
+    EXPECT_EQ(changedAttributes(before, attributeState(w.mesh.attributes)), "");
+    EXPECT_EQ(savedSize(w.mesh), size);
+  }
+
+  // A failure on a mesh without an index map leaves none.
+  World w;
+  w.labels({4, 2, 1}, pinched);
+  const qint64 size = savedSize(w.mesh);
+  {
+    StderrCapture quiet;
+    EXPECT_FALSE(MeshFromLabels3d(w.setup).run());
+  }
+  EXPECT_EQ(w.mesh.attributes.attrList(), QStringList());
+  EXPECT_EQ(savedSize(w.mesh), size);
 }
 
 TEST(VolumeExtract, LabelWallsCloseEveryVolume)

@@ -8,6 +8,7 @@
 #include "ThrownText.h"
 
 #include "CellMakerMesh3D.hpp"
+#include "StackProcessSystem.hpp"
 
 #include "base/Information.h"
 #include "base/Progress.h"
@@ -19,11 +20,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -180,27 +185,95 @@ TEST(MarchingCubes3D, CancelInsideTheTestLeavesTheComplex)
   EXPECT_EQ(world.mesh.labelCounter, counter);
 }
 
-// A store of background only makes nothing: the run fails naming it and leaves no complex. A
-// store not marked as labels is marched grey value by grey value, and the status says so with
-// the number of cells made.
-TEST(MarchingCubes3D, EmptyStoreFailsAndIntensitiesAreNamed)
+// A store of background only makes nothing: the run fails naming it and leaves no complex.
+TEST(MarchingCubes3D, EmptyStoreFails)
 {
-  LabelStack world;
-  QString status;
-  Information::init([&](const QString& text, bool) { status = text; });
-  world.store->setLabels(false);
-  ASSERT_TRUE(world.march());
-  EXPECT_EQ(status, "Store Main holds intensities, not labels: 2 cells made, one per grey value");
-  world.store->setLabels(true);
-  ASSERT_TRUE(world.march());
-  EXPECT_FALSE(status.contains("intensities")) << status.toStdString();
-  Information::init(nullptr);
-
   LabelStack empty;
   std::fill(empty.store->data().begin(), empty.store->data().end(), ushort(0));
   EXPECT_EQ(thrownText([&] { empty.march(); }),
             "Mesh/Creation/Marching Cubes 3D::run Store Main holds no label: every voxel is 0");
   EXPECT_FALSE(empty.mesh.exists("3D Cells"));
+}
+
+// Label stacks say nothing of intensities, whatever file they were read from: a TIFF without
+// the label key (as other programs write them) and an INR, which has no label flag, read as not
+// marked as labels; a VLTS and a TIFF of this program keep the flag.
+TEST(MarchingCubes3D, LabelStacksFromFilesAreNotNamedIntensities)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const struct {
+    const char* file;
+    bool marked;  // the store saved was marked as labels
+  } cases[] = {{"plain.tif", false}, {"marked.tif", true}, {"labels.inr", false}, {"labels.vlts", true},
+               {"unmarked.vlts", false}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = folder.filePath(c.file);
+    {
+      LabelStack source;
+      source.store->setLabels(c.marked);
+      StackSave save(source.setup);
+      ASSERT_TRUE(save.run(source.stack, *source.store, file, 0)) << save.errorMessage().toStdString();
+    }
+    LabelStack world;
+    const HostVector<ushort> voxels = world.store->data();
+    std::fill(world.store->data().begin(), world.store->data().end(), ushort(0));
+    StackOpen open(world.setup);
+    ASSERT_TRUE(open.run(world.stack, *world.store, file)) << open.errorMessage().toStdString();
+    ASSERT_TRUE(world.store->data() == voxels);
+    QStringList statuses;
+    Information::init([&](const QString& text, bool) { statuses << text; });
+    EXPECT_TRUE(world.march());
+    Information::init(nullptr);
+    EXPECT_EQ(statuses.filter("intensities"), QStringList());
+    EXPECT_EQ(world.cells().cellsOfDimension(3).size(), 2u);
+  }
+}
+
+// An image of grey values is named at once, before its first grey value is marched: a run
+// stopped at the message has marched nothing. A store marked as labels is taken at its word.
+TEST(MarchingCubes3D, IntensitiesAreNamedBeforeTheMarching)
+{
+  // A dome of bright walls over a dimmer inside on a dark background, with noise: the voxels of
+  // one grey value lie all over the stack.
+  LabelStack world;
+  std::mt19937 gen(5);
+  std::normal_distribution<double> noise(0, 150);
+  std::set<ushort> values;
+  for(unsigned z = 0; z < 32; ++z)
+    for(unsigned y = 0; y < 32; ++y)
+      for(unsigned x = 0; x < 32; ++x) {
+        const double r = norm(P3(x, y, 2.0 * z) - P3(16, 16, 0)) / 14;
+        const double inside = r < 1 ? 7000 + 28000 * std::exp(-std::pow((r - 0.9) * 20, 2)) : 400;
+        world.at(x, y, z) = ushort(std::clamp(inside + noise(gen), 1.0, 65535.0));
+        values.insert(world.at(x, y, z));
+      }
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) {
+    statuses << text;
+    if(text.contains("intensities"))
+      progressCancel();
+  });
+  EXPECT_THROW(world.march(), UserCancelException);
+  progressClearCancel();
+  ASSERT_FALSE(statuses.isEmpty());
+  EXPECT_EQ(statuses.front(), QString("Store Main holds intensities, not labels: %1 cells to make, one per grey value")
+                                .arg(values.size()));
+  EXPECT_EQ(statuses.filter("triangles added"), QStringList());
+  EXPECT_FALSE(world.mesh.exists("3D Cells"));
+
+  // Marked as labels: marched value by value without the message (stopped at the first value).
+  statuses.clear();
+  world.store->setLabels(true);
+  Information::init([&](const QString& text, bool) {
+    statuses << text;
+    progressCancel();
+  });
+  EXPECT_THROW(world.march(), UserCancelException);
+  progressClearCancel();
+  Information::init(nullptr);
+  EXPECT_EQ(statuses.filter("intensities"), QStringList());
 }
 
 TEST(MarchingCubes3D, SamplingReadsTheVoxelAtOrBelowThePoint)
