@@ -16,7 +16,8 @@
 //           payload bytes as the attribute store keeps them.
 //   "SHOW": what the render groups show: u32 count, then per complex its name and its groups
 //           that have a current render choice (u32 count; group, choice). Written only when some
-//           group has one; a reader without it skips it as any unknown chunk.
+//           group has one; a reader without it skips it as any unknown chunk. Read, it names only
+//           groups of the complexes in "CCST": any other entry is passed over.
 
 #include "data/Mesh.h"
 
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -620,14 +622,19 @@ ShownChoices readShown(In& in)
 }
 
 // The choices become current at the next rebuild of the render choices, which keeps a current
-// choice that it offers.
+// choice that it offers. Only the render groups the file's complexes have are taken, each with the
+// last choice named for it; the record makes no complex and no group.
 void installShown(Mesh& mesh, const ShownChoices& shown)
 {
   for(const auto& cc : shown) {
     if(!mesh.exists(cc.first))
       continue;
     CCDrawParms& dp = mesh.drawParms(cc.first);
-    for(const auto& g : cc.second) {
+    std::map<QString, QString> chosen;
+    for(const auto& g : cc.second)
+      if(dp.hasGroup(g.first))
+        chosen[g.first] = g.second;
+    for(const auto& g : chosen) {
       dp.renderChoice(g.first, g.second);
       dp.setRenderChoice(g.first, g.second);
     }

@@ -260,12 +260,15 @@ bool MeshOpen::run()
   Mesh* mesh = getMesh(stackName, CreateStack);
   if(!mesh)
     throw QString("%1::run Unable to get/create mesh: %2").arg(name(), stackName);
-  const bool ok = run(*mesh, parm("File Name"), stringToBool(parm("Transform")), stringToBool(parm("Add")));
-  if(ok)
-    setCurrentStack(mesh->name(), QString());
+  // A refused file left the mesh as it was, unsaved or not: nothing to redraw.
+  if(!run(*mesh, parm("File Name"), stringToBool(parm("Transform")), stringToBool(parm("Add"))))
+    return false;
+  setCurrentStack(mesh->name(), QString());
   mesh->updateAll(true);
   mesh->updateDrawChoices();
-  return ok;
+  // Drawn anew, the mesh still holds just what its file holds.
+  mesh->markSaved();
+  return true;
 }
 
 bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)

@@ -1,7 +1,7 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix and over changed data, numbers
-// that are not numbers, closing with unsaved data, Stop during a blur, and the stack panel after
-// an open.
+// that are not numbers, closing with unsaved data, a refused mesh file, Stop during a blur, and the
+// stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "InrFile.h"
@@ -20,6 +20,7 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -333,6 +334,70 @@ TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
   boxes.titles.clear();
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
+// A mesh file that is refused (cut short, missing, not a mesh file, of an unknown version) leaves
+// the mesh as it was, and so whether it is unsaved: a changed mesh asks before each open and is
+// still unsaved after it; a saved or opened one asks neither at the next open nor at closing.
+TEST_F(DataSafety, ARefusedMeshFileLeavesTheMeshAndItsUnsavedStateAsTheyWere)
+{
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import",
+                               {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  const QString save = "Mesh/System/Save";
+  const auto saveMesh = [&] {
+    ASSERT_TRUE(w->launchProcess(save, values(save, {{"Stack", "Stack1"}, {"File Name", path("good.vltm")}}),
+                                 Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(data->mesh->unsaved());
+  };
+  saveMesh();
+  const QByteArray good = test::readFile(path("good.vltm"));
+  test::writeFile(path("cut.vltm"), good.left(good.size() - 3));
+  test::writeFile(path("magic.vltm"), "VLTX" + good.mid(4));
+  test::writeFile(path("later.vltm"), "VLTM 3.0 " + good.mid(9));
+  const char* const refused[] = {"cut.vltm", "absent.vltm", "magic.vltm", "later.vltm"};
+  const auto bytes = [&] {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(data->mesh->write(b, false)) << data->mesh->lastError().toStdString();
+    return b.data();
+  };
+  const QString failed = "Error running process Mesh/System/Open";
+
+  data->mesh->updatePositions("Imported Ply");
+  const QByteArray changed = bytes();
+  boxes.answer = QMessageBox::Yes;
+  for(const char* file : refused) {
+    SCOPED_TRACE(file);
+    boxes.titles.clear();
+    ASSERT_TRUE(open(path(file)));
+    EXPECT_EQ(boxes.titles, QStringList({"Open file", "Opening over unsaved information", failed}));
+    EXPECT_TRUE(bytes() == changed);
+    EXPECT_TRUE(data->mesh->unsaved());
+  }
+
+  saveMesh();
+  boxes.titles.clear();
+  boxes.texts.clear();
+  ASSERT_TRUE(open(path("good.vltm")));
+  ASSERT_EQ(boxes.titles, QStringList({"Open file"})) << boxes.texts.join("\n").toStdString();
+  EXPECT_FALSE(data->mesh->unsaved());
+  const QByteArray opened = bytes();
+  // Each open after a refused one is the next open.
+  for(const char* file : refused) {
+    SCOPED_TRACE(file);
+    boxes.titles.clear();
+    ASSERT_TRUE(open(path(file)));
+    EXPECT_EQ(boxes.titles, QStringList({"Open file", failed}));
+    EXPECT_TRUE(bytes() == opened);
+    EXPECT_EQ(data->mesh->file(), path("good.vltm"));
+    EXPECT_FALSE(data->mesh->unsaved());
+  }
+  boxes.titles.clear();
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.texts.join("\n").toStdString();
 }
 
 // Stop pressed while a blur of a large stack runs (seconds of work): the run ends, the status line

@@ -77,6 +77,12 @@ void meshSeeds(Seeds& s)
   s.put("mesh_2_2", "filled.vltm", current);
   Mesh empty("Stack1");
   s.put("mesh_2_2", "empty.vltm", meshtest::saved(empty));
+  // With the record of what the render groups showed.
+  for(const char* group : {"Faces", "Vertices"}) {
+    filled.drawParms("Surface").renderChoice(group, "Curvature");
+    filled.drawParms("Surface").setRenderChoice(group, "Curvature");
+  }
+  s.put("mesh_2_2", "shown.vltm", meshtest::saved(filled));
 
   s.put("mesh_0_1", "fan.vltm", zrtm0(fan(), 8));
   for(int minor = 0; minor <= 3; ++minor)

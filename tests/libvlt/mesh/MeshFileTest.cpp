@@ -224,6 +224,65 @@ TEST(MeshFile, WhatTheGroupsShowedIsReopenedAndAReaderWithoutItOpensTheRest)
   EXPECT_EQ(older.signal(), "Curvature");
 }
 
+// The render-choice record names groups of the file's complexes only: a complex the file does not
+// have, a group its complex does not have (however many) and all but the last entry of a group
+// are passed over, and the save that follows holds what the ordinary file held.
+TEST(MeshFile, WhatTheGroupsShowedTakesOnlyTheGroupsOfTheFilesComplexes)
+{
+  Mesh original("Stack1");
+  fillMesh(original);
+  vlt::CCDrawParms& dp = original.drawParms("Surface");
+  dp.renderChoice("Faces", "Curvature");
+  dp.setRenderChoice("Faces", "Curvature");
+  const QByteArray file = saved(original);
+  const int show = chunkBody(file, "SHOW");
+  ASSERT_GT(show, 0);
+  quint64 length = 0;
+  std::memcpy(&length, file.constData() + show - 8, 8);
+
+  QByteArray body;
+  const auto u32 = [&](quint32 v) { body.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto text = [&](const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    u32(quint32(utf8.size()));
+    body.append(utf8);
+  };
+  const quint32 madeUp = 200000;
+  u32(3);
+  text("Surface");
+  u32(madeUp + 2);
+  text("Faces");
+  text("Count");
+  for(quint32 k = 0; k < madeUp; ++k) {
+    text(QString("Group %1").arg(k));
+    text("Curvature");
+  }
+  text("Faces");
+  text("Curvature");
+  text("Volumes");  // a complex of the file without render groups
+  u32(1);
+  text("Faces");
+  text("Labels");
+  text("Nowhere");
+  u32(1);
+  text("Faces");
+  text("Curvature");
+  QByteArray crafted = file;
+  crafted.replace(show, int(length), body);
+  const quint64 craftedLength = quint64(body.size());
+  std::memcpy(crafted.data() + show - 8, &craftedLength, 8);
+
+  Mesh reread("Stack1");
+  ASSERT_TRUE(readBytes(reread, crafted)) << reread.lastError().toStdString();
+  EXPECT_EQ(reread.ccNames(), original.ccNames());
+  vlt::CCDrawParms& surface = reread.drawParms("Surface");
+  EXPECT_EQ(surface.groupList(), original.drawParms("Surface").groupList());
+  EXPECT_EQ(surface.currentRenderChoice("Faces"), "Curvature");
+  EXPECT_EQ(surface.renderGroup("Faces").renderChoices.size(), 1u);
+  EXPECT_TRUE(reread.drawParms("Volumes").groupList().isEmpty());
+  EXPECT_TRUE(saved(reread) == file);
+}
+
 TEST(MeshFile, TransformWritesWorldPositionsAndReadsThemBack)
 {
   vlt::Stack stack("Stack1");
