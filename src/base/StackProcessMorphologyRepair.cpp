@@ -290,7 +290,7 @@ bool BoundaryFromLabels::run(const Store& input, Store& output)
         out[size_t(i)] = boundary ? 65535 : 0;
       }
   output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());
+  output.setFloatMapping(FloatMapping());  // A mask: no values of the input's file.
   output.changed();
   return true;
 }

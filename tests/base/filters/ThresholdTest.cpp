@@ -356,7 +356,6 @@ TEST_F(Threshold, AFloatValueBelowEveryVoxelLetsEveryVoxelPass)
     Voxels voxels;
     std::vector<unsigned> size;
     std::vector<Vector<3, double>> surface;
-    bool operator==(const Result& o) const { return voxels == o.voxels && size == o.size && surface == o.surface; }
   };
   const auto run = [&](const Row& row, const FloatMapping& mapping, const QString& value) {
     Store& main = fill(size, levels);
@@ -379,12 +378,15 @@ TEST_F(Threshold, AFloatValueBelowEveryVoxelLetsEveryVoxelPass)
   for(const Row& row : rows) {
     SCOPED_TRACE(row.path);
     const Result below = run(row, floats, "0.05");
-    if(row.asLevel) {
-      EXPECT_EQ(below, run(row, FloatMapping(), row.asLevel));
-    } else {
-      EXPECT_EQ(below.voxels, row.expected);
-    }
     EXPECT_EQ(below.size, (std::vector<unsigned>{4, 4, 4}));
+    if(!row.asLevel) {
+      EXPECT_EQ(below.voxels, row.expected);
+      continue;
+    }
+    const Result asLevel = run(row, FloatMapping(), row.asLevel);
+    EXPECT_EQ(below.voxels, asLevel.voxels);
+    EXPECT_EQ(below.size, asLevel.size);
+    EXPECT_TRUE(below.surface == asLevel.surface);
   }
 
   // Every voxel at 2.5.
@@ -402,7 +404,8 @@ TEST_F(Threshold, AFloatValueBelowEveryVoxelLetsEveryVoxelPass)
         EXPECT_EQ(error, "");
         EXPECT_TRUE(ran);
       } else {
-        EXPECT_EQ(error, std::string(path) + "::run No voxel is above the threshold 2.5; the stack's values are 2.5 to 2.5");
+        EXPECT_EQ(error,
+                  std::string(path) + "::run No voxel is above the threshold 2.5; the stack's values are 2.5 to 2.5");
       }
     }
   }
