@@ -966,7 +966,7 @@ int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labe
   });
 }
 
-int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort threshold, float multiplier, ushort fill,
+int edgeDetectGPU(const Vector<3, int>& size, int adaptedThreshold, int threshold, float multiplier, ushort fill,
                   const HostVector<ushort>& in, HostVector<ushort>& out)
 {
   const int refusal = multiplier > 0.0f && std::isfinite(multiplier) ? 0 : BadArgument;

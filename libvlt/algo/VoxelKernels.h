@@ -156,9 +156,9 @@ int erodeGPU(const Vector<3, int>& size, const Vector<3, int>& radius, bool labe
 // threshold is `threshold`, adapted in a dim column: lowered to peak / multiplier when the
 // column's brightest voxel (peak) is below threshold x multiplier, but never below
 // adaptedThreshold. The voxels from the first to the last one above that threshold become
-// `fill`, the rest of the column 0 (all of it when no voxel is above). A multiplier that is not
-// above 0 or not finite is refused.
-int edgeDetectGPU(const Vector<3, int>& size, ushort adaptedThreshold, ushort threshold, float multiplier, ushort fill,
+// `fill`, the rest of the column 0 (all of it when no voxel is above); every voxel is above a
+// threshold below 0. A multiplier that is not above 0 or not finite is refused.
+int edgeDetectGPU(const Vector<3, int>& size, int adaptedThreshold, int threshold, float multiplier, ushort fill,
                   const HostVector<ushort>& in, HostVector<ushort>& out);
 
 // Renumbers the labels of in into out: the labels present (0, the background, stays 0) taken in

@@ -144,6 +144,7 @@ void Store::copyMetaData(const Store& other)
     return;
   _file = other._file;
   _labels = other._labels;
+  _floatMapping = other._floatMapping;
   _visible = other._visible;
   is16Bits = other.is16Bits;
   clipVoxels = other.clipVoxels;

@@ -115,8 +115,10 @@ public:
   void unsetTransferFct() { _fitTransferFct = _fitStale = true; }
   void fitTransferFct();
 
-  // Copies the settings (flags, display values, file name), never the voxels nor the transfer
-  // function, which callers that rewrite voxel values set on the output before copying.
+  // Copies the settings (flags, display values, file name, float mapping), never the voxels nor
+  // the transfer function, which callers that rewrite voxel values set on the output before
+  // copying. An output whose voxels are no values of the other's (a mask, labels, ratios) drops
+  // the float mapping afterwards.
   void copyMetaData(const Store& other);
 
 private:

@@ -7,16 +7,23 @@
 
 namespace vlt {
 
-// How a volume of floating-point voxels was put into 16-bit voxels: its finite values run
-// linearly from low (0) to high (65535). NaN and -inf become 0, +inf 65535; a volume of one value
-// becomes 0.
+// How a volume of floating-point voxels was put into 16-bit voxels. A volume whose finite values
+// are all whole numbers 0..65535 keeps those numbers (wholeNumbers, not mapped). Any other runs
+// linearly from low (0) to high (65535); a volume of one value becomes 0. NaN and -inf become 0,
+// +inf 65535.
 struct FloatMapping {
   bool mapped = false;
+  bool wholeNumbers = false;
+  // The lowest and the highest finite value.
   double low = 0.0;
   double high = 0.0;
   std::size_t nonFinite = 0;
+  // Mapped: the distinct finite values of the volume that share their voxel level with another.
+  std::size_t sharedValues = 0;
 
-  // "float voxels <low> to <high> mapped onto 0 to 65535" (and the count of those not finite).
+  // "float voxels <low> to <high> mapped onto 0 to 65535" (with the count of the values sharing a
+  // level and of those not finite), "float voxels of whole numbers <low> to <high> kept as they
+  // are" for whole numbers, empty for neither.
   QString text() const;
 
   // Where a value falls on the 16-bit scale before the rounding that gives its voxel; beyond

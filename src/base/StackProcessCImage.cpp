@@ -96,7 +96,12 @@ bool CImgLaplaceStack::run()
   return run(store, store);
 }
 
-bool CImgLaplaceStack::run(const Store& input, Store& output) { return filterCopy(*this, input, output, cimgLaplace); }
+bool CImgLaplaceStack::run(const Store& input, Store& output)
+{
+  const bool ok = filterCopy(*this, input, output, cimgLaplace);
+  output.setFloatMapping(FloatMapping());  // Second derivatives: no values of the input's file.
+  return ok;
+}
 
 // In the menu's order.
 VLT_REGISTER_PROCESS(CImgGaussianBlurStack);

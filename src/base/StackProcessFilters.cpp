@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -59,6 +60,7 @@ bool AutoScaleStack::run(const Store& input, Store& output)
       out[i] = ushort((uint(in[i]) - lo) * 65535u / range);
   }
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Stretched values: no values of the input's file.
   output.changed();
   return true;
 }
@@ -130,6 +132,7 @@ bool ApplyTransferFunction::run(Store& input, Store& output, float red, float gr
   output.setTransferFct(ramp);
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Colours: no values of the input's file.
   return true;
 }
 
@@ -157,6 +160,7 @@ bool StackSwapBytes::run(const Store& input, Store& output)
   for(size_t i = 0; i < n; ++i)
     out[i] = ushort((in[i] >> 8) | (in[i] << 8));
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Exchanged bytes: no values of the input's file.
   output.changed();
   return true;
 }
@@ -177,10 +181,10 @@ bool BinarizeStack::run()
 {
   Store& store = parmStore(parmStack());
   return run(store, store,
-             parmVoxelLevel<ushort>(*this, store, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused));
+             int(parmExceedsLevel<ushort>(*this, store, "Threshold", AboveValues::Refused)));
 }
 
-bool BinarizeStack::run(const Store& input, Store& output, ushort threshold)
+bool BinarizeStack::run(const Store& input, Store& output, int threshold)
 {
   const size_t n = requireStoreVoxels(*this, input, output);
   requireVoxelPasses(*this, input, threshold, ThresholdTest::Exceeds);
@@ -188,12 +192,13 @@ bool BinarizeStack::run(const Store& input, Store& output, ushort threshold)
   HostVector<ushort>& out = output.data();
   progressStart("Binarize stack", 100, true);
   for(size_t i = 0; i < n; ++i) {
-    out[i] = in[i] > threshold ? ushort(65535) : ushort(0);
+    out[i] = int(in[i]) > threshold ? ushort(65535) : ushort(0);
     if(i % 100 == 0 && !progressAdvance(int(std::min<size_t>(i / 100, INT_MAX)), 1000))
       userCancel();
   }
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // A mask: no values of the input's file.
   return true;
 }
 
@@ -231,6 +236,7 @@ bool BrightenStack::run(const Store& input, Store& output, double amount)
   }
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Scaled values: no values of the input's file.
   return true;
 }
 
@@ -325,6 +331,7 @@ bool InvertStack::run(const Store& input, Store& output)
     out[i] = ushort(65535 - in[i]);
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Inverted values: no values of the input's file.
   return true;
 }
 
@@ -472,6 +479,7 @@ bool ColorGradient::run(const Store& input, Store& output, float divisor)
     return voxelKernelFailed(*this);
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Gradients: no values of the input's file.
   return true;
 }
 
@@ -541,6 +549,7 @@ bool DiffGaussians::run(const Store& input, Store& output, Vector<3, float> firs
   for(ptrdiff_t i = 0; i < n; ++i)
     out[size_t(i)] = a[size_t(i)] > b[size_t(i)] ? ushort(a[size_t(i)] - b[size_t(i)]) : ushort(0);
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Differences: no values of the input's file.
   output.changed();
   return true;
 }
@@ -631,6 +640,7 @@ bool ApplyKernelStack::run(const Store& input, Store& output, const HostVector<f
   if(applyKernelGPU(grid.size, x, y, z, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Sums of any kernel: no values of the input's file.
   output.changed();
   return true;
 }
@@ -659,12 +669,12 @@ bool NormalizeStack::run()
   const Vector<3, float> radius = axisParms(*this, "", " Radius");
   const Vector<3, float> sigma = axisParms(*this, "", " Sigma");
   const float blurFactor = parmFloat("Blur Factor");
-  const uint threshold = parmVoxelLevel<uint>(*this, store, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused);
+  const std::int64_t threshold = parmExceedsLevel<uint>(*this, store, "Threshold", AboveValues::Refused);
   return run(store, store, radius, sigma, threshold, blurFactor);
 }
 
 bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> radius, Vector<3, float> sigma,
-                         uint threshold, float blurFactor)
+                         std::int64_t threshold, float blurFactor)
 {
   if(!(blurFactor >= 0.0f && blurFactor <= 1.0f))
     throw QString("Blur Factor must be between 0 and 1");
@@ -690,12 +700,12 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     f = 0.0f;
   }
   // Every voxel whose neighbourhood stays at or below the threshold is cleared.
-  requireVoxelPasses(*this, input, threshold, ThresholdTest::Exceeds);
+  requireVoxelPasses(*this, input, double(threshold), ThresholdTest::Exceeds);
 
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < out.size(); ++i) {
     const ushort v = in[i], d = dilated[i], b = blurred[i];
-    if(d <= threshold) {
+    if(std::int64_t(d) <= threshold) {
       out[i] = 0;
       continue;
     }
@@ -706,6 +716,7 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     out[i] = !(value > 0.0) ? ushort(0) : value >= 65535.0 ? ushort(65535) : ushort(value);
   }
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Ratios: no values of the input's file.
   output.changed();
   return true;
 }
@@ -746,6 +757,7 @@ bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRad
     out[size_t(i)] = ushort(std::max(0, int(in[size_t(i)]) - int(opened[size_t(i)])));
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Differences: no values of the input's file.
   return true;
 }
 

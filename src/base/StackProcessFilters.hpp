@@ -11,6 +11,8 @@
 #include "core/Process.h"
 #include "geom/Vector.h"
 
+#include <cstdint>
+
 namespace vlt {
 
 class Store;
@@ -46,13 +48,13 @@ public:
   bool run(const Store& input, Store& output);
 };
 
-// 65535 above the threshold, 0 elsewhere; can be cancelled.
+// 65535 above the threshold (everywhere for one below 0), 0 elsewhere; can be cancelled.
 class BinarizeStack : public Process {
 public:
   BinarizeStack(const Process& parent);
 
   bool run() override;
-  bool run(const Store& input, Store& output, ushort threshold);
+  bool run(const Store& input, Store& output, int threshold);
 };
 
 // Multiplies the values, clamped to 0..65535 and truncated; can be cancelled.
@@ -160,15 +162,15 @@ public:
 
 // Local normalisation: each voxel divided by the maximum of its neighbourhood (radius in
 // micrometres), blended with weight blurFactor with the same ratio taken after a Gaussian
-// pre-blur; voxels whose neighbourhood maximum is at or below the threshold become 0. Bad
-// arguments throw.
+// pre-blur; voxels whose neighbourhood maximum is at or below the threshold become 0 (none for
+// one below 0). Bad arguments throw.
 class NormalizeStack : public Process {
 public:
   NormalizeStack(const Process& parent);
 
   bool run() override;
-  bool run(const Store& input, Store& output, Vector<3, float> radius, Vector<3, float> sigma, uint threshold,
-           float blurFactor);
+  bool run(const Store& input, Store& output, Vector<3, float> radius, Vector<3, float> sigma,
+           std::int64_t threshold, float blurFactor);
 };
 
 // The input minus its opening (0 where the opening is higher): what is smaller than the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vlt {
@@ -62,6 +63,17 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
   return *stack;
 }
 
+namespace {
+
+// A value of the store in text: with the 7 digits of its float mapping (FloatMapping::text) on a
+// store read from floating-point voxels.
+QString valueText(const Store& store, double value)
+{
+  return store.floatMapping().mapped ? QString::number(value, 'g', 7) : QString::number(value);
+}
+
+}
+
 QString storeValuesText(const Store& store)
 {
   const HostVector<ushort>& v = store.data();
@@ -69,7 +81,8 @@ QString storeValuesText(const Store& store)
     return "the stack holds no voxels";
   const auto range = std::minmax_element(v.begin(), v.end());
   const FloatMapping& values = store.floatMapping();
-  return QString("the stack's values are %1 to %2").arg(values.value(*range.first)).arg(values.value(*range.second));
+  return QString("the stack's values are %1 to %2")
+    .arg(valueText(store, values.value(*range.first)), valueText(store, values.value(*range.second)));
 }
 
 namespace {
@@ -78,7 +91,7 @@ QString missedText(const Process& process, const Store& store, double value, Thr
 {
   const QString missed =
     test == ThresholdTest::Reaches ? "No voxel reaches the threshold %2" : "No voxel is above the threshold %2";
-  return QString("%1::run " + missed + "; %3").arg(process.name()).arg(value).arg(storeValuesText(store));
+  return QString("%1::run " + missed + "; %3").arg(process.name(), valueText(store, value), storeValuesText(store));
 }
 
 bool voxelPasses(const Store& store, double threshold, ThresholdTest test)
@@ -90,7 +103,8 @@ bool voxelPasses(const Store& store, double threshold, ThresholdTest test)
   return test == ThresholdTest::Reaches ? top >= threshold : top > threshold;
 }
 
-// The voxel level of a value of a store read from floating-point voxels, within 0..65536.
+// The voxel level of a value of a store read from floating-point voxels, within 0..65536; -1 for
+// Exceeds below the value of level 0, which every voxel is above.
 double floatVoxelLevel(const FloatMapping& values, double value, ThresholdTest test)
 {
   double position = values.voxelPosition(value);
@@ -98,8 +112,9 @@ double floatVoxelLevel(const FloatMapping& values, double value, ThresholdTest t
   const double nearest = std::round(position);
   if(std::fabs(position - nearest) < 1e-6)
     position = nearest;
-  const double level = test == ThresholdTest::Reaches ? std::ceil(position) : std::floor(position);
-  return std::min(std::max(level, 0.0), 65536.0);
+  const bool reaches = test == ThresholdTest::Reaches;
+  const double level = reaches ? std::ceil(position) : std::floor(position);
+  return std::min(std::max(level, reaches ? 0.0 : -1.0), 65536.0);
 }
 
 template <typename T> T readVoxelValue(const Process& process, const QString& name);
@@ -127,24 +142,48 @@ void requireVoxelPasses(const Process& process, const Store& store, double thres
     throw thresholdMissedText(process, store, threshold, test);
 }
 
+namespace {
+
+// The level of the parameter on a store read from floating-point voxels (floatVoxelLevel), refused
+// as asked when no voxel passes it.
+double mappedVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
+                        AboveValues above)
+{
+  const double value = process.parmDouble(name);
+  const double level = floatVoxelLevel(store.floatMapping(), value, test);
+  if(above == AboveValues::Refused && !voxelPasses(store, level, test))
+    throw missedText(process, store, value, test);
+  return level;
+}
+
+}
+
 template <typename T>
 T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
                  AboveValues above)
 {
-  const FloatMapping& values = store.floatMapping();
-  if(!values.mapped)
+  if(!store.floatMapping().mapped)
     return readVoxelValue<T>(process, name);
-  const double value = process.parmDouble(name);
-  const double level = floatVoxelLevel(values, value, test);
-  if(above == AboveValues::Refused && !voxelPasses(store, level, test))
-    throw missedText(process, store, value, test);
-  return T(std::min(level, double(std::numeric_limits<T>::max())));
+  const double level = mappedVoxelLevel(process, store, name, test, above);
+  return T(std::min(std::max(level, double(std::numeric_limits<T>::lowest())), double(std::numeric_limits<T>::max())));
 }
 
 template int parmVoxelLevel<int>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 template uint parmVoxelLevel<uint>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 template ushort parmVoxelLevel<ushort>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 template float parmVoxelLevel<float>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
+
+template <typename T>
+std::int64_t parmExceedsLevel(const Process& process, const Store& store, const QString& name, AboveValues above)
+{
+  if(!store.floatMapping().mapped)
+    return readVoxelValue<T>(process, name);
+  const double level = mappedVoxelLevel(process, store, name, ThresholdTest::Exceeds, above);
+  return std::int64_t(std::min(level, double(std::numeric_limits<T>::max())));
+}
+
+template std::int64_t parmExceedsLevel<uint>(const Process&, const Store&, const QString&, AboveValues);
+template std::int64_t parmExceedsLevel<ushort>(const Process&, const Store&, const QString&, AboveValues);
 
 bool voxelKernelFailed(Process& process)
 {

@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vlt {
 
@@ -71,13 +72,20 @@ enum class AboveValues { Run, Refused };
 
 // A parameter compared with the store's voxels, read in the store's own values. On a store read
 // from floating-point voxels it is a number in the file's values, turned into the voxel level
-// that keeps the voxels whose values pass `test`, rounded up for Reaches and down for Exceeds (a
-// value below every voxel's value acts as the lowest voxel, one above as one past the highest,
-// as far as T holds it). On other stores it is a voxel value read as before (parmInt, parmUInt,
-// parmUShort, parmFloat for the four types).
+// that keeps the voxels whose values pass `test`, rounded up for Reaches and down for Exceeds. A
+// value below the value of level 0 lets every voxel pass: it gives 0 for Reaches and -1 for
+// Exceeds (0 for an unsigned T, see parmExceedsLevel); one above every voxel's value gives one
+// past the highest, as far as T holds it. On other stores it is a voxel value read as before
+// (parmInt, parmUInt, parmUShort, parmFloat for the four types).
 template <typename T>
 T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
                  AboveValues above = AboveValues::Run);
+
+// parmVoxelLevel<T> under Exceeds for a parameter that is an unsigned voxel value (T: ushort or
+// uint) on integer stores, in a signed level that holds the -1 of a value below every voxel's.
+template <typename T>
+std::int64_t parmExceedsLevel(const Process& process, const Store& store, const QString& name,
+                              AboveValues above = AboveValues::Run);
 
 // Throws thresholdMissedText unless a voxel of the store passes the threshold, so that a threshold
 // above the stack's values is refused before any voxel is written. A store without voxels passes.

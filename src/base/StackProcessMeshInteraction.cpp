@@ -307,6 +307,8 @@ bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
     }
   });
   output.copyMetaData(input);
+  if(mode == Fill)
+    output.setFloatMapping(FloatMapping());  // A mask of the fill value: no values of the input's file.
   output.changed();
   return true;
 }
@@ -423,6 +425,8 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
     }
   }
   output.copyMetaData(input);
+  if(mode == Fill && !byLabel)
+    output.setFloatMapping(FloatMapping());  // A layer of the fill value: no values of the input's file.
   output.changed();
   return true;
 }
@@ -644,6 +648,7 @@ bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStr
       }
     }
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // Scaled values: no values of the input's file.
   output.changed();
   return true;
 }

@@ -170,13 +170,17 @@ bool EdgeDetect::run()
 bool EdgeDetect::run(const Store& input, Store& mask, float threshold, float multiplier, float adaptFactor,
                      uint fillValue)
 {
-  const ushort t = low16Bits(threshold);
-  const ushort a = low16Bits(threshold * adaptFactor);
+  // On a store read from floating-point voxels a level below 0 (a value below the lowest) lets
+  // every voxel pass; other thresholds are taken by their low 16 bits.
+  const bool everyVoxel = input.floatMapping().mapped && threshold < 0.0f;
+  const int t = everyVoxel ? -1 : low16Bits(threshold);
+  const int a = everyVoxel ? -1 : low16Bits(threshold * adaptFactor);
   const ushort f = ushort(std::min(fillValue, 65535u));
   const Vector<3, int> size = requireStoreGrid(*this, input, mask).size;
   if(edgeDetectGPU(size, a, t, multiplier, f, input.data(), mask.data()) != 0)
     return voxelKernelFailed(*this);
   mask.copyMetaData(input);
+  mask.setFloatMapping(FloatMapping());
   mask.changed();
   return true;
 }

@@ -7,12 +7,16 @@
 
 #include "core/Process.h"
 
+#include <cstdint>
+
 namespace vlt {
 
 class Stack;
 class Store;
 
-// A mask of 0 and the fill value between the first and the last edge of every z column.
+// A mask of 0 and the fill value between the first and the last edge of every z column. The
+// threshold is a level of the input's voxels; on a store read from floating-point voxels one
+// below 0 lets every voxel pass.
 class EdgeDetect : public Process {
 public:
   EdgeDetect(const Process& parent);
@@ -97,14 +101,14 @@ public:
 };
 
 // Keeps the voxels whose mask value is above the threshold ("Normal"), at or below it
-// ("Invert"), or writes the mask value where it is above the threshold ("Combine"). Input,
-// output and mask may be one store.
+// ("Invert"), or writes the mask value where it is above the threshold ("Combine"); every mask
+// voxel is above one below 0. Input, output and mask may be one store.
 class ApplyMaskToStack : public Process {
 public:
   ApplyMaskToStack(const Process& parent);
 
   bool run() override;
-  bool run(const Store& input, Store& output, const Store& mask, const QString& mode, uint threshold);
+  bool run(const Store& input, Store& output, const Store& mask, const QString& mode, std::int64_t threshold);
 };
 
 // Keeps whole the labels of input that have a voxel where the mask (output on entry) is at or

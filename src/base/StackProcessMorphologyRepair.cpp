@@ -176,10 +176,11 @@ bool ApplyMaskToStack::run()
   if(!mask)
     throw QString("%1::run No mask or other store").arg(name());
   return run(store, store, *mask, parm("Mode"),
-             parmVoxelLevel<uint>(*this, *mask, "Threshold", ThresholdTest::Exceeds));
+             parmExceedsLevel<uint>(*this, *mask, "Threshold"));
 }
 
-bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask, const QString& mode, uint threshold)
+bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask, const QString& mode,
+                           std::int64_t threshold)
 {
   enum { Normal, Invert, Combine } how;
   if(mode == "Normal")
@@ -290,6 +291,7 @@ bool BoundaryFromLabels::run(const Store& input, Store& output)
         out[size_t(i)] = boundary ? 65535 : 0;
       }
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // A mask: no values of the input's file.
   output.changed();
   return true;
 }

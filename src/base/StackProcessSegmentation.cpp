@@ -603,6 +603,7 @@ bool StackRelabel::run(Stack& stack, const Store& input, Store& output, int star
   }
   output.changed();
   output.copyMetaData(input);
+  output.setFloatMapping(FloatMapping());  // New label numbers: no values of the input's file.
   stack.labelCounter = highest;
   setStatus(QString("Highest label: %2").arg(highest), true);
   return true;

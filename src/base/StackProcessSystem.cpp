@@ -62,12 +62,13 @@ QString stepText(const Vector<3, double>& s)
 Vector<3, float> narrowed(const Vector<3, double>& v) { return Vector<3, float>(v); }
 Vector<3, double> widened(const Vector<3, float>& v) { return Vector<3, double>(v); }
 
-// The status of a finished read, with the mapping of floating-point voxels when there was one.
+// The status of a finished read, with how floating-point voxels were taken when there were some.
 QString loadedStatus(const Stack& stack, const Store& store, const FloatMapping& floats)
 {
   QString status = QString("Loaded stack %1, file %2, size %3").arg(stack.name(), store.file(), sizeText(stack.size()));
-  if(floats.mapped)
-    status += ", " + floats.text();
+  const QString floatText = floats.text();
+  if(!floatText.isEmpty())
+    status += ", " + floatText;
   return status;
 }
 

@@ -4,6 +4,7 @@
 // stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
+#include "GreyTiff.h"
 #include "InrFile.h"
 #include "TextFile.h"
 
@@ -38,32 +39,9 @@
 using namespace vlt;
 using namespace vlt::meshdraw;
 using vlt::test::writeFloatInr;
+using vlt::test::writeTiff;
 
 namespace {
-
-// A grey TIFF of one strip per page, samples of T in the given format.
-template <typename T>
-void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, const std::vector<T>& v, uint16_t format)
-{
-  TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
-  ASSERT_NE(t, nullptr);
-  for(unsigned z = 0; z < pages; ++z) {
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * sizeof(T)));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    std::vector<T> page(v.begin() + z * w * h, v.begin() + (z + 1) * w * h);
-    ASSERT_EQ(TIFFWriteEncodedStrip(t, 0, page.data(), tmsize_t(page.size() * sizeof(T))), tmsize_t(page.size() * sizeof(T)));
-    TIFFWriteDirectory(t);
-  }
-  TIFFClose(t);
-}
-
 
 class DataSafety : public MeshWindowFixture {
 protected:

@@ -1,7 +1,8 @@
 // The processes that keep the voxels passing a threshold: one above every voxel (the defaults
 // 5000 and 10000 on an 8-bit stack) is refused with the stack's value range, before any voxel,
 // the stack's geometry or a mesh changes. On a stack read from floating-point voxels the
-// thresholds are values of the file: they act as the voxel levels those values map to.
+// thresholds are values of the file: they act as the voxel levels those values map to, one below
+// every value lets every voxel pass, and a copy of the store reads them as the original does.
 
 #include "InrFile.h"
 #include "StackFixture.h"
@@ -60,6 +61,15 @@ FloatMapping minusThreeToTwo()
   m.mapped = true;
   m.low = -3;
   m.high = 2;
+  return m;
+}
+
+// Voxels read from floating-point values 0.1 to 1.234567.
+FloatMapping pointOneTo1234567()
+{
+  FloatMapping m = minusThreeToTwo();
+  m.low = 0.1;
+  m.high = 1.234567;
   return m;
 }
 
@@ -282,6 +292,13 @@ TEST_F(Threshold, AFloatStacksValuesItsVoxelsCannotHonourAreRefused)
     {"Stack/Filters/Trim high-low values", {{"Low Threshold", "-3"}, {"High Threshold", "-3"}}, floats,
      "Stack/Filters/Trim high-low values::run High Threshold -3 would clip every voxel to the lowest value; the "
      "stack's values are -3 to 2"},
+    // A high limit below every value would clip every voxel, to a value no voxel holds.
+    {"Stack/Filters/Trim high-low values", {{"Low Threshold", "-3"}, {"High Threshold", "-4"}}, floats,
+     "Stack/Filters/Trim high-low values::run High Threshold -4 would clip every voxel to the lowest value; the "
+     "stack's values are -3 to 2"},
+    // The values are named with the 7 digits of the mapping.
+    {"Stack/Filters/Binarize", {{"Threshold", "1.234567"}}, pointOneTo1234567(),
+     "Stack/Filters/Binarize::run No voxel is above the threshold 1.234567; the stack's values are 0.1 to 1.234567"},
     {"Stack/Filters/Binarize", {{"Threshold", "0.5"}}, FloatMapping(),
      "Parameter 'Threshold' must be a whole number, got '0.5'"},
   };
@@ -292,5 +309,152 @@ TEST_F(Threshold, AFloatStacksValuesItsVoxelsCannotHonourAreRefused)
     EXPECT_EQ(thrownText([&] { process(r.path, r.parms).run(); }), r.error);
     EXPECT_EQ(voxels(main), levels);
     EXPECT_EQ(stack->size(), size);
+  }
+}
+
+// A value below every voxel's value lets every voxel pass, in every process that reads a level
+// from a float store. Where the voxels hold the lowest value, Reaches keeps them at level 0 and
+// Exceeds at the level -1, which the unsigned thresholds of Binarize, Apply Mask to Stack and
+// Edge Detect hold through a signed level. On a store of one value, a value below it runs and
+// the value itself is refused.
+TEST_F(Threshold, AFloatValueBelowEveryVoxelLetsEveryVoxelPass)
+{
+  const FloatMapping floats = pointOneTo1234567();
+  // The bottom plane holds the lowest value, the rest levels 1 to 65535.
+  Voxels levels(64, 0);
+  for(size_t i = 16; i < levels.size(); ++i)
+    levels[i] = ushort(1 + (i - 16) * 65534 / 47);
+  Voxels halves(64);
+  for(size_t i = 0; i < halves.size(); ++i)
+    halves[i] = ushort(i % 4 < 2 ? 1 : 2);
+  const Vector<3, unsigned> size(4, 4, 4);
+  const Parms noRadius = {{"X Radius", "0"}, {"Y Radius", "0"}, {"Z Radius", "0"}};
+
+  struct Row {
+    const char* path;
+    const char* parm;
+    Parms others;
+    const char* output;
+    const char* asLevel;  // the integer run that gives the same, or null
+    Voxels expected = {};  // without one
+  };
+  const Row rows[] = {
+    {"Stack/Filters/Binarize", "Threshold", {}, "Main", nullptr, Voxels(64, 65535)},
+    {"Stack/Morphology/Apply Mask to Stack", "Threshold", {{"Store", "Work"}, {"Mask Store", "Main"}}, "Work",
+     nullptr, halves},
+    {"Stack/Morphology/Edge Detect", "Threshold", {}, "Edge Detect", nullptr, Voxels(64, 30000)},
+    {"Stack/Canvas/AutoTrim", "Threshold", {}, "Main", "-1"},
+    {"Stack/Filters/Trim high-low values", "Low Threshold", {{"High Threshold", "0"}}, "Main", "0"},
+    {"Mesh/Creation/Marching Cubes Surface", "Threshold", {{"Cube Size", "1"}}, "Main", "0"},
+    {"Stack/Morphology/Fill Holes", "Threshold", {{"X Radius", "3"}, {"Y Radius", "0"}}, "Main", "0"},
+    {"Stack/Morphology/Apply Mask to Labels", "Threshold", {}, "Main", "0"},
+    {"Stack/Segmentation/Consolidate Regions", "Threshold", {{"Labels", "Work"}, {"Min Voxels", "0"}}, "Work", "0"},
+    {"Stack/Segmentation/Local Maxima", "Min Color", noRadius, "Labels", "0"},
+  };
+  // The output's voxels, the stack's size and the surface's vertices.
+  struct Result {
+    Voxels voxels;
+    std::vector<unsigned> size;
+    std::vector<Vector<3, double>> surface;
+  };
+  const auto run = [&](const Row& row, const FloatMapping& mapping, const QString& value) {
+    Store& main = fill(size, levels);
+    main.setFloatMapping(mapping);
+    fill(size, halves, "Work");
+    Mesh* mesh = setup.currentMesh();
+    EXPECT_NE(mesh, nullptr);
+    mesh->reset();
+    Parms parms = row.others;
+    parms[row.parm] = value;
+    Process& p = process(row.path, parms);
+    bool ran = false;
+    EXPECT_EQ(thrownText([&] { ran = p.run(); }), "");
+    EXPECT_TRUE(ran) << p.errorMessage().toStdString();
+    const bool surface = mesh->ccNames().contains("Surface");
+    return Result{voxels(store(row.output)),
+                  {stack->size()[0], stack->size()[1], stack->size()[2]},
+                  surface ? vertexPositions(*mesh, "Surface") : std::vector<Vector<3, double>>()};
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const Result below = run(row, floats, "0.05");
+    EXPECT_EQ(below.size, (std::vector<unsigned>{4, 4, 4}));
+    if(!row.asLevel) {
+      EXPECT_EQ(below.voxels, row.expected);
+      continue;
+    }
+    const Result asLevel = run(row, FloatMapping(), row.asLevel);
+    EXPECT_EQ(below.voxels, asLevel.voxels);
+    EXPECT_EQ(below.size, asLevel.size);
+    EXPECT_TRUE(below.surface == asLevel.surface);
+  }
+
+  // Every voxel at 2.5.
+  FloatMapping one = floats;
+  one.low = one.high = 2.5;
+  for(const char* path : {"Stack/Filters/Binarize", "Stack/Filters/Normalize Stack", "Stack/Canvas/AutoTrim",
+                          "Stack/Morphology/Edge Detect"}) {
+    SCOPED_TRACE(path);
+    for(const char* value : {"2.4", "2.5"}) {
+      Store& main = fill(size, Voxels(64, 0));
+      main.setFloatMapping(one);
+      bool ran = false;
+      const std::string error = thrownText([&] { ran = process(path, {{"Threshold", value}}).run(); });
+      if(std::string(value) == "2.4") {
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(ran);
+      } else {
+        EXPECT_EQ(error,
+                  std::string(path) + "::run No voxel is above the threshold 2.5; the stack's values are 2.5 to 2.5");
+      }
+    }
+  }
+  Store& main = fill(size, Voxels(64, 0));
+  main.setFloatMapping(one);
+  ASSERT_TRUE(process("Stack/Filters/Binarize", {{"Threshold", "2.4"}}).run());
+  EXPECT_EQ(voxels(main), Voxels(64, 65535));
+}
+
+// A store copied from a float store keeps its values: a threshold on the copy reads as on the
+// original. A store whose voxels are no values of the file (a mask, inverted values, new label
+// numbers) reads thresholds as voxel values again.
+TEST_F(Threshold, AStoreMadeFromAFloatStoreKeepsItsValuesWhileItsVoxelsDo)
+{
+  const FloatMapping floats = minusThreeToTwo();
+  const Vector<3, unsigned> size(4, 4, 4);
+  const std::string refused =
+    "Stack/Filters/Binarize::run No voxel is above the threshold 40000; the stack's values are -3 to 2";
+  Store& main = fill(size, ramp());
+  main.setFloatMapping(floats);
+  ASSERT_TRUE(process("Stack/MultiStack/Copy Store", {{"New Store", "Copy"}}).run());
+  EXPECT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", "40000"}}).run(); }), refused);
+  EXPECT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Store", "Copy"}, {"Threshold", "40000"}}).run(); }),
+            refused);
+
+  const struct {
+    const char* path;
+    Parms parms;
+    const char* output;
+    bool keeps;
+  } runs[] = {
+    {"Stack/MultiStack/Copy Store", {{"New Store", "Copy"}}, "Copy", true},
+    {"Stack/Filters/Gaussian Blur Stack", {}, "Main", true},
+    {"Stack/Morphology/Dilate", {}, "Main", true},
+    {"Stack/Filters/Trim high-low values", {{"Low Threshold", "-2"}}, "Main", true},
+    {"Stack/Filters/Binarize", {{"Threshold", "0"}}, "Main", false},
+    {"Stack/Morphology/Edge Detect", {{"Threshold", "0"}}, "Edge Detect", false},
+    {"Stack/Filters/Invert", {}, "Main", false},
+    {"Stack/Segmentation/Relabel", {}, "Main", false},
+  };
+  for(const auto& r : runs) {
+    SCOPED_TRACE(r.path);
+    Store& input = fill(size, ramp());
+    input.setFloatMapping(floats);
+    store("Copy").setFloatMapping(FloatMapping());
+    store("Edge Detect").setFloatMapping(floats);
+    ASSERT_TRUE(process(r.path, r.parms).run());
+    const FloatMapping& out = store(r.output).floatMapping();
+    EXPECT_EQ(out.mapped, r.keeps);
+    EXPECT_TRUE(!r.keeps || (out.low == floats.low && out.high == floats.high));
   }
 }

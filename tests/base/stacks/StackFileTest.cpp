@@ -4,6 +4,8 @@
 #include "StackTestUtil.h"
 
 #include "DamagedFiles.h"
+#include "GreyTiff.h"
+#include "InrFile.h"
 #include "SequentialDevice.h"
 #include "ThreadCount.h"
 #include "StderrCapture.h"
@@ -24,6 +26,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -578,6 +582,62 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
   const auto mapped = [](double v) { return ushort(std::lround((v + 2.0) * 65535.0 / 70002.0)); };
   EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 0, mapped(65535), 0}));
   EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 0 to 65535 (1 not finite)")) << status.toStdString();
+}
+
+// Floating-point voxels that are all whole numbers of 0..65535, such as labels, open as those
+// numbers, from a TIFF of floats or of doubles and from an INR volume. Labels beyond 65535 are
+// mapped, and the status line tells how many of them had to share a level with another.
+TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
+{
+  const unsigned w = 4, h = 3, d = 2;
+  std::vector<float> labels(w * h * d);
+  HostVector<ushort> expected(labels.size());
+  for(std::size_t i = 0; i < labels.size(); ++i) {
+    labels[i] = float(i % 9);
+    expected[i] = ushort(i % 9);
+  }
+  writeTiff("labels.tif", w, h, d, labels, SAMPLEFORMAT_IEEEFP);
+  writeTiff("labels64.tif", w, h, d, std::vector<double>(labels.begin(), labels.end()), SAMPLEFORMAT_IEEEFP);
+  writeFloatInr("labels.inr", w, h, d, labels);
+
+  // Labels 1 to 70000, each twice.
+  const unsigned count = 70000;
+  std::vector<float> many(2 * count);
+  for(std::size_t i = 0; i < many.size(); ++i)
+    many[i] = float(1 + i % count);
+  writeTiff("many.tif", 400, 350, 1, many, SAMPLEFORMAT_IEEEFP);
+  std::map<long, int> perLevel;
+  for(unsigned label = 1; label <= count; ++label)
+    ++perLevel[std::lround((label - 1) * 65535.0 / (count - 1))];
+  int shared = 0;
+  for(const auto& level : perLevel)
+    shared += level.second > 1 ? level.second : 0;
+
+  const struct {
+    const char* file;
+    bool mapped;
+    QString status;
+  } files[] = {
+    {"labels.tif", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
+    {"labels64.tif", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
+    {"labels.inr", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
+    {"many.tif", true,
+     QString(", float voxels 1 to 70000 mapped onto 0 to 65535 (%1 distinct values share a level with another)")
+       .arg(shared)},
+  };
+  for(const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    Stack stack("S");
+    Store& store = *stack.getStore("Main");
+    QString status;
+    Information::init([&status](const QString& text, bool) { status = text; });
+    const Opened o = openFile(open, stack, store, f.file);
+    Information::init(nullptr);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_EQ(store.floatMapping().mapped, f.mapped);
+    EXPECT_TRUE(f.mapped || store.data() == expected);
+    EXPECT_TRUE(status.endsWith(f.status)) << status.toStdString();
+  }
 }
 
 // A cancel while reading leaves the stack as it was; while writing, the old file stays.

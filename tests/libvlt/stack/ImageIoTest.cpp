@@ -106,20 +106,17 @@ TEST_F(ImageIoTest, RefusedTiffLeavesTheImage)
     EXPECT_TRUE(image.labels);
   }
 
-  // Floating-point samples (written by tifffile) are not refused: they run linearly from their
-  // own range onto 0..65535.
-  HostVector<ushort> mapped;
-  Image3D image(mapped, Vector3u(), Vector3f(), false);
+  // Floating-point samples (written by tifffile) are not refused: these, whole numbers of
+  // 0..65535, open as those numbers.
+  HostVector<ushort> read;
+  Image3D image(read, Vector3u(), Vector3f(), false);
   ASSERT_TRUE(loadTIFFImage("float.tif", image, true));
-  ASSERT_EQ(mapped.size(), voxels.size());
   const auto range = std::minmax_element(voxels.begin(), voxels.end());
-  const double lo = *range.first, hi = *range.second;
-  ASSERT_LT(lo, hi);
-  EXPECT_TRUE(image.floats.mapped);
-  EXPECT_EQ(image.floats.low, lo);
-  EXPECT_EQ(image.floats.high, hi);
-  for(size_t i = 0; i < voxels.size(); ++i)
-    ASSERT_LE(std::fabs(mapped[i] - (voxels[i] - lo) * 65535.0 / (hi - lo)), 0.5 + 1e-9) << i;
+  EXPECT_FALSE(image.floats.mapped);
+  EXPECT_TRUE(image.floats.wholeNumbers);
+  EXPECT_EQ(image.floats.low, *range.first);
+  EXPECT_EQ(image.floats.high, *range.second);
+  EXPECT_TRUE(read == voxels);
 }
 
 // One picture into one slice: scaled by the brightness, clipped at 65535, running range kept;
