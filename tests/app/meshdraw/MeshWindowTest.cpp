@@ -1,12 +1,14 @@
 // The main window's own refresh renders a labelled mesh, and its viewer shows it: label colours,
 // a signal through its colour map, and the colour bar of that map; a measure of 3D cells run from
 // the window drawn on the volumes with its bar; a labelled PLY file imported through the window
-// shows in its label colours; a frame drawn during a run keeps the colour bar of the last refresh.
+// shows in its label colours; a frame drawn during a run keeps the colour bar of the last refresh;
+// a field of one value up to rounding is drawn in one colour.
 #include "MeshWindowFixture.h"
 
 #include <QFile>
 #include <QTextStream>
 
+#include "core/ProcessDefinition.h"
 #include "core/Registration.h"
 #include "data/ColorMapLookup.h"
 #include "data/LabelColors.h"
@@ -295,4 +297,65 @@ TEST_F(MeshWindow, AFrameDuringARunKeepsTheColourBarOfTheLastRefresh)
   writerRelease = true;
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(barRange(), std::make_pair(0.0, 5.0));
+}
+
+// "Diffusion" between sources of one amount leaves that amount on every cell up to rounding: the
+// faces and the colour bar show it in one colour. Values that differ by a hundred-thousandth of
+// their size still spread over the map.
+TEST_F(MeshWindow, AFieldOfOneValueUpToRoundingIsDrawnInOneColour)
+{
+  Mesh& mesh = *data->mesh;
+  const Geometry g = strip(4, 20);
+  const Cells c = buildComplex(mesh, g);
+  mesh.updateAll("Mesh", true);
+  data->surfaceShading = false;
+  w->updateStateFromProcess(nullptr, false);
+  CCDrawParms& dp = mesh.drawParms("Mesh");
+  dp.setGroupVisible("Faces", true);
+  const auto run = [&](const QString& process) {
+    const ProcessDefinition* def = getProcessDefinition(process);
+    ASSERT_NE(def, nullptr) << process.toStdString();
+    ASSERT_TRUE(w->launchProcess(process, def->parms, Process::run_action, true)) << process.toStdString();
+    ASSERT_TRUE(waitIdle()) << process.toStdString();
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  };
+  // The two vertices at the left end as sources of 10, no sink.
+  for(const CCIndex v : {c.vertices[0], c.vertices[1]})
+    mesh.indexAttr()[v].selected = true;
+  run("Mesh/Distance/Set SourceSink");
+  mesh.clearSelectVertices("Mesh");
+  run("Mesh/Distance/Diffusion/Diffusion");
+  ASSERT_EQ(dp.currentRenderChoice("Faces"), QString("Diffusion"));
+  const ColorMap& cm = mesh.signalColorMap("Diffusion");
+  ASSERT_EQ(cm.type, ColorMap::RANGE);
+  const Vector<2, double> range = cm.channels[0].bounds;
+  EXPECT_NEAR(range[0], 10.0, 1e-9);
+  EXPECT_NEAR(range[1], 10.0, 1e-9);
+
+  const auto colours = [&] {
+    const QImage img = frame();
+    std::vector<QColor> got;
+    for(std::size_t k = 0; k < 4; ++k)
+      got.push_back(img.pixelColor(squarePixel(*viewer, g, k)));
+    const ColorBarBox bar = colorBarBox(*viewer);
+    got.push_back(img.pixelColor(bar.foot));
+    got.push_back(img.pixelColor(bar.head));
+    return got;
+  };
+  std::vector<QColor> got = colours();
+  for(std::size_t k = 1; k < got.size(); ++k)
+    EXPECT_TRUE(near(got[k], got[0])) << k << ": " << name(got[k]) << ", " << name(got[0]) << " over "
+                                      << range[0] - 10 << " .. " << range[1] - 10;
+  EXPECT_FALSE(near(got[0], background, 10));
+
+  // 10 to 10.0003 along the strip.
+  AttrMap<CCIndex, double>& values = mesh.signalAttr<double>("Diffusion");
+  for(std::size_t k = 0; k < 4; ++k)
+    values[c.faces[k]] = 10 + 1e-4 * double(k);
+  mesh.setSignalBounds(Vector<2, double>(10, 10.0003), "Diffusion");
+  mesh.updateSignal("Mesh");
+  w->updateStateFromProcess(nullptr, false);
+  got = colours();
+  EXPECT_FALSE(near(got[0], got[3], 40)) << name(got[0]) << " " << name(got[3]);
+  EXPECT_FALSE(near(got[4], got[5], 40)) << name(got[4]) << " " << name(got[5]);
 }
