@@ -1,10 +1,124 @@
 #include "algo/DrawSetup.h"
 
+#include "algo/Labels.h"
 #include "cc/CCStructure.h"
+#include "data/Attributes.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vlt {
+
+namespace {
+
+// Draw-choice kinds that show values (DrawChoice::kind).
+constexpr int SignalKind = 4, VertexSignalKind = 5, HeatKind = 6;
+const QString VertexPrefix = QStringLiteral("Vertex ");
+
+// Whether f holds for some cell of the complex, of any dimension.
+template <typename F> bool anyCell(const CCStructure& cs, F&& f)
+{
+  for(int d = 0; d <= int(cs.maxDimension()); ++d) {
+    const std::vector<CCIndex>& cells = cs.cellsOfDimension(d);
+    if(std::any_of(cells.begin(), cells.end(), f))
+      return true;
+  }
+  return false;
+}
+
+// Whether the decoded map of that attribute holds the key. Values still waiting to be decoded (never
+// drawn since the file was read) count as held, so the choice stays.
+template <typename K, typename V> bool hasKey(const Attributes& attributes, const QString& attr, const K& key)
+{
+  const auto pending = attributes.attrBytes.find(attr);
+  if(pending != attributes.attrBytes.end() && !pending->second.isEmpty())
+    return true;
+  const auto it = attributes.attrObjects.find(attr);
+  if(it == attributes.attrObjects.end() || !it->second)
+    return false;
+  const auto* typed = dynamic_cast<const Attributes::Attribute<K, V>*>(it->second.get());
+  return typed && typed->attrMap().count(key) > 0;
+}
+
+// The same for a value type given by its name; false for an unknown type.
+template <typename K> bool holds(const Attributes& attributes, const QString& attr, const QString& type, const K& key)
+{
+  if(type == AttrTypeName<double>::name())
+    return hasKey<K, double>(attributes, attr, key);
+  if(type == AttrTypeName<int>::name())
+    return hasKey<K, int>(attributes, attr, key);
+  if(type == AttrTypeName<Vector<2, double>>::name())
+    return hasKey<K, Vector<2, double>>(attributes, attr, key);
+  if(type == AttrTypeName<Vector<3, double>>::name())
+    return hasKey<K, Vector<3, double>>(attributes, attr, key);
+  if(type == AttrTypeName<Color<unsigned char>>::name())
+    return hasKey<K, Color<unsigned char>>(attributes, attr, key);
+  return false;
+}
+
+// What a group's choice shows: the kind of its draw choice, else (a choice a process named before
+// the draw choices were made) told by the names of the current signal and heat map.
+int choiceKind(const RenderGroup& g, const QString& choice, const QString& signal, const QString& heat)
+{
+  const auto drawn = g.drawChoices.find(choice);
+  if(drawn != g.drawChoices.end())
+    return drawn->second.kind;
+  if(choice == signal)
+    return SignalKind;
+  if(choice == VertexPrefix + signal)
+    return VertexSignalKind;
+  return choice == heat ? HeatKind : 0;
+}
+
+bool signalOnComplex(Mesh& mesh, const CCStructure& cs, const QString& signal)
+{
+  const QString type = mesh.signalType(signal);
+  const QString attr = Mesh::signalAttrName(signal, type);
+  return anyCell(cs, [&](CCIndex c) { return holds(mesh.attributes, attr, type, c); });
+}
+
+bool heatOnComplex(Mesh& mesh, const CCStructure& cs, const QString& heat)
+{
+  const QString type = mesh.heatType(heat, mesh.labeling());
+  const QString attr = Mesh::heatAttrName(heat, mesh.labeling(), type);
+  const AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
+  const AttrMap<int, int>* labels = mesh.labelMap(mesh.labeling(), false);
+  return anyCell(cs, [&](CCIndex c) {
+    const auto record = ia.find(c);
+    return record != ia.end() && holds(mesh.attributes, attr, type, getLabel(record->second.label, labels));
+  });
+}
+
+}
+
+void dropValuelessChoices(Mesh& mesh, const QString& name)
+{
+  if(!mesh.exists(name))
+    return;
+  const CCStructure& cs = mesh.ccStructure(name);
+  CCDrawParms& dp = mesh.drawParms(name);
+  const QString signal = mesh.signal(), heat = mesh.heat();
+  for(const QString& group : dp.groupList()) {
+    RenderGroup& g = dp.renderGroup(group);
+    const QString& choice = g.currentRenderChoice;
+    if(choice.isEmpty())
+      continue;
+    const int kind = choiceKind(g, choice, signal, heat);
+    bool valueless = false;
+    if(kind == SignalKind)
+      valueless = !signalOnComplex(mesh, cs, choice);
+    else if(kind == VertexSignalKind && choice.startsWith(VertexPrefix))
+      valueless = !signalOnComplex(mesh, cs, choice.mid(VertexPrefix.size()));
+    else if(kind == HeatKind)
+      valueless = !heatOnComplex(mesh, cs, choice);
+    if(valueless) {
+      g.currentRenderChoice.clear();
+      dp.changed(CCDrawParms::DrawChoices);
+    }
+  }
+}
 
 void ccUpdateDrawParms(Mesh& mesh, const QString& source, const QString& name, bool makeCurrent)
 {
@@ -17,6 +131,7 @@ void ccUpdateDrawParms(Mesh& mesh, const QString& source, const QString& name, b
       break;
     }
   mesh.drawParms(name).setGroupVisible(groups[top], true);
+  dropValuelessChoices(mesh, name);
   if(!source.isEmpty() && source != name && mesh.exists(source)) {
     mesh.drawParms(source).setAllGroupsVisible(false);
     mesh.updateDrawChoices();

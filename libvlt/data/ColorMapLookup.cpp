@@ -44,6 +44,10 @@ Colorb rampColor(const ColorMap& cm, double t)
   return mix(cm.colors[i], cm.colors[i + 1], x - double(i));
 }
 
+// Values that agree to this share of their magnitude are one value: a double holds about 16
+// digits, and sums and solvers leave noise in the last few of them.
+constexpr double SameValue = 1e-9;
+
 Colorb rangeColor(const ColorMap& cm, unsigned channel, double v)
 {
   if(std::isnan(v))
@@ -53,10 +57,14 @@ Colorb rangeColor(const ColorMap& cm, unsigned channel, double v)
     lo = cm.channels[channel].bounds[0];
     hi = cm.channels[channel].bounds[1];
   }
-  // A collapsed or reversed range puts everything at or above it at the top.
   const double span = hi - lo;
-  const double t = span > 0.0 && std::isfinite(span) ? (v - lo) / span : (v >= hi ? 1.0 : 0.0);
-  return rampColor(cm, t);
+  const double precision =
+    std::isfinite(lo) && std::isfinite(hi) ? SameValue * std::max(std::fabs(lo), std::fabs(hi)) : 0.0;
+  // A range no wider than its values' precision holds one value, as a collapsed or reversed one
+  // does: everything at or above it goes to the top.
+  if(!(span > precision) || !std::isfinite(span))
+    return rampColor(cm, v >= std::min(lo, hi) - precision ? 1.0 : 0.0);
+  return rampColor(cm, (v - lo) / span);
 }
 
 Colorb labelColor(const ColorMap& cm, long long label)

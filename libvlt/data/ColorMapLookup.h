@@ -6,7 +6,9 @@
 // the built-in label palette while the list is empty, and gives the empty colour to 0 and below;
 // an index map takes entry i of the list, the empty colour outside it; a range map places a value
 // within the channel's bounds and interpolates the list linearly (a grey ramp while the list is
-// empty), clamping at the ends. A value that is not a number gets the empty colour everywhere.
+// empty), clamping at the ends; bounds no further apart than a billionth of their magnitude (one
+// value up to rounding) give everything at or above them the top colour. A value that is not a
+// number gets the empty colour everywhere.
 
 #include "data/ColorMap.h"
 #include "geom/Color.h"

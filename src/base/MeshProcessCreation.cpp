@@ -2,6 +2,7 @@
 
 #include "StackProcessFrame.hpp"
 
+#include "algo/DrawSetup.h"
 #include "algo/FaceAttr.h"
 #include "algo/Polygonizer.h"
 #include "base/Environment.h"
@@ -183,6 +184,7 @@ bool ExtrudeFaces::run()
   CCDrawParms& draw = mesh->drawParms(outName);
   draw.setGroupVisible("Faces", false);
   draw.setGroupVisible("Volumes", true);
+  dropValuelessChoices(*mesh, outName);
   mesh->updateAll(outName, true);
   mesh->setCCName(outName);
   return ok;
@@ -256,6 +258,7 @@ bool ExtrudeTrianglesParallel::run()
           [&](const CCIndexData& v) { return centre + s * ((v.pos - d * normal) - centre); });
   _mesh->drawParms(_ccName).setAllGroupsVisible(false);
   _mesh->drawParms(_outName).setAllGroupsVisible(true);
+  dropValuelessChoices(*_mesh, _outName);
   _mesh->updateAll(_outName, true);
   _mesh->setCCName(_outName);
   return true;
@@ -287,6 +290,7 @@ bool MarchingCubesSurface::run()
   const double cubeSize = parmDouble("Cube Size");
   const bool ok = run(*mesh, *store, "Surface", cubeSize, threshold);
   mesh->drawParms("Surface").setGroupVisible("Faces", true);
+  dropValuelessChoices(*mesh, "Surface");
   mesh->updateAll("Surface", true);
   mesh->setCCName("Surface");
   return ok;
@@ -395,6 +399,7 @@ bool CuttingSurfMesh::run()
   if(!run(*mesh, *surface, "Surface"))
     return false;
   mesh->drawParms("Surface").setGroupVisible("Faces", true);
+  dropValuelessChoices(*mesh, "Surface");
   mesh->updateAll("Surface", true);
   mesh->setCCName("Surface");
   // The viewer draws the cutting surface from these flags.

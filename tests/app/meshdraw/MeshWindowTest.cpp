@@ -1,12 +1,15 @@
 // The main window's own refresh renders a labelled mesh, and its viewer shows it: label colours,
 // a signal through its colour map, and the colour bar of that map; a measure of 3D cells run from
 // the window drawn on the volumes with its bar; a labelled PLY file imported through the window
-// shows in its label colours; a frame drawn during a run keeps the colour bar of the last refresh.
+// shows in its label colours; a frame drawn during a run keeps the colour bar of the last refresh;
+// a field of one value up to rounding is drawn in one colour; a complex built anew under an old
+// name shows no values of the cells it replaced.
 #include "MeshWindowFixture.h"
 
 #include <QFile>
 #include <QTextStream>
 
+#include "core/ProcessDefinition.h"
 #include "core/Registration.h"
 #include "data/ColorMapLookup.h"
 #include "data/LabelColors.h"
@@ -295,4 +298,152 @@ TEST_F(MeshWindow, AFrameDuringARunKeepsTheColourBarOfTheLastRefresh)
   writerRelease = true;
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(barRange(), std::make_pair(0.0, 5.0));
+}
+
+// "Diffusion" between sources of one amount leaves that amount on every cell up to rounding: the
+// faces and the colour bar show it in one colour. Values that differ by a hundred-thousandth of
+// their size still spread over the map.
+TEST_F(MeshWindow, AFieldOfOneValueUpToRoundingIsDrawnInOneColour)
+{
+  Mesh& mesh = *data->mesh;
+  const Geometry g = strip(4, 20);
+  const Cells c = buildComplex(mesh, g);
+  mesh.updateAll("Mesh", true);
+  data->surfaceShading = false;
+  w->updateStateFromProcess(nullptr, false);
+  CCDrawParms& dp = mesh.drawParms("Mesh");
+  dp.setGroupVisible("Faces", true);
+  const auto run = [&](const QString& process) {
+    const ProcessDefinition* def = getProcessDefinition(process);
+    ASSERT_NE(def, nullptr) << process.toStdString();
+    ASSERT_TRUE(w->launchProcess(process, def->parms, Process::run_action, true)) << process.toStdString();
+    ASSERT_TRUE(waitIdle()) << process.toStdString();
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  };
+  // The two vertices at the left end as sources of 10, no sink.
+  for(const CCIndex v : {c.vertices[0], c.vertices[1]})
+    mesh.indexAttr()[v].selected = true;
+  run("Mesh/Distance/Set SourceSink");
+  mesh.clearSelectVertices("Mesh");
+  run("Mesh/Distance/Diffusion/Diffusion");
+  ASSERT_EQ(dp.currentRenderChoice("Faces"), QString("Diffusion"));
+  const ColorMap& cm = mesh.signalColorMap("Diffusion");
+  ASSERT_EQ(cm.type, ColorMap::RANGE);
+  const Vector<2, double> range = cm.channels[0].bounds;
+  EXPECT_NEAR(range[0], 10.0, 1e-9);
+  EXPECT_NEAR(range[1], 10.0, 1e-9);
+
+  const auto colours = [&] {
+    const QImage img = frame();
+    std::vector<QColor> got;
+    for(std::size_t k = 0; k < 4; ++k)
+      got.push_back(img.pixelColor(squarePixel(*viewer, g, k)));
+    const ColorBarBox bar = colorBarBox(*viewer);
+    got.push_back(img.pixelColor(bar.foot));
+    got.push_back(img.pixelColor(bar.head));
+    return got;
+  };
+  std::vector<QColor> got = colours();
+  for(std::size_t k = 1; k < got.size(); ++k)
+    EXPECT_TRUE(near(got[k], got[0])) << k << ": " << name(got[k]) << ", " << name(got[0]) << " over "
+                                      << range[0] - 10 << " .. " << range[1] - 10;
+  EXPECT_FALSE(near(got[0], background, 10));
+
+  // 10 to 10.0003 along the strip.
+  AttrMap<CCIndex, double>& values = mesh.signalAttr<double>("Diffusion");
+  for(std::size_t k = 0; k < 4; ++k)
+    values[c.faces[k]] = 10 + 1e-4 * double(k);
+  mesh.setSignalBounds(Vector<2, double>(10, 10.0003), "Diffusion");
+  mesh.updateSignal("Mesh");
+  w->updateStateFromProcess(nullptr, false);
+  got = colours();
+  EXPECT_FALSE(near(got[0], got[3], 40)) << name(got[0]) << " " << name(got[3]);
+  EXPECT_FALSE(near(got[4], got[5], 40)) << name(got[4]) << " " << name(got[5]);
+}
+
+// A process that builds a complex anew under the name of one that showed a signal: the new cells
+// hold none of its values, so the group shows them as on a new complex, by their labels (the
+// default colour on unlabelled cells), without a colour bar. A choice whose values the new cells
+// hold stays.
+TEST_F(MeshWindow, AComplexBuiltAnewShowsNoValuesOfTheCellsItReplaced)
+{
+  Mesh& mesh = *data->mesh;
+  // A block of 32 x 32 x 16 um in a stack centred on the origin.
+  Stack& stack = *data->stack;
+  stack.setSize(Vector<3, unsigned>(12u, 12u, 8u));
+  stack.setStep(P3(4, 4, 4));
+  stack.setOrigin(P3(-24, -24, -16));
+  Store& store = *stack.getStore("Main", Stack::CreateStore);
+  for(unsigned z = 0; z < 8; ++z)
+    for(unsigned y = 0; y < 12; ++y)
+      for(unsigned x = 0; x < 12; ++x) {
+        const bool inside = x >= 2 && x < 10 && y >= 2 && y < 10 && z >= 2 && z < 6;
+        store.data()[(std::size_t(z) * 12 + y) * 12 + x] = inside ? 9000 : 0;
+      }
+  store.changed();
+  data->surfaceShading = false;
+  const auto run = [&](const QString& process, const QStringList& parms) {
+    ASSERT_TRUE(w->launchProcess(process, parms, Process::run_action, true)) << process.toStdString();
+    ASSERT_TRUE(waitIdle()) << process.toStdString();
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  };
+  const QString mc = "Mesh/Creation/Marching Cubes Surface", extrude = "Mesh/Creation/Extrude Faces";
+  const QStringList mcParms{"4.0", "5000"}, extrudeParms{"", "4.0"};
+  run(mc, mcParms);
+  const QColor defaultColour(128, 128, 128);
+  const ColorBarBox bar = colorBarBox(*viewer);
+
+  struct Case {
+    const char* what;
+    QString process;
+    QStringList parms;
+    QString cc, group, signal;
+    bool kept;  // the new cells hold values of the signal
+  };
+  const Case cases[] = {
+    {"a surface made again, showing a model's signal", mc, mcParms, "Surface", "Faces", "Morphogen", false},
+    {"a surface made again, showing the signal it writes", mc, mcParms, "Surface", "Faces", "Signal", true},
+    {"volumes extruded again", extrude, extrudeParms, "Surface Extruded", "Volumes", "Morphogen", false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh.setCCName("Surface");  // the input of both processes
+    if(!mesh.exists(c.cc))
+      run(c.process, c.parms);
+    // The surface under the volumes' tops stays out of the picture.
+    mesh.drawParms("Surface").setGroupVisible("Faces", c.cc == "Surface");
+    mesh.setCCName(c.cc);
+    // The signal on every cell of the complex, through its range map on the group.
+    AttrMap<CCIndex, double>& values = mesh.signalAttr<double>(c.signal);
+    const CCStructure& cs = mesh.ccStructure(c.cc);
+    for(int d = 0; d <= int(cs.maxDimension()); ++d)
+      for(CCIndex cell : cs.cellsOfDimension(d))
+        values[cell] = 0.5;
+    mesh.setSignal(c.signal);
+    mesh.setSignalBounds(Vector<2, double>(0, 1), c.signal);
+    CCDrawParms& dp = mesh.drawParms(c.cc);
+    dp.showChoice(c.group, c.signal);
+    mesh.updateAll(c.cc, true);
+    w->updateStateFromProcess(nullptr, false);
+    ASSERT_EQ(dp.currentRenderChoice(c.group), c.signal);
+    QImage img = frame();
+    ASSERT_FALSE(near(img.pixelColor(bar.head), background, 10));
+    ASSERT_EQ(ImgData::colorBar.label, c.signal);
+
+    mesh.setCCName("Surface");
+    run(c.process, c.parms);
+    ASSERT_EQ(mesh.ccName(), c.cc);
+    img = frame();
+    const QColor centre = img.pixelColor(pixelOf(*viewer, 0, 0, 0)), head = img.pixelColor(bar.head);
+    if(c.kept) {
+      EXPECT_EQ(dp.currentRenderChoice(c.group), c.signal);
+      EXPECT_EQ(ImgData::colorBar.label, c.signal);
+      EXPECT_FALSE(near(head, background, 10)) << name(head);
+      EXPECT_FALSE(near(centre, defaultColour, 10)) << name(centre);
+    } else {
+      EXPECT_EQ(dp.currentRenderChoice(c.group), QString("Labels"));
+      EXPECT_TRUE(near(head, background)) << "no colour bar: " << name(head);
+      EXPECT_TRUE(near(centre, defaultColour)) << name(centre);
+    }
+  }
 }

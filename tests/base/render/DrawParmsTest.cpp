@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -187,6 +190,49 @@ TEST(ColorMapLookup, KindsAndSchemes)
   EXPECT_EQ(getColor(cm, 0, Colorb(9, 8, 7, 6)), Colorb(9, 8, 7, 6));
   EXPECT_TRUE(isVisible(cm, 0));
   EXPECT_FALSE(isVisible(cm, 5));
+}
+
+// Bounds that agree to the precision of their values (a field of one value up to rounding) hold
+// one value: every value within them, and the ramp the colour bar samples between them, takes one
+// colour, as for a collapsed range. A narrow range of real differences still spreads over the map.
+TEST(ColorMapLookup, ARangeWithinTheValuesPrecisionIsOneColour)
+{
+  ColorMap cm;
+  showValueRange(cm, {0, 1}, "Diffusion", QString());
+  const Colorb top = getRawColor(cm, int(cm.colors.size()) - 1), bottom = getRawColor(cm, 0);
+  struct Case {
+    const char* what;
+    Vector<2, double> bounds;
+    bool oneColour;
+  };
+  const Case cases[] = {
+    {"10 up to rounding", {10 - 1e-12, 10 + 1e-12}, true},
+    {"a few ulps of 10", {10 * (1 - 4 * DBL_EPSILON), 10 * (1 + 4 * DBL_EPSILON)}, true},
+    {"a million up to rounding", {1e6 - 1e-4, 1e6 + 1e-4}, true},
+    {"collapsed", {10, 10}, true},
+    {"10 to 10.0001", {10, 10.0001}, false},
+    {"tiny values that differ", {1e-15, 3e-15}, false},
+    {"around zero", {-1e-12, 1e-12}, false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    channelMap(cm, 0).bounds = c.bounds;
+    std::set<std::array<int, 4>> colours;
+    for(int i = 0; i <= 8; ++i) {
+      const double v = c.bounds[0] + (c.bounds[1] - c.bounds[0]) * i / 8;
+      const Colorb got = getColorImpl(cm, 0, 1, &v);
+      colours.insert({got[0], got[1], got[2], got[3]});
+    }
+    if(c.oneColour) {
+      EXPECT_EQ(colours.size(), 1u);
+      const double v = c.bounds[0];
+      EXPECT_EQ(getColorImpl(cm, 0, 1, &v), top);
+      const double below = c.bounds[0] - 1;
+      EXPECT_EQ(getColorImpl(cm, 0, 1, &below), bottom);
+    } else {
+      EXPECT_GE(colours.size(), 8u);
+    }
+  }
 }
 
 TEST(ColorMapLookup, ColourText)

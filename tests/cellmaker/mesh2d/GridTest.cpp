@@ -5,6 +5,7 @@
 
 #include "CellMakerMesh2D.hpp"
 
+#include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
 #include <QFile>
@@ -184,6 +185,42 @@ TEST(CellGrids, HexagonsShareEdgesAndRefuseSizesNotAboveZero)
   EXPECT_FALSE(hex.run());
   EXPECT_EQ(hex.errorMessage(), "Invalid parameters. Make sure all values are greater 0");
   EXPECT_EQ(cellCounts(world.mesh.ccStructure("Hexagonal Grid")), (std::vector<std::size_t>{1, 0, 0}));
+}
+
+// A grid made again under its old name holds none of the values of the cells it replaced: a group
+// gives up a choice that shows them (the window then shows the labels, as on a new grid) and
+// keeps one whose values its cells hold, such as a heat map of its labels.
+TEST(CellGrids, AGridMadeAgainGivesUpAChoiceOfValuesItDoesNotHold)
+{
+  StackMesh world;
+  Mesh& mesh = world.mesh;
+  MakeMeshHex hex(world.setup);
+  hex.setParm("Rows", "2");
+  hex.setParm("Columns", "2");
+  ASSERT_TRUE(hex.run());
+  const QString cc = "Hexagonal Grid";
+  mesh.setSignal("Morphogen");
+  mesh.setLabeling("Labels");
+  mesh.setHeat("Area");
+  CCDrawParms& dp = mesh.drawParms(cc);
+  const struct {
+    const char* choice;
+    bool kept;
+  } cases[] = {{"Morphogen", false}, {"Vertex Morphogen", false}, {"Area", true}, {"Labels", true}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    // Values on every cell of the grid and for the label of each face.
+    const CCStructure& cs = mesh.ccStructure(cc);
+    for(int d = 0; d <= 2; ++d)
+      for(CCIndex cell : cs.cellsOfDimension(d))
+        mesh.signalAttr<double>("Morphogen")[cell] = 1;
+    for(CCIndex f : cs.cellsOfDimension(2))
+      mesh.heatAttr<double>("Area", "Labels")[mesh.indexAttr()[f].label] = 2;
+    dp.showChoice("Faces", c.choice);
+    ASSERT_TRUE(hex.run());
+    EXPECT_TRUE(dp.isGroupVisible("Faces"));
+    EXPECT_EQ(dp.currentRenderChoice("Faces"), c.kept ? QString(c.choice) : QString());
+  }
 }
 
 TEST(CellGrids, PolygonCorners)
