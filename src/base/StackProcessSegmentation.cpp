@@ -396,6 +396,7 @@ bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> r
   labels.changed();
   labels.setLabels(startLabel != 0);
   labels.setFile("");
+  labels.setFloatMapping(FloatMapping());  // Maxima or their labels: no values of any file.
   return true;
 }
 

@@ -445,6 +445,7 @@ TEST_F(Threshold, AStoreMadeFromAFloatStoreKeepsItsValuesWhileItsVoxelsDo)
     {"Stack/Morphology/Edge Detect", {{"Threshold", "0"}}, "Edge Detect", false},
     {"Stack/Filters/Invert", {}, "Main", false},
     {"Stack/Segmentation/Relabel", {}, "Main", false},
+    {"Stack/Segmentation/Local Maxima", {{"Labels", "Edge Detect"}, {"Min Color", "-3"}}, "Edge Detect", false},
   };
   for(const auto& r : runs) {
     SCOPED_TRACE(r.path);
