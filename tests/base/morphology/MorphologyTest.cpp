@@ -2,6 +2,7 @@
 // label, masks, boundaries, fill holes and fix topology.
 
 #include "MorphologyFixture.h"
+#include "PinchCases.h"
 #include "ThrownText.h"
 
 #include "PinchedEdges.hpp"
@@ -507,33 +508,14 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
 
 // One run with the defaults ends without a pinched edge, at the fixed point: a second run changes
 // no voxel. Its status counts the voxels that changed: each fixed voxel once, each cleared pair
-// as two. The first stack is one where the repairs of two pinches undid each other in every run
-// ("Fixed 2 voxels, cleared 0" with no voxel changed); the others are random labels 0 to 2.
+// as two (the first volume used to report "Fixed 2 voxels, cleared 0" with no voxel changed).
 TEST_F(Morphology, FixTopologyDefaultRunEndsAtItsFixedPoint)
 {
-  struct Case {
-    Vector<3, unsigned> size;
-    Values voxels;
-  };
-  std::vector<Case> cases = {
-    {{8, 8, 3},
-     {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-      2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0,
-      0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1,
-      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0,
-      0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}}};
-  std::mt19937 gen(89);
-  for(int i = 0; i < 24; ++i) {
-    Values v(8 * 8 * 4);
-    for(auto& label : v)
-      label = ushort(gen() % 3);
-    cases.push_back({{8, 8, 4}, v});
-  }
+  const std::vector<LabelVolume> cases = pinchedLabelVolumes();
   const QRegularExpression counts("^Fixed (\\d+) voxels, cleared (\\d+)$");
   for(std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i == 0 ? std::string("two pinches that move each other") : "random volume " + std::to_string(i));
-    const Case& c = cases[i];
+    const LabelVolume& c = cases[i];
     fill(c.size, c.voxels);
     ASSERT_TRUE(runMenu("Stack/Morphology/Fix Topology"));
     const QRegularExpressionMatch m = counts.match(status);

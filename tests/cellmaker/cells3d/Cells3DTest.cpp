@@ -4,6 +4,7 @@
 #include "AttributeState.h"
 #include "CancelAt.h"
 #include "CellMakerTestUtil.h"
+#include "PinchCases.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
 #include "VolumeChecks.h"
@@ -125,6 +126,21 @@ std::map<int, double> voxelCounts(const Store& store)
   return counts;
 }
 
+// Mesh From Labels on the world's labels makes one volume per label, of its voxel count.
+void expectMeshedVoxelByVoxel(World& w, const Store& store)
+{
+  MeshFromLabels3d make(w.setup);
+  if(!make.run()) {
+    ADD_FAILURE() << make.errorMessage().toStdString();
+    return;
+  }
+  const std::map<int, double> voxels = voxelCounts(store);
+  const std::map<int, double> volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
+  ASSERT_EQ(volumes.size(), voxels.size());
+  for(const auto& [label, count] : voxels)
+    EXPECT_NEAR(volumes.at(label), count, 1e-9 * count) << "label " << label;
+}
+
 } // namespace
 
 TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
@@ -190,17 +206,7 @@ TEST(MeshFromLabels3d, VoronoiCellsAfterFixTopology)
       fixedPoint = c.runs == 0 && std::equal(before.begin(), before.end(), store.data().begin());
     }
     EXPECT_TRUE(fixedPoint || c.runs > 0);
-
-    MeshFromLabels3d make(w.setup);
-    if(!make.run()) {
-      ADD_FAILURE() << make.errorMessage().toStdString();
-      continue;
-    }
-    const std::map<int, double> voxels = voxelCounts(store);
-    const std::map<int, double> volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
-    ASSERT_EQ(volumes.size(), voxels.size());
-    for(const auto& [label, count] : voxels)
-      EXPECT_NEAR(volumes.at(label), count, 1e-9 * count) << "label " << label;
+    expectMeshedVoxelByVoxel(w, store);
   }
 }
 
@@ -208,41 +214,14 @@ TEST(MeshFromLabels3d, VoronoiCellsAfterFixTopology)
 // the repairs of two pinches used to undo each other in every run, and random labels 0 to 2.
 TEST(MeshFromLabels3d, MeshesAfterOneDefaultFixTopology)
 {
-  struct Case {
-    Vector<3, unsigned> size;
-    std::vector<ushort> voxels;
-  };
-  std::vector<Case> cases = {
-    {{8, 8, 3},
-     {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-      2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0,
-      0, 0, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1,
-      0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0,
-      0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}}};
-  std::mt19937 gen(89);
-  for(int i = 0; i < 24; ++i) {
-    std::vector<ushort> v(8 * 8 * 4);
-    for(ushort& label : v)
-      label = ushort(gen() % 3);
-    cases.push_back({{8, 8, 4}, v});
-  }
+  const std::vector<LabelVolume> cases = pinchedLabelVolumes();
   for(std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i);
     World w;
     const Store& store = w.labels(cases[i].size, cases[i].voxels);
     FixTopology fix(w.setup);
     ASSERT_TRUE(fix.run());
-    MeshFromLabels3d make(w.setup);
-    if(!make.run()) {
-      ADD_FAILURE() << make.errorMessage().toStdString();
-      continue;
-    }
-    const std::map<int, double> voxels = voxelCounts(store);
-    const std::map<int, double> volumes = volumesByLabel(w.cc("Cells"), w.mesh.indexAttr());
-    ASSERT_EQ(volumes.size(), voxels.size());
-    for(const auto& [label, count] : voxels)
-      EXPECT_NEAR(volumes.at(label), count, 1e-9 * count) << "label " << label;
+    expectMeshedVoxelByVoxel(w, store);
   }
 }
 
