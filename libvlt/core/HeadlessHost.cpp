@@ -61,6 +61,7 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
   case 15:  // message box
   case 17:  // selected pixels
     return process.setErrorMessage(QString("%1 needs the main window").arg(process.name()));
+  case 18:  // stores a read empties: nobody to ask, the read goes on and its status names them
   default:
     return true;
   }

@@ -63,11 +63,16 @@ QString fileNote(const QString& file)
   return file.isEmpty() ? QString() : QString(" (file %1)").arg(QFileInfo(file).fileName());
 }
 
+QString storeEntry(const QString& stackName, const QString& storeName, const QString& file)
+{
+  return QString("store %1/%2%3").arg(stackName, storeName, fileNote(file));
+}
+
 void addUnsavedStores(const vlt::Stack& stack, QStringList& names)
 {
   for(const vlt::Store* store : stack.stores())
     if(store && store->unsaved())
-      names << QString("store %1/%2%3").arg(stack.name(), store->name(), fileNote(store->file()));
+      names << storeEntry(stack.name(), store->name(), store->file());
 }
 
 QString unsavedText(const QStringList& unsaved)
@@ -419,8 +424,33 @@ bool Vexolith::mayReplaceData(const vlt::Process& process)
   const QString text = unsavedText(unsaved)
                        + (file.isEmpty() ? tr("Do you want to open without saving?")
                                          : tr("Do you want to open %1 without saving?").arg(file));
-  return MessageBoxes::current().question(this, tr("Opening over unsaved information"), text,
-                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+  const bool agreed = MessageBoxes::current().question(this, tr("Opening over unsaved information"), text,
+                                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+                      == QMessageBox::Yes;
+  if(agreed)
+    agreedLosses = unsaved;
+  return agreed;
+}
+
+bool Vexolith::mayEmptyStores(const QString& file, const QString& stackName, const QString& size,
+                              const QStringList& stores)
+{
+  const vlt::Stack* stack = setupProcess->stacks().value(stackName, nullptr);
+  QStringList lost;
+  for(const QString& name : stores) {
+    const vlt::Store* store = stack ? stack->stores().value(name, nullptr) : nullptr;
+    const QString entry = storeEntry(stackName, name, store ? store->file() : QString());
+    if(!agreedLosses.contains(entry))
+      lost << entry;
+  }
+  if(lost.isEmpty())
+    return true;
+  const QString name = file.isEmpty() ? tr("the file") : QFileInfo(file).fileName();
+  const QString text =
+    tr("Opening %1 gives stack %2 the size %3, which empties these stores:").arg(name, stackName, size) + "\n  "
+    + lost.join("\n  ") + "\n" + tr("Do you want to open %1?").arg(name);
+  return MessageBoxes::current().question(this, tr("Opening a stack of another size"), text,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
          == QMessageBox::Yes;
 }
 

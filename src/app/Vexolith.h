@@ -298,6 +298,10 @@ private:
   // unsaved stores (a file of another size clears them all), or a mesh opened over an unsaved one;
   // true when there is none, the process opens nothing, or the user goes on.
   bool mayReplaceData(const vlt::Process& process);
+  // Asks before a read that gives the stack another size empties these of its stores, leaving
+  // out those the user agreed to lose before the run began; true when none is left or the user
+  // goes on.
+  bool mayEmptyStores(const QString& file, const QString& stackName, const QString& size, const QStringList& stores);
   // Cancels a running process and waits for its thread, so no file is left half written.
   void stopRunningProcess();
   void connectLaunchControls();
@@ -330,6 +334,8 @@ private:
   QString currentProcessName;
   bool taskFlag = false;
   vlt::Process* runningProcess = nullptr;
+  // What the user agreed to lose before the run now starting, as unsavedData() names it.
+  QStringList agreedLosses;
   std::unique_ptr<vlt::SetupProcess> setupProcess;
   vlt::ProcessThread* processThread = nullptr;
   // Set while updateStateFromProcess holds the shared mutex.

@@ -124,6 +124,7 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
   updateActiveText();
   setupProcess->resetModified();
 
+  agreedLosses.clear();
   runningProcess = setupProcess->getProcess(name);
   if(!runningProcess) {
     MessageBoxes::current().critical(this, "Error finding process",
@@ -734,6 +735,14 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       if(!process || args.size() < 2)
         return bad("Bad process passed to Get Select Pixels");
       getSelectPix(process, args[0], args[1]);
+      break;
+    case 18:
+      // A read of another size would empty these stores (file, stack, size, store names); a no
+      // keeps them, and the read is cancelled.
+      if(!process || args.size() < 4)
+        return bad("Bad parameters passed to Empty Stores");
+      if(!mayEmptyStores(args[0], args[1], args[2], args.mid(3)))
+        process->setErrorMessage(QString("%1: the stores of stack %2 were kept").arg(process->name(), args[1]));
       break;
     default:
       break;

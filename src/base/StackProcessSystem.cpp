@@ -122,18 +122,80 @@ void checkPlacement(const Vector<3, double>& step, const Vector<3, double>* orig
     throw fault;
 }
 
+// The window request that asks whether a read may empty stores: the file, the stack, the new size,
+// then the names of those stores. The window sets the error message when the user says no.
+constexpr int EmptyStoresRequest = 18;
+
+// Whether a store has anything that emptying it loses: a voxel that is not 0, or its file.
+bool holdsSomething(const Store& s)
+{
+  return !s.file().isEmpty() || std::any_of(s.data().begin(), s.data().end(), [](ushort v) { return v != 0; });
+}
+
+// Asks the window, when there is one, before the stores are emptied. A run without a window goes
+// on; its status names them.
+bool mayEmptyStores(Process& p, const QString& source, const Stack& stack, const Vector<3, unsigned>& size,
+                    const QStringList& stores)
+{
+  const QString before = p.errorMessage();
+  p.clearErrorMessage();
+  p.systemCommand(EmptyStoresRequest, QStringList{source, stack.name(), sizeText(size)} + stores);
+  const bool agreed = p.errorMessage().isEmpty();
+  p.setErrorMessage(before);
+  return agreed;
+}
+
+// The status part that names the stores a read emptied; empty when there were none.
+QString emptiedText(const QStringList& stores)
+{
+  if(stores.isEmpty())
+    return QString();
+  return QString("; the new size emptied %1 %2").arg(stores.size() == 1 ? "store" : "stores", stores.join(", "));
+}
+
+// The name of the file a device reads, empty for other devices.
+QString deviceFile(const QIODevice& device)
+{
+  const auto* file = qobject_cast<const QFileDevice*>(&device);
+  return file ? file->fileName() : QString();
+}
+
 // The store takes the voxels first, so that setSize keeps them (a buffer of the new count is
-// kept) and resizes only the other stores.
-void commit(Stack& stack, Store& store, StackContents& contents)
+// kept). A new size empties the other stores: those that hold something are named to the window
+// first (a no throws UserCancelException before anything changed), and every emptied store
+// forgets its file, whose voxels it no longer holds. Returns the stores named, with their files,
+// for the status.
+QStringList commit(Process& p, const QString& source, Stack& stack, Store& store, StackContents& contents)
 {
   checkPlacement(contents.step, contents.hasOrigin ? &contents.origin : nullptr);
+  std::vector<Store*> emptied;
+  QStringList names, named;
+  size_t count = 0;
+  if(Stack::voxelCount(contents.size, count))
+    for(Store* other : stack.stores()) {
+      // Also a buffer of the new count: its voxels are laid out for the old size.
+      if(other == &store || other->data().empty() || (other->size() == count && contents.size == stack.size()))
+        continue;
+      emptied.push_back(other);
+      if(holdsSomething(*other)) {
+        names << other->name();
+        named << (other->file().isEmpty() ? other->name() : QString("%1 (file %2)").arg(other->name(), other->file()));
+      }
+    }
+  if(!names.isEmpty() && !mayEmptyStores(p, source, stack, contents.size, names))
+    userCancel();
+  for(Store* other : emptied)
+    other->reset();
   store.data().swap(contents.voxels);
   stack.setSize(contents.size);
+  for(Store* other : emptied)
+    other->setFile();
   stack.setStep(contents.step);
   if(contents.hasOrigin)
     stack.setOrigin(contents.origin);
   if(contents.hasLabels)
     store.setLabels(contents.labels);
+  return named;
 }
 
 // Bytes left to read, or -1 when the device cannot tell.
@@ -590,6 +652,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   if(!file.open(QIODevice::ReadOnly))
     throw QString("StackOpen::Error:Cannot open input file - '%1'").arg(fileName);
   progressStart(QString("Loading Stack %1:%2").arg(stack.name(), store.name()), 0, false);
+  _emptied.clear();
 
   FloatMapping floats;
   if(hasSuffix(fileName, ".vlts") || hasSuffix(fileName, ".zrts")) {
@@ -639,7 +702,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
     contents.step = widened(volume.voxelSize);
     contents.voxels.swap(volume.voxels);
     floats = volume.floats;
-    commit(stack, store, contents);
+    _emptied = commit(*this, fileName, stack, store, contents);
     stack.center();
   } else if(hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff")) {
     file.close();
@@ -655,7 +718,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
     contents.hasLabels = true;
     contents.labels = image.labels;
     contents.voxels.swap(voxels);
-    commit(stack, store, contents);
+    _emptied = commit(*this, fileName, stack, store, contents);
     stack.center();
   } else
     throw QString("StackOpen::Error:Invalid file type - %1").arg(fileName);
@@ -671,7 +734,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   // that names it, or by the user before opening it again) stays.
   if(anotherFile)
     store.unsetTransferFct();
-  setStatus(loadedStatus(stack, store, floats));
+  setStatus(loadedStatus(stack, store, floats) + emptiedText(_emptied));
   return true;
 }
 
@@ -689,7 +752,7 @@ bool StackOpen::loadVLTS_1(QIODevice& device, Stack& stack, Store& store, int mi
     contents.origin = widened(readFloats(device));
   }
   readBody(device, stack.name(), contents);
-  commit(stack, store, contents);
+  _emptied = commit(*this, deviceFile(device), stack, store, contents);
   if(contents.labels && minor < 3)
     StackSwapBytes(*this).run(store, store);
   return true;
@@ -702,6 +765,7 @@ bool StackOpen::loadVLTS_1_3(QIODevice& device, Stack& stack, Store& store) { re
 
 bool StackOpen::loadVLTS_0(QIODevice& device, Stack& stack, Store& store)
 {
+  const QString source = deviceFile(device);
   const QByteArray bytes = device.readAll();
   device.close();
   const QByteArray block = plausibleBlock(bytes, quint64(INT_MAX)) ? qUncompress(bytes) : QByteArray();
@@ -729,7 +793,7 @@ bool StackOpen::loadVLTS_0(QIODevice& device, Stack& stack, Store& store)
     throw QString("Stack file holds less voxel data than its header announces");
   contents.voxels.resize(voxels);
   std::memcpy(contents.voxels.data(), block.constData() + start, voxels * 2);
-  commit(stack, store, contents);
+  _emptied = commit(*this, source, stack, store, contents);
   return true;
 }
 
@@ -902,7 +966,7 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
     contents.origin = widened(image.origin);
     floats = image.floats;
   }
-  commit(stack, store, contents);
+  const QStringList emptied = commit(*this, fileName, stack, store, contents);
   stack.center();
   actingFile(fileName, false);
   store.setFile(fileName);
@@ -918,7 +982,7 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
   }
   store.setFloatMapping(floats);
   store.markSaved();
-  setStatus(loadedStatus(stack, store, floats));
+  setStatus(loadedStatus(stack, store, floats) + emptiedText(emptied));
   return true;
 }
 
@@ -1196,11 +1260,15 @@ bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, 
     std::cerr << _imageFiles.size() << " of " << _imageFiles.size() << " files,read intensity range:" << image.minc
               << "-" << image.maxc << std::endl;
 
-  commit(stack, store, contents);
+  const QStringList emptied =
+    commit(*this, profileFile.isEmpty() ? _imageFiles.front() : profileFile, stack, store, contents);
   store.setFile(profileFile);
   stack.center();
   store.changed();
   store.markSaved();
+  if(!emptied.isEmpty())
+    setStatus(QString("Loaded stack %1:%2, size %3").arg(stack.name(), store.name(), sizeText(size))
+              + emptiedText(emptied));
   return true;
 }
 

@@ -23,7 +23,9 @@ class Store;
 
 // Reads one store of a stack from a stack file: the own format (".vlts", older ".zrts"),
 // INRIMAGE-4 (".inr") or TIFF (".tif", ".tiff"), chosen by the extension in any case. A failed
-// read leaves the stack and all its stores as they were.
+// read leaves the stack and all its stores as they were. A file of another size empties the
+// other stores: the window is asked first about those that hold data (a no cancels the run), each
+// forgets its file, and the status names them.
 class StackOpen : public Process {
   Q_OBJECT
 public:
@@ -55,6 +57,8 @@ private:
   QString _lastFile;
   QDialog* _dialog = nullptr;
   Ui::OpenStackDialog* _ui = nullptr;
+  // The other stores the last read emptied, with their files, for its status.
+  QStringList _emptied;
 };
 
 // Writes one store with its stack's geometry to a stack file (".vlts" at the given zlib level,

@@ -383,6 +383,10 @@ bool LoadAllData::run()
     if(!stack)
       continue;
     const QMap<QString, Store*> stores = stack->stores();
+    // Each store is read again or left empty. Emptied first, none holds voxels that a file of
+    // another size read before it would empty (and make forget the file it is still to read).
+    for(Store* store : stores)
+      store->reset();
     for(auto s = stores.constBegin(); s != stores.constEnd(); ++s) {
       Store& store = *s.value();
       std::cerr << "Loading stack:" << it.key().toStdString() << " store:" << s.key().toStdString()

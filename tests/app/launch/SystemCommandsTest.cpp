@@ -108,7 +108,9 @@ TEST_F(SystemCommands, BadArguments)
     {16, false, {}, "Bad process passed to Set Gui Parms"},
     {17, true, {"Stack1"}, "Bad process passed to Get Select Pixels"},
     {17, true, {"Stack1", "key"}, "getSelectPix Cannot get Image Data for stack:Stack1"},
-    {18, true, {"a", "b", "c", "d", "e"}, ""},
+    {18, false, {"a.tif", "Stack1", "1 2 3", "Main"}, "Bad parameters passed to Empty Stores"},
+    {18, true, {"a.tif", "Stack1", "1 2 3"}, "Bad parameters passed to Empty Stores"},
+    {19, true, {"a", "b", "c", "d", "e"}, ""},
     {-1, true, {"a", "b", "c", "d", "e"}, ""},
   };
   VLTCamera* camera = ui->Viewer->camera;

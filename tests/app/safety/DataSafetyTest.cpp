@@ -1,7 +1,7 @@
 // A user's files and data through the main window with the program's own processes: Save All
-// over a raw file, floating-point volumes, File > Open by suffix and over changed data, numbers
-// that are not numbers, closing with unsaved data, a refused mesh file, Stop during a blur, and the
-// stack panel after an open.
+// over a raw file, floating-point volumes, File > Open by suffix, of another size and over changed
+// data, numbers that are not numbers, closing with unsaved data, a refused mesh file, Stop during
+// a blur, and the stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "GreyTiff.h"
@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -32,7 +33,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -65,6 +68,7 @@ protected:
     return w->statusBar()->currentMessage();
   }
   Store& mainStore() { return *data->stack->getStore("Main", Stack::CreateStore); }
+  Store& workStore() { return *data->stack->getStore("Work", Stack::CreateStore); }
   // The stored values of a process with some of them replaced, by parameter name.
   static QStringList values(const QString& process, const std::map<QString, QString>& replaced)
   {
@@ -230,6 +234,83 @@ TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
     EXPECT_EQ(mainStore().file(), path("liver.inr"));
     EXPECT_EQ(std::vector<ushort>(mainStore().data().begin(), mainStore().data().end()), voxels);
   }
+}
+
+// A file of another size opened into Work empties Main. The window asks first, naming it, by File >
+// Open and by the dialog of Stack > Open alike: no leaves the stack as it was; yes empties Main,
+// which forgets its file, and the status line names it. Main changed and agreed to lose as unsaved
+// before the run is not asked about again.
+TEST_F(DataSafety, OpeningAnotherSizeAsksBeforeEmptyingAStore)
+{
+  writeTiff(path("a.tif"), 8, 8, 2, std::vector<uint16_t>(8 * 8 * 2, 500), SAMPLEFORMAT_UINT);
+  writeTiff(path("b.tif"), 6, 5, 2, std::vector<uint16_t>(6 * 5 * 2, 900), SAMPLEFORMAT_UINT);
+  const QString title = "Opening a stack of another size";
+  const QString question = "Opening b.tif gives stack Stack1 the size 6 5 2, which empties these stores:\n"
+                           "  store Stack1/Main (file a.tif)\nDo you want to open b.tif?";
+  SetupProcess& setup = *VexolithTestAccess::setup(*w);
+  // A fresh stack whose Main holds a.tif.
+  const auto start = [&] {
+    w->fileOpen(QString());
+    ASSERT_TRUE(waitIdle());
+    setup.setCurrentStack("Stack1", "Main");
+    ASSERT_TRUE(open(path("a.tif")));
+    ASSERT_EQ(mainStore().file(), path("a.tif"));
+    boxes.titles.clear();
+    boxes.texts.clear();
+  };
+  const std::function<void()> openIntoWork[] = {
+    [&] {
+      setup.setCurrentStack("Stack1", "Work");
+      ASSERT_TRUE(open(path("b.tif")));
+    },
+    [&] {
+      test::whenDialogShows([&](QDialog& d) {
+        d.findChild<QLineEdit*>("StackFile")->setText(path("b.tif"));
+        d.findChild<QLineEdit*>("StackName")->setText("Stack1");
+        d.findChild<QLineEdit*>("StoreName")->setText("Work");
+        d.accept();
+      });
+      ui->actionStackOpen->trigger();
+      ASSERT_TRUE(waitIdle());
+    },
+  };
+  for(int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "File > Open" : "Stack > Open");
+    start();
+    boxes.answer = QMessageBox::No;
+    openIntoWork[way]();
+    ASSERT_FALSE(boxes.titles.isEmpty());
+    EXPECT_EQ(boxes.titles.last(), title);
+    EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), question);
+    EXPECT_EQ(status(), "Cancelled: Stack/System/Open");
+    EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));
+    EXPECT_EQ(mainStore().file(), path("a.tif"));
+    EXPECT_EQ(mainStore().data()[0], 500);
+    EXPECT_EQ(workStore().file(), "");
+    EXPECT_EQ(workStore().data()[0], 0);
+
+    boxes.answer = QMessageBox::Yes;
+    openIntoWork[way]();
+    EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), question);
+    EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(6u, 5u, 2u)));
+    EXPECT_EQ(workStore().file(), path("b.tif"));
+    EXPECT_EQ(workStore().data()[0], 900);
+    EXPECT_EQ(mainStore().size(), 60u);
+    EXPECT_EQ(std::count(mainStore().data().begin(), mainStore().data().end(), 0), 60);
+    EXPECT_EQ(mainStore().file(), "");
+    EXPECT_FALSE(mainStore().unsaved());
+    EXPECT_TRUE(status().endsWith("; the new size emptied store Main (file " + path("a.tif") + ")"))
+      << status().toStdString();
+  }
+
+  start();
+  ASSERT_TRUE(blur());
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::Yes;
+  openIntoWork[0]();
+  EXPECT_EQ(boxes.titles, QStringList({"Open file", "Opening over unsaved information"}));
+  EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(6u, 5u, 2u)));
+  EXPECT_EQ(mainStore().file(), "");
 }
 
 // A sigma of "abc" typed into the parameter table fails the run with the parameter's message and
