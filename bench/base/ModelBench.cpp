@@ -5,7 +5,8 @@
 // 224 x 224 quad grid on a curved profile (50176 vertices and 49729 faces) on 1, 4 and all threads.
 // The morphogen strip on a busy machine: the FEM model's morphogen solver stepping a small strip
 // at the program's thread count while one spinning thread per processor runs beside it, against
-// the same on one thread.
+// the same on one thread. All run with the program's OpenMP wait policy, set by main
+// (BenchMain.cpp).
 #include "MorphogenData.h"
 #include "PeerTime.h"
 #include "TriangleGrid.h"
@@ -43,9 +44,6 @@
 using namespace vlt;
 
 namespace {
-
-// The benchmarks run with the program's OpenMP wait policy.
-[[maybe_unused]] const bool programWaitPolicy = (vltShortOmpSpinWait(), true);
 
 const unsigned CellSide = 316;
 const unsigned SurfaceSide = 224;

@@ -51,8 +51,11 @@ inline int loopThreads(std::size_t n, std::size_t grain)
 // millisecond, a tenth of the runtime's own) when neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT is
 // set: on a busy machine spinning threads hold the cores that the team's other threads wait for,
 // while a short spin still bridges the gaps between a solver's loops and a late thread of a team.
-// The runtime reads the setting only as it loads, so the program is started anew with it; this
-// returns when a setting is there or the restart fails.
+// The runtime reads the setting only as it loads, so the program is started anew with it (not
+// under valgrind, whose core cannot be started so); the restarted program drops it again, so the
+// programs it starts see only the user's settings. This returns at once when a setting is there,
+// under valgrind and in the restarted program, else only when the restart fails. Call it first in
+// main, before any thread starts.
 void vltShortOmpSpinWait();
 
 // Runs every job once, side by side on up to vltOmpNumThreads threads, and returns when all are

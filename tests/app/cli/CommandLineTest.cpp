@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "AddressSanitizer.h"
+
 #include "base/Environment.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,8 +31,10 @@ struct ProgramRun {
 };
 
 // Runs the program without any display, so a command that needed one would fail; an empty value
-// of extraEnv removes the variable.
-ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& extraEnv = {})
+// of extraEnv removes the variable. The program runs under the runner (a command and its options)
+// when one is given.
+ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& extraEnv = {},
+                      const QStringList& runner = {})
 {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("DISPLAY");
@@ -42,9 +47,13 @@ ProgramRun runProgram(const QStringList& args, const QMap<QString, QString>& ext
       env.insert(it.key(), it.value());
   QProcess p;
   p.setProcessEnvironment(env);
-  p.start(VLT_BIN_DIR "/Vexolith", args);
+  const QString program = VLT_BIN_DIR "/Vexolith";
+  if(runner.isEmpty())
+    p.start(program, args);
+  else
+    p.start(runner.front(), runner.mid(1) + QStringList{program} + args);
   ProgramRun r;
-  if(!p.waitForFinished(30000)) {
+  if(!p.waitForFinished(runner.isEmpty() ? 30000 : 120000)) {
     p.kill();
     p.waitForFinished();
     return r;
@@ -215,5 +224,72 @@ TEST(Program, RunsOpenMpWithAShortSpinUnlessTheUserChoseOne)
     const int at = r.err.lastIndexOf("GOMP_SPINCOUNT = '");
     ASSERT_GE(at, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.mid(at).section('\'', 1, 1), row.expected);
+  }
+}
+
+// The restart sets GOMP_SPINCOUNT only for the runtime: at its end the program holds no descriptor
+// the restart opened, and a program it starts sees the user's settings alone (the probe preloaded
+// into the program reports both).
+TEST(Program, HandsTheRestartsSpinCountAndDescriptorsOnToNoProgramItStarts)
+{
+  struct Row {
+    QString policy, spinCount;
+  };
+  // The first is restarted; the user's settings stay as they are.
+  const Row rows[] = {{"", ""}, {"", "1000"}, {"passive", ""}};
+  for(const Row& row : rows) {
+    SCOPED_TRACE((row.policy + " " + row.spinCount).toStdString());
+    QTemporaryDir dir;
+    const QString out = dir.filePath("probe.txt");
+    // AddressSanitizer's runtime wants to be the first library; the probe comes before it.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0";
+    const QMap<QString, QString> env{{"LD_PRELOAD", VLT_PROGRAM_END_PROBE},
+                                     {"VLT_PROBE_OUT", out},
+                                     {"ASAN_OPTIONS", asan},
+                                     {"OMP_WAIT_POLICY", row.policy},
+                                     {"GOMP_SPINCOUNT", row.spinCount}};
+    const ProgramRun r = runProgram({"--version"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << r.err.toStdString();
+    QStringList open;
+    QMap<QString, QString> childEnv;
+    for(const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+      if(line.startsWith("fd "))
+        open << line.mid(3);
+      else if(line.startsWith("env "))
+        childEnv.insert(line.mid(4).section('=', 0, 0), line.section('=', 1));
+    ASSERT_TRUE(childEnv.contains("PATH")) << "no program was started";
+    for(const QString& target : open)
+      EXPECT_FALSE(target.endsWith("/cmdline")) << target.toStdString();
+    for(const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}) {
+      const QString user = env[name];
+      EXPECT_EQ(childEnv.contains(name), !user.isEmpty()) << name;
+      EXPECT_EQ(childEnv.value(name).toStdString(), user.toStdString()) << name;
+    }
+    // Nor a variable of the program's own that the user did not set.
+    const QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    for(auto it = childEnv.begin(); it != childEnv.end(); ++it)
+      EXPECT_TRUE(!it.key().startsWith("VEXOLITH_") || user.contains(it.key())) << it.key().toStdString();
+  }
+}
+
+// Valgrind's core runs the program, and it cannot be started anew as the program: the program skips
+// the restart there, whether valgrind follows the programs it starts or not.
+TEST(Program, RunsUnderValgrind)
+{
+#ifdef VLT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "valgrind does not run a program built with AddressSanitizer";
+#endif
+  const QString valgrind = QStandardPaths::findExecutable("valgrind");
+  if(valgrind.isEmpty())
+    GTEST_SKIP() << "valgrind is not installed";
+  const QString version = runProgram({"--version"}).out;
+  ASSERT_FALSE(version.isEmpty());
+  for(const char* children : {"--trace-children=no", "--trace-children=yes"}) {
+    SCOPED_TRACE(children);
+    const ProgramRun r = runProgram({"--version"}, {}, {valgrind, "-q", children});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), version.toStdString());
   }
 }

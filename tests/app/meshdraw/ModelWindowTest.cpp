@@ -151,11 +151,15 @@ TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
     const char* dt;
     bool stopped;  // else it diverges
   };
-  // Steps that never count as converged: the run goes on until it is stopped or diverges.
+  // Steps that never count as converged. The short ones change the values for minutes before the
+  // run ends by itself at the step that changes nothing: it is stopped long before.
   const Case cases[] = {
-    {"stopped", "Backward Euler", "0.01", true},
+    {"stopped", "Backward Euler", "0.0001", true},
     {"diverged", "Euler", "1000", false},
   };
+  // How long the waits for the run and the window may take on a busy machine.
+  const int generous = 120000;
+  const auto status = [&] { return w->statusBar()->currentMessage(); };
   Mesh& mesh = *data->mesh;
   const Cells c = elementStrip(triangleStrip(6, 3));
   ASSERT_FALSE(HasFailure());
@@ -182,15 +186,16 @@ TEST_F(ModelWindow, ARunThatEndsEarlyLeavesTheColourBarFittedByTheNextRun)
       // Past the first refresh, which names the step in the status bar, and some steps on; the
       // mesh is the worker's until the run ends.
       const Process* running = VexolithTestAccess::thread(*w)->process();
-      ASSERT_TRUE(waitFor([&] { return w->statusBar()->currentMessage().startsWith(solver + ": step"); }));
+      ASSERT_TRUE(waitFor([&] { return status().startsWith(solver + ": step"); }, generous)) << status().toStdString();
       const unsigned shown = running->stepsDone();
-      ASSERT_TRUE(waitFor([&] { return running->stepsDone() > shown + 3; }));
+      ASSERT_TRUE(waitFor([&] { return running->stepsDone() > shown + 3; }, generous));
       w->findChild<QToolButton*>("progressStop")->click();
     }
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitIdle(generous));
     if(k.stopped) {
-      QCoreApplication::processEvents();
-      EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Cancelled: " + solver));
+      // The status bar gets its text through the event loop.
+      EXPECT_TRUE(waitFor([&] { return status().startsWith("Cancelled: " + solver); }, generous))
+        << status().toStdString();
       EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
       EXPECT_EQ(bar(), range()) << "the bar over the values the run stopped at";
     } else {
