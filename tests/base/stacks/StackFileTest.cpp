@@ -1,6 +1,7 @@
 // The own stack file: what the writer puts on disk (checked by an outside reader), the older
 // versions the reader accepts, and files it must refuse without touching the stack.
 
+#include "FolderTest.h"
 #include "StackTestUtil.h"
 
 #include "DamagedFiles.h"
@@ -20,7 +21,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QIODevice>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QtEndian>
 
@@ -56,18 +56,12 @@ template <typename Reader> Opened openFile(Reader& reader, Stack& stack, Store& 
   return r;
 }
 
-class StackFileTest : public ::testing::Test {
+class StackFileTest : public FolderTest {
 protected:
-  void SetUp() override
-  {
-    progressClearCancel();
-    ASSERT_TRUE(folder.isValid());
-    QDir::setCurrent(folder.path());
-  }
   void TearDown() override
   {
     progressClearCancel();
-    QDir::setCurrent(QDir::tempPath());
+    FolderTest::TearDown();
   }
 
   void save(const Stack& stack, Store& store, const QString& path, int level)
@@ -76,7 +70,6 @@ protected:
     ASSERT_TRUE(saver.run(stack, store, path, level)) << saver.errorMessage().toStdString();
   }
 
-  QTemporaryDir folder;
   SetupProcess setup;
   StackOpen open{setup};
 };

@@ -1,6 +1,7 @@
 // INRIMAGE-4 and TIFF stacks checked by numpy and tifffile, image import and export, and the
 // processes' own parameter handling.
 
+#include "FolderTest.h"
 #include "StackTestUtil.h"
 
 #include "StackProcessSystem.hpp"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,8 @@ using namespace vlt::test;
 
 namespace {
 
-class StackFormatsTest : public ::testing::Test {
+class StackFormatsTest : public FolderTest {
 protected:
-  void SetUp() override
-  {
-    progressClearCancel();
-    ASSERT_TRUE(folder.isValid());
-    QDir::setCurrent(folder.path());
-  }
-  void TearDown() override { QDir::setCurrent(QDir::tempPath()); }
-
-  QTemporaryDir folder;
   SetupProcess setup;
 };
 

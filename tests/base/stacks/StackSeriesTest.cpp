@@ -1,5 +1,6 @@
 // Image-series import: 16-bit PNG slices made by an outside encoder, read through a profile file.
 
+#include "FolderTest.h"
 #include "StackTestUtil.h"
 
 #include "StackProcessSystem.hpp"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,18 +18,17 @@ using namespace vlt::test;
 
 namespace {
 
-class StackSeriesTest : public ::testing::Test {
+class StackSeriesTest : public FolderTest {
 protected:
   void SetUp() override
   {
-    progressClearCancel();
-    ASSERT_TRUE(folder.isValid());
-    QDir::setCurrent(folder.path());
+    FolderTest::SetUp();
+    if(HasFatalFailure())
+      return;
     voxels.resize(13 * 9 * 4);
     fillRandom(voxels, 5);
     writeRaw("series.raw", voxels);
   }
-  void TearDown() override { QDir::setCurrent(QDir::tempPath()); }
 
   // slice_0.png .. slice_3.png, 13 x 9 pixels each.
   bool makeSlices()
@@ -39,7 +38,6 @@ protected:
     return r.code == 0;
   }
 
-  QTemporaryDir folder;
   SetupProcess setup;
   StackImportSeries series{setup};
   HostVector<ushort> voxels;

@@ -1,6 +1,7 @@
 // Reads that give a stack another size, run without a window: the other stores are emptied, forget
 // their files and are named in the status; a read of the stack's own size leaves them alone.
 
+#include "FolderTest.h"
 #include "StackTestUtil.h"
 #include "StatusTexts.h"
 
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,18 +28,8 @@ const Vector3u OldSize(4u, 3u, 2u);
 
 bool allZero(const Store& s) { return std::all_of(s.data().begin(), s.data().end(), [](ushort v) { return v == 0; }); }
 
-class StackSizeChange : public ::testing::Test {
+class StackSizeChange : public FolderTest {
 protected:
-  void SetUp() override
-  {
-    progressClearCancel();
-    ASSERT_TRUE(folder.isValid());
-    QDir::setCurrent(folder.path());
-  }
-  void TearDown() override { QDir::setCurrent(QDir::tempPath()); }
-
-  QString path(const QString& name) const { return QDir(folder.path()).absoluteFilePath(name); }
-
   // A stack file of that size through the save; voxels 1, 2, 3, ...
   void writeStack(const QString& name, const Vector3u& size)
   {
@@ -58,7 +48,6 @@ protected:
     ASSERT_TRUE(image.save(path(name)));
   }
 
-  QTemporaryDir folder;
   SetupProcess setup;
 };
 
