@@ -8,14 +8,8 @@
 
 namespace vlt {
 
-namespace {
-
-const QString IndexName = QStringLiteral("CCIndexData");
-
-}
-
 NewIndexRecords::NewIndexRecords(Mesh& mesh)
-  : _mesh(mesh), _mark(CCIndexFactory.current()), _hadMap(mesh.attributes.attrObjects.count(IndexName) > 0)
+  : _mesh(mesh), _mark(CCIndexFactory.current()), _hadMap(mesh.attributes.attrObjects.count(Mesh::indexAttrName()) > 0)
 {
 }
 
@@ -23,12 +17,13 @@ NewIndexRecords::~NewIndexRecords()
 {
   if(_kept)
     return;
-  const auto slot = _mesh.attributes.attrObjects.find(IndexName);
+  const QString name = Mesh::indexAttrName();
+  const auto slot = _mesh.attributes.attrObjects.find(name);
   // A map still waiting to be decoded was not used.
   if(slot == _mesh.attributes.attrObjects.end() || !slot->second)
     return;
   if(!_hadMap) {
-    _mesh.attributes.erase(IndexName);
+    _mesh.attributes.erase(name);
     return;
   }
   AttrMap<CCIndex, CCIndexData>& records = _mesh.indexAttr();

@@ -2,7 +2,7 @@
 
 #include "algo/Labels.h"
 #include "cc/CCStructure.h"
-#include "data/Attributes.h"
+#include "data/AttrLookup.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
@@ -28,34 +28,21 @@ template <typename F> bool anyCell(const CCStructure& cs, F&& f)
   return false;
 }
 
-// Whether the decoded map of that attribute holds the key. Values still waiting to be decoded (never
-// drawn since the file was read) count as held, so the choice stays.
-template <typename K, typename V> bool hasKey(const Attributes& attributes, const QString& attr, const K& key)
+// Whether the attribute, keyed by K, has a value that `found` finds: called with a test of one key
+// against the decoded map, which is looked up once. Values still waiting to be decoded (never
+// drawn since the file was read) count as found, so the choice stays; an unknown type has none.
+template <typename K, typename Found>
+bool someValue(const Attributes& attributes, const QString& attr, const QString& type, Found&& found)
 {
-  const auto pending = attributes.attrBytes.find(attr);
-  if(pending != attributes.attrBytes.end() && !pending->second.isEmpty())
+  if(pendingPayload(attributes, attr))
     return true;
-  const auto it = attributes.attrObjects.find(attr);
-  if(it == attributes.attrObjects.end() || !it->second)
-    return false;
-  const auto* typed = dynamic_cast<const Attributes::Attribute<K, V>*>(it->second.get());
-  return typed && typed->attrMap().count(key) > 0;
-}
-
-// The same for a value type given by its name; false for an unknown type.
-template <typename K> bool holds(const Attributes& attributes, const QString& attr, const QString& type, const K& key)
-{
-  if(type == AttrTypeName<double>::name())
-    return hasKey<K, double>(attributes, attr, key);
-  if(type == AttrTypeName<int>::name())
-    return hasKey<K, int>(attributes, attr, key);
-  if(type == AttrTypeName<Vector<2, double>>::name())
-    return hasKey<K, Vector<2, double>>(attributes, attr, key);
-  if(type == AttrTypeName<Vector<3, double>>::name())
-    return hasKey<K, Vector<3, double>>(attributes, attr, key);
-  if(type == AttrTypeName<Color<unsigned char>>::name())
-    return hasKey<K, Color<unsigned char>>(attributes, attr, key);
-  return false;
+  bool held = false;
+  withValueType(type, [&](auto tag) {
+    using V = typename decltype(tag)::Type;
+    if(const AttrMap<K, V>* map = decodedMap<K, V>(attributes, attr))
+      held = found([map](const K& key) { return map->count(key) > 0; });
+  });
+  return held;
 }
 
 // What a group's choice shows: the kind of its draw choice, else (a choice a process named before
@@ -76,7 +63,7 @@ bool signalOnComplex(Mesh& mesh, const CCStructure& cs, const QString& signal)
 {
   const QString type = mesh.signalType(signal);
   const QString attr = Mesh::signalAttrName(signal, type);
-  return anyCell(cs, [&](CCIndex c) { return holds(mesh.attributes, attr, type, c); });
+  return someValue<CCIndex>(mesh.attributes, attr, type, [&](const auto& has) { return anyCell(cs, has); });
 }
 
 bool heatOnComplex(Mesh& mesh, const CCStructure& cs, const QString& heat)
@@ -85,9 +72,11 @@ bool heatOnComplex(Mesh& mesh, const CCStructure& cs, const QString& heat)
   const QString attr = Mesh::heatAttrName(heat, mesh.labeling(), type);
   const AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
   const AttrMap<int, int>* labels = mesh.labelMap(mesh.labeling(), false);
-  return anyCell(cs, [&](CCIndex c) {
-    const auto record = ia.find(c);
-    return record != ia.end() && holds(mesh.attributes, attr, type, getLabel(record->second.label, labels));
+  return someValue<int>(mesh.attributes, attr, type, [&](const auto& has) {
+    return anyCell(cs, [&](CCIndex c) {
+      const auto record = ia.find(c);
+      return record != ia.end() && has(getLabel(record->second.label, labels));
+    });
   });
 }
 

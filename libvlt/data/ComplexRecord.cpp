@@ -1,6 +1,7 @@
 #include "data/ComplexRecord.h"
 
 #include "cc/CCStructure.h"
+#include "data/AttrLookup.h"
 #include "data/Attributes.h"
 #include "data/CCDrawParms.h"
 #include "data/CalcBounds.h"
@@ -22,42 +23,6 @@ int topDimension(const CCStructure& cs)
     if(!cs.cellsOfDimension(d).empty())
       return d;
   return -1;
-}
-
-template <typename T> struct Tag {
-  using Type = T;
-};
-
-// Calls f(Tag<V>()) with the value type V of a signal or heat map type name; nothing for another name.
-template <typename F> void withValueType(const QString& type, F&& f)
-{
-  if(type == AttrTypeName<double>::name())
-    f(Tag<double>());
-  else if(type == AttrTypeName<int>::name())
-    f(Tag<int>());
-  else if(type == AttrTypeName<Vector<2, double>>::name())
-    f(Tag<Vector<2, double>>());
-  else if(type == AttrTypeName<Vector<3, double>>::name())
-    f(Tag<Vector<3, double>>());
-  else if(type == AttrTypeName<Color<unsigned char>>::name())
-    f(Tag<Color<unsigned char>>());
-}
-
-// The payload of an attribute that waits to be decoded, or null.
-const QByteArray* pendingPayload(const Attributes& attributes, const QString& attr)
-{
-  const auto it = attributes.attrBytes.find(attr);
-  return it == attributes.attrBytes.end() || it->second.isEmpty() ? nullptr : &it->second;
-}
-
-// The decoded map of an attribute; null while its payload waits, and for other types.
-template <typename K, typename V> const AttrMap<K, V>* decodedMap(const Attributes& attributes, const QString& attr)
-{
-  const auto it = attributes.attrObjects.find(attr);
-  if(it == attributes.attrObjects.end() || !it->second)
-    return nullptr;
-  const auto* typed = dynamic_cast<const Attributes::Attribute<K, V>*>(it->second.get());
-  return typed ? &typed->attrMap() : nullptr;
 }
 
 std::uint64_t mix(std::uint64_t x)

@@ -207,8 +207,10 @@ CCDrawParms& Mesh::drawParms(const QString& name)
 
 AttrMap<CCIndex, CCIndexData>& Mesh::indexAttr()
 {
-  return attributes.attrMap<CCIndex, CCIndexData>(QStringLiteral("CCIndexData"), true);
+  return attributes.attrMap<CCIndex, CCIndexData>(indexAttrName(), true);
 }
+
+QString Mesh::indexAttrName() { return QStringLiteral("CCIndexData"); }
 
 QString Mesh::signalAttrName(const QString& name, const QString& type) { return SignalPrefix + type + '#' + name; }
 

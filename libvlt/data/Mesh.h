@@ -347,6 +347,7 @@ public:
   const std::map<QString, Vector<2, double>>& boundsMap() const { return _bounds; }
   const std::map<QString, QString>& unitMap() const { return _units; }
 
+  static QString indexAttrName();
   static QString signalAttrName(const QString& name, const QString& type);
   static QString heatAttrName(const QString& name, const QString& labeling, const QString& type);
   static QString polaritySignalAttrName(const QString& name, const QString& type);

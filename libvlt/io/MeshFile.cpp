@@ -736,7 +736,7 @@ bool Mesh::write(QIODevice& device, bool transform)
       if(entry.second)
         names << entry.first;
     names.sort();
-    const QString indexName = QStringLiteral("CCIndexData");
+    const QString indexName = Mesh::indexAttrName();
     ChunkStream attrs(device, AttrTag);
     const std::size_t countPart = attrs.add(QByteArray(8, '\0'));
     quint64 written = 0;

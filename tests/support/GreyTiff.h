@@ -9,6 +9,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vlt::test {
@@ -18,7 +19,8 @@ namespace vlt::test {
 template <typename T>
 void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, const std::vector<T>& v, uint16_t format)
 {
-  TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
+  TIFF* const t = owner.get();
   ASSERT_NE(t, nullptr);
   for(unsigned z = 0; z < pages; ++z) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -34,7 +36,6 @@ void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, cons
     ASSERT_EQ(TIFFWriteEncodedStrip(t, 0, page.data(), tmsize_t(page.size() * sizeof(T))), tmsize_t(page.size() * sizeof(T)));
     TIFFWriteDirectory(t);
   }
-  TIFFClose(t);
 }
 
 }
