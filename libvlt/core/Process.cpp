@@ -243,6 +243,12 @@ bool Process::loadView(const QString& fileName) { return windowRequest(8, {fileN
 
 bool Process::saveView(const QString& fileName) { return windowRequest(9, {fileName}); }
 
+bool Process::mayEmptyStores(const QString& file, const QString& stack, const QString& size,
+                             const QStringList& stores)
+{
+  return windowRequest(18, QStringList{file, stack, size} + stores);
+}
+
 bool Process::takeSnapshot(const QString& fileName, const QSize& size, int quality, double oversampling)
 {
   if(_data)

@@ -90,6 +90,9 @@ public:
   bool loadView(const QString& fileName);
   // Makes the file the current view file and writes it.
   bool saveView(const QString& fileName);
+  // Whether a read of the file may empty these stores of the stack by giving it the new size: the
+  // window asks the user. Without a window the read goes on (true), and its status names them.
+  bool mayEmptyStores(const QString& file, const QString& stack, const QString& size, const QStringList& stores);
   // Writes an image of the view; a width or height below 1 means the viewer's own.
   bool takeSnapshot(const QString& fileName, const QSize& size, int quality, double oversampling);
   // Places a scene frame ("Stack1", "Stack2", "Clip1".."Clip3", "CutSurf") with its visibility word.

@@ -170,7 +170,6 @@ T parmVoxelLevel(const Process& process, const Store& store, const QString& name
 
 template int parmVoxelLevel<int>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 template uint parmVoxelLevel<uint>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
-template ushort parmVoxelLevel<ushort>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 template float parmVoxelLevel<float>(const Process&, const Store&, const QString&, ThresholdTest, AboveValues);
 
 template <typename T>

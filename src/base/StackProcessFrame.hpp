@@ -76,7 +76,7 @@ enum class AboveValues { Run, Refused };
 // value below the value of level 0 lets every voxel pass: it gives 0 for Reaches and -1 for
 // Exceeds (0 for an unsigned T, see parmExceedsLevel); one above every voxel's value gives one
 // past the highest, as far as T holds it. On other stores it is a voxel value read as before
-// (parmInt, parmUInt, parmUShort, parmFloat for the four types).
+// (parmInt, parmUInt, parmFloat for the three types it is made for: int, uint, float).
 template <typename T>
 T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
                  AboveValues above = AboveValues::Run);

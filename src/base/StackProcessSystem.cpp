@@ -122,27 +122,10 @@ void checkPlacement(const Vector<3, double>& step, const Vector<3, double>* orig
     throw fault;
 }
 
-// The window request that asks whether a read may empty stores: the file, the stack, the new size,
-// then the names of those stores. The window sets the error message when the user says no.
-constexpr int EmptyStoresRequest = 18;
-
 // Whether a store has anything that emptying it loses: a voxel that is not 0, or its file.
 bool holdsSomething(const Store& s)
 {
   return !s.file().isEmpty() || std::any_of(s.data().begin(), s.data().end(), [](ushort v) { return v != 0; });
-}
-
-// Asks the window, when there is one, before the stores are emptied. A run without a window goes
-// on; its status names them.
-bool mayEmptyStores(Process& p, const QString& source, const Stack& stack, const Vector<3, unsigned>& size,
-                    const QStringList& stores)
-{
-  const QString before = p.errorMessage();
-  p.clearErrorMessage();
-  p.systemCommand(EmptyStoresRequest, QStringList{source, stack.name(), sizeText(size)} + stores);
-  const bool agreed = p.errorMessage().isEmpty();
-  p.setErrorMessage(before);
-  return agreed;
 }
 
 // The status part that names the stores a read emptied; empty when there were none.
@@ -182,7 +165,7 @@ QStringList commit(Process& p, const QString& source, Stack& stack, Store& store
         named << (other->file().isEmpty() ? other->name() : QString("%1 (file %2)").arg(other->name(), other->file()));
       }
     }
-  if(!names.isEmpty() && !mayEmptyStores(p, source, stack, contents.size, names))
+  if(!names.isEmpty() && !p.mayEmptyStores(source, stack.name(), sizeText(contents.size), names))
     userCancel();
   for(Store* other : emptied)
     other->reset();

@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vlt::test {
@@ -53,7 +54,11 @@ inline std::vector<Damaged> flippedCopies(const QByteArray& sound, int from, int
 // A copy with the raw bytes of value written at offset `at`.
 template <typename T> QByteArray patched(QByteArray bytes, int at, const T& value)
 {
-  std::memcpy(bytes.data() + at, &value, sizeof(T));
+  static_assert(std::is_trivially_copyable_v<T>);
+  const int size = int(sizeof(T));
+  if(at < 0 || at > bytes.size() - size)
+    throw std::out_of_range("patched: offset " + std::to_string(at) + " outside the bytes");
+  bytes.replace(at, size, QByteArray(reinterpret_cast<const char*>(&value), size));
   return bytes;
 }
 

@@ -9,8 +9,8 @@
 
 namespace vlt::test {
 
-// Label volumes whose voxel faces pinch: first a 8 x 8 x 3 stack where the repairs of two pinched
-// edges used to undo each other in every run, then 24 random 8 x 8 x 4 volumes of labels 0 to 2.
+// Label volumes whose voxel faces pinch: first a 8 x 8 x 3 stack with two pinched edges where
+// relabelling either voxel pinches the other edge, then 24 random 8 x 8 x 4 volumes of labels 0 to 2.
 struct LabelVolume {
   Vector<3, unsigned> size;
   std::vector<ushort> voxels;

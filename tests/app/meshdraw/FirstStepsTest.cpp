@@ -9,6 +9,7 @@
 
 #include "core/ProcessDefinition.h"
 
+#include <QJsonObject>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -61,17 +62,48 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   boxes.titles.clear();
   ASSERT_EQ(data->stack->size(), (Vector<3, unsigned>(128u, 128u, 72u)));
 
-  // 2. A surface with its defaults, and the signal projected on it: the cell walls are brighter
-  // than the cells.
+  // 2. A surface fine enough to draw a wall, and the signal of the outer 3 µm projected on it: the
+  // faces over the sample's cell walls are brighter than those inside its cells.
+  set("Mesh/Creation/Marching Cubes Surface", "Cube Size", "2");
   run("Mesh/Creation/Marching Cubes Surface");
   Mesh& mesh = *data->mesh;
   ASSERT_EQ(mesh.ccNames().size(), 1);
   const QString cc = mesh.ccNames().front();
   const CCStructure& cs = mesh.ccStructure(cc);
   ASSERT_GT(cs.cellsOfDimension(2).size(), 500u);
+  set("Mesh/Signal/Project Signal", "Min Dist", "0");
+  set("Mesh/Signal/Project Signal", "Max Dist", "3");
   run("Mesh/Signal/Project Signal");
-  const Vector<2, double> projected = mesh.signalBounds("Signal");
-  EXPECT_GT(projected[1], 1.5 * projected[0]) << projected[0] << " " << projected[1];
+  const auto& signal = mesh.signalAttr<double>("Signal");
+  QByteArray faceLines;
+  double edges = 0;
+  std::size_t edgeCount = 0;
+  for(CCIndex f : cs.cellsOfDimension(2)) {
+    Vector<3, double> centre(0, 0, 0);
+    const auto corners = cs.incidentCells(f, 0);
+    for(CCIndex v : corners)
+      centre += mesh.indexAttr()[v].pos;
+    centre /= double(corners.size());
+    const Vector<3, double> voxel = data->stack->worldToImage<double>(centre);
+    const Vector<3, double>& normal = mesh.indexAttr()[f].nrml;
+    faceLines += QString("%1 %2 %3 %4 %5 %6 %7\n")
+               .arg(voxel[0]).arg(voxel[1]).arg(voxel[2])
+               .arg(normal[0]).arg(normal[1]).arg(normal[2])
+               .arg(signal[f])
+               .toLatin1();
+  }
+  for(CCIndex e : cs.cellsOfDimension(1)) {
+    const auto ends = cs.incidentCells(e, 0);
+    edges += norm(mesh.indexAttr()[*ends.begin()].pos - mesh.indexAttr()[*ends.rbegin()].pos);
+    ++edgeCount;
+  }
+  EXPECT_LT(edges / double(edgeCount), 3.0) << "the faces are finer than the sample's walls are wide";
+  const test::OracleResult walls = test::runPython("tests/app/meshdraw/sample_walls.py", {}, faceLines);
+  VLT_PYTHON_OR_SKIP(walls);
+  const QJsonObject shown = walls.json();
+  ASSERT_GT(shown["walls"].toInt(), 1000) << walls.out.toStdString();
+  ASSERT_GT(shown["cells"].toInt(), 300) << walls.out.toStdString();
+  EXPECT_GT(shown["brighter"].toDouble(), 0.93) << walls.out.toStdString();
 
   // 3. The model: elements on every face, the top of the dome held at 1, the solver to its steady
   // state, drawn on the surface.
@@ -189,3 +221,4 @@ TEST(SampleStackScript, OptionsPrintTheUsageOrAreRefusedAndWriteNothing)
       << args;
   }
 }
+

@@ -508,7 +508,7 @@ TEST_F(Morphology, FixTopologyPinchesNoEdge)
 
 // One run with the defaults ends without a pinched edge, at the fixed point: a second run changes
 // no voxel. Its status counts the voxels that changed: each fixed voxel once, each cleared pair
-// as two (the first volume used to report "Fixed 2 voxels, cleared 0" with no voxel changed).
+// as two, so the counts match the voxels that differ from the input.
 TEST_F(Morphology, FixTopologyDefaultRunEndsAtItsFixedPoint)
 {
   const std::vector<LabelVolume> cases = pinchedLabelVolumes();

@@ -210,8 +210,8 @@ TEST(MeshFromLabels3d, VoronoiCellsAfterFixTopology)
   }
 }
 
-// One Fix Topology run with its defaults readies any labels for Mesh From Labels: a stack where
-// the repairs of two pinches used to undo each other in every run, and random labels 0 to 2.
+// One Fix Topology run with its defaults readies any labels for Mesh From Labels: a stack whose two
+// pinched edges have no repair that pinches no other edge, and random labels 0 to 2.
 TEST(MeshFromLabels3d, MeshesAfterOneDefaultFixTopology)
 {
   const std::vector<LabelVolume> cases = pinchedLabelVolumes();
