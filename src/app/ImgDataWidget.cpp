@@ -496,18 +496,22 @@ void ImgDataWidget::selectStack(const QString& stack, const QString& store)
   }
   const QModelIndex a = _model.index(row, 0);
   QModelIndex chosen = a;
-  QItemSelectionModel* selection = ui.imgDataTree->selectionModel();
-  const auto flags = QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
-  if(store.isEmpty())
-    selection->select(a, flags);
-  else {
+  QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
+  if(!store.isEmpty()) {
     const int storeRow = _model.storeNames()[row].indexOf(store);
-    if(storeRow >= 0) {
+    if(storeRow >= 0)
       chosen = _model.index(storeRow, 0, a);
-      selection->select(chosen, flags);
-    }
+    else
+      flags = QItemSelectionModel::NoUpdate;
   }
-  selectionChanged(chosen);
+  // The row shown is made the tree's current row as well: a tree given the focus without a
+  // current row makes its first row current, and the panels would follow it to another stack.
+  QItemSelectionModel* selection = ui.imgDataTree->selectionModel();
+  const bool moves = selection->currentIndex() != chosen;
+  selection->setCurrentIndex(chosen, flags);
+  // A move reaches the panels through the tree's current-changed signal.
+  if(!moves)
+    selectionChanged(chosen);
 }
 
 void ImgDataWidget::reload()

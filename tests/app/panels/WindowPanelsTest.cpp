@@ -13,8 +13,11 @@
 #include "data/Store.h"
 #include "draw/ImgData.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
 
 #define VLT_PANELS_NO_PRINTTO
 #include "PanelsFixture.h"
@@ -70,7 +73,15 @@ public:
   }
 };
 
+// A run that changes nothing: only the window's refresh after it is looked at.
+class TestLeaveMeshes : public Process {
+public:
+  TestLeaveMeshes(const Process& parent) : Process(parent) { setName("Mesh/Test/Leave Meshes"); }
+  bool run() override { return true; }
+};
+
 VLT_REGISTER_PROCESS(TestDeleteStore);
+VLT_REGISTER_PROCESS(TestLeaveMeshes);
 VLT_REGISTER_PROCESS(TestRenameStore);
 VLT_REGISTER_PROCESS(TestDeleteCellComplex);
 
@@ -198,3 +209,79 @@ TEST_F(WindowPanelsTest, CurrentBoxesMakeCurrentAndTheWindowFollows)
   EXPECT_EQ(w->globalProcess()->getMesh("Stack1", 0)->ccName(), "Cells");
   EXPECT_TRUE(active->text().startsWith("Stack1:Main active - Cells")) << active->text().toStdString();
 }
+
+namespace {
+
+// How Stack2 was made current in the tree (the columns clicked on its row, in order), and the
+// run that follows.
+struct ShownThroughARun {
+  const char* name;
+  std::vector<int> clickedColumns;
+  const char* process;
+  QStringList values;
+};
+
+void PrintTo(const ShownThroughARun& shown, std::ostream* out) { *out << shown.name; }
+
+class PanelsThroughARunTest : public WindowPanelsTest, public ::testing::WithParamInterface<ShownThroughARun> {};
+
+}
+
+TEST_P(PanelsThroughARunTest, PanelsStayOnTheStackTheTreeShows)
+{
+  vlt::Mesh* mesh1 = w->globalProcess()->getMesh("Stack1", 0);
+  vlt::Mesh* mesh2 = w->globalProcess()->getMesh("Stack2", 0);
+  mesh2->ccStructure("Surface");
+  mesh2->setCCName("Surface");
+  panels::setGroups(mesh2->drawParms("Surface"), {{"Faces", {"Signal"}, "Signal", true}});
+  dock->reload();
+
+  // Shown and active (the viewer left out: it needs GL), so the tree takes the focus from a
+  // click and gets it back when its tab is shown again, as on a screen.
+  Ui_MainWindow& ui = VexolithTestAccess::ui(*w);
+  ui.Viewer->hide();
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+
+  QTreeView* tree = dock->ui.imgDataTree;
+  for(const int column : GetParam().clickedColumns)
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(dock->model().index(1, column)).center());
+  ASSERT_EQ(w->currentStack(), "Stack2");
+  ASSERT_TRUE(tree->hasFocus());
+  vlt::CCViewWidget* cc = dock->ui.ccViewWidget;
+  ASSERT_EQ(cc->stackName(), "Stack2");
+
+  // A process run from the Process tab, then back to the Main tab.
+  ui.ControlsTab->setCurrentWidget(ui.ProcessTabPage);
+  QSignalSpy finished(w.get(), &Vexolith::processFinished);
+  ASSERT_TRUE(w->launchProcess(GetParam().process, GetParam().values, vlt::Process::run_action, false));
+  ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+  ASSERT_TRUE(waitIdle(*w));
+  ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("; ").toStdString();
+  ui.ControlsTab->setCurrentWidget(ui.MainTab);
+  ASSERT_TRUE(tree->hasFocus());
+
+  EXPECT_EQ(w->currentStack(), "Stack2");
+  EXPECT_EQ(tree->currentIndex().row(), 1);
+  EXPECT_EQ(dock->ui.stackWidget->stackName(), "Stack2");
+  EXPECT_EQ(dock->ui.meshWidget->stackName(), "Stack2");
+  EXPECT_EQ(cc->stackName(), "Stack2");
+  EXPECT_EQ(cc->listModel().names(), QStringList({"Surface"}));
+
+  // The next edit in the complex panel goes to Stack2's mesh.
+  vlt::CCRenderGroupWidget* faces = cc->renderGroups().value("Faces");
+  ASSERT_NE(faces, nullptr);
+  faces->ui.visibleName->setChecked(false);
+  EXPECT_FALSE(mesh2->drawParms("Surface").isGroupVisible("Faces"));
+  EXPECT_TRUE(mesh1->drawParms("Tissue").isGroupVisible("Faces"));
+}
+
+// Only the current box clicked, and a run that leaves the tree's rows; the name and the box
+// clicked, and a run that removes a store, so the tree is rebuilt.
+INSTANTIATE_TEST_SUITE_P(
+  , PanelsThroughARunTest,
+  ::testing::Values(ShownThroughARun{"CurrentBoxOnly", {2}, "Mesh/Test/Leave Meshes", {}},
+                    ShownThroughARun{"NameThenBoxAndTheTreeRebuilt", {0, 2}, "Stack/System/Delete Store",
+                                     {"Stack1", "Work"}}),
+  [](const ::testing::TestParamInfo<ShownThroughARun>& info) { return std::string(info.param.name); });
