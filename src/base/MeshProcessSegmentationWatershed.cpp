@@ -405,8 +405,11 @@ bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
       const int l = data.label;
       if(l <= 0)
         continue;
+      // A face whose signal is not finite measures nothing: it would make every mean it
+      // entered NaN, and a label with a NaN mean is never fused.
+      const bool measured = std::isfinite(signal[f]);
       const double dist = _border.distance[f], value = signal[f] * data.measure;
-      if(dist >= borderDistance)
+      if(dist >= borderDistance && measured)
         tables.interior[l].add(value, data.measure);
       if(dist <= borderDistance) {
         const int a = _border.acrossLabel[f];
@@ -414,6 +417,8 @@ bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
           duplicates[t].push_back(l);
           continue;
         }
+        if(!measured)
+          continue;
         const LabelPair pair = std::minmax(l, a);
         tables.pairBorder[pair].add(value, data.measure);
         tables.labelBorder[pair.first].add(value, data.measure);

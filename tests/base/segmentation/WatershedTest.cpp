@@ -409,6 +409,22 @@ TEST_F(CombineLabels, DimWallsFuseTheSmallerLabelIntoTheLarger)
   }
 }
 
+// A face whose signal is not a number, inside a band or beside the wall, leaves the means of the
+// others: the dim wall still fuses, the bright one still does not.
+TEST_F(CombineLabels, FacesOfNaNSignalMeasureNothing)
+{
+  for(const double wall : {10.0, 100.0}) {
+    SCOPED_TRACE(wall);
+    bands({2, 7}, wall);
+    (*signal)[face(1, 1, 0)] = std::nan("");
+    (*signal)[face(3, 1, 1)] = std::nan("");
+    MeshCombineRegions p(setup);
+    p.restart(10);
+    EXPECT_EQ(p.step(cs(), ia(), *signal, 1.0, 1.2), wall == 10.0);
+    EXPECT_EQ(bandsNow(2), wall == 10.0 ? std::vector<int>({7, 7}) : std::vector<int>({2, 7}));
+  }
+}
+
 TEST_F(CombineLabels, LaterStepsMeasureTheBordersAsTheyAreNow)
 {
   // 3 into 4 first; then the wall 4 | 8 is dim against the grown 4, beyond the step limit of 1.
