@@ -657,7 +657,8 @@ TEST_F(NonFiniteSignal, WatershedLeavesThePatchOutAndLabelsTheRestAsAroundAWall)
 
     wave(false);
     seed();
-    // The corners are filled before the faces take the vertices' labels: all but the seeds open.
+    // The face pass runs before the faces take the vertices' labels: every NaN face but the seeds'
+    // is open to it then.
     const std::size_t openNaN =
       count(cells.faces, [&](CCIndex f) { return std::isnan((*signal)[f]) && ia()[f].label == 0; });
     test::StatusTexts status;
