@@ -15,6 +15,7 @@
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -26,15 +27,31 @@ namespace vlt {
 
 namespace {
 
-// Queues every neighbour of the cell at p that is unlabelled and not queued yet, in ascending
-// index order.
+// A cell whose signal is not finite is never queued: a NaN key would break the queue's order,
+// and an infinite one stands for no signal as much as a NaN does.
+bool floodable(const WatershedRecords& records, CellNeighbors::Position p)
+{
+  return records.label(p) == 0 && std::isfinite(records.key(p));
+}
+
+// Queues every neighbour of the cell at p that is unlabelled, of finite signal and not queued yet,
+// in ascending index order.
 template <typename Key>
 void queueUnlabelled(const CellNeighbors& bound, const WatershedRecords& records, CellNeighbors::Position p,
                      WatershedQueue<Key>& queue)
 {
   for(CellNeighbors::Position n : bound.neighbors(p))
-    if(records.label(n) == 0 && !queue.queued(n))
+    if(floodable(records, n) && !queue.queued(n))
       queue.push(Key(records.key(n)), n, bound.cell(n));
+}
+
+// The unlabelled cells among the listed ones that no flooding reaches for their signal.
+std::size_t leftOut(const WatershedRecords& records, const std::vector<CellNeighbors::Position>& listed)
+{
+  std::size_t n = 0;
+  for(CellNeighbors::Position p : listed)
+    n += records.label(p) == 0 && !std::isfinite(records.key(p));
+  return n;
 }
 
 void faceLabelsFromActiveVertices(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -137,6 +154,7 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
     CellNeighbors::forEach(active.size(), [&](std::size_t i) { _records.index[active[i]]->label = 0; });
     _faceLabels->vertexLabelsFromFaces(indexAttr, vertices);
     _records.read();
+    _leftOut = leftOut(_records, active);
     for(CellNeighbors::Position p : active) {
       if(!progressAdvance(0, 1000))
         userCancel();
@@ -188,6 +206,9 @@ bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& ind
   }
   if(labelled > 0)
     faceLabelsFromActiveVertices(cs, indexAttr, *_faceLabels);
+  if(_leftOut > 0)
+    setStatus(QString("Watershed Segmentation: %1 vertices with a non-finite signal left out").arg(qulonglong(_leftOut)),
+              true);
   return false;
 }
 
@@ -245,7 +266,9 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
     _queue.rebind(_neighbors);
     _records.take(_neighbors, indexAttr, signal);
     _records.read();
-    for(CellNeighbors::Position p : _neighbors.positions(candidates))
+    const std::vector<CellNeighbors::Position> listed = _neighbors.positions(candidates);
+    _leftOut = leftOut(_records, listed);
+    for(CellNeighbors::Position p : listed)
       if(_records.label(p) > 0)
         queueUnlabelled(_neighbors, _records, p, _queue);
   } else
@@ -268,15 +291,22 @@ bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>
           chosen = label;
         }
       }
-      if(chosen > 0)
+      // A face that takes nothing (its labelled neighbours have no finite signal) queues
+      // nothing either: two such faces would otherwise queue each other for ever.
+      if(chosen > 0) {
         _records.set(p, chosen);
-      queueUnlabelled(_neighbors, _records, p, _queue);
+        queueUnlabelled(_neighbors, _records, p, _queue);
+      }
     }
     if(steps > 0 && ++handled >= steps)
       break;
   }
   _records.write();
   setStatus(QString("Segmenting mesh, %1 vertices left in queue").arg(_queue.size()), true);
+  if(_queue.empty() && _leftOut > 0)
+    setStatus(
+      QString("Watershed Segmentation Faces: %1 faces with a non-finite signal left out").arg(qulonglong(_leftOut)),
+      true);
   return !_queue.empty();
 }
 
@@ -375,8 +405,11 @@ bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
       const int l = data.label;
       if(l <= 0)
         continue;
+      // A face whose signal is not finite measures nothing: it would make every mean it
+      // entered NaN, and a label with a NaN mean is never fused.
+      const bool measured = std::isfinite(signal[f]);
       const double dist = _border.distance[f], value = signal[f] * data.measure;
-      if(dist >= borderDistance)
+      if(dist >= borderDistance && measured)
         tables.interior[l].add(value, data.measure);
       if(dist <= borderDistance) {
         const int a = _border.acrossLabel[f];
@@ -384,6 +417,8 @@ bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
           duplicates[t].push_back(l);
           continue;
         }
+        if(!measured)
+          continue;
         const LabelPair pair = std::minmax(l, a);
         tables.pairBorder[pair].add(value, data.measure);
         tables.labelBorder[pair.first].add(value, data.measure);

@@ -24,7 +24,8 @@ struct CCIndexData;
 template <typename K, typename V> class AttrMap;
 
 // A watershed queue of the cells of a binding: lowest key first, equal keys in the order queued,
-// each cell at most once. The cells queued stay queued across a new binding (rebind).
+// each cell at most once. The cells queued stay queued across a new binding (rebind). A NaN key
+// has no place in that order: callers never queue one.
 template <typename Key> class WatershedQueue {
 public:
   using Position = CellNeighbors::Position;
@@ -117,7 +118,9 @@ struct WatershedRecords {
 };
 
 // "Mesh/Segmentation/Watershed Segmentation": labels grow over the vertices from the labelled
-// faces, lowest signal first; a vertex reached by two labels becomes -1.
+// faces, lowest signal first; a vertex reached by two labels becomes -1. A vertex whose signal is
+// not finite is never reached: it keeps what the faces seed it with, and the last step names how
+// many were left out unlabelled.
 class SegmentMesh : public SignalProcess {
   Q_OBJECT
 public:
@@ -138,10 +141,12 @@ private:
   std::unique_ptr<FaceVertexLabels> _faceLabels;
   WatershedRecords _records;
   WatershedQueue<double> _queue;
+  std::size_t _leftOut = 0;
 };
 
 // "Mesh/Segmentation/Watershed Segmentation Faces": the watershed on the faces; a face takes the
-// label of its labelled neighbour with the lowest signal.
+// label of its labelled neighbour with the lowest signal, and only a face that took one spreads
+// further. Faces whose signal is not finite are left out as in the vertex watershed.
 class SegmentMeshFaces : public SignalProcess {
   Q_OBJECT
 public:
@@ -160,6 +165,7 @@ private:
   CellNeighbors _neighbors;
   WatershedRecords _records;
   WatershedQueue<float> _queue;
+  std::size_t _leftOut = 0;
 };
 
 // "Mesh/Segmentation/Combine Labels": neighbouring labels whose shared border is dim against

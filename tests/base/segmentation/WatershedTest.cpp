@@ -1,19 +1,28 @@
 // The watersheds on vertices and faces, the fusion of labels, the auto-segmentation pipeline and
 // the border distance, on flat grids whose signals make the answers plain.
 
+#include "FinishesWithin.h"
 #include "SegmentationTestUtil.h"
+#include "StatusTexts.h"
 
 #include "MeshProcessSegmentationWatershed.hpp"
 #include "MeshProcessSignal.hpp"
+#include "MeshProcessSignalFilters.hpp"
+#include "MeshProcessSignalSeeding.hpp"
 
 #include "algo/BorderDistance.h"
+#include "algo/FaceAttr.h"
 #include "algo/LabelPropagation.h"
 #include "base/UserCancel.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -22,6 +31,14 @@ using namespace vlt;
 using namespace sigtest;
 
 namespace {
+
+// Runs f, which must end within the limit, on a thread of its own, then delivers the status texts
+// it posted from there.
+void endsWithin(std::chrono::seconds limit, const char* what, const std::function<void()>& f)
+{
+  test::finishesWithin(limit, what, f);
+  QCoreApplication::processEvents();
+}
 
 // A flat grid of nx by ny unit squares (two triangles each) as the current complex, with one
 // signal "S" made current. Vertex (i, j) is vertices[j (nx + 1) + i]; square (i, j) holds the
@@ -312,6 +329,27 @@ TEST_F(FaceWatershed, AnInterruptedLaunchContinuesWithItsQueue)
     EXPECT_EQ(ia()[f[i]].label, i < 9 ? 3 : 6) << i;
 }
 
+// A seed face without a finite signal is never chosen, so the faces it queued take nothing and
+// spread nothing; an unlabelled face without one is left out and named.
+TEST_F(FaceWatershed, FacesOfNonFiniteSignalEndTheRunUnlabelled)
+{
+  const double nan = std::nan("");
+  const std::vector<CCIndex> f = row(4);
+  const std::vector<double> values = {nan, 1, 1, nan, 1, 1, 1, 1};
+  const std::vector<int> seeds = {4, 0, 0, 0, 0, 6, 0, 0};
+  for(std::size_t i = 0; i < f.size(); ++i) {
+    (*signal)[f[i]] = values[i];
+    ia()[f[i]].label = seeds[i];
+  }
+  test::StatusTexts status;
+  SegmentMeshFaces p(setup);
+  endsWithin(std::chrono::seconds(10), "Watershed Segmentation Faces",
+             [&] { EXPECT_FALSE(p.step(cs(), ia(), *signal, 0)); });
+  EXPECT_EQ(labelsOf(f), (std::vector<int>{4, 0, 0, 0, 6, 6, 6, 6}));
+  EXPECT_TRUE(status.texts.contains("Watershed Segmentation Faces: 1 faces with a non-finite signal left out"))
+    << status.texts.join("\n").toStdString();
+}
+
 // ---- combine labels -------------------------------------------------------------------------
 
 // Bands of 4 square columns, one label each; the faces beside a wall carry `wall`, the others 10.
@@ -368,6 +406,22 @@ TEST_F(CombineLabels, DimWallsFuseTheSmallerLabelIntoTheLarger)
     EXPECT_EQ(p.step(cs(), ia(), *signal, 1.0, 1.2), c.afterOneStep != c.labels);
     EXPECT_EQ(bandsNow(c.labels.size()), c.afterOneStep);
     EXPECT_EQ(bandLabels(), std::set<int>(c.afterOneStep.begin(), c.afterOneStep.end()));
+  }
+}
+
+// A face whose signal is not a number, inside a band or beside the wall, leaves the means of the
+// others: the dim wall still fuses, the bright one still does not.
+TEST_F(CombineLabels, FacesOfNaNSignalMeasureNothing)
+{
+  for(const double wall : {10.0, 100.0}) {
+    SCOPED_TRACE(wall);
+    bands({2, 7}, wall);
+    (*signal)[face(1, 1, 0)] = std::nan("");
+    (*signal)[face(3, 1, 1)] = std::nan("");
+    MeshCombineRegions p(setup);
+    p.restart(10);
+    EXPECT_EQ(p.step(cs(), ia(), *signal, 1.0, 1.2), wall == 10.0);
+    EXPECT_EQ(bandsNow(2), wall == 10.0 ? std::vector<int>({7, 7}) : std::vector<int>({2, 7}));
   }
 }
 
@@ -544,6 +598,120 @@ TEST_F(AutoSegmentation, TheSignalComesBackAlsoAfterACancelInTheWatershed)
 
   ASSERT_TRUE(runAuto());
   EXPECT_EQ(entries(), before);
+}
+
+// ---- signals that are not finite ------------------------------------------------------------
+
+// A wave over a 16 x 16 grid, its minima 6 apart, with a 5 x 5 patch of vertices (x and y in 7
+// to 11, over the minimum at (9, 9)) of another signal; the faces hold the means of their
+// vertices, as the signal filters leave them.
+class NonFiniteSignal : public Grid {
+public:
+  static bool inPatch(double x, double y) { return x >= 7 && x <= 11 && y >= 7 && y <= 11; }
+  bool inPatch(CCIndex c) { return inPatch(ia()[c].pos[0], ia()[c].pos[1]); }
+  // The patch holds NaN, or a wall whose peak at its centre keeps it from holding a seed.
+  void wave(bool wall)
+  {
+    build(16, 16);
+    const double pi = std::acos(-1.0);
+    for(CCIndex v : cells.vertices) {
+      const P3& p = ia()[v].pos;
+      const double peak = 1e9 - std::hypot(p[0] - 9, p[1] - 9);
+      (*signal)[v] = !inPatch(v) ? std::cos(pi * p[0] / 3) + std::cos(pi * p[1] / 3) : wall ? peak : std::nan("");
+    }
+    faceAttrFromVertices(cs(), *signal, cells.faces);
+  }
+  // Auto Seeding with radius 2, numbering from the same label in every run.
+  void seed()
+  {
+    mesh->labelCounter = 0;
+    ASSERT_TRUE(MeshLocalMinima(setup).run(*mesh, cs(), ia(), *signal, 2.0));
+  }
+  // Watershed Segmentation as a launch runs it.
+  void segment(bool fillCorners)
+  {
+    SegmentMesh p(setup);
+    p.setParm("Fill Corners", fillCorners ? "Yes" : "No");
+    p.initialize(nullptr);
+    endsWithin(std::chrono::seconds(10), "Watershed Segmentation", [&] {
+      while(p.step(cs(), ia(), *signal, p.parmUInt("Steps"))) {
+      }
+    });
+  }
+  std::size_t count(const std::vector<CCIndex>& list, const std::function<bool(CCIndex)>& test)
+  {
+    return std::size_t(std::count_if(list.begin(), list.end(), test));
+  }
+};
+
+// Left out, the patch changes nothing outside it: the other vertices are labelled as when the
+// patch is a wall above everything, which the flooding reaches last.
+TEST_F(NonFiniteSignal, WatershedLeavesThePatchOutAndLabelsTheRestAsAroundAWall)
+{
+  for(const bool fillCorners : {true, false}) {
+    SCOPED_TRACE(fillCorners ? "Fill Corners Yes" : "Fill Corners No");
+    wave(true);
+    seed();
+    segment(fillCorners);
+    const std::vector<int> aroundWall = labelsOf(cells.vertices);
+
+    wave(false);
+    seed();
+    // The face pass runs before the faces take the vertices' labels: every NaN face but the seeds'
+    // is open to it then.
+    const std::size_t openNaN =
+      count(cells.faces, [&](CCIndex f) { return std::isnan((*signal)[f]) && ia()[f].label == 0; });
+    test::StatusTexts status;
+    segment(fillCorners);
+    const std::vector<int> vertexLabels = labelsOf(cells.vertices);
+    for(std::size_t k = 0; k < cells.vertices.size(); ++k)
+      EXPECT_EQ(vertexLabels[k], inPatch(cells.vertices[k]) ? 0 : aroundWall[k]) << k;
+    EXPECT_TRUE(status.texts.contains("Watershed Segmentation: 25 vertices with a non-finite signal left out"))
+      << status.texts.join("\n").toStdString();
+    if(!fillCorners)
+      continue;
+    // Every face of finite signal is filled; the 32 inside the patch stay open.
+    EXPECT_EQ(count(cells.faces, [&](CCIndex f) { return std::isfinite((*signal)[f]) && ia()[f].label <= 0; }), 0u);
+    EXPECT_EQ(count(cells.faces, [&](CCIndex f) { return ia()[f].label == 0; }), 32u);
+    EXPECT_TRUE(status.texts.contains(
+      QString("Watershed Segmentation Faces: %1 faces with a non-finite signal left out").arg(openNaN)))
+      << status.texts.join("\n").toStdString();
+  }
+}
+
+// The blurs spread the NaN: the watershed leaves out exactly the vertices that the border blur
+// (radius 1.5, so one ring around the patch) made NaN, labels every other one, and the signal
+// comes back bit for bit.
+TEST_F(NonFiniteSignal, AutoSegmentationEndsAndLeavesTheBlurredPatchOut)
+{
+  wave(false);
+  const std::map<CCIndex, double> before = entries();
+  AttrMap<CCIndex, double>& blurred = mesh->signalAttr<double>("Blurred");
+  for(CCIndex v : cells.vertices)
+    blurred[v] = (*signal)[v];
+  ASSERT_TRUE(MeshGaussianBlur(setup).run(cs(), ia(), blurred, 1.5));
+
+  test::StatusTexts status;
+  endsWithin(std::chrono::seconds(20), "Auto Segmentation", [&] {
+    EXPECT_TRUE(MeshAutoSegment(setup).run(*mesh, cc, "S", false, false, 2.0, 2.0, 1.5, 5.0, 1.0, 1.1));
+  });
+  std::size_t leftOut = 0;
+  for(CCIndex v : cells.vertices) {
+    const bool nan = std::isnan(blurred[v]);
+    leftOut += nan;
+    if(nan || inPatch(v))
+      EXPECT_EQ(ia()[v].label, 0);
+    else
+      EXPECT_NE(ia()[v].label, 0);
+  }
+  EXPECT_EQ(leftOut, 49u);
+  EXPECT_TRUE(status.texts.contains(
+    QString("Watershed Segmentation: %1 vertices with a non-finite signal left out").arg(leftOut)))
+    << status.texts.join("\n").toStdString();
+  const std::map<CCIndex, double> after = entries();
+  ASSERT_EQ(after.size(), before.size());
+  for(const auto& e : before)
+    EXPECT_EQ(std::memcmp(&e.second, &after.at(e.first), sizeof(double)), 0);
 }
 
 // ---- border distance ------------------------------------------------------------------------
