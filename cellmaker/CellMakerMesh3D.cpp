@@ -116,25 +116,54 @@ void marchInto(MeshBuilder& builder, ImplicitFunction& function, double cubeSize
 }
 
 // The number of voxel values from first to last with at least `threshold` voxels when they lie as
-// the grey values of an intensity image do, else 0. A label fills a compact region of its voxel
-// box, while a grey value lies scattered over the image: the values are taken for intensities when
-// there are 16 or more of them and together they fill less than a 32nd of their boxes.
-std::size_t scatteredValues(const std::vector<std::uint64_t>& count,
+// the grey values of a noisy intensity image do, else 0. A label fills a compact region of its
+// voxel box, while a grey value lies scattered over the image; but so does a thin oblique label,
+// which still keeps most of its voxels' face neighbours, where neighbouring voxels of a noisy image
+// seldom hold the same grey value. The values are taken for intensities when there are 16 or more
+// of them, together they fill less than a 32nd of their boxes and fewer than a quarter of their
+// voxels' face neighbours in the stack hold the voxel's own value; where it cannot tell (thin
+// labels, smooth grey values) nothing is said.
+std::size_t scatteredValues(const HostVector<ushort>& voxels, const Vector<3, unsigned>& size,
+                            const std::vector<std::uint64_t>& count,
                             const std::vector<std::array<std::uint32_t, 6>>& box, int first, int last,
                             std::uint64_t threshold)
 {
-  double voxels = 0, boxes = 0;
+  double filled = 0, boxes = 0;
   std::size_t values = 0;
+  std::vector<bool> counted(65536, false);
   for(int l = first; l <= std::min(last, 65535); ++l) {
     const std::size_t li = std::size_t(l);
     if(count[li] < threshold)
       continue;
     const std::array<std::uint32_t, 6>& b = box[li];
     ++values;
-    voxels += double(count[li]);
+    counted[li] = true;
+    filled += double(count[li]);
     boxes += double(b[3] - b[0]) * double(b[4] - b[1]) * double(b[5] - b[2]);
   }
-  return values >= 16 && voxels * 32 < boxes ? values : 0;
+  if(values < 16 || filled * 32 >= boxes)
+    return 0;
+
+  // Each face between two voxels in the stack is a neighbour pair for each of its counted voxels.
+  std::uint64_t pairs = 0, same = 0;
+  const std::size_t stride[3] = {1, std::size_t(size.x()), std::size_t(size.x()) * size.y()};
+  std::size_t at = 0;
+  for(std::uint32_t z = 0; z < size.z(); ++z)
+    for(std::uint32_t y = 0; y < size.y(); ++y)
+      for(std::uint32_t x = 0; x < size.x(); ++x, ++at) {
+        const ushort v = voxels[at];
+        const std::uint32_t i[3] = {x, y, z};
+        for(std::size_t a = 0; a < 3; ++a) {
+          if(i[a] + 1 >= size[a])
+            continue;
+          const ushort w = voxels[at + stride[a]];
+          const unsigned ends = unsigned(counted[v]) + unsigned(counted[w]);
+          pairs += ends;
+          if(v == w)
+            same += ends;
+        }
+      }
+  return same * 4 < pairs ? values : 0;
 }
 
 // A closed polyhedron of one volume: vertices at the points (normals along them from the origin),
@@ -569,7 +598,7 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
   const int first = label > 0 ? label : 1, last = label > 0 ? label : 65535;
   // Said before the marching, which takes a pass over most of the stack per grey value.
   if(!store.labels()) {
-    const std::size_t values = scatteredValues(count, box, first, last, threshold);
+    const std::size_t values = scatteredValues(data, size, count, box, first, last, threshold);
     if(values > 0)
       setStatus(QString("Store %1 holds intensities, not labels: %2 cells to make, one per grey value")
                   .arg(store.name())

@@ -8,32 +8,59 @@
 #include "data/Mesh.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <iostream>
 #include <vector>
 
 namespace vlt::fem {
 
-// Fills `providers` in list order. A path naming no process of class P is reported on standard
-// error and skipped; `take(provider)` runs for every provider before it is listed (it may throw,
-// leaving the providers listed before).
+// An entry of the "Derivs" list that gave no provider, with the path it holds (empty: none).
+struct MissingDerivs {
+  QString entry;
+  QString path;
+};
+
+// Fills `providers` in list order and returns the entries that gave none: an empty path, or one
+// naming no process of class P, which is also reported on standard error. `take(provider)` runs
+// for every provider before it is listed (it may throw, leaving the providers listed before).
 template <typename P, typename Take>
-void derivsProcesses(const Process& solver, std::vector<P*>& providers, Take&& take)
+std::vector<MissingDerivs> derivsProcesses(const Process& solver, std::vector<P*>& providers, Take&& take)
 {
   providers.clear();
+  std::vector<MissingDerivs> missing;
   for(const QString& entry : solver.parmList("Derivs")) {
     const QString path = solver.parm(entry);
-    if(path.isEmpty())
-      continue;
     P* provider = nullptr;
-    if(!solver.getProcess(path, provider)) {
-      std::cerr << QString("%1::initialize Unable to make derivatives process: %2").arg(solver.name(), path).toStdString()
-                << std::endl;
+    if(path.isEmpty() || !solver.getProcess(path, provider)) {
+      if(!path.isEmpty())
+        std::cerr << QString("%1::initialize Unable to make derivatives process: %2")
+                       .arg(solver.name(), path)
+                       .toStdString()
+                  << std::endl;
+      missing.push_back({entry, path});
       continue;
     }
     take(*provider);
     providers.push_back(provider);
   }
+  return missing;
+}
+
+// The refusal of a solver whose providers have nothing to solve. An entry that gave no provider
+// may be why, whatever the complex holds: those entries are named when there are any, else
+// "nothing to solve: <what>".
+inline QString nothingToSolveText(const Process& solver, const std::vector<MissingDerivs>& missing,
+                                  const QString& what)
+{
+  QStringList reasons;
+  for(const MissingDerivs& m : missing)
+    reasons << (m.path.isEmpty()
+                  ? QString("No derivatives process in entry \"%1\"").arg(m.entry)
+                  : QString("Unable to make derivatives process '%1' (entry \"%2\")").arg(m.path, m.entry));
+  if(reasons.isEmpty())
+    reasons << "nothing to solve: " + what;
+  return QString("%1::initialize %2").arg(solver.name(), reasons.join("; "));
 }
 
 // A solver process's initialize body, run with the mesh's attributes watched from its start on

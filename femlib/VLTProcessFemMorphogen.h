@@ -73,7 +73,8 @@ public:
   using Process::initialize;
   bool step() override;
   // Whether the last initDerivs left the provider anything that changes the concentrations (its
-  // elements); a solver whose providers have nothing fails with "nothing to solve".
+  // elements); a solver whose providers have nothing fails with "nothing to solve", or naming the
+  // "Derivs" entries that gave no provider.
   virtual bool hasWork() const { return true; }
 };
 

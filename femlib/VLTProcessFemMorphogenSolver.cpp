@@ -299,7 +299,7 @@ bool FemMorphogenSolver::initialize(QWidget*)
   cs = &mesh->ccStructure(ccName);
 
   watchedInitialize(*this, *mesh, [&] {
-    derivsProcesses(*this, providers, [&](FemMorphogenSolverDerivs& provider) {
+    const auto take = [&](FemMorphogenSolverDerivs& provider) {
       // A provider that declares "Solver Method" must be written for the solver's method.
       if(provider.parmNames().contains("Solver Method") && provider.parm("Solver Method") != parm("Method")) {
         std::cerr << provider.parm("Solver Method").toStdString() << " VS " << parm("Method").toStdString()
@@ -308,7 +308,8 @@ bool FemMorphogenSolver::initialize(QWidget*)
             .arg(name());
       }
       provider.initialize(*mesh);
-    });
+    };
+    const std::vector<MissingDerivs> missing = derivsProcesses(*this, providers, take);
 
     visualize = nullptr;
     const QString visualizeName = parm("Visualize Process");
@@ -318,7 +319,7 @@ bool FemMorphogenSolver::initialize(QWidget*)
     derivs.assign(providers.begin(), providers.end());
     initSolver(cs);
     if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
-      throw QString("%1::initialize nothing to solve: no element in %2").arg(name(), ccName);
+      throw nothingToSolveText(*this, missing, "no element in " + ccName);
   });
   ready = true;
   return true;

@@ -22,7 +22,8 @@ bool FemSolver::initialize(QWidget*)
   cs = &mesh->ccStructure(ccName);
 
   watchedInitialize(*this, *mesh, [&] {
-    derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });
+    const std::vector<MissingDerivs> missing =
+      derivsProcesses(*this, femDerivs, [&](FemSolverDerivs& provider) { provider.initialize(*mesh); });
 
     stressStrain = nullptr;
     const QString stressStrainName = parm("Stress-Strain");
@@ -35,7 +36,7 @@ bool FemSolver::initialize(QWidget*)
     derivs.assign(femDerivs.begin(), femDerivs.end());
     initSolver(cs);
     if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
-      throw QString("%1::initialize nothing to solve: no element or load in %2").arg(name(), ccName);
+      throw nothingToSolveText(*this, missing, "no element or load in " + ccName);
   });
   ready = true;
   return true;

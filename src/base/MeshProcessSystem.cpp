@@ -313,7 +313,7 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
     else if(major == 2 && minor >= 2)
       reader = Current;
     else
-      throw QString("MeshOpen::Error:Unknown file version %1.%2, please upgrade to a newer version of Zarentix")
+      throw QString("MeshOpen::Error:Unknown file version %1.%2, please upgrade to a newer version of Vexolith")
         .arg(major)
         .arg(minor);
   }

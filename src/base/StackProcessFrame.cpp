@@ -65,33 +65,59 @@ const Stack& requireStackVoxels(const Process& process, const Store& input, cons
 
 namespace {
 
-// A value of the store in text: with the 7 digits of its float mapping (FloatMapping::text) on a
-// store read from floating-point voxels.
-QString valueText(const Store& store, double value)
+// The digits a value of the store is named with: the 7 of its float mapping (FloatMapping::text) on
+// a store read from floating-point voxels, else the 6 of a plain number.
+int storeDigits(const Store& store) { return store.floatMapping().mapped ? 7 : 6; }
+
+QString valueText(double value, int digits) { return QString::number(value, 'g', digits); }
+
+// The lowest and the highest voxel of the store in its own values; false without voxels.
+bool storeRange(const Store& store, double& low, double& high)
 {
-  return store.floatMapping().mapped ? QString::number(value, 'g', 7) : QString::number(value);
+  const HostVector<ushort>& v = store.data();
+  if(v.empty())
+    return false;
+  const auto range = std::minmax_element(v.begin(), v.end());
+  low = store.floatMapping().value(*range.first);
+  high = store.floatMapping().value(*range.second);
+  return true;
+}
+
+QString rangeText(const QString& low, const QString& high)
+{
+  return QString("the stack's values are %1 to %2").arg(low, high);
 }
 
 }
 
 QString storeValuesText(const Store& store)
 {
-  const HostVector<ushort>& v = store.data();
-  if(v.empty())
+  double low = 0, high = 0;
+  if(!storeRange(store, low, high))
     return "the stack holds no voxels";
-  const auto range = std::minmax_element(v.begin(), v.end());
-  const FloatMapping& values = store.floatMapping();
-  return QString("the stack's values are %1 to %2")
-    .arg(valueText(store, values.value(*range.first)), valueText(store, values.value(*range.second)));
+  const int digits = storeDigits(store);
+  return rangeText(valueText(low, digits), valueText(high, digits));
 }
 
 namespace {
 
+// The threshold is named beside the stack's values: where its text would equal that of a bound of
+// another value, both take the fewest further digits that tell them apart.
 QString missedText(const Process& process, const Store& store, double value, ThresholdTest test)
 {
   const QString missed =
     test == ThresholdTest::Reaches ? "No voxel reaches the threshold %2" : "No voxel is above the threshold %2";
-  return QString("%1::run " + missed + "; %3").arg(process.name(), valueText(store, value), storeValuesText(store));
+  const int digits = storeDigits(store);
+  double low = 0, high = 0;
+  if(!storeRange(store, low, high))
+    return QString("%1::run " + missed + "; %3").arg(process.name(), valueText(value, digits), storeValuesText(store));
+  auto alike = [&](double bound, int d) { return bound != value && valueText(bound, d) == valueText(value, d); };
+  int apart = digits;
+  while(apart < 17 && (alike(low, apart) || alike(high, apart)))
+    ++apart;
+  auto boundText = [&](double bound) { return valueText(bound, alike(bound, digits) ? apart : digits); };
+  return QString("%1::run " + missed + "; %3")
+    .arg(process.name(), valueText(value, apart), rangeText(boundText(low), boundText(high)));
 }
 
 bool voxelPasses(const Store& store, double threshold, ThresholdTest test)

@@ -62,8 +62,9 @@ enum class ThresholdTest { Reaches, Exceeds };
 QString storeValuesText(const Store& store);
 
 // "<process>::run No voxel reaches the threshold <t>; <storeValuesText>" ("No voxel is above the
-// threshold" for Exceeds), the threshold given in voxels and named in the store's own values:
-// one wording for every process that thresholds.
+// threshold" for Exceeds), the threshold given in voxels and named in the store's own values,
+// with the digits that tell it from a bound of another value: one wording for every process that
+// thresholds.
 QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test);
 
 // What a voxel-valued parameter above every voxel of the store does: run as given, or be

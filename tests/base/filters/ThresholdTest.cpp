@@ -272,6 +272,8 @@ TEST_F(Threshold, AFloatStacksValuesItsVoxelsCannotHonourAreRefused)
   const FloatMapping floats = minusThreeToTwo();
   const Voxels levels = ramp();
   const Vector<3, unsigned> size(4, 4, 4);
+  FloatMapping oneValue = floats;
+  oneValue.low = oneValue.high = 2.5;
   struct Refusal {
     const char* path;
     Parms parms;
@@ -299,6 +301,17 @@ TEST_F(Threshold, AFloatStacksValuesItsVoxelsCannotHonourAreRefused)
     // The values are named with the 7 digits of the mapping.
     {"Stack/Filters/Binarize", {{"Threshold", "1.234567"}}, pointOneTo1234567(),
      "Stack/Filters/Binarize::run No voxel is above the threshold 1.234567; the stack's values are 0.1 to 1.234567"},
+    // A threshold just above the top is named with the fewest digits that tell it from the top.
+    {"Stack/Filters/Trim high-low values", {{"Low Threshold", "1.2345671"}}, pointOneTo1234567(),
+     "Stack/Filters/Trim high-low values::run No voxel reaches the threshold 1.2345671; the stack's values are 0.1 to "
+     "1.234567"},
+    {"Stack/Filters/Binarize", {{"Threshold", "1.23456705"}}, pointOneTo1234567(),
+     "Stack/Filters/Binarize::run No voxel is above the threshold 1.2345671; the stack's values are 0.1 to 1.234567"},
+    {"Stack/Filters/Binarize", {{"Threshold", "1.2345670000001"}}, pointOneTo1234567(),
+     "Stack/Filters/Binarize::run No voxel is above the threshold 1.2345670000001; the stack's values are 0.1 to "
+     "1.234567"},
+    {"Stack/Filters/Binarize", {{"Threshold", "2.5000001"}}, oneValue,
+     "Stack/Filters/Binarize::run No voxel is above the threshold 2.5000001; the stack's values are 2.5 to 2.5"},
     {"Stack/Filters/Binarize", {{"Threshold", "0.5"}}, FloatMapping(),
      "Parameter 'Threshold' must be a whole number, got '0.5'"},
   };

@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 
@@ -37,21 +39,27 @@ namespace {
 
 using P3 = Vector<3, double>;
 
-// A 32-cubed store of unit voxels: a ball of label 3 about (10, 12, 11) and a 6 x 9 x 5 block of 9.
+// A store of unit voxels, by default 32-cubed with a ball of label 3 about (10, 12, 11) and a
+// 6 x 9 x 5 block of 9.
 struct LabelStack : StackMesh {
   Store* store = nullptr;
+  unsigned side = 0;
 
-  LabelStack()
+  // An empty store of side-cubed unit voxels.
+  explicit LabelStack(unsigned side) : side(side)
   {
-    stack.setSize(Vector<3, unsigned>(32, 32, 32));
+    stack.setSize(Vector<3, unsigned>(side, side, side));
     stack.setStep(P3(1, 1, 1));
     store = stack.getStore("Main", Stack::CreateStore);
+  }
+  LabelStack() : LabelStack(32)
+  {
     for(unsigned z = 0; z < 32; ++z)
       for(unsigned y = 0; y < 32; ++y)
         for(unsigned x = 0; x < 32; ++x)
           at(x, y, z) = normsq(P3(x, y, z) - P3(10, 12, 11)) <= 36 ? 3 : (x >= 20 && x < 26 && y >= 4 && y < 13 && z >= 18 && z < 23) ? 9 : 0;
   }
-  ushort& at(unsigned x, unsigned y, unsigned z) { return store->data()[(z * 32 + y) * 32 + x]; }
+  ushort& at(unsigned x, unsigned y, unsigned z) { return store->data()[(z * side + y) * side + x]; }
 
   bool march(const QString& label = "0", const QString& minVoxels = "0")
   {
@@ -274,6 +282,78 @@ TEST(MarchingCubes3D, IntensitiesAreNamedBeforeTheMarching)
   progressClearCancel();
   Information::init(nullptr);
   EXPECT_EQ(statuses.filter("intensities"), QStringList());
+}
+
+// Thin oblique cells fill little of their boxes, as grey values do, but keep most of their voxels'
+// face neighbours: they are not named intensities. The same voxels holding noise are.
+TEST(MarchingCubes3D, ThinObliqueLabelsAreNotNamedIntensities)
+{
+  // 20 straight tubes of radius 1.5 and length 45 or more in random directions, one label each.
+  LabelStack tubes(64);
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<double> corner(4, 60);
+  for(ushort label = 1; label <= 20; ++label) {
+    const P3 a(corner(gen), corner(gen), corner(gen));
+    P3 b = a;
+    while(norm(b - a) < 45)
+      b = P3(corner(gen), corner(gen), corner(gen));
+    for(unsigned z = 0; z < 64; ++z)
+      for(unsigned y = 0; y < 64; ++y)
+        for(unsigned x = 0; x < 64; ++x) {
+          const P3 p(x, y, z);
+          const double t = std::clamp((p - a) * (b - a) / normsq(b - a), 0.0, 1.0);
+          if(normsq(p - a - t * (b - a)) <= 2.25)
+            tubes.at(x, y, z) = label;
+        }
+  }
+  // The fixture is one the box fill alone takes for grey values: under a 32nd of the boxes.
+  std::map<ushort, std::array<unsigned, 6>> boxes;
+  double filled = 0;
+  for(unsigned z = 0; z < 64; ++z)
+    for(unsigned y = 0; y < 64; ++y)
+      for(unsigned x = 0; x < 64; ++x)
+        if(const ushort v = tubes.at(x, y, z)) {
+          auto it = boxes.emplace(v, std::array<unsigned, 6>{x, y, z, x + 1, y + 1, z + 1}).first;
+          const unsigned i[3] = {x, y, z};
+          for(std::size_t k = 0; k < 3; ++k) {
+            it->second[k] = std::min(it->second[k], i[k]);
+            it->second[k + 3] = std::max(it->second[k + 3], i[k] + 1);
+          }
+          ++filled;
+        }
+  ASSERT_EQ(boxes.size(), 20u);
+  double boxVoxels = 0;
+  for(const auto& b : boxes)
+    boxVoxels += double(b.second[3] - b.second[0]) * (b.second[4] - b.second[1]) * (b.second[5] - b.second[2]);
+  ASSERT_LT(filled / boxVoxels, 1.0 / 32);
+
+  LabelStack noisy(64);
+  std::uniform_int_distribution<int> grey(1, 20);
+  for(std::size_t i = 0; i < tubes.store->data().size(); ++i)
+    if(tubes.store->data()[i])
+      noisy.store->data()[i] = ushort(grey(gen));
+
+  const struct {
+    const char* what;
+    LabelStack& world;
+    QString first;  // the first status of the run
+  } cases[] = {
+    {"labels", tubes, "Computing segmentation for label 1, voxels: "},
+    {"noise", noisy, "Store Main holds intensities, not labels: 20 cells to make, one per grey value"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList statuses;
+    Information::init([&](const QString& text, bool) {
+      statuses << text;
+      progressCancel();
+    });
+    EXPECT_THROW(c.world.march(), UserCancelException);
+    progressClearCancel();
+    Information::init(nullptr);
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_TRUE(statuses.front().startsWith(c.first)) << statuses.front().toStdString();
+  }
 }
 
 TEST(MarchingCubes3D, SamplingReadsTheVoxelAtOrBelowThePoint)

@@ -171,6 +171,34 @@ TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
   }
 }
 
+// An entry that gives no provider is named when nothing is left to solve, rather than a complex
+// without elements; with a load left to solve the run goes on without it.
+TEST_F(FemSolverRuns, EntriesGivingNoProviderAreNamedWhenNothingIsLeftToSolve)
+{
+  const std::string solverName = "Model/FEM Test/FEM Solver";
+  strip(0.5);
+  const struct {
+    const char* derivs;
+    const char* path;  // of "Element-Derivs"
+    std::string error;  // empty: initialize succeeds
+  } cases[] = {
+      {"Element-Derivs Dirichlet-Derivs", "",
+       solverName + "::initialize No derivatives process in entry \"Element-Derivs\""},
+      {"Element-Derivs Dirichlet-Derivs", "Model/FEM Test/Nope",
+       solverName +
+         "::initialize Unable to make derivatives process 'Model/FEM Test/Nope' (entry \"Element-Derivs\")"},
+      {"Element-Derivs Neumann-Derivs Dirichlet-Derivs", "", ""},
+  };
+  for(const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.derivs) + " with '" + k.path + "'");
+    useDerivs(k.derivs);
+    const ParmsSet named(*solver, {{"Element-Derivs", k.path}});
+    StderrCapture err;
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }), k.error);
+    solver->finalize(nullptr);
+  }
+}
+
 TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
 {
   const std::string solverName = "Model/FEM Test/FEM Solver";

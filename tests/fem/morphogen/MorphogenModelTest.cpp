@@ -433,6 +433,26 @@ TEST_F(Model, SolverRefusals)
     EXPECT_NE(err.text().find(solverName + "::initialize Unable to make derivatives process: Model/FEM Morphogen/None"),
               std::string::npos);
   }
+  {
+    // With the diffusion entry empty or naming no process nothing is left to solve, though the
+    // strip holds elements: the entry is named.
+    const struct {
+      const char* path;
+      std::string error;
+    } missing[] = {
+      {"", solverName + "::initialize No derivatives process in entry \"Diffusion-Derivs\""},
+      {"Model/FEM Morphogen/Nope",
+       solverName +
+         "::initialize Unable to make derivatives process 'Model/FEM Morphogen/Nope' (entry \"Diffusion-Derivs\")"},
+    };
+    solver->setParm("Derivs", "Diffusion-Derivs Dirichlet-Derivs");
+    for(const auto& m : missing) {
+      SCOPED_TRACE(m.path);
+      const ParmsSet named(*solver, {{"Diffusion-Derivs", m.path}});
+      StderrCapture err;
+      EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }), m.error);
+    }
+  }
   ASSERT_TRUE(solver->finalize(nullptr));
   EXPECT_EQ(thrownText([&] { solver->step(); }),
             solverName + "::step Solver not initialized, run initialize first");
