@@ -2,6 +2,7 @@
 // against numpy, the neo-Hookean energy density and the wedge's division.
 
 #include "ElasticTetra4.h"
+#include "ElasticTriangle3.h"
 #include "ElasticWedge6.h"
 #include "ElementTestUtil.h"
 #include "FemTestUtil.h"
@@ -326,6 +327,54 @@ TEST(VolumeElements, AWedgeMirroredByItsComplexSwapsItsLayersWhenItsReferenceIsS
   EXPECT_EQ(turned, 1);
 }
 
+TEST(VolumeElements, ThinElementsAreSolvableAndFlatOnesDegenerate)
+{
+  // Height 1e-6 of a triangle, 1e-4 of a tetrahedron, thickness 1e-6 of a wedge: far above what the
+  // stored lengths and positions resolve; the flat ones are refused whatever the rounding.
+  auto triangle = [](double h) {
+    ElementMesh m = triangleMesh({Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(0.5, h, 0)});
+    fem::ElasticTriangle3 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.faces[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  auto tetra = [](double h) {
+    ElementMesh m = tetraMesh({Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(0.1, 0.7, 0), Point3d(0.3, 0.3, h)});
+    ElasticTetra4 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.volumes[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  auto wedge = [](double h) {
+    std::vector<Point3d> pos = unitPrism();
+    for(std::size_t i = 3; i < 6; ++i)
+      pos[i][2] = h;
+    ElementMesh m = prismMesh(pos);
+    ElasticWedge6 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.volumes[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  struct Case {
+    const char* name;
+    std::function<QString(double)> problem;
+    double thin;
+    QString flat;
+  };
+  const Case cases[] = {
+      {"triangle", triangle, 1e-6, "degenerate reference shape: the triangle has zero area"},
+      {"tetrahedron", tetra, 1e-4, "degenerate reference shape: the tetrahedron has zero volume"},
+      {"wedge", wedge, 1e-6,
+       "degenerate reference shape: the wedge has zero volume (a layer of zero thickness or a flat triangle)"},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.problem(k.thin), QString());
+    EXPECT_EQ(k.problem(-k.thin), QString());
+    EXPECT_EQ(k.problem(0), k.flat);
+  }
+}
+
 // A parent wedge w0 ... w5 (w5 above w0, w4 above w1, w3 above w2) split through its edge w0-w5,
 // with new vertices nb on w1-w2 and nt on w3-w4.
 struct SplitWedge
@@ -375,6 +424,11 @@ TEST(VolumeElements, WedgeSplitThroughAThicknessEdgeGivesTheChildNodeLists)
     const double parentVolume = fem::referenceVolume(parent);
     EXPECT_NEAR(std::fabs(parentVolume), 4, 1e-14);  // the half unit cube, doubled
     EXPECT_EQ(parentVolume > 0, swapped);
+    // Stored so, the solver would refuse it.
+    EXPECT_EQ(fem::referenceShapeProblem(parent),
+              swapped ? QString()
+                      : "mirrored reference shape: the wedge's volume is negative (set the reference configuration "
+                        "again)");
     ElasticWedge6::Subdivide hook;
     hook.indexAttr = &s.m.indexAttr;
     hook.elementAttr = &s.elements;
