@@ -304,8 +304,8 @@ QString referenceShapeProblem(const ElasticTetra4& element)
   const double a = l[0] * l[0], d = l[1] * l[1], b = l[2] * l[2], c = l[3] * l[3], e = l[4] * l[4], f = l[5] * l[5];
   const double v2 = a * f * (b + c + d + e - a - f) + b * e * (a + c + d + f - b - e) + c * d * (a + b + e + f - c - d)
                     - a * b * d - a * c * e - b * c * f - d * e * f;
-  const double terms = a * f * (a + b + c + d + e + f) + b * e * (a + b + c + d + e + f) + c * d * (a + b + c + d + e + f)
-                       + a * b * d + a * c * e + b * c * f + d * e * f;
+  const double sum = a + b + c + d + e + f;
+  const double terms = (a * f + b * e + c * d) * sum + a * b * d + a * c * e + b * c * f + d * e * f;
   if(!(v2 > 64 * std::numeric_limits<double>::epsilon() * terms))
     return "degenerate reference shape: the tetrahedron has zero volume";
   return QString();
