@@ -296,6 +296,21 @@ bool hasReferenceShape(const ElasticTetra4& element)
   return true;
 }
 
+QString referenceShapeProblem(const ElasticTetra4& element)
+{
+  // 144 V^2 from the squared edge lengths (Cayley-Menger), opposite edges paired as (a, f),
+  // (b, e), (c, d); zero when it does not exceed the rounding of its terms.
+  const Vector<6, double>& l = element.restLen;
+  const double a = l[0] * l[0], d = l[1] * l[1], b = l[2] * l[2], c = l[3] * l[3], e = l[4] * l[4], f = l[5] * l[5];
+  const double v2 = a * f * (b + c + d + e - a - f) + b * e * (a + c + d + f - b - e) + c * d * (a + b + e + f - c - d)
+                    - a * b * d - a * c * e - b * c * f - d * e * f;
+  const double sum = a + b + c + d + e + f;
+  const double terms = (a * f + b * e + c * d) * sum + a * b * d + a * c * e + b * c * f + d * e * f;
+  if(!(v2 > 64 * std::numeric_limits<double>::epsilon() * terms))
+    return "degenerate reference shape: the tetrahedron has zero volume";
+  return QString();
+}
+
 bool calcDerivs(const ElasticTetra4& element, const TransIsoMaterial& material)
 {
   Point3d p[4];

@@ -15,6 +15,7 @@
 #include <utility>
 
 class QByteArray;
+class QString;
 
 namespace vlt::fem {
 
@@ -66,6 +67,9 @@ bool findProjTensor2FieldGrad(const ElasticTetra4& element, const IndexAttr& ind
 
 // Whether the reference configuration was set: no reference edge of zero length.
 bool hasReferenceShape(const ElasticTetra4& element);
+// Why the reference shape cannot be solved, or an empty text: zero volume within the rounding of the
+// reference edge lengths.
+QString referenceShapeProblem(const ElasticTetra4& element);
 bool calcDerivs(const ElasticTetra4& element, const TransIsoMaterial& material);
 bool calcJac(const ElasticTetra4& element, const TransIsoMaterial& material, double delta, bool analytic);
 // The element's elastic energy and that of an isotropic material at the same strain.

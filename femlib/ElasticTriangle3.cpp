@@ -10,8 +10,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace vlt::fem {
 
@@ -427,6 +429,18 @@ bool findProjTensor2FieldGrad(const ElasticTriangle3& element, const IndexAttr& 
 // Forces and Jacobians
 
 bool hasReferenceShape(const ElasticTriangle3& element) { return !restLengthZero(element.restLen); }
+
+QString referenceShapeProblem(const ElasticTriangle3& element)
+{
+  // Longest a: the factor b + c - a of Heron's formula vanishes for a flat triangle, and lengths
+  // rounded to double cannot tell it from zero below a few units in the last place of a.
+  double l[3] = {element.restLen[0], element.restLen[1], element.restLen[2]};
+  std::sort(l, l + 3);
+  const double a = l[2], b = l[1], c = l[0];
+  if(!(c - (a - b) > 8 * std::numeric_limits<double>::epsilon() * a))
+    return "degenerate reference shape: the triangle has zero area";
+  return QString();
+}
 
 Matrix3d calcDerivatives(const ElasticTriangle3& element, const TransIsoMaterial& material, const Matrix3d& X)
 {

@@ -15,6 +15,7 @@
 #include <utility>
 
 class QByteArray;
+class QString;
 
 namespace vlt::fem {
 
@@ -70,6 +71,9 @@ bool findProjTensor2FieldGrad(const ElasticTriangle3& element, const IndexAttr& 
 
 // Whether the reference configuration was set: no reference edge of zero length.
 bool hasReferenceShape(const ElasticTriangle3& element);
+// Why the reference shape cannot be solved, or an empty text: zero area within the rounding of the
+// reference edge lengths.
+QString referenceShapeProblem(const ElasticTriangle3& element);
 
 // Forces (row i: vertex i) of the St. Venant-Kirchhoff membrane with current positions X (row i).
 Matrix3d calcDerivatives(const ElasticTriangle3& element, const TransIsoMaterial& material, const Matrix3d& X);

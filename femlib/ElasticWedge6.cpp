@@ -12,8 +12,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace vlt::fem {
@@ -60,6 +62,43 @@ void relative(const Point3d P[6], Point3d X[6])
 
 const Point3d Centre(0.3333333333333333, 0.3333333333333333, 0);
 
+// The signed volume of the wedge of node positions P: the integral of det J over the element.
+double volumeOf(const Point3d P[6])
+{
+  Point3d X[6];
+  relative(P, X);
+  double volume = 0;
+  for(int g = 0; g < 6; ++g) {
+    Matrix<6, 18, double> B0;
+    Matrix<3, 18, double> G1, G2, G3, N;
+    double detJ = 0;
+    getWedgeFEMcoeff(X[1], X[2], X[3], X[4], X[5], B0, G1, G2, G3, N, GaussPointsWedge[g], detJ);
+    volume += GaussWeightsWedge[g] * detJ;
+  }
+  return volume;
+}
+
+// Node i becomes node 5 - i: the layers trade places, the through-thickness pairs and so the
+// mid-surface stay, and the handedness of the node order flips. Every node-indexed field follows.
+void swapLayers(ElasticWedge6& e)
+{
+  for(int i = 0; i < 3; ++i) {
+    std::swap(e.vertices[i], e.vertices[5 - i]);
+    std::swap(e.indexData[i], e.indexData[5 - i]);
+    std::swap(e.vertexData[i], e.vertexData[5 - i]);
+    std::swap(e.derivatives[i], e.derivatives[5 - i]);
+    std::swap(e.restPos[i], e.restPos[5 - i]);
+    std::swap(e.origPos[i], e.origPos[5 - i]);
+  }
+  ElasticWedge6::Block* swapped[6][6];
+  for(int i = 0; i < 6; ++i)
+    for(int j = 0; j < 6; ++j)
+      swapped[i][j] = e.jacobian[5 - i][5 - j];
+  for(int i = 0; i < 6; ++i)
+    for(int j = 0; j < 6; ++j)
+      e.jacobian[i][j] = swapped[i][j];
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -76,6 +115,10 @@ bool ElasticWedge6::setRefCfgToCurrent(const IndexAttr& indexAttr, bool setOrigi
     if(setOriginal)
       origPos[i] = restPos[i];
   }
+  // The node order follows the complex's orientation, which need not match the geometry (a layer
+  // extruded against its normals comes out mirrored).
+  if(volumeOf(restPos) < 0)
+    swapLayers(*this);
   return true;
 }
 
@@ -370,6 +413,22 @@ bool hasReferenceShape(const ElasticWedge6& element)
   return L[0] > 0 && L[1] > 0 && L[2] > 0;
 }
 
+double referenceVolume(const ElasticWedge6& element) { return volumeOf(element.restPos); }
+
+QString referenceShapeProblem(const ElasticWedge6& element)
+{
+  double size = 0;
+  for(int i = 0; i < 6; ++i)
+    for(int j = i + 1; j < 6; ++j)
+      size = std::max(size, norm(element.restPos[i] - element.restPos[j]));
+  const double volume = volumeOf(element.restPos);
+  if(!(std::fabs(volume) > 1e-12 * size * size * size))
+    return "degenerate reference shape: the wedge has zero volume (a layer of zero thickness or a flat triangle)";
+  if(volume < 0)
+    return "mirrored reference shape: the wedge's volume is negative (set the reference configuration again)";
+  return QString();
+}
+
 bool calcDerivs(const ElasticWedge6& element, const TransIsoMaterial& material) { return wedgeDerivs(element, material); }
 bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material)
 {
@@ -659,7 +718,7 @@ void ElasticWedge6::Subdivide::splitCellUpdate(unsigned short dim, const CCStruc
   const auto found = elementAttr->find(ss.parent);
   if(found == elementAttr->end())
     return;
-  ElasticWedge6& P = found->second;
+  ElasticWedge6 P = found->second;
   const CCIndex (&w)[6] = P.vertices;
 
   // The two parent nodes on the membrane that both children keep.
@@ -693,6 +752,16 @@ void ElasticWedge6::Subdivide::splitCellUpdate(unsigned short dim, const CCStruc
   if(T.totalOrientation() == 1) {
     std::swap(K, L);
     T.flip(0);
+  }
+  // The walks below follow the complex's orientation; a parent whose layers were swapped to undo a
+  // mirror is split in the complex's order, and its children are swapped back.
+  ccf::CellTupleG probe = T;
+  probe.flip(1, 0);
+  const bool swapped = probe.flip(2, 1, 0).vertex() == w[nextR(nextR(K))];
+  if(swapped) {
+    swapLayers(P);
+    K = 5 - K;
+    L = 5 - L;
   }
   const int k1 = nextR(K), k2 = nextR(k1), l1 = nextR(L), l2 = nextR(l1);
 
@@ -730,6 +799,10 @@ void ElasticWedge6::Subdivide::splitCellUpdate(unsigned short dim, const CCStruc
       (cP.*member)[i] = inChildP[i];
       (cN.*member)[i] = inChildN[i];
     }
+  }
+  if(swapped) {
+    swapLayers(cP);
+    swapLayers(cN);
   }
   // Directions: the parent's pushed into the current configuration, pulled back into each child.
   Point3d x[6];

@@ -15,6 +15,7 @@
 #include <utility>
 
 class QByteArray;
+class QString;
 
 namespace vlt::fem {
 
@@ -30,6 +31,8 @@ public:
   Point2d kParDir;
   Point3d kParDirCurrent;
 
+  // Current positions as the reference; a wedge whose node order gives a negative volume there
+  // swaps its two layers (the pairs and the mid-surface stay), so that the kernels see it unmirrored.
   bool setRefCfgToCurrent(const IndexAttr& indexAttr, bool setOriginal);
   bool setE2Dir(const IndexAttr& indexAttr, const Point3d& dir, int mode, double tol);
   bool setKParDir(const IndexAttr& indexAttr, const Point3d& dir, int mode, double tol);
@@ -64,6 +67,11 @@ bool findProjTensor2FieldGrad(const ElasticWedge6& element, const IndexAttr& ind
 
 // Whether the reference configuration was set: a mid-surface triangle without a zero edge.
 bool hasReferenceShape(const ElasticWedge6& element);
+// The signed volume of the reference configuration: positive in the node order the kernels take,
+// negative for a mirrored wedge (setRefCfgToCurrent turns those).
+double referenceVolume(const ElasticWedge6& element);
+// Why the reference shape cannot be solved (zero volume, or mirrored), or an empty text.
+QString referenceShapeProblem(const ElasticWedge6& element);
 bool calcDerivs(const ElasticWedge6& element, const TransIsoMaterial& material);
 bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material);
 bool calcJac(const ElasticWedge6& element, const TransIsoMaterial& material, double delta, bool analytic);

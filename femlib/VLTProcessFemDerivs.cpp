@@ -168,7 +168,8 @@ bool jacKernel(const ElasticWedge6& e, const NeoHookeanMaterial& m, double delta
 // Why an element cannot be solved, or an empty text.
 template <typename Element> QString elementProblem(const Element& e)
 {
-  return hasReferenceShape(e) ? QString() : QString("no reference shape (set the reference configuration first)");
+  return hasReferenceShape(e) ? referenceShapeProblem(e)
+                              : QString("no reference shape (set the reference configuration first)");
 }
 QString elementProblem(const ElasticTriangle3& e)
 {
@@ -176,7 +177,7 @@ QString elementProblem(const ElasticTriangle3& e)
     return "no reference shape (set the reference configuration first)";
   if(!(std::isfinite(e.thickness) && e.thickness > 0))
     return QString("thickness must be a finite number above 0, got %1").arg(e.thickness);
-  return QString();
+  return referenceShapeProblem(e);
 }
 
 // The material map of an argument: a map itself, or the Biot marker around one.

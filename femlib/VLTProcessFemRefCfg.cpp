@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace vlt::fem {
 
@@ -31,6 +32,45 @@ bool membraneType(Mesh& mesh, const QString& elementType, const QString& attribu
   return elementMapOrThrow(mesh, elementType, attributeName, process, &none).triangleAttr != nullptr;
 }
 
+// The elements of the cells with their reference set to the current shape, made aside from the
+// map (an element the map holds keeps its other fields and its node order). Cells whose shape
+// cannot be solved are refused before anything is written:
+// "<process>::run <n> of <m> elements cannot be solved; element <cell>: <why>".
+template <typename Map>
+std::vector<typename Map::mapped_type> referencesOf(const QString& process, const CCStructure& cs,
+                                                    IndexAttr& indexAttr, const Map& existing, const CellList& cells,
+                                                    bool setPreGrowth, double thickness)
+{
+  using Element = typename Map::mapped_type;
+  std::vector<Element> made(cells.size());
+  std::vector<QString> problems(cells.size());
+  parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+    Element& e = made[i];
+    const auto it = existing.find(cells[i]);
+    if(it != existing.end())
+      e = it->second;
+    const bool bound = e.setVertices(cs, indexAttr, cells[i]);
+    if(e.setRefCfgToCurrent(indexAttr, setPreGrowth) && bound)
+      problems[i] = referenceShapeProblem(e);
+    if constexpr(std::is_same_v<Element, ElasticTriangle3>)
+      e.thickness = thickness;
+    return true;
+  });
+  std::size_t refused = 0, first = 0;
+  for(std::size_t i = problems.size(); i-- > 0;)
+    if(!problems[i].isEmpty()) {
+      ++refused;
+      first = i;
+    }
+  if(refused > 0)
+    throw QString("%1::run %2 of %3 elements cannot be solved; element %4: %5")
+        .arg(process)
+        .arg(refused)
+        .arg(cells.size())
+        .arg(QString::fromStdString(to_string(cells[first])), problems[first]);
+  return made;
+}
+
 // The element map is made (when missing) once there is a cell to write.
 void setRefCfgOf(Mesh& mesh, const QString& elementType, const QString& attributeName, const QString& process,
                  CCStructure& cs, const CellList& cells, bool setPreGrowth, double thickness)
@@ -38,13 +78,16 @@ void setRefCfgOf(Mesh& mesh, const QString& elementType, const QString& attribut
   if(cells.empty())
     return;
   IndexAttr& indexAttr = mesh.indexAttr();
-  withElementMap(elementMapOrThrow(mesh, elementType, attributeName, process), [&](auto& elements) {
-    forCells(cells, [&](CCIndex c) {
-      auto& e = elements[c];
-      e.setVertices(cs, indexAttr, c);
-      e.setRefCfgToCurrent(indexAttr, setPreGrowth);
-      if constexpr(std::is_same_v<std::decay_t<decltype(e)>, ElasticTriangle3>)
-        e.thickness = thickness;
+  ElasticElementStandIns none;
+  withElementMap(elementMapOrThrow(mesh, elementType, attributeName, process, &none), [&](auto& existing) {
+    using Element = typename std::decay_t<decltype(existing)>::mapped_type;
+    std::vector<Element> made = referencesOf(process, cs, indexAttr, existing, cells, setPreGrowth, thickness);
+    withElementMap(elementMapOrThrow(mesh, elementType, attributeName, process), [&](auto& elements) {
+      if constexpr(std::is_same_v<typename std::decay_t<decltype(elements)>::mapped_type, Element>)
+        parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+          elements[cells[i]] = std::move(made[i]);
+          return true;
+        });
     });
   });
 }

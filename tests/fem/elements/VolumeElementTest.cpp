@@ -2,6 +2,7 @@
 // against numpy, the neo-Hookean energy density and the wedge's division.
 
 #include "ElasticTetra4.h"
+#include "ElasticTriangle3.h"
 #include "ElasticWedge6.h"
 #include "ElementTestUtil.h"
 #include "FemTestUtil.h"
@@ -12,6 +13,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -270,6 +272,109 @@ TEST(VolumeElements, NeoHookeanEnergyDensityOfAUniaxialStretch)
   EXPECT_EQ(err.text(), "ElasticWedge6::Subdivide::nextR Invalid index: 6\n");
 }
 
+TEST(VolumeElements, AWedgeMirroredByItsComplexSwapsItsLayersWhenItsReferenceIsSet)
+{
+  // One prism with its top above its bottom, one with it below: the complexes are alike, so
+  // the node order of one of them comes out mirrored.
+  std::vector<Point3d> below = unitPrism();
+  for(Point3d& p : below)
+    p[2] = -p[2];
+  int turned = 0;
+  const std::vector<Point3d>* const shapes[] = {&unitPrism(), &below};
+  for(const std::vector<Point3d>* pos : shapes) {
+    SCOPED_TRACE(pos == &below ? "top below" : "top above");
+    ElementMesh m = prismMesh(*pos);
+    Solver<Point3d> solver;
+    solver.graph = m.cs;
+    solver.inInitDerivs = true;
+    ElasticWedge6 e;
+    ASSERT_TRUE(e.setVertices(m.cs, m.indexAttr, m.volumes[0]));
+    ASSERT_TRUE(e.addEdges(solver));
+    ASSERT_TRUE(e.initCache(solver));  // bound first: the bindings have to follow the nodes
+    const std::vector<CCIndex> before(e.vertices, e.vertices + 6);
+    ASSERT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    turned += std::vector<CCIndex>(e.vertices, e.vertices + 6) != before;
+    EXPECT_NEAR(fem::referenceVolume(e), 0.5, 1e-15);
+    EXPECT_EQ(fem::referenceShapeProblem(e), QString());
+    for(int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      // The through-thickness pairs stay pairs.
+      EXPECT_TRUE((e.vertices[i] == before[i] && e.vertices[5 - i] == before[5 - i])
+                  || (e.vertices[i] == before[5 - i] && e.vertices[5 - i] == before[i]));
+      EXPECT_EQ(e.restPos[i], m.pos(e.vertices[i]));
+      EXPECT_EQ(e.origPos[i], e.restPos[i]);
+      EXPECT_EQ(e.indexData[i], &m.indexAttr[e.vertices[i]]);
+      EXPECT_EQ(e.vertexData[i], &solver.vertexAttr[e.vertices[i]]);
+      EXPECT_EQ(e.derivatives[i], &solver.vertexAttr[e.vertices[i]].dx);
+      for(int j = 0; j < 6; ++j)
+        EXPECT_EQ(e.jacobian[i][j], i == j ? &solver.vertexAttr[e.vertices[i]].jacobian
+                                           : &solver.edgeAttr[solver.graph.orientedEdge(e.vertices[i], e.vertices[j])]
+                                                  .jacobian);
+    }
+    // Stretched by 1 % along x, the wedge pulls back: restoring forces, not a negative stiffness.
+    for(int i = 0; i < 6; ++i) {
+      Point3d x = m.pos(e.vertices[i]);
+      x[0] *= 1.01;
+      solver.vertexAttr[e.vertices[i]].x = x;
+    }
+    ASSERT_TRUE(fem::calcDerivs(e, TransIsoMaterial(10, 10, 0.3)));
+    for(int i = 0; i < 6; ++i) {
+      if(m.pos(e.vertices[i])[0] == 1) {
+        EXPECT_LT((*e.derivatives[i])[0], 0) << i;
+      }
+    }
+  }
+  EXPECT_EQ(turned, 1);
+}
+
+TEST(VolumeElements, ThinElementsAreSolvableAndFlatOnesDegenerate)
+{
+  // Height 1e-6 of a triangle, 1e-4 of a tetrahedron, thickness 1e-6 of a wedge: far above what the
+  // stored lengths and positions resolve; the flat ones are refused whatever the rounding.
+  auto triangle = [](double h) {
+    ElementMesh m = triangleMesh({Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(0.5, h, 0)});
+    fem::ElasticTriangle3 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.faces[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  auto tetra = [](double h) {
+    ElementMesh m = tetraMesh({Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(0.1, 0.7, 0), Point3d(0.3, 0.3, h)});
+    ElasticTetra4 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.volumes[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  auto wedge = [](double h) {
+    std::vector<Point3d> pos = unitPrism();
+    for(std::size_t i = 3; i < 6; ++i)
+      pos[i][2] = h;
+    ElementMesh m = prismMesh(pos);
+    ElasticWedge6 e;
+    EXPECT_TRUE(e.setVertices(m.cs, m.indexAttr, m.volumes[0]));
+    EXPECT_TRUE(e.setRefCfgToCurrent(m.indexAttr, true));
+    return fem::referenceShapeProblem(e);
+  };
+  struct Case {
+    const char* name;
+    std::function<QString(double)> problem;
+    double thin;
+    QString flat;
+  };
+  const Case cases[] = {
+      {"triangle", triangle, 1e-6, "degenerate reference shape: the triangle has zero area"},
+      {"tetrahedron", tetra, 1e-4, "degenerate reference shape: the tetrahedron has zero volume"},
+      {"wedge", wedge, 1e-6,
+       "degenerate reference shape: the wedge has zero volume (a layer of zero thickness or a flat triangle)"},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.problem(k.thin), QString());
+    EXPECT_EQ(k.problem(-k.thin), QString());
+    EXPECT_EQ(k.problem(0), k.flat);
+  }
+}
+
 // A parent wedge w0 ... w5 (w5 above w0, w4 above w1, w3 above w2) split through its edge w0-w5,
 // with new vertices nb on w1-w2 and nt on w3-w4.
 struct SplitWedge
@@ -305,27 +410,54 @@ struct SplitWedge
 
 TEST(VolumeElements, WedgeSplitThroughAThicknessEdgeGivesTheChildNodeLists)
 {
-  SplitWedge s;
-  ElasticWedge6::Subdivide hook;
-  hook.indexAttr = &s.m.indexAttr;
-  hook.elementAttr = &s.elements;
-  hook.splitCellUpdate(3, s.m.cs, s.ss);
-  ASSERT_EQ(s.elements.count(s.parent), 0u);
-  const auto& v = s.m.vertices;
-  const ElasticWedge6 &P = s.elements[s.ss.childP], &N = s.elements[s.ss.childN];
-  const std::vector<CCIndex> expectP = {v[1], v[6], v[0], v[5], v[7], v[4]}, expectN = {v[6], v[2], v[0], v[5], v[3], v[7]};
-  EXPECT_EQ(std::vector<CCIndex>(P.vertices, P.vertices + 6), expectP);
-  EXPECT_EQ(std::vector<CCIndex>(N.vertices, N.vertices + 6), expectN);
-  // Reference and original configurations: the parent's nodes and the midpoints of its split edges.
-  for(int i = 0; i < 6; ++i) {
-    EXPECT_LT(norm(P.restPos[i] - s.m.pos(P.vertices[i]) * 2.0), 1e-15) << i;
-    EXPECT_LT(norm(N.restPos[i] - s.m.pos(N.vertices[i]) * 2.0), 1e-15) << i;
-    EXPECT_LT(norm(P.origPos[i] - s.m.pos(P.vertices[i]) * 3.0), 1e-15) << i;
-    EXPECT_LT(norm(N.origPos[i] - s.m.pos(N.vertices[i]) * 3.0), 1e-15) << i;
+  // The parent in the order the complex gives (mirrored here), and with its layers swapped as
+  // setting its reference turns it: the children keep the parent's handedness.
+  for(const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "layers swapped" : "the complex's order");
+    SplitWedge s;
+    ElasticWedge6& parent = s.elements[s.parent];
+    if(swapped) {
+      std::reverse(parent.vertices, parent.vertices + 6);
+      std::reverse(parent.restPos, parent.restPos + 6);
+      std::reverse(parent.origPos, parent.origPos + 6);
+    }
+    const double parentVolume = fem::referenceVolume(parent);
+    EXPECT_NEAR(std::fabs(parentVolume), 4, 1e-14);  // the half unit cube, doubled
+    EXPECT_EQ(parentVolume > 0, swapped);
+    // Stored so, the solver would refuse it.
+    EXPECT_EQ(fem::referenceShapeProblem(parent),
+              swapped ? QString()
+                      : "mirrored reference shape: the wedge's volume is negative (set the reference configuration "
+                        "again)");
+    ElasticWedge6::Subdivide hook;
+    hook.indexAttr = &s.m.indexAttr;
+    hook.elementAttr = &s.elements;
+    StderrCapture err;
+    hook.splitCellUpdate(3, s.m.cs, s.ss);
+    EXPECT_EQ(err.text(), "");
+    ASSERT_EQ(s.elements.count(s.parent), 0u);
+    const auto& v = s.m.vertices;
+    const ElasticWedge6 &P = s.elements[s.ss.childP], &N = s.elements[s.ss.childN];
+    std::vector<CCIndex> expectP = {v[1], v[6], v[0], v[5], v[7], v[4]}, expectN = {v[6], v[2], v[0], v[5], v[3], v[7]};
+    if(swapped) {
+      std::reverse(expectP.begin(), expectP.end());
+      std::reverse(expectN.begin(), expectN.end());
+    }
+    EXPECT_EQ(std::vector<CCIndex>(P.vertices, P.vertices + 6), expectP);
+    EXPECT_EQ(std::vector<CCIndex>(N.vertices, N.vertices + 6), expectN);
+    // Reference and original configurations: the parent's nodes and the midpoints of its split edges.
+    for(int i = 0; i < 6; ++i) {
+      EXPECT_LT(norm(P.restPos[i] - s.m.pos(P.vertices[i]) * 2.0), 1e-15) << i;
+      EXPECT_LT(norm(N.restPos[i] - s.m.pos(N.vertices[i]) * 2.0), 1e-15) << i;
+      EXPECT_LT(norm(P.origPos[i] - s.m.pos(P.vertices[i]) * 3.0), 1e-15) << i;
+      EXPECT_LT(norm(N.origPos[i] - s.m.pos(N.vertices[i]) * 3.0), 1e-15) << i;
+    }
+    for(const ElasticWedge6* c : {&P, &N}) {
+      // Each child holds the parent's fibre axis in space, and half its volume.
+      EXPECT_GT(norm(c->e2Dir), 0.999);
+      EXPECT_NEAR(fem::referenceVolume(*c), parentVolume / 2, 1e-14);
+    }
   }
-  // Each child holds the parent's fibre axis in space.
-  for(const ElasticWedge6* c : {&P, &N})
-    EXPECT_GT(norm(c->e2Dir), 0.999);
 }
 
 TEST(VolumeElements, AWedgeSplitFailingMidwayKeepsTheParentAndMakesNoChild)

@@ -5,6 +5,11 @@
 
 #include "VLTProcessFemSetup.h"
 
+#include "AttributeState.h"
+
+#include <functional>
+#include <type_traits>
+
 namespace vlt::test {
 namespace {
 
@@ -88,6 +93,84 @@ TEST_F(RefCfg, RefusalsChangeNoElement)
   EXPECT_TRUE(p.fem::SetRefCfg::run(*mesh, fem(), {c.volumes[0]}, "Linear Wedge", "Wedges", true));
   EXPECT_EQ(err.text(), "SetRefCfg::run: Reference configurations set for 1 volumes.\n");
   EXPECT_TRUE(records<fem::ElasticWedge6>("Wedges")[c.volumes[0]].verticesSet());
+}
+
+// Elements of type E on the cells, their reference taken as the process would, but without its checks.
+using SetElements = std::function<void(Mesh&, const CCStructure&, const std::vector<CCIndex>&)>;
+template <typename E> SetElements setWithoutChecks()
+{
+  return [](Mesh& mesh, const CCStructure& cs, const std::vector<CCIndex>& cells) {
+    auto& elements = mesh.attributes.attrMap<CCIndex, E>("Elements", true);
+    for(CCIndex c : cells) {
+      E& e = elements[c];
+      EXPECT_TRUE(e.setVertices(cs, mesh.indexAttr(), c));
+      EXPECT_TRUE(e.setRefCfgToCurrent(mesh.indexAttr(), true));
+      if constexpr(std::is_same_v<E, fem::ElasticTriangle3>)
+        e.thickness = 1;
+    }
+  };
+}
+
+TEST_F(RefCfg, DegenerateElementsAreNamedWhenTheReferenceIsSetAndWhenTheRunStarts)
+{
+  struct Case {
+    const char* name;
+    const char* type;
+    std::function<std::vector<CCIndex>()> build;  // the cells of the elements, the degenerate one first
+    SetElements setDirectly;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"zero-area triangle", "Linear Triangle",
+       [&] {
+         // (0, 1, 2) on a line, beside the good (0, 2, 3).
+         const std::vector<CCIndex> v = fresh(4), f = fresh(2);
+         CCStructure& cs = mesh->ccStructure("FEM");
+         cs = CCStructure(2);
+         EXPECT_TRUE(ccFromTriangles(cs, v, f, {{0, 1, 2}, {0, 2, 3}}));
+         const Point3d pos[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}};
+         for(std::size_t i = 0; i < v.size(); ++i)
+           mesh->indexAttr()[v[i]].pos = pos[i];
+         mesh->setCCName("FEM");
+         return f;
+       },
+       setWithoutChecks<fem::ElasticTriangle3>(), "degenerate reference shape: the triangle has zero area"},
+      {"zero-volume tetrahedron", "Linear Tetra",
+       [&] {
+         const Cells3 c = twoTetrahedra();
+         mesh->indexAttr()[c.vertices[3]].pos = Point3d(0.3, 0.3, 0);  // A's apex onto its base
+         return c.volumes;
+       },
+       setWithoutChecks<fem::ElasticTetra4>(), "degenerate reference shape: the tetrahedron has zero volume"},
+      {"zero-thickness wedge layer", "Linear Wedge",
+       [&] { return prism({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0).volumes; }, setWithoutChecks<fem::ElasticWedge6>(),
+       "degenerate reference shape: the wedge has zero volume (a layer of zero thickness or a flat triangle)"},
+  };
+  auto& p = process();
+  p.setParm("Element Attribute", "Elements");
+  elementDerivs->setParm("Element Attribute", "Elements");
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    const std::vector<CCIndex> cells = k.build();
+    const std::string element = QString(" %1 of %2 elements cannot be solved; element %3: ")
+                                    .arg(1)
+                                    .arg(cells.size())
+                                    .arg(QString::fromStdString(to_string(cells.front())))
+                                    .toStdString();
+    p.setParm("Element Type", k.type);
+    const AttributeState before = attributeState(mesh->attributes);
+    EXPECT_EQ(thrownText([&] { p.run(); }), refCfg + std::string("::run") + element + k.why);
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+
+    // Set without the process, the same element stops the run before its first step.
+    k.setDirectly(*mesh, fem(), cells);
+    elementDerivs->setParm("Element Type", k.type);
+    StderrCapture err;
+    EXPECT_EQ(thrownText([&] { solver->initialize(nullptr); }),
+              "Model/FEM Test/Element Derivs::initDerivs" + element + k.why);
+    EXPECT_EQ(err.text().find("diverged"), std::string::npos) << err.text();
+  }
 }
 
 TEST_F(RefCfg, DirectionKindsAndFailures)
