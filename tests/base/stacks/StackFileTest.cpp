@@ -579,7 +579,7 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
 
 // Floating-point voxels that are all whole numbers of 0..65535, such as labels, open as those
 // numbers, from a TIFF of floats or of doubles and from an INR volume. Labels beyond 65535 are
-// mapped, and the status line tells how many of them had to share a level with another.
+// mapped, and the status line tells how many levels hold more than one of them.
 TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
 {
   const unsigned w = 4, h = 3, d = 2;
@@ -604,7 +604,7 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
     ++perLevel[std::lround((label - 1) * 65535.0 / (count - 1))];
   int shared = 0;
   for(const auto& level : perLevel)
-    shared += level.second > 1 ? level.second : 0;
+    shared += level.second > 1;
 
   const struct {
     const char* file;
@@ -615,7 +615,7 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
     {"labels64.tif", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
     {"labels.inr", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
     {"many.tif", true,
-     QString(", float voxels 1 to 70000 mapped onto 0 to 65535 (%1 distinct values share a level with another)")
+     QString(", float voxels 1 to 70000 mapped onto 0 to 65535 (%1 levels that hold more than one value)")
        .arg(shared)},
   };
   for(const auto& f : files) {
