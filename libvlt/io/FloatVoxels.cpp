@@ -148,6 +148,9 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   // Whole numbers that voxels hold (labels, counts) are kept as they are.
   mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
   mapping.mapped = !mapping.wholeNumbers;
+  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
+  if(mapping.mapped && fractional == 0 && low > 0.0)
+    mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
   // Each chunk maps its voxels and, when mapped, notes per level which values it met.

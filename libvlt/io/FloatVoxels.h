@@ -17,7 +17,8 @@ struct FloatMapping {
   // The lowest and the highest finite value.
   double low = 0.0;
   double high = 0.0;
-  // The level of low.
+  // The level of low: 1 for mapped whole numbers above 0 (labels without a background), so that
+  // the lowest does not read as background; else 0.
   ushort lowLevel = 0;
   std::size_t nonFinite = 0;
   // Mapped: the levels that hold more than one distinct finite value.

@@ -1,6 +1,6 @@
 // Floating-point voxels put into 16-bit voxels: whole numbers 0..65535 are kept, other volumes
-// run linearly over their finite range, and the levels that then hold more than one value are
-// counted.
+// run linearly over their finite range (labels without a background from level 1), and the levels
+// that then hold more than one value are counted.
 
 #include "ThreadCount.h"
 
@@ -44,6 +44,9 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     {{-1, 3}, {0, 65535}, true, 0, "float voxels -1 to 3 mapped onto 0 to 65535"},
     {{0.1, 1.234567, 0.1}, {0, 65535, 0}, true, 0, "float voxels 0.1 to 1.234567 mapped onto 0 to 65535"},
     {{2.5, 2.5}, {0, 0}, true, 0, "float voxels 2.5 to 2.5 mapped onto 0 to 65535"},
+    // Labels beyond 65535 without a background: the lowest stays apart from 0, which NaN takes.
+    {{1, 3, 131073, notANumber}, {1, 2, 65535, 0}, true, 0,
+     "float voxels 1 to 131073 mapped onto 1 to 65535 (1 not finite)"},
     {{2, 65538.5}, {0, 65535}, true, 0, "float voxels 2 to 65538.5 mapped onto 0 to 65535"},
     // 0 and 1e-9 land on level 0, 0.5 twice is one value, and so are 0 and -0.
     {{0, 1e-9, 0.5, 0.5, 1, notANumber}, {0, 0, 32768, 32768, 65535, 0}, true, 1,
