@@ -1,7 +1,11 @@
 // Stack files: reading a 512 x 512 x 256 16-bit TIFF beside tifffile reading the same file, and
 // the own format's save and open beside a plain write and read of the same bytes. The references
-// run first; "x_tifffile" and "x_plain" are our mean time over theirs, same run.
+// run first; "x_tifffile" and "x_plain" are our mean time over theirs, same run. Opening a TIFF of
+// float32 noise (nearly every voxel its own value, mapped onto 16 bits) beside one of whole numbers
+// of the same size (kept as they are): "x_whole" and "peak_x_whole" are the noise file's mean time
+// and peak memory over the whole-number file's.
 
+#include "PeakMemory.h"
 #include "PeerTime.h"
 #include "StackProcessSystem.hpp"
 
@@ -17,13 +21,17 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace vlt;
 
@@ -190,5 +198,85 @@ void BM_VltsOpen(benchmark::State& state)
     state.counters["x_plain"] = seconds / double(state.iterations()) / plainReadSeconds;
 }
 BENCHMARK(BM_VltsOpen)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A float32 TIFF of w x h x d voxels, one strip per page: noise of 24 bits in 0..1 or whole
+// numbers 0..65535.
+QString floatTiff(unsigned w, unsigned h, unsigned d, bool whole)
+{
+  const QString file =
+    data().folder.filePath(QString("float-%1x%2x%3-%4.tif").arg(w).arg(h).arg(d).arg(whole ? "whole" : "noise"));
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
+  TIFF* const t = owner.get();
+  if(!t)
+    return QString();
+  std::vector<float> page(size_t(w) * h);
+  unsigned noise = 2463534242u;
+  for(unsigned z = 0; z < d; ++z) {
+    for(float& v : page) {
+      noise = noise * 1664525u + 1013904223u;
+      v = whole ? float(noise >> 16) : float(noise >> 8) / float(1 << 24);
+    }
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(32));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_IEEEFP));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    const tmsize_t bytes = tmsize_t(page.size() * sizeof(float));
+    if(TIFFWriteEncodedStrip(t, 0, page.data(), bytes) != bytes || !TIFFWriteDirectory(t))
+      return QString();
+  }
+  return file;
+}
+
+// The whole-number file's mean seconds and peak bytes per size (width).
+std::map<int64_t, std::pair<double, double>> wholeOpen;
+
+// Each open reads into a new stack, so the peak is that of one open and of the store it leaves.
+// Arguments: width and height, whole numbers (1) or noise (0); 256 pages.
+void BM_FloatTiffOpen(benchmark::State& state)
+{
+  const unsigned side = unsigned(state.range(0)), depth = 256;
+  const bool whole = state.range(1) != 0;
+  const QString file = floatTiff(side, side, depth, whole);
+  if(file.isEmpty()) {
+    state.SkipWithError("cannot write the float TIFF");
+    return;
+  }
+  StackOpen open(data().setup);
+  double seconds = 0.0;
+  std::int64_t peak = 0;
+  for(auto _ : state) {
+    Stack into("Into");
+    const std::int64_t start = benchmem::startPeak();
+    const auto t0 = std::chrono::steady_clock::now();
+    if(!open.run(into, *into.getStore("Main"), file))
+      state.SkipWithError("open failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    peak = std::max(peak, benchmem::peakSince(start));
+  }
+  QFile::remove(file);
+  const double mean = seconds / double(state.iterations());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(side) * side * depth * 4);
+  state.SetLabel(whole ? "whole numbers" : "noise");
+  state.counters["peak_MB"] = double(peak) / 1e6;
+  if(whole)
+    wholeOpen[state.range(0)] = {mean, double(peak)};
+  else if(wholeOpen.count(state.range(0))) {
+    const auto& [wholeSeconds, wholePeak] = wholeOpen[state.range(0)];
+    state.counters["x_whole"] = mean / wholeSeconds;
+    state.counters["peak_x_whole"] = double(peak) / wholePeak;
+  }
+}
+BENCHMARK(BM_FloatTiffOpen)
+  ->Args({256, 1})
+  ->Args({256, 0})
+  ->Args({512, 1})
+  ->Args({512, 0})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(5);
 
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -16,93 +17,107 @@ namespace {
 
 const std::size_t levelCount = 65536;
 
-// Voxel steps per unit of value. The span is taken in long double: high - low of two large
-// doubles of opposite sign overflows.
-long double voxelScale(double low, double high)
+// Voxel steps per unit of value from the level of low to 65535. The span is taken in long double:
+// high - low of two large doubles of opposite sign overflows.
+long double voxelScale(double low, double high, ushort lowLevel)
 {
   const long double span = (long double)high - (long double)low;
-  return span > 0 ? 65535.0L / span : 0.0L;
+  return span > 0 ? (65535.0L - lowLevel) / span : 0.0L;
 }
 
-// The distinct finite values that share their level with another. Each of a few chunks of the
-// volume keeps the first value it met per level and whether another one followed; only the
-// values of the levels found holding two are then gathered, by level, and sorted.
-template <typename F> std::size_t countSharedValues(const F* values, const ushort* levels, std::int64_t n)
-{
-  const int chunks = loopThreads(std::size_t(n), levelCount);
-  const auto begin = [&](int c) { return std::int64_t(c) * n / chunks; };
-  enum : char { Unseen, One, Two };
-  const std::size_t chunkCount = std::size_t(chunks);
-  std::vector<std::vector<F>> firsts(chunkCount, std::vector<F>(levelCount));
-  std::vector<std::vector<char>> states(chunkCount, std::vector<char>(levelCount, Unseen));
-  std::vector<std::vector<std::size_t>> counts(chunkCount, std::vector<std::size_t>(levelCount, 0));
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    F* first = firsts[size_t(c)].data();
-    char* state = states[size_t(c)].data();
-    std::size_t* count = counts[size_t(c)].data();
-    for(std::int64_t i = begin(c); i < begin(c + 1); ++i) {
-      const F v = values[i];
-      if(!std::isfinite(v))
-        continue;
-      const ushort l = levels[i];
-      ++count[l];
-      if(state[l] == Unseen) {
-        first[l] = v;
-        state[l] = One;
-      } else if(state[l] == One && first[l] != v)
-        state[l] = Two;
-    }
+// The level of a finite value of low..high: its place on the scale, rounded in long double. Double
+// finds the same level several times faster but for places within a hair of a rounding tie, where
+// the two may round apart; those take long double, and so do all values of spans beyond double's
+// range or so narrow that their differences lose precision.
+class LevelScale {
+public:
+  LevelScale(double low, double high, ushort lowLevel)
+    : _low(low), _scale(voxelScale(low, high, lowLevel)), _offset(lowLevel), _fastScale(double(_scale)),
+      _fastOffset(lowLevel + 0.5)
+  {
+    const double span = high - low;
+    _fast = std::isfinite(span) && std::isfinite(_fastScale) && (span == 0.0 || span > 1e-280);
   }
-  std::vector<char> shared(levelCount, 0);
-  bool any = false;
-  for(std::size_t l = 0; l < levelCount; ++l) {
-    const F* seen = nullptr;
-    for(int c = 0; c < chunks && !shared[l]; ++c) {
-      const char state = states[size_t(c)][l];
-      if(state == Two || (state == One && seen && *seen != firsts[size_t(c)][l]))
-        shared[l] = 1;
-      else if(state == One)
-        seen = &firsts[size_t(c)][l];
-    }
-    any = any || shared[l];
-  }
-  firsts.clear();
-  states.clear();
-  if(!any)
-    return 0;
 
-  // Each chunk's place per shared level in one buffer grouped by level.
-  std::vector<std::size_t> start(levelCount + 1, 0);
+  ushort operator()(double v) const
+  {
+    if(!_fast)
+      return exact(v);
+    // v >= low: t >= 0.5, so the cast is the floor.
+    const double t = _fastOffset + (v - _low) * _fastScale;
+    const double whole = double(std::int64_t(t));
+    const double past = t - whole;
+    if(past < 1e-9 || past > 1.0 - 1e-9)
+      return exact(v);
+    return ushort(std::min(whole, 65535.0));
+  }
+
+private:
+  ushort exact(double v) const
+  {
+    const long double scaled = _offset + ((long double)v - _low) * _scale;
+    return ushort(std::min(65535.0L, std::max(0.0L, std::round(scaled))));
+  }
+
+  double _low;
+  long double _scale, _offset;
+  double _fastScale, _fastOffset;
+  bool _fast = false;
+};
+
+// The bits of a finite value, 0 and -0 alike, to tell values apart per level.
+template <typename F> struct ValueBits;
+template <> struct ValueBits<float> {
+  using Type = std::uint32_t;
+};
+template <> struct ValueBits<double> {
+  using Type = std::uint64_t;
+};
+template <typename F> typename ValueBits<F>::Type bitsOf(F v)
+{
+  typename ValueBits<F>::Type bits;
+  const F value = v == F(0) ? F(0) : v;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Per level the first value met, or one of two NaN patterns (no finite value has them): no value
+// yet, or more than one. It does not grow with the voxels.
+template <typename F> struct LevelValues {
+  using Bits = typename ValueBits<F>::Type;
+  static constexpr Bits none = ~Bits(0), several = ~Bits(1);
+  std::vector<Bits> first = std::vector<Bits>(levelCount, none);
+
+  void add(ushort level, F v)
+  {
+    Bits& seen = first[level];
+    const Bits bits = bitsOf(v);
+    if(seen != bits)
+      seen = seen == none ? bits : several;
+  }
+};
+
+// The levels that hold more than one value, over the records of all chunks.
+template <typename F> std::size_t sharedLevels(const std::vector<LevelValues<F>>& chunks)
+{
+  using Bits = typename LevelValues<F>::Bits;
+  std::size_t shared = 0;
   for(std::size_t l = 0; l < levelCount; ++l) {
-    std::size_t at = start[l];
-    for(int c = 0; c < chunks; ++c) {
-      const std::size_t k = shared[l] ? counts[size_t(c)][l] : 0;
-      counts[size_t(c)][l] = at;
-      at += k;
+    Bits seen = LevelValues<F>::none;
+    for(const LevelValues<F>& chunk : chunks) {
+      const Bits bits = chunk.first[l];
+      if(bits == LevelValues<F>::none)
+        continue;
+      if(seen == LevelValues<F>::none)
+        seen = bits;
+      if(bits != seen || bits == LevelValues<F>::several) {
+        seen = LevelValues<F>::several;
+        break;
+      }
     }
-    start[l + 1] = at;
+    shared += seen == LevelValues<F>::several;
   }
-  std::vector<F> gathered(start[levelCount]);
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    std::size_t* at = counts[size_t(c)].data();
-    for(std::int64_t i = begin(c); i < begin(c + 1); ++i)
-      if(std::isfinite(values[i]) && shared[levels[i]])
-        gathered[at[levels[i]]++] = values[i];
-  }
-  std::size_t distinct = 0;
-  const std::int64_t levelsTotal = std::int64_t(levelCount);
-#pragma omp parallel for num_threads(chunks) schedule(dynamic, 256) reduction(+ : distinct)
-  for(std::int64_t l = 0; l < levelsTotal; ++l) {
-    if(!shared[size_t(l)])
-      continue;
-    const auto first = gathered.begin() + std::ptrdiff_t(start[size_t(l)]);
-    const auto last = gathered.begin() + std::ptrdiff_t(start[size_t(l) + 1]);
-    std::sort(first, last);
-    distinct += std::size_t(std::unique(first, last) - first);
-  }
-  return distinct;
+  return shared;
 }
 
 template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
@@ -125,28 +140,44 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   mapping.nonFinite = nonFinite;
   if(!(low <= high))
     low = high = 0.0;
+  // -0 as 0, whichever of the two the threads met first.
+  low += 0.0;
+  high += 0.0;
   mapping.low = low;
   mapping.high = high;
   // Whole numbers that voxels hold (labels, counts) are kept as they are.
   mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
   mapping.mapped = !mapping.wholeNumbers;
-  const long double scale = voxelScale(low, high);
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) if(n > 65536)
-  for(std::int64_t i = 0; i < n; ++i) {
-    const double v = double(values[i]);
-    if(std::isnan(v))
-      out[i] = 0;
-    else if(std::isinf(v))
-      out[i] = v > 0 ? 65535 : 0;
-    else if(mapping.wholeNumbers)
-      out[i] = ushort(v);
-    else {
-      const long double scaled = ((long double)v - low) * scale;
-      out[i] = ushort(std::min(65535.0L, std::max(0.0L, std::round(scaled))));
+  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
+  if(mapping.mapped && fractional == 0 && low > 0.0)
+    mapping.lowLevel = 1;
+  const LevelScale levelOf(low, high, mapping.lowLevel);
+
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met.
+  const int chunks = loopThreads(count, levelCount);
+  std::vector<LevelValues<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+  for(int c = 0; c < chunks; ++c) {
+    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+    LevelValues<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
+      const F f = values[i];
+      const double v = double(f);
+      if(std::isnan(v))
+        out[i] = 0;
+      else if(std::isinf(v))
+        out[i] = v > 0 ? 65535 : 0;
+      else if(!record)  // whole numbers
+        out[i] = ushort(v);
+      else {
+        const ushort level = levelOf(v);
+        out[i] = level;
+        record->add(level, f);
+      }
     }
   }
   if(mapping.mapped)
-    mapping.sharedValues = countSharedValues(values, out, n);
+    mapping.sharedLevels = sharedLevels(levelValues);
   return mapping;
 }
 
@@ -158,9 +189,11 @@ QString FloatMapping::text() const
   QString text;
   QStringList notes;
   if(mapped) {
-    text = QString("float voxels %1 to %2 mapped onto 0 to 65535").arg(number(low), number(high));
-    if(sharedValues > 0)
-      notes << QString("%1 distinct values share a level with another").arg(qulonglong(sharedValues));
+    text = QString("float voxels %1 to %2 mapped onto %3 to 65535").arg(number(low), number(high)).arg(lowLevel);
+    if(sharedLevels == 1)
+      notes << "1 level that holds more than one value";
+    else if(sharedLevels > 1)
+      notes << QString("%1 levels that hold more than one value").arg(qulonglong(sharedLevels));
   } else if(wholeNumbers)
     text = QString("float voxels of whole numbers %1 to %2 kept as they are").arg(number(low), number(high));
   else
@@ -176,10 +209,10 @@ double FloatMapping::voxelPosition(double value) const
 {
   if(!mapped)
     return value;
-  const long double scale = voxelScale(low, high);
+  const long double scale = voxelScale(low, high, lowLevel);
   if(scale == 0.0L)
-    return value == low ? 0.0 : value < low ? -HUGE_VAL : HUGE_VAL;
-  return double(((long double)value - low) * scale);
+    return value == low ? double(lowLevel) : value < low ? -HUGE_VAL : HUGE_VAL;
+  return double(lowLevel + ((long double)value - low) * scale);
 }
 
 double FloatMapping::value(double voxel) const
@@ -187,11 +220,12 @@ double FloatMapping::value(double voxel) const
   if(!mapped)
     return voxel;
   // The ends exactly, whatever the rounding in between.
-  if(voxel <= 0)
+  if(voxel <= lowLevel)
     return low;
   if(voxel >= 65535)
     return high;
-  return double((long double)low + (long double)voxel * ((long double)high - (long double)low) / 65535.0L);
+  return double((long double)low
+                + ((long double)voxel - lowLevel) * ((long double)high - (long double)low) / (65535.0L - lowLevel));
 }
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)

@@ -579,7 +579,8 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
 
 // Floating-point voxels that are all whole numbers of 0..65535, such as labels, open as those
 // numbers, from a TIFF of floats or of doubles and from an INR volume. Labels beyond 65535 are
-// mapped, and the status line tells how many of them had to share a level with another.
+// mapped (from level 1, as there is no background of 0), and the status line tells how many
+// levels hold more than one of them.
 TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
 {
   const unsigned w = 4, h = 3, d = 2;
@@ -601,10 +602,10 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
   writeTiff("many.tif", 400, 350, 1, many, SAMPLEFORMAT_IEEEFP);
   std::map<long, int> perLevel;
   for(unsigned label = 1; label <= count; ++label)
-    ++perLevel[std::lround((label - 1) * 65535.0 / (count - 1))];
+    ++perLevel[std::lround(1 + (label - 1) * 65534.0 / (count - 1))];
   int shared = 0;
   for(const auto& level : perLevel)
-    shared += level.second > 1 ? level.second : 0;
+    shared += level.second > 1;
 
   const struct {
     const char* file;
@@ -615,7 +616,7 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
     {"labels64.tif", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
     {"labels.inr", false, ", float voxels of whole numbers 0 to 8 kept as they are"},
     {"many.tif", true,
-     QString(", float voxels 1 to 70000 mapped onto 0 to 65535 (%1 distinct values share a level with another)")
+     QString(", float voxels 1 to 70000 mapped onto 1 to 65535 (%1 levels that hold more than one value)")
        .arg(shared)},
   };
   for(const auto& f : files) {
@@ -630,6 +631,37 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
     EXPECT_EQ(store.floatMapping().mapped, f.mapped);
     EXPECT_TRUE(f.mapped || store.data() == expected);
     EXPECT_TRUE(status.endsWith(f.status)) << status.toStdString();
+  }
+}
+
+// Float labels beyond 65535 without a voxel of 0 keep their lowest label apart from the
+// background: labels 1, 3 and 131073, a slice each, open as three labels from a TIFF and an INR.
+TEST_F(StackFileTest, FloatLabelsWithoutBackgroundKeepTheLowestLabel)
+{
+  const unsigned w = 20, h = 20;
+  std::vector<float> labels;
+  for(float label : {1.0f, 3.0f, 131073.0f})
+    labels.insert(labels.end(), w * h, label);
+  writeTiff("labels.tif", w, h, 3, labels, SAMPLEFORMAT_IEEEFP);
+  writeFloatInr("labels.inr", w, h, 3, labels);
+  for(const char* file : {"labels.tif", "labels.inr"}) {
+    SCOPED_TRACE(file);
+    Stack stack("S");
+    Store& store = *stack.getStore("Main");
+    QString status;
+    Information::init([&status](const QString& text, bool) { status = text; });
+    const Opened o = openFile(open, stack, store, file);
+    Information::init(nullptr);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(status.endsWith(", float voxels 1 to 131073 mapped onto 1 to 65535")) << status.toStdString();
+    const HostVector<ushort>& v = store.data();
+    ASSERT_EQ(v.size(), labels.size());
+    std::map<ushort, std::size_t> voxels;
+    for(ushort level : v)
+      ++voxels[level];
+    EXPECT_EQ(voxels, (std::map<ushort, std::size_t>{{1, w * h}, {2, w * h}, {65535, w * h}}));
+    EXPECT_EQ(store.floatMapping().value(1), 1.0);
+    EXPECT_EQ(store.floatMapping().value(65535), 131073.0);
   }
 }
 

@@ -1,5 +1,6 @@
 // Floating-point voxels put into 16-bit voxels: whole numbers 0..65535 are kept, other volumes
-// run linearly over their finite range, and the values that then share a level are counted.
+// run linearly over their finite range (labels without a background from level 1), and the levels
+// that then hold more than one value are counted.
 
 #include "ThreadCount.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +44,16 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     {{-1, 3}, {0, 65535}, true, 0, "float voxels -1 to 3 mapped onto 0 to 65535"},
     {{0.1, 1.234567, 0.1}, {0, 65535, 0}, true, 0, "float voxels 0.1 to 1.234567 mapped onto 0 to 65535"},
     {{2.5, 2.5}, {0, 0}, true, 0, "float voxels 2.5 to 2.5 mapped onto 0 to 65535"},
-    // 0 and 1e-9 land on level 0, 0.5 twice is one value.
-    {{0, 1e-9, 0.5, 0.5, 1, notANumber}, {0, 0, 32768, 32768, 65535, 0}, true, 2,
-     "float voxels 0 to 1 mapped onto 0 to 65535 (2 distinct values share a level with another, 1 not finite)"},
+    // Labels beyond 65535 without a background: the lowest stays apart from 0, which NaN takes.
+    {{1, 3, 131073, notANumber}, {1, 2, 65535, 0}, true, 0,
+     "float voxels 1 to 131073 mapped onto 1 to 65535 (1 not finite)"},
+    {{2, 65538.5}, {0, 65535}, true, 0, "float voxels 2 to 65538.5 mapped onto 0 to 65535"},
+    // 0 and 1e-9 land on level 0, 0.5 twice is one value, and so are 0 and -0.
+    {{0, 1e-9, 0.5, 0.5, 1, notANumber}, {0, 0, 32768, 32768, 65535, 0}, true, 1,
+     "float voxels 0 to 1 mapped onto 0 to 65535 (1 level that holds more than one value, 1 not finite)"},
+    {{-0.0, 0, 1.5}, {0, 0, 65535}, true, 0, "float voxels 0 to 1.5 mapped onto 0 to 65535"},
+    {{0, 1e-9, 2e-9, 1.5, 1.5 + 1e-9}, {0, 0, 0, 65535, 65535}, true, 2,
+     "float voxels 0 to 1.5 mapped onto 0 to 65535 (2 levels that hold more than one value)"},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -55,9 +62,17 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     EXPECT_EQ(voxels, c.voxels);
     EXPECT_EQ(m.mapped, c.mapped);
     EXPECT_EQ(m.wholeNumbers, !c.mapped);
-    EXPECT_EQ(m.sharedValues, c.shared);
+    EXPECT_EQ(m.sharedLevels, c.shared);
     EXPECT_EQ(m.text().toStdString(), c.text);
-    // Floats take the same way.
+    // The scale the thresholds use is the one the voxels were made with.
+    for(std::size_t i = 0; i < c.values.size(); ++i)
+      if(std::isfinite(c.values[i])) {
+        EXPECT_EQ(std::lround(m.voxelPosition(c.values[i])), c.voxels[i]) << c.values[i];
+        EXPECT_NEAR(m.value(c.voxels[i]), c.values[i], (m.high - m.low) / 65535.0) << c.values[i];
+      }
+    // Floats take the same way, but for the values a float cannot tell apart.
+    if(c.shared > 1)
+      continue;
     const std::vector<float> singles(c.values.begin(), c.values.end());
     std::vector<ushort> fromSingles(singles.size());
     EXPECT_EQ(mapFloatVoxels(singles.data(), singles.size(), fromSingles.data()).text().toStdString(), c.text);
@@ -65,26 +80,63 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
   }
 }
 
-// A volume large enough to be split among threads: each value twice, far apart, so that threads
-// see the same values. The count is that of the values met level by level, on any thread count.
-TEST(FloatVoxels, SharedValuesAreCountedAcrossThreads)
+// A volume large enough to be split among threads: the even steps first, then the odd ones, then
+// all again, so that the two values of a level are mostly met by different threads and each value
+// by several. The count is that of the levels holding more than one value, on any thread count.
+TEST(FloatVoxels, SharedLevelsAreCountedAcrossThreads)
 {
-  const unsigned distinct = 140000;
-  std::vector<float> values(2 * distinct);
-  for(std::size_t i = 0; i < values.size(); ++i)
-    values[i] = 0.25f * float(i % distinct);
-  std::map<long, std::set<float>> byLevel;
-  for(unsigned k = 0; k < distinct; ++k)
-    byLevel[std::lround(double(k) * 65535.0 / double(distinct - 1))].insert(0.25f * float(k));
+  const unsigned steps = 100000;
+  std::vector<float> values;
+  for(unsigned from : {0u, 1u})
+    for(unsigned k = from; k < steps; k += 2)
+      values.push_back(0.25f * float(k));
+  for(unsigned k = 0; k < steps; ++k)
+    values.push_back(0.25f * float(k));
+  std::map<long, int> perLevel;
+  for(unsigned k = 0; k < steps; ++k)
+    ++perLevel[std::lround(double(k) * 65535.0 / double(steps - 1))];
   std::size_t shared = 0;
-  for(const auto& level : byLevel)
-    shared += level.second.size() > 1 ? level.second.size() : 0;
+  for(const auto& level : perLevel)
+    shared += level.second > 1;
   ASSERT_GT(shared, 0u);
+  ASSERT_LT(shared, perLevel.size());
   for(int threads : {1, 0}) {
     SCOPED_TRACE(threads);
     withThreads(threads, [&] {
       std::vector<ushort> voxels(values.size());
-      EXPECT_EQ(mapFloatVoxels(values.data(), values.size(), voxels.data()).sharedValues, shared);
+      EXPECT_EQ(mapFloatVoxels(values.data(), values.size(), voxels.data()).sharedLevels, shared);
     });
+  }
+}
+
+// Every level is the one the value's place on the scale rounds to in long double, ties away from
+// 0, whatever way the mapping takes: values at and beside rounding ties, across spans from
+// narrow to the whole range of doubles.
+TEST(FloatVoxels, LevelsAreTheRoundedPlacesOnTheScale)
+{
+  const double most = std::numeric_limits<double>::max();
+  const struct {
+    double low, high;
+  } spans[] = {{0, 1}, {-3, 2}, {0, 131070}, {1, 131073}, {1e-5, 1e-5 + 1e-9}, {-most, most}, {0, 1e-300}};
+  for(const auto& span : spans) {
+    SCOPED_TRACE(span.high);
+    std::vector<double> values{span.low, span.high};
+    const long double width = (long double)span.high - span.low;
+    unsigned noise = 12345;
+    for(unsigned k = 0; k < 65535; ++k) {
+      // The tie after level k, and the doubles on either side of it.
+      const double tie = double(span.low + (k + 0.5L) * width / 65535.0L);
+      values.insert(values.end(), {std::nextafter(tie, -most), tie, std::nextafter(tie, most)});
+      noise = noise * 1664525u + 1013904223u;
+      values.push_back(double(span.low + width * (noise / 4294967296.0L)));
+    }
+    std::vector<ushort> voxels(values.size());
+    const FloatMapping m = mapFloatVoxels(values.data(), values.size(), voxels.data());
+    ASSERT_TRUE(m.mapped);
+    const long double scale = (65535.0L - m.lowLevel) / width;
+    for(std::size_t i = 0; i < values.size(); ++i) {
+      const long double place = m.lowLevel + ((long double)values[i] - span.low) * scale;
+      ASSERT_EQ(voxels[i], std::min(65535L, std::max(0L, std::lround(place)))) << i << ": " << values[i];
+    }
   }
 }
