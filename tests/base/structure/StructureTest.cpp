@@ -825,7 +825,7 @@ TEST_F(Structure, DeletingACapAfterAnEditLeavesAHoleWithItsBorderThatSurvivesASa
   struct Case {
     const char* edit;
     std::map<QString, QString> parms;
-    bool fewFaces; // only a few faces active, so that the edit splits them one by one
+    bool fewFaces; // a face and its neighbours active, so that the edit splits them one by one
   };
   const Case cases[] = {
     {"", {}, false},
@@ -835,6 +835,7 @@ TEST_F(Structure, DeletingACapAfterAnEditLeavesAHoleWithItsBorderThatSurvivesASa
     {"Split Edges", {{"Max Length", "0"}}, false},
     {"Split Edges", {{"Max Length", "0"}}, true},
     {"Triangulate Faces", {{"Max Area", "0.4"}, {"Split Edges", "Yes"}}, false},
+    {"Merge Faces", {}, true},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(std::string(c.edit) + (c.fewFaces ? ", few faces" : ""));
@@ -842,8 +843,10 @@ TEST_F(Structure, DeletingACapAfterAnEditLeavesAHoleWithItsBorderThatSurvivesASa
     mesh->ccStructure("Ball") = CCStructure(TriMeshStructure());
     const vlt::test::Cells ball = vlt::test::addSurface(*mesh, "Ball", vlt::test::sphere(5.0, 1));
     if(c.fewFaces)
-      for(std::size_t i = 0; i < 3; ++i)
-        ia()[ball.faces[i * 7]].selected = true;
+      for(CCIndex e : cs().bounds(ball.faces[0]))
+        for(CCIndex f : cs().cobounds(e))
+          if(f.isCell())
+            ia()[f].selected = true;
     if(*c.edit) {
       Process* p = setup.getProcess(QString("Mesh/Structure/") + c.edit);
       ASSERT_NE(p, nullptr);
