@@ -838,7 +838,7 @@ TEST_F(Structure, DeletingACapAfterAnEditLeavesAHoleWithItsBorderThatSurvivesASa
     {"Merge Faces", {}, true},
   };
   for(const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.edit) + (c.fewFaces ? ", few faces" : ""));
+    SCOPED_TRACE(std::string(*c.edit ? c.edit : "no edit") + (c.fewFaces ? ", few faces" : ""));
     mesh->reset();
     mesh->ccStructure("Ball") = CCStructure(TriMeshStructure());
     const vlt::test::Cells ball = vlt::test::addSurface(*mesh, "Ball", vlt::test::sphere(5.0, 1));
