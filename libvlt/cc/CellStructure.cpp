@@ -198,6 +198,7 @@ void CellStructure::clear()
 {
   flips.clear();
   dimMap.clear();
+  border = BorderState::Unknown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,6 +589,23 @@ std::vector<CCIndex> CellStructure::upStar(const std::vector<CCIndex>& cells, in
   return result;
 }
 
+bool CellStructure::keepsBorder()
+{
+  if(hasBorder())
+    return true;
+  if(border == BorderState::Unknown) {
+    bool closed = true;
+    if(maxDim > 0)
+      for(CCIndex b : cellsOfDimension((unsigned short)(maxDim - 1)))
+        if(topCofaces(b).size() == 1) {
+          closed = false;
+          break;
+        }
+    border = closed ? BorderState::Kept : BorderState::Missing;
+  }
+  return border == BorderState::Kept;
+}
+
 bool CellStructure::addCell(CCIndex c, OrientedSet bd, RO orientation)
 {
   auto refuse = [&](const std::string& why) {
@@ -616,7 +634,7 @@ bool CellStructure::addCell(CCIndex c, OrientedSet bd, RO orientation)
   std::string why;
   if(!planFlips(c, d, bd, Overrides(), planned, why))
     return refuse(why);
-  const bool borderMode = hasBorder() || (d == int(maxDim) && d > 0 && cellCount(maxDim) == 0);
+  const bool borderMode = keepsBorder() || (d == int(maxDim) && d > 0 && cellCount(maxDim) == 0);
   dimMap.insert(c, (unsigned short)d);
   insertFlips(planned);
   if(d == int(maxDim) && d > 0) {
@@ -639,7 +657,7 @@ bool CellStructure::deleteCell(CCIndex c)
       std::cerr << "CellStructure::deleteCell Cell " << to_string(c) << " still bounds " << to_string(u) << std::endl;
       return false;
     }
-  const bool borderMode = hasBorder();
+  const bool borderMode = keepsBorder();
   BorderWork w;
   removeFlipsOf(c, w);
   dimMap.erase(c);
@@ -663,7 +681,7 @@ bool CellStructure::deleteCells(const std::set<CCIndex>& cells)
   }
   std::stable_sort(order.begin(), order.end(),
                    [this](CCIndex a, CCIndex b) { return dimensionOf(a) > dimensionOf(b); });
-  const bool borderMode = hasBorder();
+  const bool borderMode = keepsBorder();
   BorderWork w;
   std::set<CCIndex> removed;
   for(CCIndex c : order) {
@@ -710,7 +728,7 @@ void CellStructure::reverseOrientation(CCIndex c)
     BorderWork w;
     for(CCIndex b : bounds(c))
       w.b.insert(b);
-    updateBorder(w, hasBorder());
+    updateBorder(w, keepsBorder());
   }
 }
 
@@ -821,7 +839,7 @@ bool CellStructure::splitCell(const SplitStruct& ss, OrientedSet mb)
     replan.emplace_back(V, bv);
   }
 
-  const bool borderMode = hasBorder();
+  const bool borderMode = keepsBorder();
   BorderWork w;
   removeFlipsOf(P, w);
   for(const auto& r : replan)
@@ -906,7 +924,7 @@ bool CellStructure::mergeCells(SplitStruct& ss)
   }
 
   const CellSet mBounds = bounds(M);
-  const bool borderMode = hasBorder();
+  const bool borderMode = keepsBorder();
   BorderWork w;
   for(CCIndex x : {CP, CN, M})
     removeFlipsOf(x, w);
@@ -946,6 +964,7 @@ bool CellStructure::createBorderFlips()
   for(CCIndex b : cellsOfDimension((unsigned short)(maxDim - 1)))
     w.b.insert(b);
   updateBorder(w, true);
+  border = BorderState::Kept;
   // Check that every border cell got its two flips of INFTY.
   bool ok = true;
   if(maxDim >= 2)
@@ -982,6 +1001,7 @@ bool CellStructure::appendDisjoint(const CellStructure& other)
   flips.reserve(flips.size() + other.flips.size());
   for(const Flip& f : other.flips.flipList())
     flips.append(f);
+  border = BorderState::Unknown;
   return true;
 }
 

@@ -67,15 +67,25 @@ public:
   bool splitCell(const SplitStruct& ss, OrientedSet membraneBoundary) override;
   bool mergeCells(SplitStruct& ss) override;
 
-  // Direct access for readers and builders that fill the tables themselves.
-  FlipTable& flipTable() noexcept { return flips; }
+  // Direct access for readers and builders that fill the tables themselves; what the edits knew
+  // of the border is asked anew afterwards.
+  FlipTable& flipTable() noexcept
+  {
+    border = BorderState::Unknown;
+    return flips;
+  }
   const FlipTable& flipTable() const noexcept { return flips; }
-  DimensionMapG& dimensionMap() noexcept { return dimMap; }
+  DimensionMapG& dimensionMap() noexcept
+  {
+    border = BorderState::Unknown;
+    return dimMap;
+  }
   const DimensionMapG& dimensionMap() const noexcept { return dimMap; }
   std::string& structureText() noexcept { return text; }
   const std::string& structureText() const noexcept { return text; }
 
-  // True when flips name INFTY, so that border cells are known.
+  // True when flips name INFTY, so that border cells are known. A closed complex has none and
+  // still keeps its border: edits make the flips of INFTY around the holes they open.
   bool hasBorder() const { return flips.hasFlipsOf(CCIndex::INFTY); }
   // (Re)makes the flips that join the top cells across their facets and, around the border, the
   // flips of INFTY. False when the border cannot be closed everywhere (reported on stderr).
@@ -95,6 +105,13 @@ private:
     std::set<CCIndex> j; // cells of dimension n-2 whose flips with INFTY must be remade
   };
   using Overrides = std::unordered_map<CCIndex, const OrientedSet*>;
+  // Whether edits keep the flips of INFTY, for a complex that has none.
+  enum class BorderState : unsigned char { Unknown, Kept, Missing };
+
+  // True when edits keep the border: flips name INFTY, or none do and the complex is closed (no
+  // cell of dimension n-1 lies in a single top cell). Tables filled without their border (a
+  // reader's) stay without it until createBorderFlips.
+  bool keepsBorder();
 
   // Dimension of a cell: -1 for BOTTOM, maxDim+1 for TOP, maxDim for INFTY. Throws for others.
   int dimOrPseudo(CCIndex c) const;
@@ -117,6 +134,7 @@ private:
   DimensionMapG dimMap;
   unsigned short maxDim;
   std::string text;
+  BorderState border = BorderState::Unknown;
 };
 
 } // namespace ccf

@@ -14,8 +14,11 @@
 #include "algo/UpdateGeometry.h"
 #include "base/Information.h"
 #include "cc/CCBuild.h"
+#include "cc/CCCheck.h"
 #include "cc/CCStructure.h"
+#include "cc/TriMeshStructure.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -811,6 +814,89 @@ TEST_F(Structure, AMirroredTwinHasTheInverseBoundaryAndTheLabel)
   EXPECT_EQ(ia().size(), records);
   EXPECT_EQ(cs().cellCount(2), 2u);
   EXPECT_FALSE(p.errorMessage().isEmpty());
+}
+
+// ---- Deleting after an edit ----------------------------------------------------------------
+
+// The closed surface comes as a triangle mesh, as marching cubes makes it; each edit leaves a
+// flip-table complex, in which deleting the cap must open a hole with its border.
+TEST_F(Structure, DeletingACapAfterAnEditLeavesAHoleWithItsBorderThatSurvivesASave)
+{
+  struct Case {
+    const char* edit;
+    std::map<QString, QString> parms;
+    bool fewFaces; // a face and its neighbours active, so that the edit splits them one by one
+  };
+  const Case cases[] = {
+    {"", {}, false},
+    {"Subdivide Triangles", {{"Copy to Faces", "No"}}, false},
+    {"Subdivide Triangles", {{"Copy to Faces", "No"}}, true},
+    {"Subdivide Bisect Triangle", {}, true},
+    {"Split Edges", {{"Max Length", "0"}}, false},
+    {"Split Edges", {{"Max Length", "0"}}, true},
+    {"Triangulate Faces", {{"Max Area", "0.4"}, {"Split Edges", "Yes"}}, false},
+    {"Merge Faces", {}, true},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(std::string(*c.edit ? c.edit : "no edit") + (c.fewFaces ? ", few faces" : ""));
+    mesh->reset();
+    mesh->ccStructure("Ball") = CCStructure(TriMeshStructure());
+    const vlt::test::Cells ball = vlt::test::addSurface(*mesh, "Ball", vlt::test::sphere(5.0, 1));
+    if(c.fewFaces)
+      for(CCIndex e : cs().bounds(ball.faces[0]))
+        for(CCIndex f : cs().cobounds(e))
+          if(f.isCell())
+            ia()[f].selected = true;
+    if(*c.edit) {
+      Process* p = setup.getProcess(QString("Mesh/Structure/") + c.edit);
+      ASSERT_NE(p, nullptr);
+      p->setParms(p->parmDefaults());
+      for(const auto& parm : c.parms)
+        p->setParm(parm.first, parm.second);
+      ASSERT_TRUE(p->run());
+      EXPECT_EQ(cs().csType(), "CCF");
+    }
+    ASSERT_TRUE(verifyCCStructure(cs(), ia(), true));
+
+    // The faces above z = 1 go, with the cells only they held.
+    for(unsigned short d = 0; d <= 2; ++d)
+      for(CCIndex x : cs().cellsOfDimension(d))
+        ia()[x].selected = d == 2 && ia()[x].pos.z() > 1.0;
+    Process* remove = setup.getProcess("Mesh/System/Delete Selection");
+    ASSERT_NE(remove, nullptr);
+    remove->setParms(remove->parmDefaults());
+    ASSERT_TRUE(remove->run());
+    EXPECT_TRUE(verifyCCStructure(cs(), ia(), true));
+    cctest::checkInvariants(cs(), "cap deleted");
+    EXPECT_EQ(cctest::eulerCharacteristic(cs()), 1);
+    const int border = cctest::borderCount(cs());
+    EXPECT_GT(border, 0);
+
+    // One loop around the hole: as many border vertices as border edges.
+    Process* select = setup.getProcess("Mesh/Selection/Vertices/Select Border Vertices");
+    ASSERT_NE(select, nullptr);
+    select->setParms(select->parmDefaults());
+    select->setParm("Distance", "0");
+    EXPECT_TRUE(select->run()) << select->errorMessage().toStdString();
+    int selected = 0;
+    for(CCIndex v : cs().cellsOfDimension(0))
+      if(ia()[v].selected) {
+        ++selected;
+        EXPECT_TRUE(cs().onBorder(v)) << to_string(v);
+      }
+    EXPECT_EQ(selected, border);
+
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(mesh->write(file, false)) << mesh->lastError().toStdString();
+    file.close();
+    file.open(QIODevice::ReadOnly);
+    Mesh reopened("Stack1");
+    ASSERT_TRUE(reopened.read(file, false)) << reopened.lastError().toStdString();
+    const CCStructure& again = reopened.ccStructure("Ball");
+    EXPECT_TRUE(verifyCCStructure(again, reopened.indexAttr(), true));
+    EXPECT_EQ(cctest::borderCount(again), border);
+  }
 }
 
 // ---- Registration ------------------------------------------------------------------------

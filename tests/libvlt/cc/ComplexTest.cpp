@@ -28,6 +28,7 @@ struct Case
 };
 
 Soup sheet4x3() { return sheet(4, 3); }
+Soup sheet4x4() { return sheet(4, 4); }
 
 const Case surfaces[] = {{"tetrahedron", tetrahedron},
                          {"cube", cube},
@@ -178,29 +179,64 @@ TEST(ComplexTest, ConversionRoundTripKeepsCells)
   EXPECT_EQ(target.cellCount(), 0u);
 }
 
+namespace {
+
+// The complex as a reader leaves it: the cells and the flips, those of the top cells and the
+// border only withTop.
+ccf::CellStructure loadedTables(const CCStructure& built, bool withTop)
+{
+  ccf::CellStructure loaded(2);
+  loaded.dimensionMap().load({built.cellsOfDimension(0), built.cellsOfDimension(1), built.cellsOfDimension(2)});
+  for(const ccf::Flip& f : built.matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)))
+    if(withTop || (f.interior != CCIndex::TOP && f.interior != CCIndex::INFTY))
+      loaded.flipTable().insert(f);
+  return loaded;
+}
+
+} // namespace
+
 TEST(ComplexTest, DeleteCellsLeavesAValidComplex)
 {
-  for(bool triMesh : {false, true}) {
-    SCOPED_TRACE(triMesh ? "TriMesh" : "CCF");
-    const Soup s = sheet(4, 4);
-    CCStructure cs = triMesh ? CCStructure(TriMeshStructure()) : CCStructure(2);
+  // A closed surface has no flips of the outside until a hole opens; one reopened from a file (its
+  // tables filled as they were saved) is the same complex.
+  enum class Kind { CCF, TriMesh, Reloaded };
+  struct DeleteCase {
+    const char* name;
+    Soup (*make)();
+    unsigned centre;
+    Kind kind;
+  };
+  const DeleteCase cases[] = {
+    {"sheet, CCF", sheet4x4, 2 * 5 + 2, Kind::CCF},
+    {"sheet, TriMesh", sheet4x4, 2 * 5 + 2, Kind::TriMesh},
+    {"closed, CCF", subdividedIcosahedron, 12, Kind::CCF},
+    {"closed, TriMesh", subdividedIcosahedron, 12, Kind::TriMesh},
+    {"closed, reloaded", subdividedIcosahedron, 12, Kind::Reloaded},
+  };
+  for(const DeleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Soup s = c.make();
+    CCStructure cs = c.kind == Kind::TriMesh ? CCStructure(TriMeshStructure()) : CCStructure(2);
     ASSERT_TRUE(ccFromTriangles(cs, s.vertices, s.faces, s.faceVertices));
-    // The star of an interior vertex, as Delete Selection hands it over (INFTY included).
-    const CCIndex centre = s.vertices[2 * 5 + 2];
+    if(c.kind == Kind::Reloaded)
+      cs = CCStructure(loadedTables(cs, true));
+    // The star of a vertex with six faces, as Delete Selection hands it over (INFTY included).
+    const CCIndex centre = s.vertices[c.centre];
     std::set<CCIndex> gone{centre, CCIndex::INFTY};
     for(CCIndex f : cs.incidentCells(centre, 2))
       gone.insert(f);
-    if(!triMesh)
+    ASSERT_EQ(gone.size(), 8u);
+    if(c.kind != Kind::TriMesh)
       for(CCIndex e : cs.cobounds(centre))
         gone.insert(e);
     const unsigned faces = cs.cellCount(2);
     ASSERT_TRUE(deleteCells(cs, gone));
     EXPECT_FALSE(cs.hasCell(centre));
     EXPECT_EQ(cs.cellCount(2), faces - 6);
-    checkInvariants(cs, "sheet with a hole");
+    checkInvariants(cs, "surface with a hole");
     // A hole adds a border loop of six edges; the Euler characteristic drops by one.
     EXPECT_EQ(borderCount(cs), s.borderCells + 6);
-    EXPECT_EQ(eulerCharacteristic(cs), 0);
+    EXPECT_EQ(eulerCharacteristic(cs), s.euler - 1);
     // A cell that another cell still holds stays, and the result says so.
     QuietCerr quiet;
     const CCIndex corner = s.vertices[0];
@@ -338,11 +374,7 @@ TEST(ComplexTest, BorderFlipsFromLoadedTables)
   const Soup s = sheet(3, 2);
   CCStructure built(2);
   ASSERT_TRUE(build(built, s));
-  ccf::CellStructure loaded(2);
-  loaded.dimensionMap().load({built.cellsOfDimension(0), built.cellsOfDimension(1), built.cellsOfDimension(2)});
-  for(const ccf::Flip& f : built.matchV(ccf::Flip(CCIndex::Q, CCIndex::Q, CCIndex::Q, CCIndex::Q)))
-    if(f.interior != CCIndex::TOP && f.interior != CCIndex::INFTY)
-      loaded.flipTable().insert(f);
+  ccf::CellStructure loaded = loadedTables(built, false);
   EXPECT_FALSE(loaded.hasBorder());
   EXPECT_FALSE(loaded.onBorder(s.faces[0]));
   ASSERT_TRUE(createBorderFlips(loaded));
