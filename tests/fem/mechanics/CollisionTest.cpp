@@ -6,6 +6,7 @@
 
 #include "VLTProcessCollision.h"
 
+#include "AttributeState.h"
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
 #include "StderrCapture.h"
@@ -404,6 +405,44 @@ TEST_F(Collisions, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
     start();
     EXPECT_EQ(forces(*c2), running);
   });
+}
+
+TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas)
+{
+  // Two membrane strips 2 by 0.5, the second laid onto the first shifted by (0.3, 0.1): the
+  // penalty's Newton step throws the vertices out by orders of magnitude.
+  Surface s = plane(8, 2, 0.25, 0);
+  const Surface b = plane(8, 2, 0.25, 0, 0.3, 0.1);
+  const unsigned offset = unsigned(s.points.size());
+  s.points.insert(s.points.end(), b.points.begin(), b.points.end());
+  for(std::vector<unsigned> t : b.triangles) {
+    for(unsigned& k : t)
+      k += offset;
+    s.triangles.push_back(t);
+  }
+  const Cells c = membrane(s);
+  c2->setParm("Force", "1000");
+  useDerivs("Element-Derivs Collision-2D-Derivs");
+  const AttributeState before = attributeState(mesh->attributes);
+  std::vector<Point3d> start;
+  for(CCIndex v : c.vertices)
+    start.push_back(mesh->indexAttr()[v].pos);
+
+  ASSERT_TRUE(solver->initialize(nullptr));
+  StderrCapture err;
+  std::string thrown;
+  int steps = 0;
+  try {
+    while(steps < 100 && solver->step())
+      ++steps;
+  } catch(const QString& e) {
+    thrown = e.toStdString();
+  }
+  EXPECT_TRUE(divergedRun(thrown));
+  EXPECT_LE(steps, 1);
+  for(std::size_t i = 0; i < c.vertices.size(); ++i)
+    EXPECT_EQ(mesh->indexAttr()[c.vertices[i]].pos, start[i]) << i;
+  EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
 }
 
 TEST_F(Collisions, RefusalsOfTheFrame)
