@@ -151,9 +151,10 @@ public:
   static constexpr double normGrowth = 1e6;
   // With boundPositions the values of the source complex's vertices are positions, and a run has
   // diverged once one of them is farther from the centre of the positions the run began with
-  // than positionRange times their extent: no mechanics stretches a mesh a million-fold, and
-  // providers such as the collision grid fail far below the range of a double.
-  static constexpr double positionRange = 1e6;
+  // than positionRange times their extent: no growth or motion of a tissue takes a mesh a
+  // thousand times its size away, while a singular or stiff step throws it out by far more, to
+  // where providers such as the collision grid fail.
+  static constexpr double positionRange = 1e3;
   bool boundPositions = false;
   // A solver process opens the watch of the mesh's attributes at the start of its initialize,
   // before its providers look up their maps, and ends it at its finalize or when initialize
