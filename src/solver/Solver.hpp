@@ -142,9 +142,20 @@ public:
   bool convergenceTest(double threshold, double xNorm, double dxNorm);
   // Hands the providers back the values they had when the first solve() since initSolver began,
   // puts back the attribute store the run watches (watchRun), so that a diverging run moves
-  // nothing, and throws "<name>::step The solution diverged (the norm is not a number); try a
-  // smaller Dt" ("Max Dt" for "Adaptive Euler", whose step grows from "Dt" up to it).
-  [[noreturn]] void diverged();
+  // nothing, and throws "<name>::step The solution diverged (<cause>); try a smaller Dt" ("Max
+  // Dt" for "Adaptive Euler", whose step grows from "Dt" up to it).
+  [[noreturn]] void diverged(const QString& cause = QStringLiteral("the norm is not a number"));
+  // A run has also diverged when the residual norm after a solve exceeds normGrowth times the
+  // one after the run's first solve (a run begins at initSolver and after a converged step):
+  // a run that converges or stalls never climbs a million-fold.
+  static constexpr double normGrowth = 1e6;
+  // With boundPositions the values of the source complex's vertices are positions, and a run has
+  // diverged once one of them is farther from the centre of the positions the run began with
+  // than positionRange times their extent: no growth or motion of a tissue takes a mesh a
+  // thousand times its size away, while a singular or stiff step throws it out by far more, to
+  // where providers such as the collision grid fail.
+  static constexpr double positionRange = 1e3;
+  bool boundPositions = false;
   // A solver process opens the watch of the mesh's attributes at the start of its initialize,
   // before its providers look up their maps, and ends it at its finalize or when initialize
   // fails. Every map the run asks for meanwhile is copied at the first request (AttrCheckpoint),
@@ -160,7 +171,8 @@ public:
   // process must initialize again before it steps, and the mesh must be drawn anew.
   bool runPutBack() const { return putBack; }
   // solve() and the norms of its change and of the derivative after it (X Norm, Dx Norm); a norm
-  // that is no number ends the run through diverged().
+  // that is no number or one grown past normGrowth times the run's first ends the run through
+  // diverged().
   std::pair<double, double> solveAndMeasure();
 
   CCStructure graph{2};
@@ -258,6 +270,17 @@ protected:
         return false;
     return true;
   }
+  // Whether x, the value of the i-th graph vertex, is finite and, for a position, within the
+  // run's range.
+  bool sane(std::size_t i, const V& x) const
+  {
+    return isFinite(x) && (i >= rangeVertices || norm(x - rangeCentre) <= rangeLimit);
+  }
+  // Whether the values of some record are not sane.
+  bool valuesLeftRange();
+  // Ends the run whose values left the range through diverged(), naming the cause: values that
+  // are no numbers, or the farthest coordinate the positions reached.
+  [[noreturn]] void valuesDiverged();
   static std::string shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString(); }
 
   // Building blocks of the implicit methods (solver/SolverImplicit.hpp).
@@ -274,7 +297,7 @@ protected:
   void rescaleStep(double h, double hNew);
   // For every free component x += s increment (or x = increment with `replace`); with `check`, a
   // fixed component keeps its value and an increment there beyond round-off is reported, any
-  // increment there cleared. Values that are not finite end the solve as diverged.
+  // increment there cleared. Values that are not sane end the solve as diverged.
   void applyIncrement(double s, bool replace, bool check, const char* dirichletMessage);
   // The largest absolute component of a member over the graph.
   double largestComponent(V SolverVertexData::*member);
@@ -285,6 +308,18 @@ protected:
 private:
   // The values at the start of the first solve() since initSolver, in graph vertex order.
   std::vector<V> startValues;
+  // The range of the positions: the first rangeVertices graph vertices are those of the source
+  // complex (none without boundPositions); they stay within rangeLimit of rangeCentre, the centre
+  // of their start values (no limit when those have no extent).
+  std::size_t rangeVertices = 0;
+  V rangeCentre;
+  double rangeLimit = std::numeric_limits<double>::infinity();
+  // The residual norm after the run's first solve (NaN before it).
+  double firstNorm = std::numeric_limits<double>::quiet_NaN();
+  // Set by diverged(), so that solve() passes its failure on as it is.
+  bool divergedNow = false;
+  // Sets the range from the start values.
+  void setRange();
   std::unique_ptr<AttrCheckpoint> runStart;
   bool putBack = false;
   // The run of convergenceTest.
@@ -370,7 +405,9 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
   runSteps = stalledSteps = 0;
   lowestResidual = std::numeric_limits<double>::infinity();
   lastNorm = std::numeric_limits<double>::quiet_NaN();
+  firstNorm = std::numeric_limits<double>::quiet_NaN();
   startValues.clear();
+  rangeLimit = std::numeric_limits<double>::infinity();
 
   graph = CCStructure(2);
   ccf::CellStructure& cells = ensureCCF(graph);
@@ -388,6 +425,8 @@ template <typename V> void Solver<V>::initSolver(const CCStructure* source)
       }
     }
   }
+  // The providers' own vertices (an indenter's multiplier, say) come after the source's.
+  rangeVertices = boundPositions ? graph.cellsOfDimension(0).size() : 0;
 
   boundVertices.clear();
   boundRecords.clear();
@@ -586,6 +625,7 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
   if(converged) {
     runSteps = stalledSteps = 0;
     lowestResidual = std::numeric_limits<double>::infinity();
+    firstNorm = std::numeric_limits<double>::quiet_NaN();
   } else if(xNorm == 0 && solves() && maxSteps > 0) {
     // The values did not move, so every further step would repeat this one.
     QString floor = QString("%1::step cannot converge: the step changed nothing (X Norm 0), so the residual norm "
@@ -606,7 +646,7 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
   return !converged;
 }
 
-template <typename V> void Solver<V>::diverged()
+template <typename V> void Solver<V>::diverged(const QString& cause)
 {
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   if(startValues.size() == vertices.size()) {
@@ -618,8 +658,56 @@ template <typename V> void Solver<V>::diverged()
     putBack = runStart->restore();
     runStart.reset();
   }
-  throw QString("%1::step The solution diverged (the norm is not a number); try a smaller %2")
-      .arg(name(), method == AdaptiveEuler ? "Max Dt" : "Dt");
+  divergedNow = true;
+  throw QString("%1::step The solution diverged (%2); try a smaller %3")
+      .arg(name(), cause, method == AdaptiveEuler ? "Max Dt" : "Dt");
+}
+
+template <typename V> bool Solver<V>::valuesLeftRange()
+{
+  std::atomic<bool> left{false};
+  forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
+    if(!sane(i, d.x))
+      left = true;
+  });
+  return left;
+}
+
+template <typename V> void Solver<V>::valuesDiverged()
+{
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  SolverVertexData* const* bound = boundOf(vertexAttr);
+  double farthest = 0;
+  for(std::size_t i = 0; i < vertices.size(); ++i) {
+    const V& x = (bound ? *bound[i] : vertexAttr[vertices[i]]).x;
+    if(!isFinite(x))
+      diverged();
+    if(i < rangeVertices)
+      for(std::size_t c = 0; c < N; ++c)
+        if(std::fabs(x[c]) > std::fabs(farthest))
+          farthest = x[c];
+  }
+  diverged(QString("positions reached %1").arg(farthest, 0, 'g', 3));
+}
+
+template <typename V> void Solver<V>::setRange()
+{
+  rangeLimit = std::numeric_limits<double>::infinity();
+  const std::size_t n = std::min(rangeVertices, startValues.size());
+  if(n == 0)
+    return;
+  V lo = startValues[0], hi = startValues[0];
+  for(std::size_t i = 1; i < n; ++i)
+    for(std::size_t c = 0; c < N; ++c) {
+      lo[c] = std::min(lo[c], startValues[i][c]);
+      hi[c] = std::max(hi[c], startValues[i][c]);
+    }
+  rangeCentre = (lo + hi) * 0.5;
+  double extent = 0;
+  for(std::size_t i = 0; i < n; ++i)
+    extent = std::max(extent, norm(startValues[i] - rangeCentre));
+  if(extent > 0 && std::isfinite(extent))
+    rangeLimit = positionRange * extent;
 }
 
 template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
@@ -629,6 +717,12 @@ template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
   const double dxNorm = calcNorm(&SolverVertexData::dx);
   if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
     diverged();
+  if(solves()) {
+    if(std::isnan(firstNorm))
+      firstNorm = dxNorm;
+    else if(firstNorm > 0 && dxNorm > normGrowth * firstNorm)
+      diverged(QString("the norm grew from %1 to %2").arg(firstNorm, 0, 'g', 3).arg(dxNorm, 0, 'g', 3));
+  }
   return {xNorm, dxNorm};
 }
 
@@ -643,16 +737,26 @@ template <typename V> void Solver<V>::solve()
     getValuesAll(vertexAttr);
     startValues.resize(vertices.size());
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { startValues[i] = d.x; });
+    setRange();
   }
-  switch(method) {
-  case Euler: solveEuler(); break;
-  case AdaptiveEuler: solveAdaptiveEuler(); break;
-  case BackwardEuler: solveBackwardEuler(false); break;
-  case BackwardEulerNewton: solveBackwardNewton(); break;
-  case Newton: solveBackwardEuler(true); break;
-  case DiffusionDirect: DirectSolver(); break;
-  case Trapezoidal: solveTrapezoidal(); break;
-  default: throw QString("Solver::solve Invalid solver method %1").arg(method);
+  divergedNow = false;
+  try {
+    switch(method) {
+    case Euler: solveEuler(); break;
+    case AdaptiveEuler: solveAdaptiveEuler(); break;
+    case BackwardEuler: solveBackwardEuler(false); break;
+    case BackwardEulerNewton: solveBackwardNewton(); break;
+    case Newton: solveBackwardEuler(true); break;
+    case DiffusionDirect: DirectSolver(); break;
+    case Trapezoidal: solveTrapezoidal(); break;
+    default: throw QString("Solver::solve Invalid solver method %1").arg(method);
+    }
+  } catch(const QString& error) {
+    // A provider that failed on values the run drove out of range failed because the run
+    // diverged.
+    if(!divergedNow && valuesLeftRange())
+      diverged(error);
+    throw;
   }
 }
 
@@ -697,15 +801,15 @@ template <typename V> void Solver<V>::solveEuler()
     forRecords([&](std::size_t, CCIndex, SolverVertexData& d) { d.dx = V(); });
     evaluate(vertexAttr);
     calcDirichletDeriv();
-    std::atomic<bool> finite{true};
-    forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
+    std::atomic<bool> sound{true};
+    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
       d.increment = d.dx * h;
       d.x += d.increment;
-      if(!isFinite(d.x))
-        finite = false;
+      if(!sane(i, d.x))
+        sound = false;
     });
-    if(!finite)
-      diverged();
+    if(!sound)
+      valuesDiverged();
     t += h;
     ++steps;
     setValuesAll(vertexAttr);
@@ -745,18 +849,18 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
     calcDirichletDeriv(vertexAttr);
 
     std::vector<double> partial(std::size_t(threads), 0.0);
-    std::atomic<bool> finite{true};
+    std::atomic<bool> sound{true};
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
       const V predictedDx = d.dx;
       d.dx = (startDx[i] + predictedDx) * 0.5;
       d.increment = d.dx * h;
       d.x = startX[i] + d.increment;
-      if(!isFinite(d.x))
-        finite = false;
+      if(!sane(i, d.x))
+        sound = false;
       partial[std::size_t(omp_get_thread_num())] += norm((predictedDx - startDx[i]) * (0.5 * h));
     });
-    if(!finite)
-      diverged();
+    if(!sound)
+      valuesDiverged();
     err = 0;
     for(double p : partial)
       err += p;

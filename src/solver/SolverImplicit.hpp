@@ -106,8 +106,8 @@ void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* d
 {
   getValuesAll(vertexAttr);
   const double scale = check ? largestComponent(&SolverVertexData::increment) : 0;
-  std::atomic<bool> finite{true};
-  forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
+  std::atomic<bool> sound{true};
+  forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
     for(std::size_t c = 0; c < N; ++c) {
       if(check && d.dirichlet[c] != 0) {
         if(d.increment[c] != 0) {
@@ -119,11 +119,11 @@ void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* d
       } else
         d.x[c] = replace ? d.increment[c] : d.x[c] + s * d.increment[c];
     }
-    if(!isFinite(d.x))
-      finite = false;
+    if(!sane(i, d.x))
+      sound = false;
   });
-  if(!finite)
-    diverged();
+  if(!sound)
+    valuesDiverged();
   setValuesAll(vertexAttr);
 }
 

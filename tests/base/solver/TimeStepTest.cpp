@@ -204,6 +204,145 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
   }
 }
 
+// x' = rate - x, with the exact Jacobian.
+struct Pull : ValueProvider<V1> {
+  double rate = 0;
+  void calcDerivatives(const S1&, CCIndex v, V1& dx) override { dx[0] += rate - values[v][0]; }
+  void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
+};
+
+TEST(TimeStepping, RunsWhoseResidualClimbsAMillionFoldDivergeAndThoseThatFallOrConvergeDoNot)
+{
+  // x' = x by explicit steps of 1: the residual doubles every solve, from 1 after the first.
+  struct Doubling : ValueProvider<V1> {
+    void calcDerivatives(const S1&, CCIndex v, V1& dx) override { dx[0] += values[v][0]; }
+  };
+  Graph g(1, {});
+  const CCIndex v = g.vertices[0];
+  Doubling doubling;
+  doubling.values[v] = V1(1);
+  S1 s;
+  s.setName("Test Solver");
+  setParms(s, {quiet, {"Method", "Euler"}, {"Step", "1"}, {"Dt", "1"}, {"Max Steps", "1"}});
+  s.derivs = {&doubling};
+  s.initSolver(&g.cs);
+  int solves = 0;
+  const std::string thrown = thrownText([&] {
+    for(; solves < 100; ++solves)
+      s.solveAndMeasure();
+  });
+  EXPECT_EQ(thrown, "Test Solver::step The solution diverged (the norm grew from 1 to 1.05e+06); try a smaller Dt");
+  EXPECT_EQ(solves, 20);  // 2^20 is the first power past a million
+  EXPECT_EQ(doubling.values[v], V1(1));
+
+  // A residual that falls, and one that climbs again after a converged step, which began a new run.
+  Pull pull;
+  pull.values[v] = V1(0);
+  pull.rate = 1;
+  setParms(s, {{"Method", "Backward Euler"}, {"Dt", "0.5"}, {"Max Norm", "1e300"}, {"CG Tolerance", "1e-30"}});
+  s.derivs = {&pull};
+  s.initSolver(&g.cs);
+  StderrCapture lines;
+  for(int i = 0; i < 30; ++i) {
+    const auto norms = s.solveAndMeasure();
+    if(!s.convergenceTest(1e-6, norms.first, norms.second))
+      break;
+  }
+  ASSERT_LT(s.lastNorm, 1e-6);
+  pull.rate = 1e9;
+  for(int i = 0; i < 5; ++i)
+    EXPECT_EQ(thrownText([&] { s.solveAndMeasure(); }), "") << i;
+  EXPECT_GT(pull.values[v][0], 1e8);
+}
+
+TEST(TimeStepping, PositionsFarOutsideTheirStartRangeDivergeAtTheStepThatTookThemThere)
+{
+  // Positions 0, 1 and 2 (extent 1) pulled towards 1e8 in one step by every method.
+  Graph g = chainGraph(3);
+  for(const char* method : {"Euler", "Adaptive Euler", "Backward Euler", "BackwardEuler-Newton", "Newton",
+                            "Diffusion Direct", "Trapezoidal"}) {
+    for(const bool positions : {true, false}) {
+      SCOPED_TRACE(std::string(method) + (positions ? " on positions" : " on values"));
+      Pull p;
+      p.rate = 1e8;
+      for(std::size_t i = 0; i < g.vertices.size(); ++i)
+        p.values[g.vertices[i]] = V1(double(i));
+      S1 s;
+      s.setName("Test Solver");
+      s.boundPositions = positions;
+      setParms(s, {quiet, {"Method", method}, {"Step", "1000"}, {"Dt", "1"}, {"Min Dt", "1"}, {"Max Dt", "1"},
+                   {"Max Steps", "1000"}, {"Max Norm", "1e300"}, {"Max Newton Step", "1"}});
+      s.derivs = {&p};
+      s.initSolver(&g.cs);
+      const std::string thrown = thrownText([&] { s.solve(); });
+      if(!positions) {
+        // Values that are no positions have no range.
+        EXPECT_EQ(thrown, "");
+        EXPECT_GT(p.values[g.vertices[0]][0], 1e7);
+        continue;
+      }
+      const std::string start = "Test Solver::step The solution diverged (positions reached ";
+      const std::string end = std::string("); try a smaller ") + (std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt");
+      EXPECT_EQ(thrown.substr(0, start.size()), start);
+      ASSERT_GT(thrown.size(), start.size() + end.size());
+      EXPECT_EQ(thrown.substr(thrown.size() - end.size()), end);
+      for(std::size_t i = 0; i < g.vertices.size(); ++i)
+        EXPECT_EQ(p.values[g.vertices[i]][0], double(i)) << i;
+    }
+  }
+}
+
+TEST(TimeStepping, AProviderFailingOnPositionsOutOfRangeEndsTheRunAsDiverged)
+{
+  // Positions 0, 1 and 2 moved by `rate`, whose provider refuses positions beyond 1e9 as a
+  // collision grid does, or any beyond `refuse` for a reason of its own.
+  struct Refusing : ValueProvider<V1> {
+    double rate = 0, refuse = 1e9;
+    void calcDerivatives(const S1&, CCIndex v, V1& dx) override
+    {
+      if(std::fabs(values[v][0]) > 1e9)
+        throw QString("Grid key outside 32 bits for coordinate %1").arg(values[v][0]);
+      if(values[v][0] > refuse)
+        throw QString("Refused");
+      dx[0] += rate;
+    }
+  };
+  const struct {
+    const char* name;
+    const char* method;
+    double rate, refuse;
+    std::string expected;
+    bool diverges;
+  } cases[] = {
+      // The predictor reaches 1e10 with no check of its own: the provider is the first to see it.
+      {"out of range", "Adaptive Euler", 1e10, 1e9,
+       "Test Solver::step The solution diverged (SolverDerivs::calcDerivatives Grid key outside 32 bits for "
+       "coordinate 1e+10); try a smaller Max Dt",
+       true},
+      // A failure on positions in range is the provider's own: the run keeps what it reached.
+      {"in range", "Euler", 1, 2.5, "SolverDerivs::calcDerivatives Refused", false},
+  };
+  Graph g = chainGraph(3);
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Refusing p;
+    p.rate = k.rate;
+    p.refuse = k.refuse;
+    for(std::size_t i = 0; i < g.vertices.size(); ++i)
+      p.values[g.vertices[i]] = V1(double(i));
+    S1 s;
+    s.setName("Test Solver");
+    s.boundPositions = true;
+    setParms(s, {quiet, {"Method", k.method}, {"Step", "10"}, {"Dt", "1"}, {"Min Dt", "1"}, {"Max Dt", "1"},
+                 {"Max Steps", "10"}, {"Max Norm", "1e300"}});
+    s.derivs = {&p};
+    s.initSolver(&g.cs);
+    EXPECT_EQ(thrownText([&] { s.solve(); }), k.expected);
+    for(std::size_t i = 0; i < g.vertices.size(); ++i)
+      EXPECT_EQ(p.values[g.vertices[i]][0], double(i) + (k.diverges ? 0 : 1)) << i;
+  }
+}
+
 TEST(TimeStepping, IncrementsOnFixedComponentsNameTheMethodUnlessTheyAreRoundOff)
 {
   // The fixed row keeps a coupling of `leak` to its neighbour, so the solve leaves an increment

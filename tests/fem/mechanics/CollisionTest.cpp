@@ -4,8 +4,10 @@
 
 #include "FemModel.h"
 
+#include "ElasticTetra4.h"
 #include "VLTProcessCollision.h"
 
+#include "AttributeState.h"
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
 #include "StderrCapture.h"
@@ -404,6 +406,99 @@ TEST_F(Collisions, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
     start();
     EXPECT_EQ(forces(*c2), running);
   });
+}
+
+TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas)
+{
+  // Two membrane strips 2 by 0.5, the second laid onto the first shifted by (0.3, 0.1): the
+  // penalty's Newton step throws the vertices out by orders of magnitude.
+  Surface s = plane(8, 2, 0.25, 0);
+  const Surface b = plane(8, 2, 0.25, 0, 0.3, 0.1);
+  const unsigned offset = unsigned(s.points.size());
+  s.points.insert(s.points.end(), b.points.begin(), b.points.end());
+  for(std::vector<unsigned> t : b.triangles) {
+    for(unsigned& k : t)
+      k += offset;
+    s.triangles.push_back(t);
+  }
+  const Cells c = membrane(s);
+  c2->setParm("Force", "1000");
+  useDerivs("Element-Derivs Collision-2D-Derivs");
+  const AttributeState before = attributeState(mesh->attributes);
+  std::vector<Point3d> start;
+  for(CCIndex v : c.vertices)
+    start.push_back(mesh->indexAttr()[v].pos);
+
+  ASSERT_TRUE(solver->initialize(nullptr));
+  StderrCapture err;
+  std::string thrown;
+  int steps = 0;
+  try {
+    while(steps < 100 && solver->step())
+      ++steps;
+  } catch(const QString& e) {
+    thrown = e.toStdString();
+  }
+  EXPECT_TRUE(divergedRun(thrown));
+  EXPECT_LE(steps, 1) << thrown;
+  for(std::size_t i = 0; i < c.vertices.size(); ++i)
+    EXPECT_EQ(mesh->indexAttr()[c.vertices[i]].pos, start[i]) << i;
+  EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+}
+
+TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)
+{
+  // Two tetrahedra of edge 2, B shifted by (0.3, 0.3, 0.3): B's corner 0 lies inside A.
+  cctest::Soup s;
+  s.vertices = cctest::newIndices(8);
+  for(unsigned k = 0; k < 2; ++k) {
+    std::vector<int> faces;
+    for(const auto& f : cctest::FaceList{{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}) {
+      s.faceVertices.push_back({f[0] + 4 * k, f[1] + 4 * k, f[2] + 4 * k});
+      faces.push_back(int(s.faceVertices.size()));
+    }
+    s.volumeFaces.push_back(faces);
+  }
+  s.faces = cctest::newIndices(8);
+  s.volumes = cctest::newIndices(2);
+  mesh->ccStructure("Tetras") = CCStructure(3);
+  CCStructure& cs = mesh->ccStructure("Tetras");
+  ASSERT_TRUE(cctest::build(cs, s));
+  const Point3d corner[4] = {Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(0, 2, 0), Point3d(0, 0, 2)};
+  for(unsigned k = 0; k < 2; ++k)
+    for(unsigned i = 0; i < 4; ++i)
+      mesh->indexAttr()[s.vertices[i + 4 * k]].pos = corner[i] + (k ? Point3d(0.3, 0.3, 0.3) : Point3d());
+  ASSERT_TRUE(updateGeometry(cs, mesh->indexAttr()));
+  mesh->setCCName("Tetras");
+  auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTetra4>("Tetra Elements", true);
+  for(CCIndex c : s.volumes) {
+    ASSERT_TRUE(elements[c].setVertices(cs, mesh->indexAttr(), c));
+    ASSERT_TRUE(elements[c].setRefCfgToCurrent(mesh->indexAttr(), true));
+  }
+  elementDerivs->setParm("Element Type", "Linear Tetra");
+  elementDerivs->setParm("Element Attribute", "Tetra Elements");
+  c3->setParm("Force", "100");
+  useDerivs("Element-Derivs Collision-3D-Derivs");
+  std::vector<Point3d> start;
+  for(CCIndex v : s.vertices)
+    start.push_back(mesh->indexAttr()[v].pos);
+  const AttributeState before = attributeState(mesh->attributes);
+  ASSERT_TRUE(solver->initialize(nullptr));
+  StderrCapture err;
+  std::string thrown;
+  int steps = 0;
+  try {
+    while(steps < 100 && solver->step())
+      ++steps;
+  } catch(const QString& e) {
+    thrown = e.toStdString();
+  }
+  // The free pair's Newton steps throw both far out: the run ends at the second.
+  EXPECT_TRUE(divergedRun(thrown));
+  EXPECT_LE(steps, 1) << thrown;
+  for(std::size_t i = 0; i < s.vertices.size(); ++i)
+    EXPECT_EQ(mesh->indexAttr()[s.vertices[i]].pos, start[i]) << i;
+  EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
 }
 
 TEST_F(Collisions, RefusalsOfTheFrame)

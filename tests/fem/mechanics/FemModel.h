@@ -11,7 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vlt::test {
+
+// Whether `thrown` is the FEM test solver's message of a diverged run, whatever cause it names,
+// with the hint of the step to make smaller.
+inline ::testing::AssertionResult divergedRun(const std::string& thrown, const std::string& hint = "Dt")
+{
+  const std::string start = "Model/FEM Test/FEM Solver::step The solution diverged (", end = "); try a smaller " + hint;
+  if(thrown.size() > start.size() + end.size() && thrown.compare(0, start.size(), start) == 0
+     && thrown.compare(thrown.size() - end.size(), end.size(), end) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not a diverged run's message: " << thrown;
+}
 
 class FemModel : public FemModelHost {
 protected:

@@ -215,18 +215,17 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> parms;
-    std::string expected;  // the start of the message
+    std::string expected;  // the start of the message, or the hint of a diverged run's
     bool diverges;         // then the run moves nothing, else it keeps its last step
     int mostSteps;         // the steps that may complete before the failure
   };
   const Case cases[] = {
-      // The explicit step of a stiff membrane: the values grow until they are no numbers.
-      {"explicit Euler beyond stability",
-       {{"Method", "Euler"}, {"Dt", "1"}, {"Step", "1"}, {"Max Steps", "1"}},
-       solverName + "::step The solution diverged (the norm is not a number); try a smaller Dt", true, 10000},
+      // The explicit step of a stiff membrane: the values grow until they leave any sane range.
+      {"explicit Euler beyond stability", {{"Method", "Euler"}, {"Dt", "1"}, {"Step", "1"}, {"Max Steps", "1"}},
+       "Dt", true, 10000},
       // The adaptive step grows from any "Dt" up to "Max Dt" 10.
-      {"adaptive Euler up to its Max Dt", {{"Method", "Adaptive Euler"}, {"Dt", "1e-3"}, {"Max Steps", "10"}},
-       solverName + "::step The solution diverged (the norm is not a number); try a smaller Max Dt", true, 10000},
+      {"adaptive Euler up to its Max Dt", {{"Method", "Adaptive Euler"}, {"Dt", "1e-3"}, {"Max Steps", "1"}},
+       "Max Dt", true, 10000},
       // The solve stops at 1e-20 on the squared residual: the steps stop changing anything above the threshold.
       {"threshold below the floor", {{"Converge Threshold", "1e-13"}}, floor, false, 10},
       // A linear solver allowed no iteration: every increment is zero from the first step on.
@@ -251,7 +250,11 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
     } catch(const QString& e) {
       thrown = e.toStdString();
     }
-    EXPECT_EQ(thrown.substr(0, k.expected.size()), k.expected);
+    if(k.diverges) {
+      EXPECT_TRUE(divergedRun(thrown, k.expected));
+    } else {
+      EXPECT_EQ(thrown.substr(0, k.expected.size()), k.expected);
+    }
     EXPECT_LE(steps, k.mostSteps);
     const std::vector<Point3d>& expected = k.diverges ? start : lastGood;
     if(k.diverges) {
@@ -264,8 +267,6 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
 
 TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
 {
-  const QString diverged = "Model/FEM Test/FEM Solver::step The solution diverged (the norm is not a number); try a "
-                           "smaller Dt";
   struct Case {
     const char* name;
     bool material;  // else the run makes the material map at its first derivative
@@ -309,7 +310,7 @@ TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
     } catch(const QString& e) {
       thrown = e;
     }
-    EXPECT_EQ(thrown, diverged);
+    EXPECT_TRUE(divergedRun(thrown.toStdString()));
     EXPECT_GT(steps, 0);  // the run had shown its outputs before it failed
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(drawn.isChanged(CCDrawParms::Positions));

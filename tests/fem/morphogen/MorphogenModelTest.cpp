@@ -182,6 +182,18 @@ TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
   }
 }
 
+// Whether `thrown` is the morphogen solver's message of a run whose residual grew a million-fold,
+// with the hint of the step to make smaller.
+::testing::AssertionResult grewTooFar(const std::string& thrown, const std::string& remedy)
+{
+  const std::string start = "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm grew from ",
+                    end = "); try a smaller " + remedy;
+  if(thrown.size() > start.size() + end.size() && thrown.compare(0, start.size(), start) == 0
+     && thrown.compare(thrown.size() - end.size(), end.size(), end) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not a diverged run's message: " << thrown;
+}
+
 TEST_F(Model, DivergingRunsLeaveTheFieldAsItWasAtTheStart)
 {
   struct Case {
@@ -204,13 +216,11 @@ TEST_F(Model, DivergingRunsLeaveTheFieldAsItWasAtTheStart)
     useMethod(k.method);
     const ParmsSet parms(*solver, k.parms);
     StderrCapture err;
-    EXPECT_EQ(thrownText([&] {
-                ASSERT_TRUE(solver->initialize(nullptr));
-                solver->run();
-              }),
-              std::string("Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a "
-                          "number); try a smaller ") +
-                  k.remedy);
+    EXPECT_TRUE(grewTooFar(thrownText([&] {
+                             ASSERT_TRUE(solver->initialize(nullptr));
+                             solver->run();
+                           }),
+                           k.remedy));
     EXPECT_GT(solver->stepsDone(), 0u);  // the run had moved the field before it failed
     for(std::size_t i = 0; i < c.vertices.size(); ++i)
       EXPECT_EQ(concentration()[c.vertices[i]].value, start[i]) << i;
@@ -236,12 +246,11 @@ TEST_F(Model, ADivergingRunLeavesEveryAttributeAsItWas)
     const AttributeState before = attributeState(mesh->attributes);
     useMethod("Euler");
     const ParmsSet parms(*solver, {{"Dt", "1"}, {"Step", "1"}});
-    EXPECT_EQ(thrownText([&] {
-                ASSERT_TRUE(solver->initialize(nullptr));
-                solver->run();
-              }),
-              "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm is not a number); try a "
-              "smaller Dt");
+    EXPECT_TRUE(grewTooFar(thrownText([&] {
+                             ASSERT_TRUE(solver->initialize(nullptr));
+                             solver->run();
+                           }),
+                           "Dt"));
     EXPECT_GT(solver->stepsDone(), 0u);  // the run had shown its field before it failed
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(mesh->drawParms("FEM").isChanged(CCDrawParms::Properties));
