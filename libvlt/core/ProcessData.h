@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ViewFiles.h"
 #include "data/Clip.h"
 #include "data/CuttingSurface.h"
 
@@ -40,6 +41,8 @@ struct ProcessData {
   QString actingFile;
   QString spareText;
   QString file;  // absolute path of the current view file
+  // The files the view last read names, by stack; Load View reads them into the objects.
+  QMap<QString, ViewFiles> viewFiles;
   QString macroLine;
   QString lastCommandText;
   QObject* mainWindow = nullptr;  // receives the system commands; null without a window

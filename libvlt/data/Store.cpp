@@ -47,6 +47,7 @@ void Store::reset()
 {
   HostVector<ushort>().swap(_data);
   _floatMapping = FloatMapping();
+  _file.clear();
   changed();
 }
 
@@ -138,13 +139,15 @@ void Store::fitTransferFct()
   _fitStale = range.first >= range.second;
 }
 
-void Store::copyMetaData(const Store& other)
+void Store::copyMetaData(const Store& other, Values values)
 {
+  if(values == NewValues)
+    _floatMapping = FloatMapping();
   if(&other == this)
     return;
-  _file = other._file;
   _labels = other._labels;
-  _floatMapping = other._floatMapping;
+  if(values == InputValues)
+    _floatMapping = other._floatMapping;
   _visible = other._visible;
   is16Bits = other.is16Bits;
   clipVoxels = other.clipVoxels;

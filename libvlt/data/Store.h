@@ -39,7 +39,8 @@ public:
   // Gives the store the voxel count of its stack; new voxels are zero (and not unsaved), a buffer
   // of the right count keeps its voxels.
   void allocate();
-  // Drops the voxels, and with them their float mapping.
+  // Drops the voxels, and with them their float mapping and their file: an emptied store names no
+  // file, so that no save writes its emptiness over the file it was read from.
   void reset();
 
   const QString& file() const { return _file; }
@@ -115,11 +116,14 @@ public:
   void unsetTransferFct() { _fitTransferFct = _fitStale = true; }
   void fitTransferFct();
 
-  // Copies the settings (flags, display values, file name, float mapping), never the voxels nor
-  // the transfer function, which callers that rewrite voxel values set on the output before
-  // copying. An output whose voxels are no values of the other's (a mask, labels, ratios) drops
-  // the float mapping afterwards.
-  void copyMetaData(const Store& other);
+  // What a process's output holds against its input: the input's values (moved, kept, smoothed)
+  // or values of its own (a mask, labels, ratios), which the input's float mapping does not fit.
+  enum Values { InputValues, NewValues };
+  // Copies the settings (flags, display values, and the float mapping when the voxels hold the
+  // input's values), never the voxels nor the transfer function, which callers that rewrite voxel
+  // values set on the output before copying. Nor the file: the other's file does not hold these
+  // voxels, so a save must never be led there; this store keeps the file it had.
+  void copyMetaData(const Store& other, Values values);
 
 private:
   friend class Stack;

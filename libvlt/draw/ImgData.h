@@ -2,6 +2,7 @@
 
 #include "algo/VoxelEdit.h"
 #include "cc/CCIndex.h"
+#include "core/ViewFiles.h"
 #include "data/TransferFunction.h"
 #include "draw/Colorbar.h"
 #include "draw/ScaleBar.h"
@@ -76,7 +77,9 @@ public:
   // move together; read back, a relative name is taken in that folder, or, for a file written
   // relative to the folder the program ran in, in the current folder when only that one exists.
   void writeParms(QTextStream& out, const QString& name, const QDir& viewFolder) const;
-  void readParms(Parms& parms, const QString& section, const QDir& viewFolder);
+  // The files the section names are returned, not given to the stores and the mesh: those take a
+  // file's name once they were read from it.
+  ViewFiles readParms(Parms& parms, const QString& section, const QDir& viewFolder);
   // Loads a transfer-function file (".fct") into the colour map of the named store (empty: the
   // current one). The file is in the parameter-file format, one colour point a line:
   //   [TransferFunction]

@@ -127,12 +127,13 @@ void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& view
   out << "\n";
 }
 
-void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFolder)
+ViewFiles ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFolder)
 {
   const auto fileOf = [&parms, &viewFolder](const QString& text) { return dataName(parms.decoded(text), viewFolder); };
+  ViewFiles files;
   QString text;
   if(mesh && parms(section, "MeshFile", text))
-    mesh->setFile(fileOf(text));
+    files.mesh = fileOf(text);
   double d = 0;
   bool b = false;
   if(parms(section, "SurfOpacity", d))
@@ -142,13 +143,13 @@ void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFo
   if(parms(section, "SurfShading", b))
     surfaceShading = b;
   if(!stack)
-    return;
+    return files;
 
-  std::vector<QString> names, files, functions;
+  std::vector<QString> names, storeFiles, functions;
   std::vector<bool> labels, visible;
   std::vector<double> opacity, brightness;
   if(parms.all(section, "Store", names)) {
-    parms.all(section, "StoreFile", files);
+    parms.all(section, "StoreFile", storeFiles);
     parms.all(section, "StoreTransferFunction", functions);
     parms.all(section, "StoreLabels", labels);
     parms.all(section, "StoreVisible", visible);
@@ -161,8 +162,8 @@ void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFo
       Store* s = stack->getStore(name, Stack::CreateStore);
       if(!s)
         continue;
-      if(i < files.size())
-        s->setFile(fileOf(files[i]));
+      if(i < storeFiles.size())
+        files.stores[name] = fileOf(storeFiles[i]);
       if(i < labels.size())
         s->setLabels(labels[i]);
       if(i < visible.size())
@@ -186,12 +187,10 @@ void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFo
     }
   } else {
     // Older files name only the two stores every stack has.
-    if(parms(section, "StackFile", text))
-      if(Store* s = stack->getStore(Stack::MainStore, Stack::CreateStore))
-        s->setFile(fileOf(text));
-    if(parms(section, "WorkStackFile", text))
-      if(Store* s = stack->getStore(Stack::WorkStore, Stack::CreateStore))
-        s->setFile(fileOf(text));
+    if(parms(section, "StackFile", text) && stack->getStore(Stack::MainStore, Stack::CreateStore))
+      files.stores[Stack::MainStore] = fileOf(text);
+    if(parms(section, "WorkStackFile", text) && stack->getStore(Stack::WorkStore, Stack::CreateStore))
+      files.stores[Stack::WorkStore] = fileOf(text);
   }
   if(parms(section, "CurrentStore", text) && stack->hasStore(parms.decoded(text)))
     stack->setCurrentStoreName(parms.decoded(text));
@@ -207,6 +206,7 @@ void ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFo
     stack->setShowScale(b);
   if(parms(section, "TieScales", b))
     stack->setTieScales(b);
+  return files;
 }
 
 bool ImgData::setColorMap(const QString& fileName, const QString& storeName)

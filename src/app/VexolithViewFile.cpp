@@ -10,6 +10,7 @@
 #include "base/Environment.h"
 #include "base/Parms.h"
 #include "base/QStringStream.h"
+#include "core/ProcessData.h"
 #include "core/SetupProcess.h"
 #include "data/Colors.h"
 #include "data/LabelColors.h"
@@ -209,6 +210,7 @@ void Vexolith::readParms()
     palette = vlt::ColorMap::defaultLabelColors;
 
   const QDir viewFolder = QFileInfo(file).absoluteDir();
+  QMap<QString, vlt::ViewFiles> viewFiles;
   for(const QString& section : parms.sections("Stack")) {
     if(section == "Stack1" || section == "Stack2") {
       QString stackFile, workFile, meshFile;
@@ -218,7 +220,7 @@ void Vexolith::readParms()
       if(stackFile.isEmpty() && workFile.isEmpty() && meshFile.isEmpty())
         continue;
       if(vlt::ImgData* data = addImgData(section))
-        data->readParms(parms, section, viewFolder);
+        viewFiles[data->name] = data->readParms(parms, section, viewFolder);
       continue;
     }
     const QStringList parts = section.split(':');
@@ -227,8 +229,11 @@ void Vexolith::readParms()
       continue;
     }
     if(vlt::ImgData* data = addImgData(parms.decoded(parts[1])))
-      data->readParms(parms, section, viewFolder);
+      viewFiles[data->name] = data->readParms(parms, section, viewFolder);
   }
+  // Read by Load View, which names each object's file once it was read from it.
+  if(setupProcess && setupProcess->processData())
+    setupProcess->processData()->viewFiles = viewFiles;
 
   if(cutSurf)
     cutSurf->readParms(parms, "Plane");

@@ -14,7 +14,7 @@ namespace vlt {
 namespace {
 
 // The family's typed run: output = input, then the filter over the output's voxels in place.
-bool filterCopy(const Process& process, const Store& input, Store& output,
+bool filterCopy(const Process& process, const Store& input, Store& output, Store::Values values,
                 const std::function<void(ushort*, const Vector<3, unsigned>&)>& filter)
 {
   if(&output != &input)
@@ -28,7 +28,7 @@ bool filterCopy(const Process& process, const Store& input, Store& output,
       filter(output.data().data(), size);
   }
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, values);
   return true;
 }
 
@@ -53,7 +53,7 @@ bool CImgGaussianBlurStack::run()
 
 bool CImgGaussianBlurStack::run(const Store& input, Store& output, uint radius)
 {
-  return filterCopy(*this, input, output,
+  return filterCopy(*this, input, output, Store::InputValues,
                     [radius](ushort* voxels, const Vector<3, unsigned>& size) { cimgBlur(voxels, size, float(radius)); });
 }
 
@@ -76,7 +76,7 @@ bool CImgMedianBlurStack::run()
 
 bool CImgMedianBlurStack::run(const Store& input, Store& output, uint radius)
 {
-  return filterCopy(*this, input, output,
+  return filterCopy(*this, input, output, Store::InputValues,
                     [radius](ushort* voxels, const Vector<3, unsigned>& size) { cimgMedian(voxels, size, radius); });
 }
 
@@ -98,9 +98,8 @@ bool CImgLaplaceStack::run()
 
 bool CImgLaplaceStack::run(const Store& input, Store& output)
 {
-  const bool ok = filterCopy(*this, input, output, cimgLaplace);
-  output.setFloatMapping(FloatMapping());  // Second derivatives: no values of the input's file.
-  return ok;
+  // Second derivatives: no values of the input's file.
+  return filterCopy(*this, input, output, Store::NewValues, cimgLaplace);
 }
 
 // In the menu's order.

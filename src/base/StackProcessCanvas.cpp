@@ -164,7 +164,7 @@ bool ClipStack::run(const Store& input, Store& output, bool labels)
     }
   }
   setStatus(QString("Stack %1 clipped to intersection of clipping planes").arg(stack->name()), true);
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -230,7 +230,7 @@ bool ReverseStack::run(Store& output, const Store& input, bool x, bool y, bool z
       }
     }
   if(!inPlace)
-    output.copyMetaData(input);
+    output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }

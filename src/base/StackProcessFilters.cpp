@@ -59,8 +59,7 @@ bool AutoScaleStack::run(const Store& input, Store& output)
     for(size_t i = 0; i < n; ++i)
       out[i] = ushort((uint(in[i]) - lo) * 65535u / range);
   }
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Stretched values: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Stretched values: no values of the input's file.
   output.changed();
   return true;
 }
@@ -131,8 +130,7 @@ bool ApplyTransferFunction::run(Store& input, Store& output, float red, float gr
   ramp.add_rgba_point(1.0, highColour);
   output.setTransferFct(ramp);
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Colours: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Colours: no values of the input's file.
   return true;
 }
 
@@ -159,8 +157,7 @@ bool StackSwapBytes::run(const Store& input, Store& output)
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i)
     out[i] = ushort((in[i] >> 8) | (in[i] << 8));
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Exchanged bytes: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Exchanged bytes: no values of the input's file.
   output.changed();
   return true;
 }
@@ -197,8 +194,7 @@ bool BinarizeStack::run(const Store& input, Store& output, int threshold)
       userCancel();
   }
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // A mask: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // A mask: no values of the input's file.
   return true;
 }
 
@@ -235,8 +231,7 @@ bool BrightenStack::run(const Store& input, Store& output, double amount)
       userCancel();
   }
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Scaled values: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Scaled values: no values of the input's file.
   return true;
 }
 
@@ -302,7 +297,7 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
   }
   setStatus(QString("Filtered out %1 low pixels, and %2 high pixels").arg(lows).arg(highs), true);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -330,8 +325,7 @@ bool InvertStack::run(const Store& input, Store& output)
   for(size_t i = 0; i < n; ++i)
     out[i] = ushort(65535 - in[i]);
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Inverted values: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Inverted values: no values of the input's file.
   return true;
 }
 
@@ -395,7 +389,7 @@ bool AverageStack::run(const Store& input, Store& output, Vector<3, int> radius,
       return voxelKernelFailed(*this);
   }
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -423,7 +417,7 @@ bool MedianStack::run(const Store& input, Store& output, Vector<3, int> radius)
   if(medianGPU(grid.size, radius, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -451,7 +445,7 @@ bool MedianOfMediansStack::run(const Store& input, Store& output, Vector<3, int>
   if(medianOfMediansGPU(grid.size, radius, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -478,8 +472,7 @@ bool ColorGradient::run(const Store& input, Store& output, float divisor)
   if(colorGradGPU(grid.size, divisor, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Gradients: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Gradients: no values of the input's file.
   return true;
 }
 
@@ -507,7 +500,7 @@ bool GaussianBlurStack::run(const Store& input, Store& output, Vector<3, float> 
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
   if(gaussianBlurGPU(grid.size, grid.step, sigma, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -548,8 +541,7 @@ bool DiffGaussians::run(const Store& input, Store& output, Vector<3, float> firs
 #pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
   for(ptrdiff_t i = 0; i < n; ++i)
     out[size_t(i)] = a[size_t(i)] > b[size_t(i)] ? ushort(a[size_t(i)] - b[size_t(i)]) : ushort(0);
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Differences: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Differences: no values of the input's file.
   output.changed();
   return true;
 }
@@ -590,7 +582,7 @@ bool SharpenStack::run(const Store& input, Store& output, const Vector<3, float>
       userCancel();
   }
   output.data().swap(a);
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -639,8 +631,7 @@ bool ApplyKernelStack::run(const Store& input, Store& output, const HostVector<f
       return setErrorMessage("Kernel size must be odd");
   if(applyKernelGPU(grid.size, x, y, z, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Sums of any kernel: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Sums of any kernel: no values of the input's file.
   output.changed();
   return true;
 }
@@ -715,8 +706,7 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     const double value = ((1.0 - double(f)) * v / d + double(t)) * 65535.0;
     out[i] = !(value > 0.0) ? ushort(0) : value >= 65535.0 ? ushort(65535) : ushort(value);
   }
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Ratios: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Ratios: no values of the input's file.
   output.changed();
   return true;
 }
@@ -756,8 +746,7 @@ bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRad
   for(ptrdiff_t i = 0; i < count; ++i)
     out[size_t(i)] = ushort(std::max(0, int(in[size_t(i)]) - int(opened[size_t(i)])));
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Differences: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Differences: no values of the input's file.
   return true;
 }
 

@@ -7,8 +7,8 @@
 //   parmStore), converts its other parameters without checking them (text that is no number
 //   gives 0) and calls its typed run with the store as input and output;
 // - offers a typed run(input, output, ...) that other code calls directly: it reads the input's
-//   voxels, writes the output's, ends with changed() and copyMetaData(input) on the output in
-//   the order its process needs, and returns true, or false with an error message;
+//   voxels, writes the output's, ends with changed() and copyMetaData(input, values) on the
+//   output in the order its process needs, and returns true, or false with an error message;
 // - registers in its file under its type name, in the menu's order, and is built only when its
 //   factory is first asked.
 

@@ -306,9 +306,8 @@ bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
     case Keep: out[i] = inside ? in[i] : 0; break;
     }
   });
-  output.copyMetaData(input);
-  if(mode == Fill)
-    output.setFloatMapping(FloatMapping());  // A mask of the fill value: no values of the input's file.
+  // A mask of the fill value holds no values of the input's file.
+  output.copyMetaData(input, mode == Fill ? Store::NewValues : Store::InputValues);
   output.changed();
   return true;
 }
@@ -424,9 +423,8 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
       out[i] = hit != invert ? 0 : v;
     }
   }
-  output.copyMetaData(input);
-  if(mode == Fill && !byLabel)
-    output.setFloatMapping(FloatMapping());  // A layer of the fill value: no values of the input's file.
+  // A layer of the fill value holds no values of the input's file.
+  output.copyMetaData(input, mode == Fill && !byLabel ? Store::NewValues : Store::InputValues);
   output.changed();
   return true;
 }
@@ -647,8 +645,7 @@ bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStr
           scale(std::size_t(z) * slice + column, factor);
       }
     }
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // Scaled values: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // Scaled values: no values of the input's file.
   output.changed();
   return true;
 }
@@ -731,7 +728,7 @@ bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, con
     const bool keep = v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold;
     out[std::size_t(i)] = keep ? v : 0;
   }
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }

@@ -131,7 +131,7 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
   }
   output.data().swap(out);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -179,8 +179,7 @@ bool EdgeDetect::run(const Store& input, Store& mask, float threshold, float mul
   const Vector<3, int> size = requireStoreGrid(*this, input, mask).size;
   if(edgeDetectGPU(size, a, t, multiplier, f, input.data(), mask.data()) != 0)
     return voxelKernelFailed(*this);
-  mask.copyMetaData(input);
-  mask.setFloatMapping(FloatMapping());
+  mask.copyMetaData(input, Store::NewValues);
   mask.changed();
   return true;
 }
@@ -204,7 +203,7 @@ bool DilateStack::run(const Store& input, Store& output, uint xRadius, uint yRad
   const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
   if(dilateGPU(size, radius, roundNhbd, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -229,7 +228,7 @@ bool ErodeStack::run(const Store& input, Store& output, uint xRadius, uint yRadi
   if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -259,7 +258,7 @@ bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRa
     return voxelKernelFailed(*this);
   output.data().swap(opened);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -300,7 +299,7 @@ bool ClosingStack::run(const Store& input, Store& output, uint xRadius, uint yRa
     return voxelKernelFailed(*this);
   output.data() = resize(canvas, canvasSize, size, true);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 

@@ -163,7 +163,7 @@ bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& outpu
   }
   if(cancelled)
     userCancel();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }

@@ -147,7 +147,7 @@ bool FillHolesProcess::run(const Store& input, Store& output, int xRadius, int y
       for(size_t z = std::min<size_t>(size_t(f), sz - 1) + 1; z-- > 0;)
         voxels[x + sx * (y + sy * z)] = value;
     }
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -207,7 +207,7 @@ bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask,
     case Combine: out[i] = above ? m[i] : image[i]; break;
     }
   }
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -245,7 +245,7 @@ bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint t
     const ushort label = labels[i];
     out[i] = touched[label] != invert ? label : 0;
   }
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -290,8 +290,7 @@ bool BoundaryFromLabels::run(const Store& input, Store& output)
                               (z > 0 && c[size_t(i - plane)] != v) || (z + 1 < sz && c[size_t(i + plane)] != v);
         out[size_t(i)] = boundary ? 65535 : 0;
       }
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // A mask: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // A mask: no values of the input's file.
   output.changed();
   return true;
 }
@@ -600,7 +599,7 @@ bool FixTopology::run(const Store& input, Store& output, int markBad)
     setStatus(QString("Fixed %1 voxels, cleared %2").arg(fixedVoxels).arg(cleared), true);
   } else
     setStatus(QString("Marked %1 voxels, cleared %2").arg(fixed).arg(cleared), true);
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }

@@ -372,7 +372,7 @@ bool ProjectStore::run(Stack& stack, Store& store, const Stack& other, const Sto
   std::cerr << "Translate into " << multiplyPoint(toOther, stack.imageToWorld(destination.pmin())) << " to "
             << multiplyPoint(toOther, stack.imageToWorld(destination.pmax())) << std::endl;
   resample(stack, store, otherStore.data(), other.size(), destination, toOther);
-  store.copyMetaData(otherStore);
+  store.copyMetaData(otherStore, Store::InputValues);
   for(Store* s : stack.stores())
     s->changed();
   return true;
@@ -592,7 +592,9 @@ bool CopyStore::run(const Store& source, Store& destination)
     return setErrorMessage(QString("%1::run Store %2 cannot be copied onto itself").arg(name(), source.name()));
   destination.data() = source.data();
   destination.changed();
-  destination.copyMetaData(source);
+  destination.copyMetaData(source, Store::InputValues);
+  // Neither file holds the copy: saved without a name it would replace one of them.
+  destination.setFile();
   return true;
 }
 

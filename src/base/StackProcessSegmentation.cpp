@@ -471,7 +471,7 @@ bool FillLabelStack::run(const Store& input, Store& output, ushort filledLabel, 
 {
   if(&input != &output) {
     output.data() = input.data();
-    output.copyMetaData(input);
+    output.copyMetaData(input, Store::InputValues);
   }
   HostVector<ushort>& out = output.data();
   const size_t n = out.size();
@@ -551,7 +551,7 @@ bool EraseAtBorderStack::run(const Store& input, Store& output)
   for(ptrdiff_t i = 0; i < count; ++i)
     out[size_t(i)] = table[in[size_t(i)]].load(std::memory_order_relaxed);
   output.changed();
-  output.copyMetaData(input);
+  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -603,8 +603,7 @@ bool StackRelabel::run(Stack& stack, const Store& input, Store& output, int star
     return setErrorMessage(QString("%1::run Not enough memory to renumber the labels").arg(name()));
   }
   output.changed();
-  output.copyMetaData(input);
-  output.setFloatMapping(FloatMapping());  // New label numbers: no values of the input's file.
+  output.copyMetaData(input, Store::NewValues);  // New label numbers: no values of the input's file.
   stack.labelCounter = highest;
   setStatus(QString("Highest label: %2").arg(highest), true);
   return true;

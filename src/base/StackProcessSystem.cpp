@@ -171,8 +171,6 @@ QStringList commit(Process& p, const QString& source, Stack& stack, Store& store
     other->reset();
   store.data().swap(contents.voxels);
   stack.setSize(contents.size);
-  for(Store* other : emptied)
-    other->setFile();
   stack.setStep(contents.step);
   if(contents.hasOrigin)
     stack.setOrigin(contents.origin);
@@ -796,12 +794,20 @@ StackSave::StackSave(const Process& parent) : Process(parent)
 
 bool StackSave::initialize(QWidget* parent)
 {
-  Store* store = nullptr;
-  if(Stack* stack = getStack(parm("Stack"), CurrentStack))
-    store = stack->getStore(parm("Store"), Stack::CurrentStore);
+  Stack* stack = getStack(parm("Stack"), CurrentStack);
+  Store* store = stack ? stack->getStore(parm("Store"), Stack::CurrentStore) : nullptr;
   QString fileName = parm("File Name");
   if(fileName.isEmpty() && store)
     fileName = store->file();
+  // Without a window nobody can be asked for the name.
+  if(fileName.isEmpty() && !parent) {
+    if(!stack)
+      return setErrorMessage(QString("%1::initialize No current stack or bad stack name: %2").arg(name(), parm("Stack")));
+    if(!store)
+      return setErrorMessage(QString("%1::initialize No current store or bad store name: %2").arg(name(), parm("Store")));
+    return setErrorMessage(
+      QString("%1::initialize Store %2 of %3 has no file: give a file name").arg(name(), store->name(), stack->name()));
+  }
   if(hasSuffix(fileName, ".txt"))
     fileName = fileName.left(fileName.size() - 4) + ".vlts";
   else if(hasSuffix(fileName, ".zrts"))

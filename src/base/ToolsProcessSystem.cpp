@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/UserCancel.h"
+#include "core/ProcessData.h"
 #include "core/Registration.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -189,8 +190,12 @@ bool LoadViewFile::run(QString fileName)
   if(!loadView(fileName))
     return setErrorMessage(QString("Error while loading view file. %1").arg(errorMessage()));
   actingFile(fileName, true);
+  // The view named the objects' files; each object takes its name once it was read.
+  QMap<QString, ViewFiles> named;
+  if(processData())
+    named.swap(processData()->viewFiles);
   LoadAllData loadAll(*this);
-  if(!loadAll.run())
+  if(!loadAll.run(named))
     return setErrorMessage(loadAll.errorMessage());
   if(exists)
     setStatus(QString("Loaded view file: %1.").arg(fileName), true);
@@ -375,27 +380,32 @@ LoadAllData::LoadAllData(const Process& parent) : Process(parent)
   setIcon(QIcon(":/images/open.png"));
 }
 
-bool LoadAllData::run()
+bool LoadAllData::run() { return run(QMap<QString, ViewFiles>()); }
+
+bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
 {
   QStringList errors;
   for(auto it = stacks().constBegin(); it != stacks().constEnd(); ++it) {
     Stack* stack = it.value();
     if(!stack)
       continue;
+    const QMap<QString, QString> viewStores = named.value(it.key()).stores;
     const QMap<QString, Store*> stores = stack->stores();
-    // Each store is read again or left empty. Emptied first, none holds voxels that a file of
-    // another size read before it would empty (and make forget the file it is still to read).
+    // The files are taken before the stores are emptied, which drops them. Emptied first, none
+    // holds voxels that a file of another size read before it would empty.
+    QMap<QString, QString> files;
+    for(auto s = stores.constBegin(); s != stores.constEnd(); ++s)
+      files[s.key()] = viewStores.value(s.key(), s.value()->file());
     for(Store* store : stores)
       store->reset();
     for(auto s = stores.constBegin(); s != stores.constEnd(); ++s) {
-      Store& store = *s.value();
+      const QString& fileName = files[s.key()];
       std::cerr << "Loading stack:" << it.key().toStdString() << " store:" << s.key().toStdString()
-                << " from file:" << store.file().toStdString() << std::endl;
+                << " from file:" << fileName.toStdString() << std::endl;
       try {
-        if(!loadStore(*stack, store, errors))
-          store.reset();
+        loadStore(*stack, *s.value(), fileName, errors);
       } catch(const UserCancelException&) {
-        store.reset();
+        s.value()->reset();
       }
     }
   }
@@ -407,26 +417,33 @@ bool LoadAllData::run()
     Mesh* mesh = it.value();
     if(!mesh)
       throw QString("%1::run Invalid Mesh: %2").arg(name(), it.key());
-    const QString fileName = mesh->file();
+    const auto view = named.constFind(it.key());
+    const bool inView = view != named.constEnd();
+    const QString fileName = inView ? view->mesh : mesh->file();
     if(fileName.isEmpty())
       continue;
     const QString lower = fileName.toLower();
     bool ok = false;
-    Process* reader = nullptr;
+    QString error;
     try {
       if(lower.endsWith(".vltm") || lower.endsWith(".zrtm")) {
-        reader = &meshOpen;
         ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
+        error = meshOpen.errorMessage();
       } else {
-        reader = &meshImport;
         ok = meshImport.run(*mesh, meshImport.parm("Cell Complex"), fileName, mesh->transformed, false, false);
+        error = meshImport.errorMessage();
       }
     } catch(const UserCancelException&) {
       return true;
+    } catch(const QString& text) {
+      error = text;
     }
     if(!ok) {
-      resetMesh(mesh->name());
-      errors << reader->errorMessage();
+      // The readers leave a mesh they did not read as it was. One its own file no longer reads is
+      // emptied; one a view's file did not read keeps its cells and the file it had.
+      if(!inView)
+        resetMesh(mesh->name());
+      errors << error;
     }
   }
 
@@ -435,26 +452,32 @@ bool LoadAllData::run()
   return setErrorMessage(failureList("Errors:", errors));
 }
 
-bool LoadAllData::loadStore(Stack& stack, Store& store, QStringList& errors)
+bool LoadAllData::loadStore(Stack& stack, Store& store, const QString& fileName, QStringList& errors)
 {
-  const QString fileName = store.file();
+  // No file: left empty, also of the zeros a file read into another store gave it.
   if(fileName.isEmpty()) {
     store.reset();
     return true;
   }
   bool ok = false;
   QString error;
-  if(fileName.endsWith(".txt", Qt::CaseInsensitive)) {
-    StackImportSeries reader(*this);
-    ok = reader.run(stack, store, Vector<3, double>(0.0, 0.0, 0.0), 1.0, fileName);
-    error = reader.errorMessage();
-  } else {
-    StackOpen reader(*this);
-    ok = reader.run(stack, store, fileName);
-    error = reader.errorMessage();
+  try {
+    if(fileName.endsWith(".txt", Qt::CaseInsensitive)) {
+      StackImportSeries reader(*this);
+      ok = reader.run(stack, store, Vector<3, double>(0.0, 0.0, 0.0), 1.0, fileName);
+      error = reader.errorMessage();
+    } else {
+      StackOpen reader(*this);
+      ok = reader.run(stack, store, fileName);
+      error = reader.errorMessage();
+    }
+  } catch(const QString& text) {
+    error = text;
   }
-  if(!ok)
+  if(!ok) {
+    store.reset();
     errors << error;
+  }
   return ok;
 }
 

@@ -3,6 +3,7 @@
 // Saving and restoring a whole piece of work: the view file, every object's data, snapshots.
 
 #include "core/Process.h"
+#include "core/ViewFiles.h"
 
 #include <QMap>
 #include <QSize>
@@ -93,8 +94,15 @@ class LoadAllData : public Process {
   Q_OBJECT
 public:
   LoadAllData(const Process& parent);
+  // Reads every store and mesh again from its own file.
   bool run() override;
-  bool loadStore(Stack& stack, Store& store, QStringList& errors);
+  // Reads the objects from the files a view named (by stack): a store the view does not list, and
+  // the objects of the stacks it does not name, from their own. Each store is emptied first, so
+  // that one left unread names no file; an object names a file only once it was read from it. A
+  // mesh that fails to read its own file is emptied; one whose view names no file, or one that
+  // fails to read it, stays as it was. Every failure is listed; the other objects are still read.
+  bool run(const QMap<QString, ViewFiles>& named);
+  bool loadStore(Stack& stack, Store& store, const QString& fileName, QStringList& errors);
 };
 
 }

@@ -12,6 +12,7 @@
 #include "ProcessParmsModel.h"
 #include "StackWidget.h"
 #include "StackProcessFilters.hpp"
+#include "StackProcessSystem.hpp"
 
 #include "base/Units.h"
 #include "core/ProcessDefinition.h"
@@ -562,6 +563,111 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   EXPECT_TRUE(w->launchProcess(importMesh, add, Process::run_action, false));
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(boxes.titles.size(), 3);
+}
+
+// Every way an object could come to name a file it was not read from or saved to: a copy, a view
+// whose files fail to read, a store a file of another size empties, a store Load All could not
+// read again. It names no file afterwards, so that neither a save without a file name nor Save All
+// writes it over a file that holds other data.
+TEST_F(DataSafety, AnObjectNamesOnlyAFileItWasReadFromOrSavedTo)
+{
+  std::vector<uint16_t> ramp(8 * 8 * 2);
+  for(std::size_t i = 0; i < ramp.size(); ++i)
+    ramp[i] = uint16_t(i * 500);
+  writeTiff(path("src.tif"), 8, 8, 2, ramp, SAMPLEFORMAT_UINT);
+  writeTiff(path("other.tif"), 6, 5, 2, std::vector<uint16_t>(6 * 5 * 2, 900), SAMPLEFORMAT_UINT);
+  SetupProcess& setup = *VexolithTestAccess::setup(*w);
+  const auto run = [&](const QString& process, const std::map<QString, QString>& replaced) {
+    return w->launchProcess(process, values(process, replaced), Process::run_action, false) && waitIdle();
+  };
+  const auto stack = [&] { return w->getImgData("Stack1")->stack; };
+  const auto mesh = [&] { return w->getImgData("Stack1")->mesh; };
+  const auto store = [&](const char* name) { return stack()->getStore(name, Stack::CreateStore); };
+  boxes.answer = QMessageBox::Yes;
+
+  struct Case {
+    const char* way;
+    std::function<void()> act;
+    // The object, the file it must not name, and the store a save without a file name is tried on.
+    std::function<QString()> named;
+    QString guarded;
+    const char* unnamedStore;
+  };
+  const Case cases[] = {
+    {"Copy Store, then Binarize the copy",
+     [&] {
+       ASSERT_TRUE(open(path("src.tif")));
+       ASSERT_TRUE(run("Stack/MultiStack/Copy Store", {{"Stack", "Stack1"}, {"Store", "Main"}, {"New Store", "Mask"}}));
+       ASSERT_TRUE(run("Stack/Filters/Binarize", {{"Stack", "Stack1"}, {"Store", "Mask"}}));
+     },
+     [&] { return store("Mask")->file(); }, path("src.tif"), "Mask"},
+    {"a view whose stack file is missing and whose mesh file is cut short",
+     [&] {
+       ASSERT_TRUE(w->launchProcess("Mesh/System/Import",
+                                    {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"},
+                                    Process::run_action, false));
+       ASSERT_TRUE(waitIdle());
+       QBuffer bytes;
+       bytes.open(QIODevice::WriteOnly);
+       ASSERT_TRUE(mesh()->write(bytes, false));
+       test::writeFile(path("dome.vltm"), bytes.data().left(bytes.data().size() - 3));
+       // A mesh made in memory, never saved.
+       mesh()->setFile(QString());
+       test::writeFile(path("view.vltv"), "[Main]\nVLTVersion: 2.0\n\n[Stack:Stack1]\nStore: Main\nStoreFile: gone.tif\n"
+                                          "Store: Work\nStoreFile: \nMeshFile: dome.vltm\n");
+       ASSERT_TRUE(w->launchProcess("Tools/System/Load View", {path("view.vltv")}, Process::run_action, false));
+       ASSERT_TRUE(waitIdle());
+       EXPECT_TRUE(boxes.titles.contains("Error running process Tools/System/Load View"))
+         << boxes.titles.join("\n").toStdString();
+       EXPECT_FALSE(mesh()->ccStructures().empty());
+       EXPECT_EQ(store("Main")->file(), "");
+     },
+     [&] { return mesh()->file(); }, path("dome.vltm"), "Main"},
+    {"a file of another size opened into Work empties Main",
+     [&] {
+       ASSERT_TRUE(open(path("src.tif")));
+       setup.setCurrentStack("Stack1", "Work");
+       ASSERT_TRUE(open(path("other.tif")));
+       ASSERT_EQ(store("Work")->file(), path("other.tif"));
+     },
+     [&] { return store("Main")->file(); }, path("src.tif"), "Main"},
+    {"Load All cannot read Main's file again",
+     [&] {
+       ASSERT_TRUE(open(path("src.tif")));
+       ASSERT_TRUE(run("Stack/System/Save", {{"Stack", "Stack1"}, {"Store", "Main"}, {"File Name", path("main.vlts")}}));
+       ASSERT_EQ(store("Main")->file(), path("main.vlts"));
+       test::writeFile(path("main.vlts"), "VLTS damaged");
+       ASSERT_TRUE(w->launchProcess("Tools/System/Load All", {}, Process::run_action, false));
+       ASSERT_TRUE(waitIdle());
+       EXPECT_TRUE(boxes.titles.contains("Error running process Tools/System/Load All"))
+         << boxes.titles.join("\n").toStdString();
+       EXPECT_TRUE(store("Main")->data().empty());
+     },
+     [&] { return store("Main")->file(); }, path("main.vlts"), "Main"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    // As at the program's start: the empty view.
+    w->fileOpen(QString());
+    ASSERT_TRUE(waitIdle());
+    mesh()->reset();
+    setup.setCurrentStack("Stack1", "Main");
+    boxes.titles.clear();
+    c.act();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(c.named(), "");
+    const QByteArray guarded = test::readFile(c.guarded);
+
+    StackSave save(setup);
+    save.setParm("Stack", "Stack1");
+    save.setParm("Store", c.unnamedStore);
+    EXPECT_FALSE(save.initialize(nullptr));
+    EXPECT_EQ(save.errorMessage(),
+              QString("Stack/System/Save::initialize Store %1 of Stack1 has no file: give a file name").arg(c.unnamedStore));
+    EXPECT_FALSE(run("Stack/System/Save", {{"Stack", "Stack1"}, {"Store", c.unnamedStore}, {"File Name", ""}}));
+    run("Tools/System/Quick Save", {});
+    EXPECT_EQ(test::readFile(c.guarded), guarded);
+  }
 }
 
 // The stack panel shows the size and voxel size of the stack just opened: over the first stack,

@@ -5,6 +5,8 @@
 #include "VLTCamera.h"
 #include "VexolithViewer.h"
 
+#include "core/ProcessData.h"
+#include "core/SetupProcess.h"
 #include "data/Clip.h"
 #include "data/ColorMap.h"
 #include "data/Colors.h"
@@ -104,6 +106,11 @@ protected:
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
   QMap<QString, vlt::ProcessDefinition>& saved() { return VexolithTestAccess::saved(*w); }
   QMap<QString, QList<vlt::ProcessDefinition>>& tasks() { return VexolithTestAccess::tasks(*w); }
+  // The data files the view last read names for a stack, which its objects take once read.
+  vlt::ViewFiles viewFiles(const QString& stack)
+  {
+    return VexolithTestAccess::setup(*w)->processData()->viewFiles.value(stack);
+  }
 
   // Reads a view file the way loading a view does, returning what went to the error stream.
   QString load(const QString& path)

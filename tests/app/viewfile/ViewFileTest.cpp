@@ -167,20 +167,25 @@ TEST_F(StateTest, WriteThenReadRestoresEveryKeyPaletteProcessAndTask)
 
   ImgData* d = w->getImgData("Stack1");
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->file(), file("cells.tif"));
+  // The view's files are named to the reading of the data; the objects name none before they were read.
+  const vlt::ViewFiles named = viewFiles("Stack1");
+  EXPECT_EQ(named.stores,
+            (QMap<QString, QString>{{"Main", file("cells.tif")}, {"Store1", file("labels.tif")}, {"Work", ""}}));
+  EXPECT_EQ(named.mesh, file("cells.vltm"));
+  EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->file(), "");
   // The function set for the main store wins over the display's fit; the others are fitted.
   EXPECT_EQ(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFct(), orangeRamp());
   EXPECT_TRUE(d->stack->getStore(vlt::Stack::MainStore, 0)->transferFctSet());
   vlt::Store* labels = d->stack->getStore("Store1", 0);
   ASSERT_NE(labels, nullptr);
   EXPECT_FALSE(labels->transferFctSet());
-  EXPECT_EQ(labels->file(), file("labels.tif"));
+  EXPECT_EQ(labels->file(), "");
   EXPECT_TRUE(labels->labels());
   EXPECT_EQ(labels->opacity, 0.5f);
   EXPECT_EQ(d->stack->currentStoreName(), "Store1");
   EXPECT_EQ(d->stack->scale(), V3d(1, 2, 0.5));
   EXPECT_FALSE(d->stack->showBBox());
-  EXPECT_EQ(d->mesh->file(), file("cells.vltm"));
+  EXPECT_EQ(d->mesh->file(), "");
   EXPECT_EQ(d->surfaceOpacity, 0.75f);
 
   EXPECT_EQ(vlt::processes["Tools/Test/Alpha"].parms, QStringList({"hello world", "42"}));
@@ -310,13 +315,13 @@ TEST_F(ViewFileTest, MainKeysAndSectionsReadAsTheirRulesSay)
      "[Stack:Mine\\n]\nStackFile: D:\\raw\\s.tif\n",
      [this] {
        ASSERT_NE(w->getImgData("Mine\\n"), nullptr);
-       EXPECT_EQ(w->getImgData("Mine\\n")->stack->getStore(vlt::Stack::MainStore, 0)->file(), file("D:\\raw\\s.tif"));
+       EXPECT_EQ(viewFiles("Mine\\n").stores.value("Main"), file("D:\\raw\\s.tif"));
      },
      nullptr},
     {"older stack with a file", "[Stack2]\nWorkStackFile: w.tif\n",
      [this] {
        ASSERT_NE(w->getImgData("Stack2"), nullptr);
-       EXPECT_EQ(w->getImgData("Stack2")->stack->getStore(vlt::Stack::WorkStore, 0)->file(), file("w.tif"));
+       EXPECT_EQ(viewFiles("Stack2").stores, (QMap<QString, QString>{{"Work", file("w.tif")}}));
      },
      nullptr},
   };

@@ -453,7 +453,8 @@ TEST_F(MultiStack, CombineAndMergeRefusals)
             "Stack/MultiStack/Merge Stacks::run Stack A has no store Main");
 }
 
-// A copy takes the voxels and settings; onto itself nothing happens; no name takes the next free one.
+// A copy takes the voxels and settings but no file: neither the source's nor the one it had holds
+// the copy. Onto itself nothing happens; no name takes the next free one.
 TEST_F(MultiStack, CopyStore)
 {
   Stack& a = stack("A", {4, 3, 2}, {1, 1, 1}, {0, 0, 0}, 1);
@@ -469,8 +470,12 @@ TEST_F(MultiStack, CopyStore)
   const Store& made = *a.getStore("Copy");
   EXPECT_EQ(made.data(), main.data());
   EXPECT_TRUE(made.labels());
-  EXPECT_EQ(made.file(), "cells.vlts");
+  EXPECT_EQ(made.file(), "");
   EXPECT_EQ(made.opacity, 0.25f);
+  EXPECT_EQ(main.file(), "cells.vlts");
+  a.getStore("Copy")->setFile("old.vlts");
+  ASSERT_TRUE(copy.run());
+  EXPECT_EQ(made.file(), "");
 
   copy.setParm("New Store", "");
   ASSERT_TRUE(copy.run());

@@ -268,3 +268,39 @@ TEST_F(SystemTools, LoadAllOverFixtures)
   m2->setFile(QString());
   EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
 }
+
+// The files a view names are read in place of the objects' own; an object names a file only once
+// it was read from it. A file that cannot be opened fails its store alone: the next store is still
+// read, and a mesh the view's file does not read keeps its cells and its own file.
+TEST_F(SystemTools, LoadAllReadsTheFilesAViewNamesAndNamesOnlyThoseRead)
+{
+  setup.processData()->mainWindow = nullptr;
+  Stack* s = makeStack("Stack1");
+  fill(*s, 3);
+  HostVector<ushort> voxels(5 * 4 * 3, 300);
+  ASSERT_TRUE(saveTIFFImage(path("vol.tif"), Image3D(voxels, Vector<3, unsigned>(5, 4, 3), Vector<3, float>(1, 1, 1))));
+  Store& main = *s->getStore("Main", 0);
+  Store& work = *s->getStore("Work", 0);
+  main.setFile(path("vol.tif"));
+  Mesh& mesh = *setup.getMesh("Stack1", 0);
+  fillCells(mesh);
+  mesh.setFile(path("mine.vltm"));
+
+  ViewFiles view;
+  view.stores = {{"Main", path("gone.tif")}, {"Work", path("vol.tif")}};
+  view.mesh = path("missing.vltm");
+  LoadAllData loadAll(setup);
+  bool ok = true;
+  EXPECT_EQ(thrownText([&] { ok = loadAll.run({{"Stack1", view}}); }), "");
+  EXPECT_FALSE(ok);
+  const QStringList errors = loadAll.errorMessage().split("\n  *");
+  ASSERT_EQ(errors.size(), 3) << loadAll.errorMessage().toStdString();
+  EXPECT_TRUE(errors[1].contains(path("gone.tif"))) << errors[1].toStdString();
+  EXPECT_TRUE(errors[2].contains(path("missing.vltm"))) << errors[2].toStdString();
+  EXPECT_FALSE(main.unsaved());
+  EXPECT_EQ(main.file(), "");
+  EXPECT_EQ(work.file(), path("vol.tif"));
+  EXPECT_EQ(work.size(), 60u);
+  EXPECT_FALSE(mesh.ccStructures().empty());
+  EXPECT_EQ(mesh.file(), path("mine.vltm"));
+}

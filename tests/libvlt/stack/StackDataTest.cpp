@@ -117,6 +117,58 @@ TEST(Stack, SetSizeKeepsBuffersOfTheNewCount)
     EXPECT_DOUBLE_EQ(m(k, 0) * p[0] + m(k, 1) * p[1] + m(k, 2) * p[2] + m(k, 3), q[k]);
 }
 
+// An output takes its input's settings and, only when its voxels still hold the input's values,
+// the float mapping; never the input's file, which does not hold the output's voxels: it keeps its
+// own. An emptied store names no file.
+TEST(Stack, CopiedSettingsNeverNameTheInputsFile)
+{
+  FloatMapping floats;
+  floats.mapped = true;
+  floats.low = -1.5;
+  floats.high = 2.5;
+  struct Case {
+    const char* what;
+    bool sameStore;
+    Store::Values values;
+    bool keepsMapping;
+  };
+  const Case cases[] = {
+    {"another store, the input's values", false, Store::InputValues, true},
+    {"another store, new values", false, Store::NewValues, false},
+    {"in place, the input's values", true, Store::InputValues, true},
+    {"in place, new values", true, Store::NewValues, false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stack stack("S");
+    stack.setSize(Vector3u(2u, 2u, 2u));
+    Store& input = *stack.getStore("Main");
+    input.setFile("raw.tif");
+    input.setLabels(true);
+    input.opacity = 0.5f;
+    input.setFloatMapping(floats);
+    Store& output = c.sameStore ? input : *stack.getStore("Work");
+    if(!c.sameStore)
+      output.setFile("work.vlts");
+    output.copyMetaData(input, c.values);
+    EXPECT_EQ(output.file(), c.sameStore ? "raw.tif" : "work.vlts");
+    EXPECT_EQ(input.file(), "raw.tif");
+    EXPECT_TRUE(output.labels());
+    EXPECT_EQ(output.opacity, 0.5f);
+    EXPECT_EQ(output.floatMapping().mapped, c.keepsMapping);
+    EXPECT_EQ(output.floatMapping().high, c.keepsMapping ? 2.5 : 0.0);
+  }
+
+  Stack stack("S");
+  stack.setSize(Vector3u(2u, 2u, 2u));
+  Store& main = *stack.getStore("Main");
+  main.setFile("raw.tif");
+  main.setFloatMapping(floats);
+  main.reset();
+  EXPECT_EQ(main.file(), "");
+  EXPECT_FALSE(main.floatMapping().mapped);
+}
+
 TEST(Stack, StoreLookupFlags)
 {
   Stack stack("S");

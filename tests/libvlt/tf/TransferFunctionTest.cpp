@@ -106,7 +106,7 @@ TEST(TransferFunction, StoreCarriesAGreyRampThatCopyMetaDataLeavesAlone)
   b.setTransferFct(red);
   a.opacity = 0.3f;
   // A process that rewrote the voxels sets the output's function before copying the settings.
-  b.copyMetaData(a);
+  b.copyMetaData(a, vlt::Store::InputValues);
   EXPECT_EQ(b.opacity, 0.3f);
   EXPECT_EQ(b.transferFct(), red);
 }

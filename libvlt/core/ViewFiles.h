@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace vlt {
+
+// The data files a view names for one stack: each store's, by store name (an empty name: the store
+// has none), and the mesh's (empty: none named). The objects take these names only once they were
+// read from them.
+struct ViewFiles {
+  QMap<QString, QString> stores;
+  QString mesh;
+};
+
+}
