@@ -290,6 +290,31 @@ protected:
     return f;
   }
 
+  // Runs the solver from its start: the run ends by its second step as diverged, and every
+  // position and attribute is as it was before the run.
+  void expectDivergedAndPutBack(const std::vector<CCIndex>& vertices)
+  {
+    std::vector<Point3d> start;
+    for(CCIndex v : vertices)
+      start.push_back(mesh->indexAttr()[v].pos);
+    const AttributeState before = attributeState(mesh->attributes);
+    ASSERT_TRUE(solver->initialize(nullptr));
+    StderrCapture err;
+    std::string thrown;
+    int steps = 0;
+    try {
+      while(steps < 100 && solver->step())
+        ++steps;
+    } catch(const QString& e) {
+      thrown = e.toStdString();
+    }
+    EXPECT_TRUE(divergedRun(thrown)) << thrown;
+    EXPECT_LE(steps, 1) << thrown;
+    for(std::size_t i = 0; i < vertices.size(); ++i)
+      EXPECT_EQ(mesh->indexAttr()[vertices[i]].pos, start[i]) << i;
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
+
   fem::Collision2dDerivs* c2 = nullptr;
   fem::Collision3dDerivs* c3 = nullptr;
 };
@@ -424,26 +449,7 @@ TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas
   const Cells c = membrane(s);
   c2->setParm("Force", "1000");
   useDerivs("Element-Derivs Collision-2D-Derivs");
-  const AttributeState before = attributeState(mesh->attributes);
-  std::vector<Point3d> start;
-  for(CCIndex v : c.vertices)
-    start.push_back(mesh->indexAttr()[v].pos);
-
-  ASSERT_TRUE(solver->initialize(nullptr));
-  StderrCapture err;
-  std::string thrown;
-  int steps = 0;
-  try {
-    while(steps < 100 && solver->step())
-      ++steps;
-  } catch(const QString& e) {
-    thrown = e.toStdString();
-  }
-  EXPECT_TRUE(divergedRun(thrown));
-  EXPECT_LE(steps, 1) << thrown;
-  for(std::size_t i = 0; i < c.vertices.size(); ++i)
-    EXPECT_EQ(mesh->indexAttr()[c.vertices[i]].pos, start[i]) << i;
-  EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  expectDivergedAndPutBack(c.vertices);
 }
 
 TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)
@@ -479,26 +485,8 @@ TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)
   elementDerivs->setParm("Element Attribute", "Tetra Elements");
   c3->setParm("Force", "100");
   useDerivs("Element-Derivs Collision-3D-Derivs");
-  std::vector<Point3d> start;
-  for(CCIndex v : s.vertices)
-    start.push_back(mesh->indexAttr()[v].pos);
-  const AttributeState before = attributeState(mesh->attributes);
-  ASSERT_TRUE(solver->initialize(nullptr));
-  StderrCapture err;
-  std::string thrown;
-  int steps = 0;
-  try {
-    while(steps < 100 && solver->step())
-      ++steps;
-  } catch(const QString& e) {
-    thrown = e.toStdString();
-  }
-  // The free pair's Newton steps throw both far out: the run ends at the second.
-  EXPECT_TRUE(divergedRun(thrown));
-  EXPECT_LE(steps, 1) << thrown;
-  for(std::size_t i = 0; i < s.vertices.size(); ++i)
-    EXPECT_EQ(mesh->indexAttr()[s.vertices[i]].pos, start[i]) << i;
-  EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  // The free pair's Newton steps throw both far out.
+  expectDivergedAndPutBack(s.vertices);
 }
 
 TEST_F(Collisions, RefusalsOfTheFrame)
