@@ -290,6 +290,38 @@ protected:
     return f;
   }
 
+  // Two copies of a polyhedron (its corners and faces) as the volumes of a new complex, made the
+  // current one, the second copy shifted.
+  cctest::Soup shiftedPair(const QString& ccName, const cctest::FaceList& faces, const std::vector<Point3d>& corners,
+                           const Point3d& shift)
+  {
+    const unsigned n = unsigned(corners.size());
+    cctest::Soup s;
+    s.vertices = cctest::newIndices(2 * n);
+    for(unsigned k = 0; k < 2; ++k) {
+      std::vector<int> volume;
+      for(const auto& f : faces) {
+        std::vector<unsigned> g;
+        for(unsigned v : f)
+          g.push_back(v + n * k);
+        s.faceVertices.push_back(g);
+        volume.push_back(int(s.faceVertices.size()));
+      }
+      s.volumeFaces.push_back(volume);
+    }
+    s.faces = cctest::newIndices(unsigned(2 * faces.size()));
+    s.volumes = cctest::newIndices(2);
+    mesh->ccStructure(ccName) = CCStructure(3);
+    CCStructure& cs = mesh->ccStructure(ccName);
+    EXPECT_TRUE(cctest::build(cs, s));
+    for(unsigned k = 0; k < 2; ++k)
+      for(unsigned i = 0; i < n; ++i)
+        mesh->indexAttr()[s.vertices[i + n * k]].pos = corners[i] + (k ? shift : Point3d());
+    EXPECT_TRUE(updateGeometry(cs, mesh->indexAttr()));
+    mesh->setCCName(ccName);
+    return s;
+  }
+
   // Runs the solver from its start: the run ends by its second step as diverged, and every
   // position and attribute is as it was before the run.
   void expectDivergedAndPutBack(const std::vector<CCIndex>& vertices)
@@ -455,27 +487,10 @@ TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas
 TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)
 {
   // Two tetrahedra of edge 2, B shifted by (0.3, 0.3, 0.3): B's corner 0 lies inside A.
-  cctest::Soup s;
-  s.vertices = cctest::newIndices(8);
-  for(unsigned k = 0; k < 2; ++k) {
-    std::vector<int> faces;
-    for(const auto& f : cctest::FaceList{{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}) {
-      s.faceVertices.push_back({f[0] + 4 * k, f[1] + 4 * k, f[2] + 4 * k});
-      faces.push_back(int(s.faceVertices.size()));
-    }
-    s.volumeFaces.push_back(faces);
-  }
-  s.faces = cctest::newIndices(8);
-  s.volumes = cctest::newIndices(2);
-  mesh->ccStructure("Tetras") = CCStructure(3);
-  CCStructure& cs = mesh->ccStructure("Tetras");
-  ASSERT_TRUE(cctest::build(cs, s));
-  const Point3d corner[4] = {Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(0, 2, 0), Point3d(0, 0, 2)};
-  for(unsigned k = 0; k < 2; ++k)
-    for(unsigned i = 0; i < 4; ++i)
-      mesh->indexAttr()[s.vertices[i + 4 * k]].pos = corner[i] + (k ? Point3d(0.3, 0.3, 0.3) : Point3d());
-  ASSERT_TRUE(updateGeometry(cs, mesh->indexAttr()));
-  mesh->setCCName("Tetras");
+  const cctest::Soup s =
+    shiftedPair("Tetras", {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}},
+                {Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(0, 2, 0), Point3d(0, 0, 2)}, Point3d(0.3, 0.3, 0.3));
+  const CCStructure& cs = mesh->ccStructure("Tetras");
   auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTetra4>("Tetra Elements", true);
   for(CCIndex c : s.volumes) {
     ASSERT_TRUE(elements[c].setVertices(cs, mesh->indexAttr(), c));
@@ -515,32 +530,11 @@ TEST_F(Collisions, BorderVertexInsideAnotherVolumeIsPushedOut)
 {
   // Two unit cubes, B shifted by (0.85, 0.3, 0.25): B's corner 0 lies in A and A's corner 7 in B,
   // each 0.15 from the other's side across x.
-  cctest::Soup s;
-  s.vertices = cctest::newIndices(16);
-  const cctest::FaceList cube = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-  for(unsigned k = 0; k < 2; ++k) {
-    std::vector<int> faces;
-    for(const auto& f : cube) {
-      std::vector<unsigned> g;
-      for(unsigned v : f)
-        g.push_back(v + 8 * k);
-      s.faceVertices.push_back(g);
-      faces.push_back(int(s.faceVertices.size()));
-    }
-    s.volumeFaces.push_back(faces);
-  }
-  s.faces = cctest::newIndices(12);
-  s.volumes = cctest::newIndices(2);
-  mesh->ccStructure("Cubes") = CCStructure(3);
-  CCStructure& cs = mesh->ccStructure("Cubes");
-  ASSERT_TRUE(cctest::build(cs, s));
-  const Point3d corner[8] = {Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(1, 1, 0), Point3d(0, 1, 0),
-                             Point3d(0, 0, 1), Point3d(1, 0, 1), Point3d(1, 1, 1), Point3d(0, 1, 1)};
-  for(unsigned k = 0; k < 2; ++k)
-    for(unsigned i = 0; i < 8; ++i)
-      mesh->indexAttr()[s.vertices[i + 8 * k]].pos = corner[i] + (k ? Point3d(0.85, 0.3, 0.25) : Point3d());
-  ASSERT_TRUE(updateGeometry(cs, mesh->indexAttr()));
-  mesh->setCCName("Cubes");
+  const cctest::Soup s = shiftedPair(
+    "Cubes", {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}},
+    {Point3d(0, 0, 0), Point3d(1, 0, 0), Point3d(1, 1, 0), Point3d(0, 1, 0), Point3d(0, 0, 1), Point3d(1, 0, 1),
+     Point3d(1, 1, 1), Point3d(0, 1, 1)},
+    Point3d(0.85, 0.3, 0.25));
   c3->setParm("Force", "3");
   c3->setParm("Epsilon", "1e-3");
   useDerivs("Collision-3D-Derivs");
