@@ -197,15 +197,27 @@ bool Process::systemCommand(int code, const QStringList& args)
   (void)registered;
   // On the GUI thread (initialize, finalize, render processes) the window acts at once; from the
   // worker the call waits until the window is done.
-  const bool onGui = QThread::currentThread() == window->thread();
-  if(!onGui)
-    _data->workerWaiting = true;
-  const bool delivered = QMetaObject::invokeMethod(
-    window, "systemCommand", onGui ? Qt::DirectConnection : Qt::BlockingQueuedConnection,
-    Q_ARG(vlt::Process*, this), Q_ARG(int, code), Q_ARG(QStringList, args));
-  if(!onGui)
-    _data->workerWaiting = false;
-  return delivered;
+  const auto deliver = [&] {
+    return QMetaObject::invokeMethod(window, "systemCommand", Qt::DirectConnection, Q_ARG(vlt::Process*, this),
+                                     Q_ARG(int, code), Q_ARG(QStringList, args));
+  };
+  if(QThread::currentThread() == window->thread())
+    return deliver();
+  // While the worker waits the window may read the data (a frame syncs the stores). The window
+  // itself ends the wait before it lets the worker go on, so that no frame it starts afterwards
+  // takes the worker for waiting while it writes the data again.
+  ProcessData* const data = _data;
+  data->workerWaiting = true;
+  bool delivered = false;
+  const bool queued = QMetaObject::invokeMethod(
+    window,
+    [&] {
+      delivered = deliver();
+      data->workerWaiting = false;
+    },
+    Qt::BlockingQueuedConnection);
+  data->workerWaiting = false;
+  return queued && delivered;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace vlt;
@@ -105,6 +106,34 @@ TEST(SystemCommands, WorkerWaitsForTheGuiThreadAndGuiCallsDirectly)
   EXPECT_TRUE(seenAfterReturn);
   EXPECT_TRUE(w.recorder.commands[1].onGuiThread);
   EXPECT_EQ(w.recorder.commands[1].args, (QStringList{"text", "false"}));
+}
+
+// The window ends a worker's wait before it lets the worker go on: once a request is handled, no
+// frame the window starts takes the worker, which may be writing the data again, for waiting.
+TEST(SystemCommands, TheWindowEndsTheWaitBeforeTheWorkerGoesOn)
+{
+  Window w;
+  PlainProcess p(w.setup);
+  const std::atomic<bool>& waiting = w.setup.processData()->workerWaiting;
+  const std::size_t requests = 20000;
+  std::atomic<std::size_t> started{0};
+  std::thread worker([&] {
+    for(std::size_t i = 0; i < requests; ++i) {
+      ++started;
+      p.systemCommand(12, {"text", "false"});
+    }
+  });
+  std::size_t stale = 0;
+  while(w.recorder.commands.size() < requests) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Every request started was handled, and none began since: the worker is not waiting.
+    const std::size_t before = started, handled = w.recorder.commands.size();
+    const bool seen = waiting;
+    stale += before == handled && started == before && seen;
+  }
+  worker.join();
+  EXPECT_EQ(stale, 0u);
+  EXPECT_FALSE(waiting);
 }
 
 // Deleting and renaming a stack report what the window did, not that the request arrived.
