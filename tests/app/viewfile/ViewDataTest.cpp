@@ -332,9 +332,9 @@ TEST_F(ViewData, AViewsMissingOrUnreadableFilesAreListedAndKeptByLaterSaves)
       EXPECT_FALSE(main.data().empty());
       EXPECT_FALSE(mesh.ccStructures().empty());
     } else {
-      ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+      EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
       // Both reads failed, a missing file named where the view says it is.
-      const QString listed = boxes.texts[0];
+      const QString listed = boxes.texts.value(0);
       EXPECT_EQ(listed.count("\n  *"), 2) << listed.toStdString();
       EXPECT_EQ(listed.contains(b + "/st.vlts") && listed.contains(b + "/me.vltm"), !c.damagedInB)
         << listed.toStdString();
