@@ -112,14 +112,14 @@ QString absoluteFilePath(const QString& name)
 {
   if(name.isEmpty() || QFileInfo(name).isAbsolute())
     return name;
-  return QDir::cleanPath(QDir(currentPath()).absoluteFilePath(name));
+  return QDir::cleanPath(QDir::current().absoluteFilePath(name));
 }
 
 QString stripCurrentDir(const QString& name)
 {
   if(name.isEmpty())
     return name;
-  const QDir cur(currentPath());
+  const QDir cur = QDir::current();
   const QString abs = QDir::cleanPath(cur.absoluteFilePath(name));
   const QString rel = cur.relativeFilePath(abs);
   if(rel.startsWith("../") || rel == ".." || QFileInfo(rel).isAbsolute())

@@ -26,11 +26,15 @@ QDir includeDir();
 QDir resourceDir();
 QDir docDir();
 
-// The current folder for dialogs and relative file names.
+// The current folder, where file dialogs start: the folder of the file the command line named,
+// else the process's working folder.
 void setCurrentPath(const QString& path);
 QString currentPath();
+// A relative file name is one in the process's working folder, where every file is opened, also
+// when dialogs start in another current folder: a name recorded relative to it names the file
+// that was read or written.
 QString absoluteFilePath(const QString& name);
-// The path relative to the current folder when it lies inside it, else unchanged.
+// The path relative to the working folder when it lies inside it, else unchanged.
 QString stripCurrentDir(const QString& name);
 
 // Thread count of every parallel loop; 0 takes OMP_NUM_THREADS when it holds a positive count

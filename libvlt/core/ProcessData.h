@@ -43,6 +43,9 @@ struct ProcessData {
   QString file;  // absolute path of the current view file
   // The files the view last read names, by stack; Load View reads them into the objects.
   QMap<QString, ViewFiles> viewFiles;
+  // The files of the view last loaded that their objects could not read, by stack: a view saved
+  // later keeps naming them while the store or mesh names no file and holds no change.
+  QMap<QString, ViewFiles> unreadFiles;
   QString macroLine;
   QString lastCommandText;
   QObject* mainWindow = nullptr;  // receives the system commands; null without a window

@@ -11,6 +11,9 @@ namespace vlt {
 struct ViewFiles {
   QMap<QString, QString> stores;
   QString mesh;
+  // Names an older view holds that were found only in the process's working folder, where such
+  // views took them from: each name as the view holds it, with the file taken for it.
+  QMap<QString, QString> taken;
 };
 
 }

@@ -74,9 +74,13 @@ public:
   // The object's section of the view file: "[Stack:<name>]" with the file names of the stores and
   // of the mesh and the display settings. Reading keeps whatever the section does not mention.
   // File names are written relative to the view file's folder, so that the view and its data can
-  // move together; read back, a relative name is taken in that folder, or, for a file written
-  // relative to the folder the program ran in, in the current folder when only that one exists.
-  void writeParms(QTextStream& out, const QString& name, const QDir& viewFolder) const;
+  // move together; read back, a relative name is taken in that folder. Views older than version
+  // 2.0 may name files relative to the folder the program ran in: a file of theirs found only in
+  // the working folder is taken from there and listed in the result's `taken`.
+  // A store or the mesh that names no file is written with its name in `unread`, the view's file
+  // it could not read, if there is one.
+  void writeParms(QTextStream& out, const QString& name, const QDir& viewFolder,
+                  const ViewFiles& unread = ViewFiles()) const;
   // The files the section names are returned, not given to the stores and the mesh: those take a
   // file's name once they were read from it.
   ViewFiles readParms(Parms& parms, const QString& section, const QDir& viewFolder);

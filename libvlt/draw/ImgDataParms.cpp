@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QVersionNumber>
 
 #include <cmath>
 #include <iostream>
@@ -68,7 +69,7 @@ QString transferFctText(const Store& store)
 }
 
 // A data file's name as the view file keeps it: relative to the view's folder, absolute only
-// where no relative path leads there. A relative name in the program is one in the current path.
+// where no relative path leads there. A relative name in the program is one in the working folder.
 QString viewName(const QString& file, const QDir& viewFolder)
 {
   if(file.isEmpty())
@@ -76,29 +77,46 @@ QString viewName(const QString& file, const QDir& viewFolder)
   return viewFolder.relativeFilePath(absoluteFilePath(file));
 }
 
-// A name the view file holds, made absolute: in the view's folder, or in the current folder when
-// the file is found only there (views that kept names relative to the folder the program ran in).
-QString dataName(const QString& stored, const QDir& viewFolder)
+// Views before version 2.0 could name their files relative to the folder the program ran in.
+bool olderView(Parms& parms)
+{
+  QString text;
+  parms("Main", "VLTVersion", text, QString("0.0"));
+  return QVersionNumber::fromString(text.trimmed()) < QVersionNumber(2, 0);
+}
+
+// A name the view file holds, made absolute: in the view's folder. An older view's file found only
+// in the process's working folder is taken from there, and noted.
+QString dataName(const QString& stored, const QDir& viewFolder, bool older, ViewFiles& files)
 {
   if(stored.isEmpty() || QFileInfo(stored).isAbsolute())
     return stored;
   const QString inView = QDir::cleanPath(viewFolder.absoluteFilePath(stored));
-  const QString inCurrent = QDir::cleanPath(QDir::current().absoluteFilePath(stored));
-  return !QFileInfo::exists(inView) && QFileInfo::exists(inCurrent) ? inCurrent : inView;
+  if(!older || QFileInfo::exists(inView))
+    return inView;
+  const QString inWorking = QDir::cleanPath(QDir::current().absoluteFilePath(stored));
+  if(!QFileInfo::exists(inWorking))
+    return inView;
+  files.taken[stored] = inWorking;
+  return inWorking;
 }
 
 }
 
-void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& viewFolder) const
+void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& viewFolder, const ViewFiles& unread) const
 {
   const auto fileText = [&viewFolder](const QString& file) { return Parms::escape(viewName(file, viewFolder)); };
+  // A store or mesh without a file of its own keeps the name of the view's file it could not read.
+  const auto storeFile = [&unread](const QString& key, const Store* s) {
+    return !s ? QString() : s->file().isEmpty() ? unread.stores.value(key) : s->file();
+  };
   out << "[Stack:" << Parms::escape(name) << "]\n";
   if(stack) {
     const QMap<QString, Store*> stores = stack->stores();
     const Store* main = stores.value(Stack::MainStore, nullptr);
     const Store* work = stores.value(Stack::WorkStore, nullptr);
-    out << "StackFile: " << fileText(main ? main->file() : QString()) << "\n";
-    out << "WorkStackFile: " << fileText(work ? work->file() : QString()) << "\n";
+    out << "StackFile: " << fileText(storeFile(Stack::MainStore, main)) << "\n";
+    out << "WorkStackFile: " << fileText(storeFile(Stack::WorkStore, work)) << "\n";
     out << "CurrentStore: " << Parms::escape(stack->currentStoreName()) << "\n";
     // One entry per store in each list, in name order.
     for(auto it = stores.cbegin(); it != stores.cend(); ++it) {
@@ -106,7 +124,7 @@ void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& view
       if(!s)
         continue;
       out << "Store: " << Parms::escape(it.key()) << "\n";
-      out << "StoreFile: " << fileText(s->file()) << "\n";
+      out << "StoreFile: " << fileText(storeFile(it.key(), s)) << "\n";
       out << "StoreLabels: " << boolText(s->labels()) << "\n";
       out << "StoreVisible: " << boolText(s->isVisible()) << "\n";
       out << "StoreOpacity: " << s->opacity << "\n";
@@ -120,7 +138,8 @@ void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& view
     out << "ShowScale: " << boolText(stack->showScale()) << "\n";
     out << "TieScales: " << boolText(stack->tieScales()) << "\n";
   }
-  out << "MeshFile: " << fileText(mesh ? mesh->file() : QString()) << "\n";
+  const QString meshFile = !mesh ? QString() : mesh->file().isEmpty() ? unread.mesh : mesh->file();
+  out << "MeshFile: " << fileText(meshFile) << "\n";
   out << "SurfOpacity: " << surfaceOpacity << "\n";
   out << "SurfBrightness: " << surfaceBrightness << "\n";
   out << "SurfShading: " << boolText(surfaceShading) << "\n";
@@ -129,8 +148,9 @@ void ImgData::writeParms(QTextStream& out, const QString& name, const QDir& view
 
 ViewFiles ImgData::readParms(Parms& parms, const QString& section, const QDir& viewFolder)
 {
-  const auto fileOf = [&parms, &viewFolder](const QString& text) { return dataName(parms.decoded(text), viewFolder); };
   ViewFiles files;
+  const bool older = olderView(parms);
+  const auto fileOf = [&](const QString& text) { return dataName(parms.decoded(text), viewFolder, older, files); };
   QString text;
   if(mesh && parms(section, "MeshFile", text))
     files.mesh = fileOf(text);

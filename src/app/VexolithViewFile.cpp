@@ -15,6 +15,9 @@
 #include "data/Colors.h"
 #include "data/LabelColors.h"
 #include "data/ColorMap.h"
+#include "data/Mesh.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 #include "draw/CutSurf.h"
 #include "draw/ImgData.h"
 
@@ -82,9 +85,10 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   ui.Viewer->writeParms(out, "Main");
 
   const QDir viewFolder = QFileInfo(projectFile()).absoluteDir();
+  const QMap<QString, vlt::ViewFiles>& unread = setupProcess->processData()->unreadFiles;
   for(auto it = imgDataMap.cbegin(); it != imgDataMap.cend(); ++it)
     if(it.value())
-      it.value()->writeParms(out, it.key(), viewFolder);
+      it.value()->writeParms(out, it.key(), viewFolder, unread.value(it.key()));
   if(cutSurf)
     cutSurf->writeParms(out, "Plane");
   vlt::ImgData::scaleBar.writeParms(out, "ScaleBar");
@@ -97,8 +101,31 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   TaskEditDlg::writeTasks(out, taskMap);
 }
 
+void Vexolith::keepUnreadViewFiles()
+{
+  QMap<QString, vlt::ViewFiles>& unread = setupProcess->processData()->unreadFiles;
+  for(auto it = unread.begin(); it != unread.end();) {
+    const vlt::ImgData* d = imgDataMap.value(it.key(), nullptr);
+    vlt::ViewFiles& files = it.value();
+    for(auto s = files.stores.begin(); s != files.stores.end();) {
+      const vlt::Store* store = d && d->stack ? d->stack->stores().value(s.key(), nullptr) : nullptr;
+      if(!store || !store->file().isEmpty() || store->unsaved())
+        s = files.stores.erase(s);
+      else
+        ++s;
+    }
+    if(!d || !d->mesh || !d->mesh->file().isEmpty() || d->mesh->unsaved())
+      files.mesh.clear();
+    if(files.stores.isEmpty() && files.mesh.isEmpty())
+      it = unread.erase(it);
+    else
+      ++it;
+  }
+}
+
 bool Vexolith::writeParms()
 {
+  keepUnreadViewFiles();
   const QString file = projectFile();
   // Written aside and put in place only when complete, so a failure keeps the previous view.
   QSaveFile saveFile(file);

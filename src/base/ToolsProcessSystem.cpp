@@ -101,6 +101,42 @@ void writeMesh(Process& process, Mesh& mesh, const QString& fileName, QStringLis
   }
 }
 
+// The files the view names that their objects could not read: those of each store and mesh that
+// names no file once Load All is done.
+QMap<QString, ViewFiles> unreadFiles(const Process& process, const QMap<QString, ViewFiles>& named)
+{
+  QMap<QString, ViewFiles> unread;
+  for(auto it = named.cbegin(); it != named.cend(); ++it) {
+    ViewFiles files;
+    if(const Stack* stack = process.stacks().value(it.key(), nullptr))
+      for(auto s = it->stores.cbegin(); s != it->stores.cend(); ++s) {
+        const Store* store = stack->stores().value(s.key(), nullptr);
+        if(!s.value().isEmpty() && store && store->file().isEmpty())
+          files.stores[s.key()] = s.value();
+      }
+    const Mesh* mesh = process.meshes().value(it.key(), nullptr);
+    if(!it->mesh.isEmpty() && mesh && mesh->file().isEmpty())
+      files.mesh = it->mesh;
+    if(!files.stores.isEmpty() || !files.mesh.isEmpty())
+      unread[it.key()] = files;
+  }
+  return unread;
+}
+
+// What an older view took from the working folder, for its status line; empty when nothing.
+QString takenText(const QMap<QString, ViewFiles>& named)
+{
+  QStringList taken;
+  for(const ViewFiles& files : named)
+    for(auto t = files.taken.cbegin(); t != files.taken.cend(); ++t)
+      taken << QString("%1 for %2").arg(t.value(), t.key());
+  taken.removeDuplicates();
+  if(taken.isEmpty())
+    return QString();
+  return QString("The view is of an older version and names files that are not in its folder: took %1.")
+    .arg(taken.join(", "));
+}
+
 }
 
 // ---- SaveViewFile -----------------------------------------------------------------------------
@@ -192,13 +228,19 @@ bool LoadViewFile::run(QString fileName)
   actingFile(fileName, true);
   // The view named the objects' files; each object takes its name once it was read.
   QMap<QString, ViewFiles> named;
-  if(processData())
+  if(processData()) {
     named.swap(processData()->viewFiles);
+    processData()->unreadFiles.clear();
+  }
   LoadAllData loadAll(*this);
-  if(!loadAll.run(named))
-    return setErrorMessage(loadAll.errorMessage());
+  const bool loaded = loadAll.run(named);
+  if(processData())
+    processData()->unreadFiles = unreadFiles(*this, named);
+  const QString taken = takenText(named);
+  if(!loaded)
+    return setErrorMessage(taken.isEmpty() ? loadAll.errorMessage() : loadAll.errorMessage() + "\n" + taken);
   if(exists)
-    setStatus(QString("Loaded view file: %1.").arg(fileName), true);
+    setStatus(QString("Loaded view file: %1.").arg(fileName) + (taken.isEmpty() ? QString() : " " + taken), true);
   else if(!fileName.isEmpty())
     setStatus(QString("No view file %1: started a new view of that name.").arg(fileName), true);
   return true;

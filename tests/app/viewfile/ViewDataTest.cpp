@@ -1,11 +1,14 @@
 // A view saved with its mesh and stack in a folder of their own comes back whatever folder the
 // program is started in, through the command line and the program's own processes; a view file
-// that does not exist is never reported as loaded.
+// that does not exist is never reported as loaded. Saves write the files the view names, wherever
+// the program started; a view's file that is missing or does not read is listed and kept in the
+// view by later saves.
 
 #include "../window/WindowTestSupport.h"
 
 #include "CommandLine.h"
 #include "MeshProcessSystem.hpp"
+#include "MeshProcessSystemImport.hpp"
 #include "StackProcessSystem.hpp"
 #include "TextFile.h"
 
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QStatusBar>
 
+#include <functional>
 #include <map>
 
 using namespace vlt;
@@ -81,6 +85,38 @@ protected:
     return w.statusBar()->currentMessage();
   }
 
+  // A stack file and a mesh file (a triangle) of the program's own formats, as a user's data.
+  static void writeData(const QString& stackFile, const QString& meshFile)
+  {
+    SetupProcess host;
+    Stack source("S");
+    source.setSize(Vector<3, unsigned>(9u, 7u, 5u));
+    HostVector<ushort>& voxels = source.getStore("Main")->data();
+    for(std::size_t i = 0; i < voxels.size(); ++i)
+      voxels[i] = ushort(i * 131 % 4099);
+    ASSERT_TRUE(StackSave(host).run(source, *source.getStore("Main"), stackFile, 1));
+    Mesh* mesh = host.getMesh("S", Process::CreateStack);
+    ASSERT_NE(mesh, nullptr);
+    MeshImport import(host);
+    ASSERT_TRUE(import.run(*mesh, "Imported", VLT_FIXTURE_DIR "/meshes/triangle.ply", false, false, false));
+    ASSERT_TRUE(MeshSave(host).run(*mesh, meshFile, false));
+  }
+
+  // A view of the version that names st.vlts for Main and me.vltm for the mesh of Stack1.
+  static void writeView(const QString& file, const QString& version)
+  {
+    test::writeFile(file, QString("[Main]\nVLTVersion: %1\n\n[Stack:Stack1]\nStore: Main\nStoreFile: st.vlts\n"
+                                  "Store: Work\nStoreFile: \nMeshFile: me.vltm\n")
+                            .arg(version)
+                            .toUtf8());
+  }
+
+  static void trigger(Vexolith& w, QAction* action)
+  {
+    action->trigger();
+    EXPECT_TRUE(waitIdle(w));
+  }
+
   QTemporaryDir root;
   QString before, project, elsewhere;
 };
@@ -116,9 +152,10 @@ TEST_F(ViewData, ASavedViewComesBackFromEveryStartingFolder)
   EXPECT_TRUE(view.contains("\nStoreFile: cells.vlts\n")) << view.toStdString();
   const QByteArray mesh = test::readFile(project + "/data/surf.vltm");
   ASSERT_NE(mesh, QByteArray("missing"));
-  // A view written before names its files relative to the folder the program ran in.
+  // An older view names its files relative to the folder the program ran in.
   QString older = view;
   older.replace("surf.vltm", "data/surf.vltm").replace("cells.vlts", "data/cells.vlts");
+  older.replace("VLTVersion: 2.0", "VLTVersion: 1.1");
   test::writeFile(project + "/data/older.vltv", older.toUtf8());
 
   struct Case {
@@ -139,6 +176,10 @@ TEST_F(ViewData, ASavedViewComesBackFromEveryStartingFolder)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
     EXPECT_FALSE(log.contains("Cannot open")) << log.toStdString();
     EXPECT_TRUE(statusLine(*w).startsWith("Loaded view file: ")) << statusLine(*w).toStdString();
+    // It says which files it took from there.
+    EXPECT_EQ(statusLine(*w).contains(QString("%1/data/cells.vlts for data/cells.vlts").arg(project)),
+              c.argument == "data/older.vltv")
+      << statusLine(*w).toStdString();
     SetupProcess* setup = VexolithTestAccess::setup(*w);
     Stack* stack = setup->getStack("Stack1", 0);
     ASSERT_NE(stack, nullptr);
@@ -165,4 +206,178 @@ TEST_F(ViewData, AMissingViewIsNeverReportedAsLoaded)
                                 .arg(QDir(folder).filePath("nosuch.vltv")));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   }
+}
+
+// Started in folder A with a view of folder B, named relative to A or by its full path: a save
+// writes B's file, the second as the first, and never A's file of the same name; the object goes
+// on naming B's file.
+TEST_F(ViewData, SavesWriteTheViewsFilesWhateverFolderTheProgramStartedIn)
+{
+  const QString a = root.filePath("A"), b = root.filePath("B");
+  ASSERT_TRUE(QDir().mkpath(a));
+  ASSERT_TRUE(QDir().mkpath(b));
+  writeData(b + "/st.vlts", b + "/me.vltm");
+  ASSERT_FALSE(HasFatalFailure());
+  writeView(b + "/view.vltv", "2.0");
+  const QByteArray stackBytes = test::readFile(b + "/st.vlts"), meshBytes = test::readFile(b + "/me.vltm");
+  for(const char* name : {"st.vlts", "me.vltm"})
+    test::writeFile(a + "/" + name, QByteArray("A's own ") + name);
+
+  struct Way {
+    const char* what;
+    std::function<void(Vexolith&)> save;
+    QStringList written;
+  };
+  const Way ways[] = {
+    {"File > Save All", [](Vexolith& w) { trigger(w, VexolithTestAccess::ui(w).actionFileSaveAll); },
+     {"st.vlts", "me.vltm"}},
+    {"Stack/System/Save without a file name",
+     [](Vexolith& w) {
+       EXPECT_TRUE(runProcess(w, "Stack/System/Save", {{"Stack", "Stack1"}, {"Store", "Main"}, {"File Name", ""}}));
+     },
+     {"st.vlts"}},
+    {"Mesh/System/Save without a file name",
+     [](Vexolith& w) { EXPECT_TRUE(runProcess(w, "Mesh/System/Save", {{"Stack", "Stack1"}, {"File Name", ""}})); },
+     {"me.vltm"}},
+  };
+  for(const QString& argument : {QString("../B/view.vltv"), b + "/view.vltv"})
+    for(const Way& way : ways) {
+      SCOPED_TRACE((QString("Vexolith ") + argument + ", " + way.what + " twice").toStdString());
+      test::writeFile(b + "/st.vlts", stackBytes);
+      test::writeFile(b + "/me.vltm", meshBytes);
+      startIn(a);
+      boxes.texts.clear();
+      QString log;
+      std::unique_ptr<Vexolith> w = openFromCommandLine(argument, log);
+      ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      SetupProcess* setup = VexolithTestAccess::setup(*w);
+      for(int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        for(const QString& name : way.written)
+          test::writeFile(b + "/" + name, "stale");
+        way.save(*w);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+        for(const QString& name : way.written)
+          EXPECT_NE(test::readFile(b + "/" + name), QByteArray("stale")) << name.toStdString();
+        for(const char* name : {"st.vlts", "me.vltm"})
+          EXPECT_EQ(test::readFile(a + "/" + name), QByteArray("A's own ") + name);
+        EXPECT_EQ(QDir(a).absoluteFilePath(setup->getStack("Stack1", 0)->getStore("Main", 0)->file()), b + "/st.vlts");
+        EXPECT_EQ(QDir(a).absoluteFilePath(setup->getMesh("Stack1", 0)->file()), b + "/me.vltm");
+      }
+      const QString view = QString::fromUtf8(test::readFile(b + "/view.vltv"));
+      EXPECT_TRUE(view.contains("\nStoreFile: st.vlts\n") && view.contains("\nMeshFile: me.vltm\n")) << view.toStdString();
+    }
+}
+
+// A view's file that is not where the view says, or does not read, is a failed read listed by its
+// name in the view's folder; a file of that name in the folder the program runs in is taken only
+// for a view of an older version, which says which file it took. File > Save, Save All and Save
+// View then keep naming the files the view could not read, and write none of them. Filled anew
+// (a stack read, a new surface), an object names its own new file or none.
+TEST_F(ViewData, AViewsMissingOrUnreadableFilesAreListedAndKeptByLaterSaves)
+{
+  const QString a = root.filePath("A"), b = root.filePath("B");
+  ASSERT_TRUE(QDir().mkpath(a));
+  ASSERT_TRUE(QDir().mkpath(b));
+  writeData(root.filePath("good.vlts"), root.filePath("good.vltm"));
+  ASSERT_FALSE(HasFatalFailure());
+  const QByteArray goodStack = test::readFile(root.filePath("good.vlts"));
+  const QByteArray goodMesh = test::readFile(root.filePath("good.vltm"));
+  const QStringList files = {a + "/st.vlts", a + "/me.vltm", b + "/st.vlts", b + "/me.vltm"};
+
+  struct Case {
+    const char* what;
+    const char* version;
+    bool inA, damagedInB;
+    // Read from A's files; else nothing is read.
+    bool takenFromA;
+  };
+  const Case cases[] = {
+    {"in the folder the program runs in only", "2.0", true, false, false},
+    {"damaged in the view's folder", "2.0", false, true, false},
+    {"an older view, in the folder the program runs in only", "1.1", true, false, true},
+    {"moved away", "2.0", false, false, false},
+  };
+  std::unique_ptr<Vexolith> w;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for(const QString& file : files)
+      QFile::remove(file);
+    writeView(b + "/view.vltv", c.version);
+    if(c.inA) {
+      test::writeFile(a + "/st.vlts", goodStack);
+      test::writeFile(a + "/me.vltm", goodMesh);
+    }
+    if(c.damagedInB) {
+      test::writeFile(b + "/st.vlts", "VLTS damaged");
+      test::writeFile(b + "/me.vltm", goodMesh.left(goodMesh.size() - 3));
+    }
+    std::map<QString, QByteArray> before;
+    for(const QString& file : files)
+      before[file] = test::readFile(file);
+
+    startIn(a);
+    boxes.texts.clear();
+    QString log;
+    w.reset();
+    w = openFromCommandLine("../B/view.vltv", log);
+    SetupProcess* setup = VexolithTestAccess::setup(*w);
+    const Store& main = *setup->getStack("Stack1", 0)->getStore("Main", 0);
+    const Mesh& mesh = *setup->getMesh("Stack1", 0);
+    if(c.takenFromA) {
+      EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      const QString status = statusLine(*w);
+      EXPECT_TRUE(status.contains(QString("%1/st.vlts for st.vlts").arg(a))) << status.toStdString();
+      EXPECT_TRUE(status.contains(QString("%1/me.vltm for me.vltm").arg(a))) << status.toStdString();
+      EXPECT_FALSE(main.data().empty());
+      EXPECT_FALSE(mesh.ccStructures().empty());
+    } else {
+      EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+      // Both reads failed, a missing file named where the view says it is.
+      const QString listed = boxes.texts.value(0);
+      EXPECT_EQ(listed.count("\n  *"), 2) << listed.toStdString();
+      EXPECT_EQ(listed.contains(b + "/st.vlts") && listed.contains(b + "/me.vltm"), !c.damagedInB)
+        << listed.toStdString();
+      EXPECT_FALSE(listed.contains(a + "/")) << listed.toStdString();
+      EXPECT_TRUE(main.data().empty());
+      EXPECT_TRUE(mesh.ccStructures().empty());
+      EXPECT_EQ(main.file(), "");
+      EXPECT_EQ(mesh.file(), "");
+    }
+
+    const QString stackName = c.takenFromA ? "../A/st.vlts" : "st.vlts";
+    const QString meshName = c.takenFromA ? "../A/me.vltm" : "me.vltm";
+    const std::pair<const char*, std::function<void()>> saves[] = {
+      {"File > Save", [&] { trigger(*w, VexolithTestAccess::ui(*w).actionFileSave); }},
+      {"File > Save All", [&] { trigger(*w, VexolithTestAccess::ui(*w).actionFileSaveAll); }},
+      {"Save View", [&] { EXPECT_TRUE(runProcess(*w, "Tools/System/Save View", {{"File Name", b + "/view.vltv"}})); }},
+    };
+    for(const auto& save : saves) {
+      SCOPED_TRACE(save.first);
+      boxes.texts.clear();
+      save.second();
+      EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      const QString view = QString::fromUtf8(test::readFile(b + "/view.vltv"));
+      for(const QString& line : {"StackFile: " + stackName, "StoreFile: " + stackName, "MeshFile: " + meshName})
+        EXPECT_TRUE(view.contains("\n" + line + "\n")) << line.toStdString() << "\n" << view.toStdString();
+      // No save writes a file that no object was read from.
+      for(const QString& file : files) {
+        if(!c.takenFromA || file.startsWith(b)) {
+          EXPECT_EQ(test::readFile(file), before[file]) << file.toStdString();
+        }
+      }
+    }
+  }
+
+  // After the view whose files moved away: a stack read into Main names its file, and a new
+  // surface names none.
+  Vexolith& window = *w;
+  window.autoOpen(root.filePath("good.vlts"), "Stack1");
+  ASSERT_TRUE(waitIdle(window));
+  ASSERT_TRUE(runProcess(window, "Mesh/Creation/Marching Cubes Surface", {{"Cube Size", "1"}, {"Threshold", "1000"}}));
+  ASSERT_FALSE(VexolithTestAccess::setup(window)->getMesh("Stack1", 0)->ccStructures().empty());
+  trigger(window, VexolithTestAccess::ui(window).actionFileSave);
+  const QString view = QString::fromUtf8(test::readFile(b + "/view.vltv"));
+  for(const char* line : {"StackFile: ../good.vlts", "StoreFile: ../good.vlts", "MeshFile: "})
+    EXPECT_TRUE(view.contains(QString("\n%1\n").arg(line))) << line << "\n" << view.toStdString();
 }
