@@ -264,10 +264,6 @@ bool MeshOpen::run()
   if(!run(*mesh, parm("File Name"), stringToBool(parm("Transform")), stringToBool(parm("Add"))))
     return false;
   setCurrentStack(mesh->name(), QString());
-  mesh->updateAll(true);
-  mesh->updateDrawChoices();
-  // Drawn anew, the mesh still holds just what its file holds.
-  mesh->markSaved();
   return true;
 }
 
@@ -376,6 +372,11 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
   showSavedValues(mesh);
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
   mesh.transformed = transform;
+  // Every complex read is drawn anew, whoever reads the file (Mesh > Open, a view): its geometry,
+  // draw choices and render groups are made again from the cells. Drawn anew, the mesh still holds
+  // just what its file holds.
+  mesh.updateAll(true);
+  mesh.updateDrawChoices();
   mesh.markSaved();
   setStatus(QString("Loaded mesh, file: %1").arg(mesh.file()));
   return true;
