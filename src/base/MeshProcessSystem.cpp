@@ -924,7 +924,7 @@ bool MeshSave::initialize(QWidget* parent)
   Mesh* mesh = saveTarget(*this, "initialize");
   QString file = parm("File Name");
   if(file.isEmpty())
-    file = stripCurrentDir(mesh->file());
+    file = stripCurrentDir(ownMeshFile(mesh->file()));
   setParm("File Name", file);
   if(!parent)
     return true;
@@ -994,6 +994,14 @@ void MeshSave::setMeshFile(const QString& fileName)
   else if(!shown.endsWith(".vltm", Qt::CaseInsensitive))
     shown += ".vltm";
   _form->MeshFile->setText(shown);
+}
+
+QString MeshSave::ownMeshFile(const QString& fileName)
+{
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if(suffix.isEmpty() || suffix == "vltm" || suffix == "zrtm")
+    return fileName;
+  return properFile(fileName);
 }
 
 QString MeshSave::properFile(QString fileName)

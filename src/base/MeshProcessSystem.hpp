@@ -118,6 +118,10 @@ public:
   void setMeshFile(const QString& fileName);
   // The name with its suffix replaced by ".vltm".
   static QString properFile(QString fileName);
+  // The file a mesh read from fileName is saved to by default: that file when it is a mesh file
+  // (".vltm", ".zrtm", or no suffix), else the one beside it with ".vltm" (the writer has one
+  // format, and never goes into an imported file).
+  static QString ownMeshFile(const QString& fileName);
 
 public Q_SLOTS:
   void selectMeshFile();
