@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <shared_mutex>
@@ -118,9 +119,11 @@ public:
   // The map of that name and types, made or decoded on demand. A name held with other types is
   // replaced (its entries are lost) after a warning. Throws a QString for an empty name. The
   // reference stays valid until the name is erased, the store cleared, the name asked for with
-  // other types, or a mesh reader replaces the attribute.
+  // other types, or a mesh reader replaces the attribute. A payload that decodes is handed to
+  // decoded, if given, before anyone else sees the map (an open checkpoint keeps it as completed).
   template <typename K, typename V>
-  AttrMap<K, V>& attrMap(const QString& name, bool saveRequired = true);
+  AttrMap<K, V>& attrMap(const QString& name, bool saveRequired = true,
+                         const std::function<void(AttrMap<K, V>&)>& decoded = nullptr);
 
   // Every name (pending ones included); with a pattern, those in which the regular expression
   // (case-sensitive) matches somewhere.
@@ -179,7 +182,8 @@ private:
 };
 
 template <typename K, typename V>
-AttrMap<K, V>& Attributes::attrMap(const QString& name, bool saveRequired)
+AttrMap<K, V>& Attributes::attrMap(const QString& name, bool saveRequired,
+                                   const std::function<void(AttrMap<K, V>&)>& decoded)
 {
   if(name.isEmpty())
     throw QString("Attribute::attrMap Attribute Map name empty");
@@ -202,6 +206,8 @@ AttrMap<K, V>& Attributes::attrMap(const QString& name, bool saveRequired)
     const bool parallel = name == QLatin1String("CCIndexData") || name == QLatin1String("CCSignedIndexData");
     const bool ok = attr->read(pending, parallel, name);
     finishDecode(name, *attr, pending, ok);
+    if(ok && decoded)
+      decoded(attr->attrMap());
   }
   beforeChange(name);
 

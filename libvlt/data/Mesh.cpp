@@ -1,11 +1,14 @@
 #include "data/Mesh.h"
 
 #include "algo/Labels.h"
+#include "base/Environment.h"
 #include "cc/CCStructure.h"
 #include "data/ColorMapLookup.h"
 #include "data/Stack.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vlt {
 
@@ -207,7 +210,17 @@ CCDrawParms& Mesh::drawParms(const QString& name)
 
 AttrMap<CCIndex, CCIndexData>& Mesh::indexAttr()
 {
-  return attributes.attrMap<CCIndex, CCIndexData>(indexAttrName(), true);
+  // A save leaves out the records that hold only the default. Decoded from a file, each vertex of
+  // the complexes gets such a record back, so that every vertex has one, as it had when saved.
+  return attributes.attrMap<CCIndex, CCIndexData>(indexAttrName(), true, [this](AttrMap<CCIndex, CCIndexData>& records) {
+    for(const auto& entry : _ccs) {
+      const std::vector<CCIndex>& vertices = entry.second->cellsOfDimension(0);
+      const std::int64_t n = std::int64_t(vertices.size());
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
+      for(std::int64_t i = 0; i < n; ++i)
+        records.emplace(vertices[std::size_t(i)], records.defaultVal());
+    }
+  });
 }
 
 QString Mesh::indexAttrName() { return QStringLiteral("CCIndexData"); }

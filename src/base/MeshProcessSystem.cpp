@@ -264,10 +264,6 @@ bool MeshOpen::run()
   if(!run(*mesh, parm("File Name"), stringToBool(parm("Transform")), stringToBool(parm("Add"))))
     return false;
   setCurrentStack(mesh->name(), QString());
-  mesh->updateAll(true);
-  mesh->updateDrawChoices();
-  // Drawn anew, the mesh still holds just what its file holds.
-  mesh->markSaved();
   return true;
 }
 
@@ -376,6 +372,11 @@ bool MeshOpen::run(Mesh& mesh, QString fileName, bool transform, bool)
   showSavedValues(mesh);
   mesh.scaled = (stack && !stack->empty()) ? true : scale;
   mesh.transformed = transform;
+  // Every complex read is drawn anew, whoever reads the file (Mesh > Open, a view): its geometry,
+  // draw choices and render groups are made again from the cells. Drawn anew, the mesh still holds
+  // just what its file holds.
+  mesh.updateAll(true);
+  mesh.updateDrawChoices();
   mesh.markSaved();
   setStatus(QString("Loaded mesh, file: %1").arg(mesh.file()));
   return true;
@@ -923,7 +924,7 @@ bool MeshSave::initialize(QWidget* parent)
   Mesh* mesh = saveTarget(*this, "initialize");
   QString file = parm("File Name");
   if(file.isEmpty())
-    file = stripCurrentDir(mesh->file());
+    file = stripCurrentDir(ownMeshFile(mesh->file()));
   setParm("File Name", file);
   if(!parent)
     return true;
@@ -993,6 +994,14 @@ void MeshSave::setMeshFile(const QString& fileName)
   else if(!shown.endsWith(".vltm", Qt::CaseInsensitive))
     shown += ".vltm";
   _form->MeshFile->setText(shown);
+}
+
+QString MeshSave::ownMeshFile(const QString& fileName)
+{
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if(suffix.isEmpty() || suffix == "vltm" || suffix == "zrtm")
+    return fileName;
+  return properFile(fileName);
 }
 
 QString MeshSave::properFile(QString fileName)

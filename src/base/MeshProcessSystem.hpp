@@ -54,8 +54,10 @@ public:
 
   bool initialize(QWidget* parent) override;
   bool run() override;
-  // True when the mesh was read. Returns false with an error message, or throws a QString, on a
-  // bad file; a cancel throws UserCancelException. add has no effect: the mesh is replaced.
+  // True when the mesh was read; its complexes are then marked to be drawn anew (geometry, draw
+  // choices, render groups), and the mesh as saved. Returns false with an error message, or throws
+  // a QString, on a bad file; a cancel throws UserCancelException. add has no effect: the mesh is
+  // replaced.
   bool run(Mesh& mesh, QString fileName, bool transform, bool add);
 
   // Version 0.1 and 1.0 to 1.3: vertices with their cyclic neighbour lists.
@@ -116,6 +118,10 @@ public:
   void setMeshFile(const QString& fileName);
   // The name with its suffix replaced by ".vltm".
   static QString properFile(QString fileName);
+  // The file a mesh read from fileName is saved to by default: that file when it is a mesh file
+  // (".vltm", ".zrtm", or no suffix), else the one beside it with ".vltm" (the writer has one
+  // format, and never goes into an imported file).
+  static QString ownMeshFile(const QString& fileName);
 
 public Q_SLOTS:
   void selectMeshFile();

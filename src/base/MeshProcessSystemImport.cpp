@@ -903,7 +903,9 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
     return false;
   // The imported complex is the one the next process works on.
   mesh.setCCName(type == "OBJ" ? QStringLiteral("OBJ Import") : ccName);
-  mesh.setFile(properFile(fileName, QString()));
+  // The file read, as it is named: a later Load All reads it again, and a save writes no other
+  // format over it.
+  mesh.setFile(fileName);
   mesh.scaled = true;
   mesh.transformed = transform;
   // Added to a mesh, the file holds only part of it.

@@ -39,19 +39,23 @@ QString storeKey(const Store& store)
 // The program's own formats, which Save All writes back without asking.
 bool ownStackFormat(const QString& fileName) { return fileName.endsWith(".vlts", Qt::CaseInsensitive); }
 
-// An imported mesh carries its file's name without the suffix: written there, it replaces
-// nothing but a mesh file of the program's own.
+// Whether the file begins as a mesh file of the program's own does, whatever its name.
+bool holdsOwnMesh(const QString& fileName)
+{
+  QFile file(fileName);
+  const QByteArray magic = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+  return magic == "VLTM" || magic == "ZRTM";
+}
+
+// A name without a suffix (older imports recorded one) replaces nothing but a mesh file of the
+// program's own.
 bool ownMeshFormat(const QString& fileName)
 {
   if(fileName.endsWith(".vltm", Qt::CaseInsensitive) || fileName.endsWith(".zrtm", Qt::CaseInsensitive))
     return true;
   if(!QFileInfo(fileName).suffix().isEmpty())
     return false;
-  QFile file(fileName);
-  if(!file.exists())
-    return true;
-  const QByteArray magic = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
-  return magic == "VLTM" || magic == "ZRTM";
+  return !QFile::exists(fileName) || holdsOwnMesh(fileName);
 }
 
 // The meshes that hold cells but have no file: a view saved now would not bring them back.
@@ -468,7 +472,9 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     bool ok = false;
     QString error;
     try {
-      if(lower.endsWith(".vltm") || lower.endsWith(".zrtm")) {
+      // A mesh file under another name (Save All writes one under a name without a suffix) is
+      // read as a mesh file.
+      if(lower.endsWith(".vltm") || lower.endsWith(".zrtm") || holdsOwnMesh(fileName)) {
         ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
         error = meshOpen.errorMessage();
       } else {
@@ -478,7 +484,10 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     } catch(const UserCancelException&) {
       return true;
     } catch(const QString& text) {
-      error = text;
+      // A reader that throws leaves the mesh as it was (a type it does not know, a damaged
+      // file): kept, with the error listed.
+      errors << text;
+      continue;
     }
     if(!ok) {
       // The readers leave a mesh they did not read as it was. One its own file no longer reads is

@@ -379,7 +379,7 @@ TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
   ASSERT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
   EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file raw.tif)")) << boxes.texts[0].toStdString();
   // An imported mesh is named after its file without the suffix, where a save would put it.
-  EXPECT_TRUE(boxes.texts[0].contains("mesh of Stack1 (file triangle)")) << boxes.texts[0].toStdString();
+  EXPECT_TRUE(boxes.texts[0].contains("mesh of Stack1 (file triangle.ply)")) << boxes.texts[0].toStdString();
   EXPECT_FALSE(boxes.texts[0].contains("state of Vexolith")) << boxes.texts[0].toStdString();
 
   const QString save = "Stack/System/Save";
@@ -550,8 +550,8 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information", "Opening over unsaved information"}));
   ASSERT_EQ(boxes.texts.size(), 3);
   EXPECT_TRUE(boxes.texts[0].contains("store Stack1/Main (file a.tif)")) << boxes.texts[0].toStdString();
-  EXPECT_TRUE(boxes.texts[1].contains("mesh of Stack1 (file triangle)")) << boxes.texts[1].toStdString();
-  EXPECT_TRUE(boxes.texts[2].contains("store Stack1/Main (file a.tif)\n  mesh of Stack1 (file triangle)\n"
+  EXPECT_TRUE(boxes.texts[1].contains("mesh of Stack1 (file triangle.ply)")) << boxes.texts[1].toStdString();
+  EXPECT_TRUE(boxes.texts[2].contains("store Stack1/Main (file a.tif)\n  mesh of Stack1 (file triangle.ply)\n"
                                       "Do you want to open other.vltv without saving?"))
     << boxes.texts[2].toStdString();
   EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(8u, 8u, 2u)));

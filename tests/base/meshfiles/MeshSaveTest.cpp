@@ -202,6 +202,12 @@ TEST_F(MeshSaveTest, FileNamesAndTheDialog)
   EXPECT_FALSE(save.initialize(&window));
   EXPECT_EQ(save.parm("File Name"), "own.vltm");
 
+  // A mesh imported from a file of another format is saved beside it, never over it.
+  mesh->setFile(QDir::current().absoluteFilePath("surf.ply"));
+  save.setParm("File Name", "");
+  ASSERT_TRUE(save.initialize(nullptr));
+  EXPECT_EQ(save.parm("File Name"), "surf.vltm");
+
   // No mesh of that stack.
   save.setParm("Stack", "Nowhere");
   EXPECT_THROW(save.initialize(nullptr), QString);

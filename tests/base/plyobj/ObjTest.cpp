@@ -186,7 +186,7 @@ TEST_F(Obj, SecondImportAddsACopyAndPositionsFollowTheStack)
   // Through the import process: the type from the extension, the file name recorded.
   writeFile("shape.OBJ", tri);
   ASSERT_TRUE(imp.run(*mesh, "ignored", "shape.OBJ", false, false, false));
-  EXPECT_EQ(mesh->file(), "shape");
+  EXPECT_EQ(mesh->file(), "shape.OBJ");
   EXPECT_FALSE(mesh->exists("ignored"));
 
   // The triangle-mesh complex it makes exports as PLY like any other.

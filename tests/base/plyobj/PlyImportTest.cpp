@@ -190,7 +190,7 @@ TEST_F(PlyImport, FilesWrittenByMeshioImportWithLabelsAndSignal)
       EXPECT_TRUE(sameCycle(got, want)) << "face " << f;
     }
     EXPECT_EQ(mesh->labelCounter, maxLabel);
-    EXPECT_EQ(mesh->file(), QString("meshio_%1").arg(mode));
+    EXPECT_EQ(mesh->file(), file);
   }
 }
 
@@ -646,7 +646,7 @@ TEST_F(PlyImport, ImportProcessFindsTypesAndRecordsTheFile)
   EXPECT_EQ(status, QString("Loaded cell complex from file: cells.PLY, vertices 4, edges 5, faces 2, volumes 0"));
   imp.clearErrorMessage();
   ASSERT_TRUE(imp.run(*mesh, "Imported", "a/cells.ply", true, false, false));
-  EXPECT_EQ(mesh->file(), "a/cells");
+  EXPECT_EQ(mesh->file(), "a/cells.ply");
   EXPECT_TRUE(mesh->scaled);
   EXPECT_TRUE(mesh->transformed);
   EXPECT_EQ(imported().cellCount(2), 2u) << "without Add the complex holds only the last file";

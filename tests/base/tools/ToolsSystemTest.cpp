@@ -3,6 +3,7 @@
 #include "ToolsTestSupport.h"
 #include "ThrownText.h"
 
+#include "MeshProcessSystemImport.hpp"
 #include "ToolsProcessSystem.hpp"
 
 #include "CCTestMeshes.h"
@@ -263,7 +264,7 @@ TEST_F(SystemTools, LoadAllOverFixtures)
   EXPECT_FALSE(m1->ccStructures().empty());
   EXPECT_FALSE(m2->exists("Old"));
 
-  // Everything there: success. (An imported mesh keeps its file name without the suffix.)
+  // Everything there: success.
   m1->setFile(VLT_FIXTURE_DIR "/meshes/triangle.ply");
   m2->setFile(QString());
   EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
@@ -303,4 +304,57 @@ TEST_F(SystemTools, LoadAllReadsTheFilesAViewNamesAndNamesOnlyThoseRead)
   EXPECT_EQ(work.size(), 60u);
   EXPECT_FALSE(mesh.ccStructures().empty());
   EXPECT_EQ(mesh.file(), path("mine.vltm"));
+}
+
+// A mesh imported from a PLY file names that file, and Load All reads it again. A mesh whose reader
+// throws (a name of no known type, a damaged file) keeps every complex it holds, the unsaved one
+// beside the imported too, and its file, and the error is listed. A mesh file Save All wrote under
+// a name without a suffix reads back.
+TEST_F(SystemTools, LoadAllKeepsAMeshItsReaderThrowsOnAndReadsWhatSaveAllWrote)
+{
+  setup.processData()->mainWindow = nullptr;
+  makeStack("Stack1");
+  Mesh& mesh = *setup.getMesh("Stack1", 0);
+  ASSERT_TRUE(QFile::copy(VLT_FIXTURE_DIR "/meshes/triangle.ply", path("surf.ply")));
+  MeshImport import(setup);
+  ASSERT_TRUE(import.run(mesh, "Imported", path("surf.ply"), false, false, false));
+  EXPECT_EQ(mesh.file(), path("surf.ply"));
+  fillCells(mesh);
+  const QStringList both{"Imported", "Surface"};
+  ASSERT_EQ(mesh.ccNames(), both);
+
+  LoadAllData loadAll(setup);
+  EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
+  EXPECT_EQ(mesh.ccNames(), both);
+  EXPECT_EQ(mesh.ccStructure("Imported").cellCount(2), 1u);
+
+  writeFile(folder, "broken.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n");
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  const Case throwing[] = {{"surf", "Cannot find the type of the file"}, {"broken.ply", "loadPly"}};
+  for(const Case& c : throwing) {
+    SCOPED_TRACE(c.file);
+    mesh.setFile(path(c.file));
+    bool ok = true;
+    EXPECT_EQ(thrownText([&] { ok = loadAll.run(); }), "");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(loadAll.errorMessage().startsWith("Errors:\n  *")) << loadAll.errorMessage().toStdString();
+    EXPECT_TRUE(loadAll.errorMessage().contains(c.error)) << loadAll.errorMessage().toStdString();
+    EXPECT_EQ(mesh.ccNames(), both);
+    EXPECT_EQ(mesh.ccStructure("Surface").cellCount(2), 4u);
+    EXPECT_EQ(mesh.file(), path(c.file));
+  }
+
+  // Save All writes the mesh file under the name without a suffix; a complex made after it is gone
+  // once the file is read again.
+  mesh.setFile(path("surf"));
+  QuickSaveFile quick(setup);
+  quick.run();
+  ASSERT_TRUE(readFile(path("surf")).startsWith("VLTM")) << quick.errorMessage().toStdString();
+  mesh.ccStructure("Later") = CCStructure(2);
+  EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
+  EXPECT_EQ(mesh.ccNames(), both);
+  EXPECT_EQ(mesh.file(), path("surf"));
 }
