@@ -205,7 +205,7 @@ bool CollisionDerivs::initialize(Mesh& m)
 {
   mesh = &m;
   cs = &m.ccStructure(m.getCCName(parm("CC Name"), false));
-  indexAttr = &m.indexAttr();
+  bindPositions(m);
   force = parmDouble("Force");
   gridStep = parmDouble("Grid Step");
   if(!(gridStep > 0))
