@@ -505,6 +505,8 @@ bool growElement(ElasticWedge6& element, const Growth& growth, const IndexAttr& 
     K(1, 1) += growth.kIso;
   }
   const Matrix2d G = Matrix2d::identity() + dt * K;
+  if(!stretchesEveryDirection(G))
+    return false;
   auto grow = [&G](Point3d& v) {
     const Point2d g = G * Point2d(v[0], v[1]);
     v[0] = g[0];

@@ -77,6 +77,8 @@ bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material
 bool calcJac(const ElasticWedge6& element, const TransIsoMaterial& material, double delta, bool analytic);
 bool calcJac(const ElasticWedge6& element, const NeoHookeanMaterial& material, double delta, bool analytic);
 
+// Growth of the reference mid-surface by G = I + dt K over one time step; false, leaving the
+// element as it was, when G does not stretch every direction by more than zero.
 bool growElement(ElasticWedge6& element, const Growth& growth, const IndexAttr& indexAttr, double dt,
                  int& e2Failures, int& kParFailures, double tol);
 
