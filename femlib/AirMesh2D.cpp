@@ -21,7 +21,7 @@ double numberOr(const QString& text, double fallback)
 
 bool AirMesh2dDerivs::initialize(Mesh& mesh)
 {
-  indexAttr = &mesh.indexAttr();
+  bindPositions(mesh);
   elementAttr = &mesh.attributes.attrMap<CCIndex, AirTriangle3>(parm("Element Attribute"), true);
   analyticJacobian = stringToBool(parm("Analytic Jacobian"));
   delta = numberOr(parm("Delta"), 1e-8);

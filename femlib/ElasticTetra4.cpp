@@ -468,6 +468,8 @@ bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAtt
     for(int i = 0; i < 3; ++i)
       G(i, i) += g.kIso;
   const Matrix3d M = Matrix3d::identity() + dt * G;
+  if(!stretchesEveryDirection(M))
+    return false;
   for(int i = 1; i < 4; ++i)
     X[i] = M * X[i];
   if(applied) {

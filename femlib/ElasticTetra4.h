@@ -76,6 +76,8 @@ bool calcJac(const ElasticTetra4& element, const TransIsoMaterial& material, dou
 bool calcStrainEnergy(const ElasticTetra4& element, const TransIsoMaterial& material, double& energy,
                       double& isotropicEnergy);
 
+// Growth of the reference tetrahedron by M = I + dt K over one time step; false, leaving the
+// element as it was, when M does not stretch every direction by more than zero.
 bool growElement(ElasticTetra4& element, const GrowthExt& growth, const IndexAttr& indexAttr, double dt,
                  int& e2Failures, int& kParFailures, double tol);
 

@@ -740,6 +740,8 @@ bool growElement(ElasticTriangle3& element, const Growth& growth, const IndexAtt
     K(1, 1) += growth.kIso;
   }
   const Matrix2d G = Matrix2d::identity() + dt * K;
+  if(!stretchesEveryDirection(G))
+    return false;
   for(Point2d& r : R)
     r = G * r;
   if(reoriented) {

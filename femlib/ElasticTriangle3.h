@@ -101,7 +101,8 @@ bool calcLagrangeIndentationDerivatives(const ElasticTriangle3& element, const M
 Matrix3d rotateXZ(Point3d x0, Point3d z0, Point3d x1, Point3d z1);
 double sgn(double x);
 
-// Growth of the reference triangle by G = I + dt K over one time step.
+// Growth of the reference triangle by G = I + dt K over one time step; false, leaving the element
+// as it was, when G does not stretch every direction by more than zero (stretchesEveryDirection).
 bool growElement(ElasticTriangle3& element, const Growth& growth, const IndexAttr& indexAttr, double dt,
                  int& e2Failures, int& kParFailures, double tol);
 bool growElementV2(ElasticTriangle3& element, const Growth& growth, const IndexAttr& indexAttr, double dt,

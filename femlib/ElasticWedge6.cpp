@@ -6,13 +6,16 @@
 #include "FemWedge.h"
 
 #include "base/AtomicDouble.h"
+#include "base/Information.h"
 #include "base/QStringStream.h"
 #include "cc/CCStructure.h"
 #include "cc/CellTupleG.h"
+#include "solver/ParallelBlocks.hpp"
 
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -415,7 +418,12 @@ bool hasReferenceShape(const ElasticWedge6& element)
 
 double referenceVolume(const ElasticWedge6& element) { return volumeOf(element.restPos); }
 
-QString referenceShapeProblem(const ElasticWedge6& element)
+namespace {
+
+enum class RestShape { Sound, Degenerate, Mirrored };
+
+// Zero volume within the rounding of the wedge's size, else the sign of its volume.
+RestShape restShapeOf(const ElasticWedge6& element)
 {
   double size = 0;
   for(int i = 0; i < 6; ++i)
@@ -423,10 +431,44 @@ QString referenceShapeProblem(const ElasticWedge6& element)
       size = std::max(size, norm(element.restPos[i] - element.restPos[j]));
   const double volume = volumeOf(element.restPos);
   if(!(std::fabs(volume) > 1e-12 * size * size * size))
+    return RestShape::Degenerate;
+  return volume < 0 ? RestShape::Mirrored : RestShape::Sound;
+}
+
+} // namespace
+
+QString referenceShapeProblem(const ElasticWedge6& element)
+{
+  switch(restShapeOf(element)) {
+  case RestShape::Degenerate:
     return "degenerate reference shape: the wedge has zero volume (a layer of zero thickness or a flat triangle)";
-  if(volume < 0)
+  case RestShape::Mirrored:
     return "mirrored reference shape: the wedge's volume is negative (set the reference configuration again)";
+  case RestShape::Sound: break;
+  }
   return QString();
+}
+
+void mendDecoded(AttrMap<CCIndex, ElasticWedge6>& wedges, const QString& name)
+{
+  std::vector<ElasticWedge6*> all;
+  all.reserve(wedges.size());
+  for(auto& entry : wedges)
+    all.push_back(&entry.second);
+  std::atomic<std::size_t> turned{0};
+  parallelBlocks(all.size(), solverThreads(), [&](std::size_t i) {
+    if(restShapeOf(*all[i]) == RestShape::Mirrored) {
+      swapLayers(*all[i]);
+      turned.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+  });
+  if(turned > 0)
+    Information::setStatus(QString("%1: %2 of %3 wedges were stored mirrored (by an earlier version) and have "
+                                   "their layers turned; their reference shapes are kept")
+                               .arg(name)
+                               .arg(turned.load())
+                               .arg(all.size()));
 }
 
 bool calcDerivs(const ElasticWedge6& element, const TransIsoMaterial& material) { return wedgeDerivs(element, material); }
@@ -505,6 +547,8 @@ bool growElement(ElasticWedge6& element, const Growth& growth, const IndexAttr& 
     K(1, 1) += growth.kIso;
   }
   const Matrix2d G = Matrix2d::identity() + dt * K;
+  if(!stretchesEveryDirection(G))
+    return false;
   auto grow = [&G](Point3d& v) {
     const Point2d g = G * Point2d(v[0], v[1]);
     v[0] = g[0];

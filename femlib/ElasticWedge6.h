@@ -77,6 +77,8 @@ bool calcDerivs(const ElasticWedge6& element, const NeoHookeanMaterial& material
 bool calcJac(const ElasticWedge6& element, const TransIsoMaterial& material, double delta, bool analytic);
 bool calcJac(const ElasticWedge6& element, const NeoHookeanMaterial& material, double delta, bool analytic);
 
+// Growth of the reference mid-surface by G = I + dt K over one time step; false, leaving the
+// element as it was, when G does not stretch every direction by more than zero.
 bool growElement(ElasticWedge6& element, const Growth& growth, const IndexAttr& indexAttr, double dt,
                  int& e2Failures, int& kParFailures, double tol);
 
@@ -98,5 +100,9 @@ int nextR(int node);
 bool readAttr(ElasticWedge6& value, const QByteArray& bytes, std::size_t& pos);
 bool writeAttr(const ElasticWedge6& value, QByteArray& bytes);
 bool payloadEqual(const ElasticWedge6& a, const ElasticWedge6& b);
+// Once a map was read from a file: wedges stored mirrored (by versions that set the reference in
+// the complex's node order) have their layers swapped as setRefCfgToCurrent swaps them, their
+// stored reference kept; the status says how many.
+void mendDecoded(AttrMap<CCIndex, ElasticWedge6>& wedges, const QString& name);
 
 } // namespace vlt::fem

@@ -3,6 +3,10 @@
 // Per-cell growth parameters of the finite elements: rates per unit time and thresholds as
 // engineering strains (stretch minus one).
 
+#include "geom/Matrix.h"
+
+#include <cstddef>
+
 namespace vlt::fem {
 
 struct Growth
@@ -39,6 +43,24 @@ inline bool operator==(const GrowthExt& a, const GrowthExt& b)
 {
   return static_cast<const Growth&>(a) == static_cast<const Growth&>(b) && a.kOrt == b.kOrt
          && a.kOrtStrain == b.kOrtStrain && a.kOrtStrainThresh == b.kOrtStrainThresh;
+}
+
+// Whether the growth tensor G = I + dt K of a step (symmetric) stretches every direction by more
+// than zero: every pivot of its elimination, a ratio of its leading minors, is positive. A stretch
+// of zero or less would make the rest shape flat or turn it inside out; a NaN is refused too.
+template <std::size_t N> bool stretchesEveryDirection(const Matrix<N, N, double>& G)
+{
+  Matrix<N, N, double> a = G;
+  for(std::size_t c = 0; c < N; ++c) {
+    if(!(a(c, c) > 0))
+      return false;
+    for(std::size_t r = c + 1; r < N; ++r) {
+      const double f = a(r, c) / a(c, c);
+      for(std::size_t k = c; k < N; ++k)
+        a(r, k) -= f * a(c, k);
+    }
+  }
+  return true;
 }
 
 } // namespace vlt::fem

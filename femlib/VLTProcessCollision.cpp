@@ -8,6 +8,10 @@
 #include "data/Mesh.h"
 #include "solver/ParallelBlocks.hpp"
 
+#include <QStringList>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -91,6 +95,81 @@ Point2i gridIndex2d(const Point3d& p, double step) { return Point2i(gridKey(p[0]
 Point3i gridIndex3d(const Point3d& p, double step)
 {
   return Point3i(gridKey(p[0], step), gridKey(p[1], step), gridKey(p[2], step));
+}
+
+namespace {
+
+// The smallest and largest of the vectors added, per component; `lo` and `hi` are undefined until
+// the first.
+template <typename V> struct Bounds {
+  V lo, hi;
+  bool empty = true;
+
+  void add(const V& v)
+  {
+    for(std::size_t d = 0; d < V::size(); ++d) {
+      lo[d] = empty ? v[d] : std::min(lo[d], v[d]);
+      hi[d] = empty ? v[d] : std::max(hi[d], v[d]);
+    }
+    empty = false;
+  }
+};
+
+// The bins of a face whose vertices have the keys k: from one below the smallest key to two above
+// the largest, per coordinate. A double: a fine step gives more than 64 bits hold.
+template <std::size_t N> double binCount(const Bounds<Vector<N, int>>& k)
+{
+  double n = 1;
+  for(std::size_t d = 0; d < N; ++d)
+    n *= double(k.hi[d]) - double(k.lo[d]) + 4;
+  return n;
+}
+
+// The memory of the machine in bytes; the largest double when the system does not tell.
+double machineMemory()
+{
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : std::numeric_limits<double>::max();
+}
+
+QString pointText(const Point3d& p, std::size_t coordinates)
+{
+  QStringList c;
+  for(std::size_t d = 0; d < coordinates; ++d)
+    c << QString::number(p[d]);
+  return "(" + c.join(", ") + ")";
+}
+
+// Refuses, before any bin is made, a grid step whose bins would not fit into the machine's memory:
+// an Entry for each face in each of its bins, and the bins the faces share, each a key, a list and
+// a hash node's link and order. The estimate stays below what the grid takes, so that no grid that
+// fits is refused; `box` bounds the binned faces' vertices.
+template <typename Entry, std::size_t N>
+void checkGridFits(const CollisionDerivs& p, const std::vector<Bounds<Vector<N, int>>>& faceKeys,
+                   const Bounds<Point3d>& box)
+{
+  if(faceKeys.empty())
+    return;
+  const double entryBytes = sizeof(Entry);
+  const double binBytes = sizeof(Vector<N, int>) + sizeof(std::vector<Entry>) + 2 * sizeof(void*);
+  Bounds<Vector<N, int>> all;
+  double entries = 0;
+  for(const auto& k : faceKeys) {
+    entries += binCount(k);
+    all.add(k.lo);
+    all.add(k.hi);
+  }
+  const double bytes = entries * entryBytes + std::min(entries, binCount(all)) * binBytes;
+  const double memory = machineMemory();
+  if(bytes <= memory)
+    return;
+  const double GB = 1024.0 * 1024.0 * 1024.0;
+  throw QString("%1::initDerivs Grid Step %2 is too small for the border faces' bounding box from %3 to %4: its "
+                "grid would take %5 GB or more, and this machine has %6 GB")
+      .arg(p.name(), QString::number(p.gridStep), pointText(box.lo, N), pointText(box.hi, N),
+           QString::number(bytes / GB, 'g', 3), QString::number(memory / GB, 'g', 3));
+}
+
 }
 
 double plDist(const Point3d& p, const Point3d& a, const Point3d& b, Point3d& foot)
@@ -205,7 +284,7 @@ bool CollisionDerivs::initialize(Mesh& m)
 {
   mesh = &m;
   cs = &m.ccStructure(m.getCCName(parm("CC Name"), false));
-  indexAttr = &m.indexAttr();
+  bindPositions(m);
   force = parmDouble("Force");
   gridStep = parmDouble("Grid Step");
   if(!(gridStep > 0))
@@ -313,22 +392,32 @@ void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
 {
   checkBound("initDerivs");
   faceGrid.clear();
+  // The faces with a border vertex are binned, over the keys of their vertices.
+  std::vector<CCIndex> binned;
+  std::vector<Bounds<Point2i>> keys;
+  Bounds<Point3d> box;
   for(CCIndex f : cs->cellsOfDimension(2)) {
     bool border = false;
-    Point2i lo(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-    Point2i hi(std::numeric_limits<int>::min(), std::numeric_limits<int>::min());
+    Bounds<Point2i> k;
+    Bounds<Point3d> faceBox;
     for(CCIndex v : cs->incidentCells(f, 0)) {
       border = border || cs->onBorder(v);
-      const Point2i k = gridIndex2d((*indexAttr)[v].pos, gridStep);
-      for(std::size_t c = 0; c < 2; ++c) {
-        lo[c] = std::min(lo[c], k[c]);
-        hi[c] = std::max(hi[c], k[c]);
-      }
+      const Point3d& p = (*indexAttr)[v].pos;
+      k.add(gridIndex2d(p, gridStep));
+      faceBox.add(p);
     }
     if(!border)
       continue;
-    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
-      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
+    box.add(faceBox.lo);
+    box.add(faceBox.hi);
+    binned.push_back(f);
+    keys.push_back(k);
+  }
+  checkGridFits<CCIndex>(*this, keys, box);
+  for(std::size_t i = 0; i < binned.size(); ++i) {
+    const CCIndex f = binned[i];
+    for(long x = long(keys[i].lo[0]) - 1; x <= long(keys[i].hi[0]) + 2; ++x)
+      for(long y = long(keys[i].lo[1]) - 1; y <= long(keys[i].hi[1]) + 2; ++y) {
         std::vector<CCIndex>& list = faceGrid[Point2i(int(x), int(y))];
         if(std::find(list.begin(), list.end(), f) == list.end())
           list.push_back(f);
@@ -529,26 +618,33 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
 
   faceGrid.clear();
   std::set<CCIndex> borderVolumes;
+  using FaceVolume = std::pair<CCIndex, CCIndex>;
+  std::vector<FaceVolume> binned;
+  std::vector<Bounds<Point3i>> keys;
+  Bounds<Point3d> box;
   for(CCIndex f : cs->cellsOfDimension(2)) {
     const std::vector<CCIndex> volumes = faceVolumes(*cs, f);
     if(volumes.size() != 1)
       continue;
     const CCIndex c = volumes.front();
     borderVolumes.insert(c);
-    const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-    Point3i lo(top, top, top), hi(bottom, bottom, bottom);
+    Bounds<Point3i> k;
     for(CCIndex v : cs->incidentCells(f, 0)) {
-      const Point3i k = gridIndex3d((*indexAttr)[v].pos, gridStep);
-      for(std::size_t d = 0; d < 3; ++d) {
-        lo[d] = std::min(lo[d], k[d]);
-        hi[d] = std::max(hi[d], k[d]);
-      }
+      const Point3d& p = (*indexAttr)[v].pos;
+      k.add(gridIndex3d(p, gridStep));
+      box.add(p);
     }
-    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
-      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y)
-        for(long z = long(lo[2]) - 1; z <= long(hi[2]) + 2; ++z)
-          faceGrid[Point3i(int(x), int(y), int(z))].emplace_back(f, c);
+    if(k.empty)
+      continue;
+    binned.emplace_back(f, c);
+    keys.push_back(k);
   }
+  checkGridFits<FaceVolume>(*this, keys, box);
+  for(std::size_t i = 0; i < binned.size(); ++i)
+    for(long x = long(keys[i].lo[0]) - 1; x <= long(keys[i].hi[0]) + 2; ++x)
+      for(long y = long(keys[i].lo[1]) - 1; y <= long(keys[i].hi[1]) + 2; ++y)
+        for(long z = long(keys[i].lo[2]) - 1; z <= long(keys[i].hi[2]) + 2; ++z)
+          faceGrid[Point3i(int(x), int(y), int(z))].push_back(binned[i]);
 
   const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
   vertexNumbers.clear();

@@ -143,6 +143,9 @@ public:
   AttrMap<CCIndex, CCIndexData>* indexAttr = nullptr;
 
 protected:
+  // Binds indexAttr to the mesh's positions for a new run. The records are looked up again at the
+  // next use: a mesh read since the last run may hold its new map where the old one was.
+  void bindPositions(Mesh& mesh);
   // The records of the solver graph's vertices in indexAttr (none without a map).
   const std::vector<CCIndexData*>& positions(const Solver3& solver);
 

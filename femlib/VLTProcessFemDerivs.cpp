@@ -78,6 +78,12 @@ void FemSolverDerivs::setIndexValue(AttrMap<CCIndex, CCIndexData>* indexAttr, CC
 void PositionDerivs::setValues(const Solver3&, CCIndex v, const Point3d& value) { setIndexValue(indexAttr, v, value); }
 void PositionDerivs::getValues(const Solver3&, CCIndex v, Point3d& value) { getIndexValue(indexAttr, v, value); }
 
+void PositionDerivs::bindPositions(Mesh& mesh)
+{
+  indexAttr = &mesh.indexAttr();
+  positionMap = nullptr;
+}
+
 const std::vector<CCIndexData*>& PositionDerivs::positions(const Solver3& solver)
 {
   static const std::vector<CCIndexData*> none;
@@ -253,7 +259,7 @@ void FemSolverDerivs::calcJacobianT(Map& elementMap, Material& material, double 
 
 bool ElementDerivs::initialize(Mesh& mesh)
 {
-  indexAttr = &mesh.indexAttr();
+  bindPositions(mesh);
   const QString elementType = parm("Element Type"), materialType = parm("Material Type");
   const bool known = (elementType == "Linear Triangle" &&
                       (materialType == "StVK TransIso" || materialType == "StVK TransIso Biot")) ||

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vlt::fem {
 
@@ -303,8 +305,24 @@ bool CellsToFacesGrowth::run(const CCStructure& cs, const CellList& faces, AttrM
 
 namespace {
 
+// Why the step would spoil the rest shape of the element (bound to its vertices), or an empty
+// text: a growth tensor that does not stretch every direction, or a sound rest shape left
+// degenerate. The element is grown as a copy.
+template <typename Element, typename Record>
+QString growthProblem(Element e, const Record& growth, const IndexAttr& indexAttr, double dt, double tolerance)
+{
+  const bool sound = referenceShapeProblem(e).isEmpty();
+  int e2 = 0, kPar = 0;
+  if(!growElement(e, growth, indexAttr, dt, e2, kPar, tolerance))
+    return QString("growth over Dt %1 shrinks its rest shape to zero or turns it inside out").arg(dt);
+  const QString after = sound ? referenceShapeProblem(e) : QString();
+  return after.isEmpty() ? after : QString("growth over Dt %1 leaves a %2").arg(dt).arg(after);
+}
+
 // Grows every cell of the element's dimension that has both an element and a growth record.
-// An element whose vertices cannot be set is skipped. Returns the number grown.
+// An element whose vertices cannot be set is skipped. Every element is grown aside first: a step
+// that would spoil any rest shape is refused before one changes, naming the first element with the
+// count. Returns the number grown.
 template <typename Map, typename Record>
 std::size_t growElements(const Process& p, const CCStructure& cs, IndexAttr& indexAttr, Map& elements,
                          const AttrMap<CCIndex, Record>& growth, double dt, double tolerance, const char* kParWord,
@@ -314,20 +332,45 @@ std::size_t growElements(const Process& p, const CCStructure& cs, IndexAttr& ind
   const unsigned short dim = std::is_same_v<Element, ElasticTriangle3> ? 2 : 3;
   const CellList& cells = cs.cellsOfDimension(dim);
   cellCount = cells.size();
+  // The element and the growth record of cell i; none when either is missing.
+  auto recordsOf = [&](std::size_t i) -> std::pair<Element*, const Record*> {
+    const auto e = elements.find(cells[i]);
+    const auto g = growth.find(cells[i]);
+    if(e == elements.end() || g == growth.end())
+      return {nullptr, nullptr};
+    return {&e->second, &g->second};
+  };
+  std::vector<QString> problems(cells.size());
+  parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
+    const auto [element, g] = recordsOf(i);
+    if(!element)
+      return true;
+    Element e = *element;
+    if(e.setVertices(cs, indexAttr, cells[i]))
+      problems[i] = growthProblem(std::move(e), *g, indexAttr, dt, tolerance);
+    return true;
+  });
+  std::size_t refused = 0, first = 0;
+  for(std::size_t i = problems.size(); i-- > 0;)
+    if(!problems[i].isEmpty()) {
+      ++refused;
+      first = i;
+    }
+  if(refused > 0)
+    throw QString("%1::run %2 of %3 elements cannot grow, nothing was grown; element %4: %5")
+        .arg(p.name())
+        .arg(refused)
+        .arg(cells.size())
+        .arg(QString::fromStdString(to_string(cells[first])), problems[first]);
+
   std::atomic<int> e2Failures{0}, kParFailures{0};
   std::atomic<std::size_t> updated{0};
   parallelBlocks(cells.size(), solverThreads(), [&](std::size_t i) {
-    const CCIndex c = cells[i];
-    const auto e = elements.find(c);
-    if(e == elements.end())
-      return true;
-    const auto g = growth.find(c);
-    if(g == growth.end())
-      return true;
-    if(!e->second.setVertices(cs, indexAttr, c))
+    const auto [e, g] = recordsOf(i);
+    if(!e || !e->setVertices(cs, indexAttr, cells[i]))
       return true;
     int e2 = 0, kPar = 0;
-    growElement(e->second, g->second, indexAttr, dt, e2, kPar, tolerance);
+    growElement(*e, *g, indexAttr, dt, e2, kPar, tolerance);
     e2Failures.fetch_add(e2, std::memory_order_relaxed);
     kParFailures.fetch_add(kPar, std::memory_order_relaxed);
     updated.fetch_add(1, std::memory_order_relaxed);

@@ -44,7 +44,7 @@ template <> Matrix3d LoadDerivs<Neumann>::loadForces(const Point3d x[3], const N
 
 template <typename Record> bool LoadDerivs<Record>::initialize(Mesh& mesh)
 {
-  indexAttr = &mesh.indexAttr();
+  bindPositions(mesh);
   conditionAttr = attrMapOr(mesh.attributes, parm(conditionParm), noLoads);
   elementAttr = attrMapOr(mesh.attributes, parm("Element Attribute"), noElements);
   return true;

@@ -1,7 +1,7 @@
 // The 3-D collision provider's evaluation on two overlapping cubes with subdivided surfaces (every
 // border vertex tested against the other cube), beside VTK's vtkSelectEnclosedPoints on the same
 // points and surfaces (bench/fem/enclosed_points_vtk.py) in the same run. The ratio printed is our
-// time over VTK's.
+// time over VTK's. The solver's set-up, which builds the provider's grid, is timed alone.
 
 #include "PeerTime.h"
 #include "VLTProcessCollision.h"
@@ -172,6 +172,17 @@ void BM_Collision3dForces(benchmark::State& state)
   state.counters["vertices"] = double(c.solver.graph.cellsOfDimension(0).size());
 }
 
+// The solver's set-up: the provider builds its grid over both cubes and adds the contact edges.
+void BM_Collision3dSetUp(benchmark::State& state)
+{
+  Cubes& c = cubes();
+  vltSetOmpNumThreads(1);
+  CCStructure& cs = c.mesh->ccStructure("Cubes");
+  for(auto _ : state)
+    c.solver.initSolver(&cs);
+  state.counters["bins"] = double(c.derivs->faceGrid.size());
+}
+
 void BM_VtkSelectEnclosedPoints(benchmark::State& state)
 {
   Cubes& c = cubes();
@@ -189,4 +200,5 @@ void BM_VtkSelectEnclosedPoints(benchmark::State& state)
 }
 
 BENCHMARK(BM_Collision3dForces)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Collision3dSetUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_VtkSelectEnclosedPoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

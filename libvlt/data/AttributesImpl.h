@@ -25,6 +25,14 @@
 
 namespace vlt {
 
+// Called with the map and its name once a payload was decoded into it: a value type whose records
+// from older files need mending declares an overload for its map beside its type (found by
+// argument-dependent lookup). The default leaves the map as it is.
+template <typename Map>
+void mendDecoded(Map&, const QString&)
+{
+}
+
 template <typename K, typename V>
 bool Attributes::Attribute<K, V>::write(QByteArray& bytes) const
 {
@@ -153,6 +161,7 @@ bool Attributes::Attribute<K, V>::read(const QByteArray& bytes, bool parallel, c
     V def{};
     readAttr(def, bytes, pos);
     _map.defaultVal() = std::move(def);
+    mendDecoded(_map, name);
     return true;
   } catch(const QString& message) {
     std::cout << "Error reading attribute " << name << ": " << message << std::endl;

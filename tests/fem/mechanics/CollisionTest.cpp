@@ -347,6 +347,24 @@ protected:
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
   }
 
+  // Two tetrahedra of edge 2 as "Tetras", B shifted by (0.3, 0.3, 0.3) so that B's corner 0 lies
+  // inside A, with elements of their shapes for the element provider.
+  cctest::Soup overlappingTetrahedra()
+  {
+    const cctest::Soup s =
+      shiftedPair("Tetras", {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}},
+                  {Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(0, 2, 0), Point3d(0, 0, 2)}, Point3d(0.3, 0.3, 0.3));
+    const CCStructure& cs = mesh->ccStructure("Tetras");
+    auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTetra4>("Tetra Elements", true);
+    for(CCIndex c : s.volumes) {
+      EXPECT_TRUE(elements[c].setVertices(cs, mesh->indexAttr(), c));
+      EXPECT_TRUE(elements[c].setRefCfgToCurrent(mesh->indexAttr(), true));
+    }
+    elementDerivs->setParm("Element Type", "Linear Tetra");
+    elementDerivs->setParm("Element Attribute", "Tetra Elements");
+    return s;
+  }
+
   fem::Collision2dDerivs* c2 = nullptr;
   fem::Collision3dDerivs* c3 = nullptr;
 };
@@ -465,10 +483,10 @@ TEST_F(Collisions, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
   });
 }
 
-TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas)
+// Two membrane strips 2 by 0.5 of 32 triangles each, the second laid onto the first shifted by
+// (0.3, 0.1).
+Surface overlappingStrips()
 {
-  // Two membrane strips 2 by 0.5, the second laid onto the first shifted by (0.3, 0.1): the
-  // penalty's Newton step throws the vertices out by orders of magnitude.
   Surface s = plane(8, 2, 0.25, 0);
   const Surface b = plane(8, 2, 0.25, 0, 0.3, 0.1);
   const unsigned offset = unsigned(s.points.size());
@@ -478,7 +496,13 @@ TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas
       k += offset;
     s.triangles.push_back(t);
   }
-  const Cells c = membrane(s);
+  return s;
+}
+
+TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas)
+{
+  // The penalty's Newton step throws the vertices out by orders of magnitude.
+  const Cells c = membrane(overlappingStrips());
   c2->setParm("Force", "1000");
   useDerivs("Element-Derivs Collision-2D-Derivs");
   expectDivergedAndPutBack(c.vertices);
@@ -486,18 +510,7 @@ TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas
 
 TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)
 {
-  // Two tetrahedra of edge 2, B shifted by (0.3, 0.3, 0.3): B's corner 0 lies inside A.
-  const cctest::Soup s =
-    shiftedPair("Tetras", {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}},
-                {Point3d(0, 0, 0), Point3d(2, 0, 0), Point3d(0, 2, 0), Point3d(0, 0, 2)}, Point3d(0.3, 0.3, 0.3));
-  const CCStructure& cs = mesh->ccStructure("Tetras");
-  auto& elements = mesh->attributes.attrMap<CCIndex, fem::ElasticTetra4>("Tetra Elements", true);
-  for(CCIndex c : s.volumes) {
-    ASSERT_TRUE(elements[c].setVertices(cs, mesh->indexAttr(), c));
-    ASSERT_TRUE(elements[c].setRefCfgToCurrent(mesh->indexAttr(), true));
-  }
-  elementDerivs->setParm("Element Type", "Linear Tetra");
-  elementDerivs->setParm("Element Attribute", "Tetra Elements");
+  const cctest::Soup s = overlappingTetrahedra();
   c3->setParm("Force", "100");
   useDerivs("Element-Derivs Collision-3D-Derivs");
   // The free pair's Newton steps throw both far out.
@@ -524,6 +537,36 @@ TEST_F(Collisions, RefusalsOfTheFrame)
   ASSERT_TRUE(solver->initialize(nullptr));
   forces(*c2);
   EXPECT_FALSE(mesh->exists("Collision Force"));
+}
+
+TEST_F(Collisions, AGridStepTooFineForTheMachineIsRefusedAtOnce)
+{
+  // Every key fits 32 bits, but each face would be listed in 1e12 bins and more: the start is
+  // refused before a bin is made, naming the step and the border faces' bounding box.
+  const std::string tail = " GB or more, and this machine has ";
+  membrane(overlappingStrips());
+  c2->setParm("Grid Step", "1e-7");
+  useDerivs("Element-Derivs Collision-2D-Derivs");
+  const std::string flat = thrownText([&] { solver->initialize(nullptr); });
+  EXPECT_EQ(flat.rfind("Model/FEM Test/Collision 2D Derivs::initDerivs Grid Step 1e-07 is too small for the border "
+                       "faces' bounding box from (0, 0) to (2.3, 0.6): its grid would take ",
+                       0),
+            0u)
+      << flat;
+  EXPECT_NE(flat.find(tail), std::string::npos) << flat;
+  EXPECT_TRUE(c2->faceGrid.empty());
+
+  overlappingTetrahedra();
+  c3->setParm("Grid Step", "1e-6");
+  useDerivs("Element-Derivs Collision-3D-Derivs");
+  const std::string solid = thrownText([&] { solver->initialize(nullptr); });
+  EXPECT_EQ(solid.rfind("Model/FEM Test/Collision 3D Derivs::initDerivs Grid Step 1e-06 is too small for the "
+                        "border faces' bounding box from (0, 0, 0) to (2.3, 2.3, 2.3): its grid would take ",
+                        0),
+            0u)
+      << solid;
+  EXPECT_NE(solid.find(tail), std::string::npos) << solid;
+  EXPECT_TRUE(c3->faceGrid.empty());
 }
 
 TEST_F(Collisions, BorderVertexInsideAnotherVolumeIsPushedOut)

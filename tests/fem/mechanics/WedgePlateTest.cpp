@@ -4,16 +4,21 @@
 #include "FemModel.h"
 
 #include "ElasticWedge6.h"
+#include "StatusTexts.h"
 #include "StderrCapture.h"
 #include "VLTProcessFemSetup.h"
 
 #include "CellMakerMesh3D.hpp"
 #include "MeshProcessCreation.hpp"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +174,66 @@ TEST_F(WedgePlate, ExtrudedEitherWayStretchesAsTheBarUnderADistributedAxialLoad)
     // Within 1 %: the mesh gives -0.32 % for h = 0.5 and -0.77 % for h = 0.2.
     EXPECT_NEAR(tipDisplacement(cc), expected, 0.01 * expected);
   }
+}
+
+
+TEST_F(WedgePlate, AFileSavedMirroredAfterARunKeepsItsReferenceWithTheLayersTurned)
+{
+  // The plate of the default extrusion, whose node order the complex gives mirrored, solved once.
+  QString cc;
+  {
+    StderrCapture quiet;
+    cc = parallel(0.5);
+  }
+  setUpRun(cc);
+  if(HasFatalFailure())
+    return;
+  const double h = 0.5, expected = traction * L * L / (2 * E * h);
+  EXPECT_NEAR(tipDisplacement(cc), expected, 0.02 * expected);
+
+  // Stored as versions before the turn set references: in the complex's node order, mirrored.
+  const CCStructure& cs = mesh->ccStructure(cc);
+  auto& wedges = records<fem::ElasticWedge6>("Wedge Elements");
+  std::map<CCIndex, fem::ElasticWedge6> turned;
+  for(CCIndex c : cs.cellsOfDimension(3)) {
+    fem::ElasticWedge6& e = wedges[c];
+    turned[c] = e;
+    fem::ElasticWedge6 complexOrder;
+    ASSERT_TRUE(complexOrder.setVertices(cs, mesh->indexAttr(), c));
+    for(int i = 0; i < 6; ++i) {
+      const CCIndex* const from = turned[c].vertices;
+      const int j = int(std::find(from, from + 6, complexOrder.vertices[i]) - from);
+      ASSERT_LT(j, 6);
+      e.vertices[i] = from[j];
+      e.restPos[i] = turned[c].restPos[j];
+      e.origPos[i] = turned[c].origPos[j];
+    }
+    ASSERT_LT(fem::referenceVolume(e), 0);
+  }
+  QBuffer file;
+  file.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(mesh->write(file, false)) << mesh->lastError().toStdString();
+
+  // Read back, the wedges are as the reference set them, and the plate stays where it was.
+  file.seek(0);
+  StatusTexts status;
+  {
+    StderrCapture quiet;
+    ASSERT_TRUE(mesh->read(file, false)) << mesh->lastError().toStdString();
+  }
+  const auto& read = records<fem::ElasticWedge6>("Wedge Elements");
+  EXPECT_EQ(status.texts, QStringList{"Wedge Elements: 80 of 80 wedges were stored mirrored (by an earlier "
+                                      "version) and have their layers turned; their reference shapes are kept"});
+  ASSERT_EQ(read.size(), 80u);
+  for(const auto& [c, e] : turned) {
+    const auto it = read.find(c);
+    ASSERT_NE(it, read.end()) << c;
+    const fem::ElasticWedge6& r = it->second;
+    EXPECT_TRUE(std::equal(e.vertices, e.vertices + 6, r.vertices)) << c;
+    EXPECT_TRUE(std::equal(e.restPos, e.restPos + 6, r.restPos)) << c;
+    EXPECT_TRUE(std::equal(e.origPos, e.origPos + 6, r.origPos)) << c;
+  }
+  EXPECT_NEAR(tipDisplacement(cc), expected, 0.02 * expected);
 }
 
 }

@@ -4,10 +4,12 @@
 
 #include "SetupFixture.h"
 
+#include "AttributeState.h"
 #include "ThreadCount.h"
 #include "VLTProcessFemSetup.h"
 
 #include <cmath>
+#include <functional>
 
 namespace vlt::test {
 namespace {
@@ -273,6 +275,57 @@ TEST_F(MembraneGrowth, TetrahedraGrowOnlyThroughTheExtendedStep)
   EXPECT_EQ(err.text(), "Model/FEM Test/Grow Ext::run 2 elements updated\n");
   EXPECT_NEAR(tetras[c.volumes[0]].restLen[0], 1.1 * before.restLen[0], 1e-12);
   EXPECT_EQ(tetras[c.volumes[1]].restLen, tetras[c.volumes[1]].origLen);
+}
+
+
+TEST_F(MembraneGrowth, AStepThatCollapsesOrInvertsRestShapesIsRefusedAndChangesNothing)
+{
+  // Growth by 1 + Dt KIso per direction: 0 collapses every element, below 0 turns it inside out
+  // (which the edge lengths of a membrane or a tetrahedron alone would not show).
+  struct Case {
+    const char* name;
+    std::function<std::vector<CCIndex>()> build;
+    const char* type;
+    const char* attribute;
+    unsigned short dim;  // of the elements; tetrahedra take "Set Growth Ext" and "Grow Ext"
+    double kIso, dt;
+  };
+  const Case cases[] = {
+      {"membranes to zero", [&] { return addSurface(*mesh, "FEM", plane(2, 1, 1, 0)).faces; }, "Linear Triangle",
+       "Triangle Elements", 2, -1, 1},
+      {"membranes inside out", [&] { return addSurface(*mesh, "FEM", plane(2, 1, 1, 0)).faces; }, "Linear Triangle",
+       "Triangle Elements", 2, -2, 1},
+      {"wedge to zero", [&] { return prism({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0.5).volumes; }, "Linear Wedge",
+       "Wedge Elements", 3, -0.5, 2},
+      {"tetrahedra inside out", [&] { return twoTetrahedra().volumes; }, "Linear Tetra", "Tetras", 3, -3, 1},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    const std::vector<CCIndex> cells = k.build();
+    const bool ext = QString(k.type) == "Linear Tetra";
+    auto& refCfg = model<Process>("Set Reference Configuration");
+    const ParmsSet elements(refCfg, {{"Element Type", k.type}, {"Element Attribute", k.attribute}});
+    runModel(refCfg);
+    auto& set = model<Process>(ext ? "Set Growth Ext" : "Set Growth");
+    const ParmsSet dimension(set, {{"Dimension", k.dim == 2 ? "Faces" : "Volumes"}});
+    set.setParm("KIso", QString::number(k.kIso));
+    runModel(set);
+    auto& step = model<Process>(ext ? "Grow Ext" : "Grow");
+    const ParmsSet grown(step, {{"Element Type", k.type}, {"Element Attribute", k.attribute}});
+    step.setParm("Dt", QString::number(k.dt));
+
+    const AttributeState before = attributeState(mesh->attributes);
+    EXPECT_EQ(thrownText([&] { step.run(); }),
+              QString("Model/FEM Test/%1::run %2 of %2 elements cannot grow, nothing was grown; element %3: growth "
+                      "over Dt %4 shrinks its rest shape to zero or turns it inside out")
+                  .arg(ext ? "Grow Ext" : "Grow")
+                  .arg(cells.size())
+                  .arg(QString::fromStdString(to_string(fem().cellsOfDimension(k.dim).front())))
+                  .arg(k.dt)
+                  .toStdString());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
 }
 
 }
