@@ -602,13 +602,17 @@ bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& sign
     updateViewer();
   }
 
-  MeshSegmentClear(*this).run(cs, indexAttr);
-  refresh();
   {
     SavedSignal saved(cs, signal);
     MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurCellRadius);
+    // The seeds are found before the labels are cleared: seeds whose labels would pass the largest
+    // label refuse the run with the labels as they were (the signal comes back with `saved`).
+    MeshLocalMinima seeding(*this);
+    const std::vector<CCIndex> seeds = seeding.minima(cs, indexAttr, signal, autoSeedRadius);
+    MeshLocalMinima::requireSeedLabels(*this, mesh, seeds.size());
+    MeshSegmentClear(*this).run(cs, indexAttr);
     refresh();
-    MeshLocalMinima(*this).run(mesh, cs, indexAttr, signal, autoSeedRadius);
+    seeding.seeds(mesh, cs, indexAttr, seeds);
     refresh();
     saved.restoreVertices();
     MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurBordersRadius);
