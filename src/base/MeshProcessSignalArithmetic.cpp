@@ -148,6 +148,7 @@ bool MeshCombineSignals::run()
   const QString name1 = requireSignal(mesh, parm("Signal 1"));
   const QString name2 = requireSignal(mesh, parm("Signal 2"));
   const QString operation = parm("Operation");
+  const double scale1 = parmDouble("Scale 1"), scale2 = parmDouble("Scale 2");
   const QString resultName = name1 + ' ' + operation + ' ' + name2;
   // The inputs are only read: a missing one reads as empty and is not created.
   const AttrMap<CCIndex, double>& signal1 = readSignal(mesh, name1);
@@ -155,8 +156,7 @@ bool MeshCombineSignals::run()
   AttrMap<CCIndex, double>& result = mesh.signalAttr<double>(resultName);
   mesh.updateProperties(cc);
 
-  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation,
-                      parmDouble("Scale 1"), parmDouble("Scale 2"));
+  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation, scale1, scale2);
   if(ok) {
     mesh.setSignalBounds(calcBounds(result), resultName);
     mesh.setSignal(resultName);

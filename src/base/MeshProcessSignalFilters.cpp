@@ -284,9 +284,10 @@ MeshGaussianBlur::~MeshGaussianBlur() = default;
 bool MeshGaussianBlur::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
+  const double radius = floatParm(*this, "Radius");
   const CCStructure& cs = t.cs();
   faceAttrToVertices(*t.mesh, cs, cs.cellsOfDimension(0));
-  return run(cs, t.indexAttr(), t.values(), floatParm(*this, "Radius"));
+  return run(cs, t.indexAttr(), t.values(), radius);
 }
 
 bool MeshGaussianBlur::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,

@@ -349,13 +349,14 @@ bool LocalMaximaStack::run()
 {
   Stack& stack = parmStack();
   Store& input = parmStore(stack);
+  const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
+  const uint startLabel = parmUInt("Start Label");
+  const uint minColor = parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches);
   const QString name = parm("Labels");
   Store* labels = stack.getStore(name, Stack::CreateStore);
   if(!labels)
     throw QString("%1::run Unable to create labels store: %2").arg(this->name()).arg(name);
-  const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
-  return run(input, *labels, radius, parmUInt("Start Label"),
-             parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches));
+  return run(input, *labels, radius, startLabel, minColor);
 }
 
 bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor)
