@@ -3,9 +3,11 @@
 // text or fails with the stack's voxels, the mesh's complexes and every attribute as they were.
 
 #include "AttributeState.h"
+#include "CCTestMeshes.h"
 #include "ComplexState.h"
 #include "Surfaces.h"
 
+#include "algo/UpdateGeometry.h"
 #include "base/Progress.h"
 #include "base/UserCancel.h"
 #include "core/Process.h"
@@ -36,12 +38,16 @@ using namespace vlt::test;
 
 namespace {
 
+// What the mesh of a state holds current.
+enum class Layout { HalfSelected, NoneSelected, Volumes };
+
 // A stack of 12 x 12 x 8 voxels whose main store holds a bright ball on a ramp and whose work
 // store holds two labelled boxes, and its mesh: a plane through the stack, its faces labelled by
-// quadrant, with a signal "Signal" on its vertices and faces; with `selection` the cells of one
-// half are selected.
-void fill(SetupProcess& setup, bool selection)
+// quadrant, with a signal "Signal" on its vertices and faces, and two labelled cubes of volumes.
+// The plane is current, the cells of one half of it selected or none; or the cubes are.
+void fill(SetupProcess& setup, Layout layout)
 {
+  const bool selection = layout == Layout::HalfSelected;
   Stack* stack = setup.getStack("Stack1", Process::CreateStack);
   ASSERT_NE(stack, nullptr);
   stack->setSize(Vector<3, unsigned>(12u, 12u, 8u));
@@ -77,8 +83,20 @@ void fill(SetupProcess& setup, bool selection)
     d.selected = selection && d.pos[0] < 6.0;
     signal[v] = 1000.0 + 100.0 * std::sin(d.pos[0]) * std::cos(d.pos[1]);
   }
+  const cctest::Soup cubes = cctest::twoCubes();
+  CCStructure& volumes = mesh->ccStructure("Cubes");
+  ASSERT_TRUE(cctest::build(volumes, cubes));
+  for(unsigned k = 0; k < 12; ++k)
+    ia[cubes.vertices[k]].pos = Vector<3, double>(3.0 + 3.0 * (k % 3), 3.0 + 3.0 * (k / 3 % 2), 2.0 + 3.0 * (k / 6));
+  for(unsigned k = 0; k < 2; ++k)
+    ia[cubes.volumes[k]].label = 5 + int(k);
+  ASSERT_TRUE(updateGeometry(volumes, ia));
+  updateVolumeGeometry(volumes, ia);
+  for(CCIndex f : cubes.faces)
+    signal[f] = 500.0 + 10.0 * ia[f].pos[0];
+  mesh->setCCName(layout == Layout::Volumes ? "Cubes" : "Surface");
   mesh->setSignal("Signal");
-  mesh->labelCounter = 4;
+  mesh->labelCounter = 6;
 }
 
 // What a run may change in the record: every stack with its stores' voxels, and every mesh with
@@ -164,7 +182,8 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
     ASSERT_NE(dlopen(QFile::encodeName(f.filePath()).constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
   ASSERT_FALSE(Registration::factories.empty());
 
-  // "<process> / <parameter>: what changed (the failure)"
+  const char* const layoutNames[] = {"half selected", "nothing selected", "volumes"};
+  // "<process> / <parameter> (layout): what changed (the failure)"
   QStringList changedByFailures;
   int failures = 0;
   const auto factories = Registration::factories;
@@ -177,13 +196,13 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
       names = p->parmNames();
       defaults = p->parmDefaults();
     }
-    for(int run = 0; run < 2 * names.size(); ++run) {
-      const int k = run / 2;
-      const bool selection = run % 2 == 0;
+    for(int run = 0; run < 3 * names.size(); ++run) {
+      const int k = run / 3;
+      const Layout layout = Layout(run % 3);
       if(!numeric(defaults[k]))
         continue;
       SetupProcess setup;
-      fill(setup, selection);
+      ASSERT_NO_FATAL_FAILURE(fill(setup, layout));
       factory->reload();
       Process* p = (*factory)(setup);
       ASSERT_NE(p, nullptr);
@@ -222,13 +241,13 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
       ++failures;
       const std::string changed = changes(before, recordState(setup));
       if(!changed.empty())
-        changedByFailures << p->name() + " / " + names[k] + (selection ? "" : " (nothing selected)") + ": "
+        changedByFailures << p->name() + " / " + names[k] + " (" + layoutNames[run % 3] + "): "
                                + QString::fromStdString(changed) + " (" + failure + ")";
     }
     factory->reload();
   }
   progressClearCancel();
-  EXPECT_GT(failures, 600);
+  EXPECT_GT(failures, 900);
   EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
                                            << changedByFailures.join("\n").toStdString();
 }
