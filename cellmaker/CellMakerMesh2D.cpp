@@ -594,25 +594,27 @@ bool Voronoi2DRectangle::run()
   const bool indirect = stringToBool(parm("Indirect Bounding"));
   const double minDist = parmDouble("Min Distance");
   const int cells = parmInt("Cells");
-  CCStructure& shape = mesh.ccStructure(name);
+  // The shape, the centres and the cells are built apart and put in place once the cells are
+  // made, so a refused or failed run leaves the mesh as it was.
+  NewIndexRecords records(mesh);
+  CCStructure shape(2), cloud(2), out(2);
   auto& indexAttr = mesh.indexAttr();
   MakePolygon polygon(*this);
   // The polygon's corners lie at ±radius/√2: radii of size/√2 give the rectangle asked for.
   polygon.run(shape, indexAttr, xSize / M_SQRT2, ySize / M_SQRT2, 4, 360);
+  if(!run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect))
+    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(this->name()));
+  records.keep();
+  mesh.ccStructure(name) = std::move(shape);
+  mesh.ccStructure(PointCloud) = std::move(cloud);
+  mesh.ccStructure(Voronoi2DName) = std::move(out);
   mesh.updateAll(name, true);
-  CCStructure& cloud = mesh.ccStructure(PointCloud);
   mesh.updateProperties(PointCloud);
-  cloud = CCStructure(2);
-  CCStructure& out = mesh.ccStructure(Voronoi2DName);
-  out = CCStructure(2);
-  const bool ok = run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect);
   CCDrawParms& draw = mesh.drawParms(Voronoi2DName);
   draw.setGroupVisible("Faces", true);
   draw.setGroupVisible("Edges", true);
   mesh.updateAll(Voronoi2DName, true);
   mesh.setCCName(Voronoi2DName);
-  if(!ok)
-    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(this->name()));
   return true;
 }
 
