@@ -481,9 +481,10 @@ bool RotateMesh2D::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString name = parmComplex(*this, mesh, "CC Name");
+  const double angle = parmDouble("Angle");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
-  return run(cs, mesh.indexAttr(), parmDouble("Angle"));
+  return run(cs, mesh.indexAttr(), angle);
 }
 
 bool RotateMesh2D::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double angle)

@@ -325,10 +325,10 @@ bool MarchingCubesMesh::run()
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1 No current cell complex").arg(name());
   _verbose = stringToBool(parm("Verbose"));
+  const double cubeSize = parmDouble("Cube Size"), radius = parmDouble("Radius");
   const QString outName = in + " March3D";
   OutputComplex out(mesh, outName);
-  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), parmDouble("Cube Size"), parmDouble("Radius"),
-          stringToBool(parm("Use Lines"))))
+  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), cubeSize, radius, stringToBool(parm("Use Lines"))))
     return setErrorMessage(QString("%1::run The cell complex has no vertices or could not be built").arg(name()));
   out.keep();
   mesh.drawParms(outName).setGroupVisible("Volumes", true);
@@ -531,12 +531,13 @@ bool MarchingCubes3D::run()
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
   const int label = parmInt("Label");
+  const double cubeSize = parmDouble("Cube size");
+  const int minVoxels = parmInt("Min Voxels");
   QString cc = "3D Cells";
   if(label > 0)
     cc = mesh->ccName().isEmpty() ? QString("3D Cell") : mesh->ccName();
   OutputComplex out(*mesh, cc);
-  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), parmDouble("Cube size"), parmInt("Min Voxels"),
-          label))
+  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), cubeSize, minVoxels, label))
     return setErrorMessage(buildFailed(*this));
   out.keep();
   mesh->drawParms(cc).setGroupVisible("Faces", true);

@@ -270,8 +270,8 @@ bool RemovePointsOutsideMesh::run()
   const QString surface = "Surface Mesh";
   if(!mesh.exists(surface) || mesh.ccStructure(surface).cellsOfDimension(0).empty())
     throw QString("%1::run No cell complex \"%2\" with vertices").arg(name(), surface);
-  const bool ok = run(mesh.ccStructure(surface), mesh.ccStructure(cloud), mesh.indexAttr(),
-                      parmDouble("Min Dis To Mesh"));
+  const double minDist = parmDouble("Min Dis To Mesh");
+  const bool ok = run(mesh.ccStructure(surface), mesh.ccStructure(cloud), mesh.indexAttr(), minDist);
   showPointCloud(mesh, cloud);
   return ok;
 }

@@ -136,7 +136,8 @@ bool SegmentMesh::initialize(QWidget*)
 bool SegmentMesh::step()
 {
   const SignalTarget t = stepTarget(*this, ":step", "::step", "No mesh selected");
-  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
+  const uint steps = parmUInt("Steps");
+  return step(t.cs(), t.indexAttr(), t.values(), steps);
 }
 
 bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -235,7 +236,8 @@ bool SegmentMeshFaces::initialize(QWidget*)
 bool SegmentMeshFaces::step()
 {
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
+  const uint steps = parmUInt("Steps");
+  return step(t.cs(), t.indexAttr(), t.values(), steps);
 }
 
 bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -375,7 +377,8 @@ bool MeshCombineRegions::step()
   if(_stepCount >= _stepLimit)
     return false;
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parmDouble("Border Distance"), parmDouble("Threshold"));
+  const double borderDistance = parmDouble("Border Distance"), threshold = parmDouble("Threshold");
+  return step(t.cs(), t.indexAttr(), t.values(), borderDistance, threshold);
 }
 
 bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -132,8 +132,9 @@ MeshSmoothSignal::~MeshSmoothSignal() = default;
 bool MeshSmoothSignal::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const uint passes = parmUInt("Passes");
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parmUInt("Passes"));
+  return run(t.cs(), t.indexAttr(), t.values(), passes);
 }
 
 bool MeshSmoothSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -183,8 +184,9 @@ bool MeshSetSignal::run()
   QString signalName = parm("Signal").isEmpty() ? mesh.signal() : parm("Signal");
   if(signalName.isEmpty())
     signalName = "Signal";
+  const double value = parmDouble("Value");
   _shown.record(&mesh, cc, signalName);
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), parmDouble("Value"));
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), value);
 }
 
 bool MeshSetSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

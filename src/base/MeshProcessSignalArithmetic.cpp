@@ -75,11 +75,11 @@ MeshRescaleSignal::~MeshRescaleSignal() = default;
 bool MeshRescaleSignal::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const double percentile = parmDouble("Percentile"), minimum = parmDouble("Minimum"), maximum = parmDouble("Maximum");
   t.mesh->updateProperties(t.cc);
   Vector<2, double> range(0.0, 0.0);
   const bool ok = run(cellsOfDimension(t.cs(), parm("Dimension"), false), t.indexAttr(), t.values(),
-                      stringToBool(parm("Zero Ref")), parmDouble("Percentile"), parmDouble("Minimum"),
-                      parmDouble("Maximum"), range);
+                      stringToBool(parm("Zero Ref")), percentile, minimum, maximum, range);
   if(ok)
     t.mesh->setSignalBounds(range, t.signal);
   return ok;
@@ -145,8 +145,9 @@ MeshBrightness::~MeshBrightness() = default;
 bool MeshBrightness::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const double amount = parmDouble("Amount");
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Amount"));
+  return run(t.cs(), t.indexAttr(), t.values(), amount);
 }
 
 bool MeshBrightness::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
