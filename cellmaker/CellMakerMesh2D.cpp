@@ -298,9 +298,6 @@ bool DartThrowOnMesh::run()
   if(surface == PointCloud)
     throw QString("%1::run The current cell complex is the output \"%2\": make the surface to sample current")
       .arg(name(), PointCloud);
-  CCStructure& cs = mesh.ccStructure(surface);
-  CCStructure& out = mesh.ccStructure(PointCloud);
-  mesh.updateProperties(PointCloud);
   const QString weights = parm("Layer Weights");
   const double minBorderDist = parmDouble("Min Border Distance");
   const double thickness = parmDouble("Layer Thickness");
@@ -308,6 +305,9 @@ bool DartThrowOnMesh::run()
   const double shift = parmDouble("Shift Layer 1");
   const double minDist = parmDouble("Min Point Distance");
   const int points = parmInt("Points");
+  CCStructure& cs = mesh.ccStructure(surface);
+  CCStructure& out = mesh.ccStructure(PointCloud);
+  mesh.updateProperties(PointCloud);
   const bool ok =
     run(cs, out, mesh.indexAttr(), points, minDist, shift, layers, thickness, minBorderDist, weights);
   showPointCloud(mesh, PointCloud);
@@ -429,11 +429,12 @@ bool PolygonizeTriangles::run()
   const QString source = parmComplex(*this, *mesh, "CC Name");
   const AttrMap<int, int>* labelMap = mesh->labeling() != "Labels" ? mesh->labelMap(mesh->labeling()) : nullptr;
   const CCStructure& cs = mesh->ccStructure(source);
+  const double maxLength = parmDouble("Max Length");
   outName = source + " Polygonized";
   CCStructure& out = mesh->ccStructure(outName);
   out = CCStructure(2);
   mesh->updateAll(outName, true);
-  return run(cs, out, mesh->indexAttr(), parmDouble("Max Length"), labelMap);
+  return run(cs, out, mesh->indexAttr(), maxLength, labelMap);
 }
 
 bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -480,9 +481,10 @@ bool RotateMesh2D::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString name = parmComplex(*this, mesh, "CC Name");
+  const double angle = parmDouble("Angle");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
-  return run(cs, mesh.indexAttr(), parmDouble("Angle"));
+  return run(cs, mesh.indexAttr(), angle);
 }
 
 bool RotateMesh2D::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double angle)
@@ -588,30 +590,32 @@ bool Voronoi2DRectangle::run()
   // The shape would be emptied as one of the outputs.
   if(name == PointCloud || name == Voronoi2DName)
     throw QString("%1::run The cell complex \"%2\" is an output of this process").arg(this->name(), name);
-  CCStructure& shape = mesh.ccStructure(name);
-  auto& indexAttr = mesh.indexAttr();
   const int xSize = parmInt("X Size");
   const int ySize = parmInt("Y Size");
-  MakePolygon polygon(*this);
-  // The polygon's corners lie at ±radius/√2: radii of size/√2 give the rectangle asked for.
-  polygon.run(shape, indexAttr, xSize / M_SQRT2, ySize / M_SQRT2, 4, 360);
-  mesh.updateAll(name, true);
-  CCStructure& cloud = mesh.ccStructure(PointCloud);
-  mesh.updateProperties(PointCloud);
-  cloud = CCStructure(2);
-  CCStructure& out = mesh.ccStructure(Voronoi2DName);
-  out = CCStructure(2);
   const bool indirect = stringToBool(parm("Indirect Bounding"));
   const double minDist = parmDouble("Min Distance");
   const int cells = parmInt("Cells");
-  const bool ok = run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect);
+  // The shape, the centres and the cells are built apart and put in place once the cells are
+  // made, so a refused or failed run leaves the mesh as it was.
+  NewIndexRecords records(mesh);
+  CCStructure shape(2), cloud(2), out(2);
+  auto& indexAttr = mesh.indexAttr();
+  MakePolygon polygon(*this);
+  // The polygon's corners lie at ±radius/√2: radii of size/√2 give the rectangle asked for.
+  polygon.run(shape, indexAttr, xSize / M_SQRT2, ySize / M_SQRT2, 4, 360);
+  if(!run(shape, cloud, out, indexAttr, xSize, ySize, cells, minDist, indirect))
+    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(this->name()));
+  records.keep();
+  mesh.ccStructure(name) = std::move(shape);
+  mesh.ccStructure(PointCloud) = std::move(cloud);
+  mesh.ccStructure(Voronoi2DName) = std::move(out);
+  mesh.updateAll(name, true);
+  mesh.updateProperties(PointCloud);
   CCDrawParms& draw = mesh.drawParms(Voronoi2DName);
   draw.setGroupVisible("Faces", true);
   draw.setGroupVisible("Edges", true);
   mesh.updateAll(Voronoi2DName, true);
   mesh.setCCName(Voronoi2DName);
-  if(!ok)
-    return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(this->name()));
   return true;
 }
 

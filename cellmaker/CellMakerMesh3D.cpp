@@ -274,11 +274,12 @@ MarchingCubesSphere::~MarchingCubesSphere() = default;
 bool MarchingCubesSphere::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
+  const float cubeSize = parmFloat("Cube Size"), radius = parmFloat("Radius");
+  const int smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties("Sphere");
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parmFloat("Cube Size"), parmFloat("Radius"),
-               parmInt("Smooth Passes"), label);
+    return run(cs, mesh.indexAttr(), cubeSize, radius, smoothPasses, label);
   });
 }
 
@@ -324,10 +325,10 @@ bool MarchingCubesMesh::run()
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1 No current cell complex").arg(name());
   _verbose = stringToBool(parm("Verbose"));
+  const double cubeSize = parmDouble("Cube Size"), radius = parmDouble("Radius");
   const QString outName = in + " March3D";
   OutputComplex out(mesh, outName);
-  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), parmDouble("Cube Size"), parmDouble("Radius"),
-          stringToBool(parm("Use Lines"))))
+  if(!run(mesh.ccStructure(in), out.cs(), mesh.indexAttr(), cubeSize, radius, stringToBool(parm("Use Lines"))))
     return setErrorMessage(QString("%1::run The cell complex has no vertices or could not be built").arg(name()));
   out.keep();
   mesh.drawParms(outName).setGroupVisible("Volumes", true);
@@ -530,12 +531,13 @@ bool MarchingCubes3D::run()
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
   const int label = parmInt("Label");
+  const double cubeSize = parmDouble("Cube size");
+  const int minVoxels = parmInt("Min Voxels");
   QString cc = "3D Cells";
   if(label > 0)
     cc = mesh->ccName().isEmpty() ? QString("3D Cell") : mesh->ccName();
   OutputComplex out(*mesh, cc);
-  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), parmDouble("Cube size"), parmInt("Min Voxels"),
-          label))
+  if(!run(*mesh, *store, out.cs(), mesh->indexAttr(), cubeSize, minVoxels, label))
     return setErrorMessage(buildFailed(*this));
   out.keep();
   mesh->drawParms(cc).setGroupVisible("Faces", true);
@@ -654,11 +656,12 @@ bool SphereFromTetra::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString cc = outputName(*this);
+  const double radius = parmDouble("Radius");
+  const int subdividePasses = parmInt("Subdivide Passes"), smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties(cc);
   const int label = mesh.nextLabel();
   return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parmDouble("Radius"), parmInt("Subdivide Passes"),
-               parmInt("Smooth Passes"), label);
+    return run(cs, mesh.indexAttr(), radius, subdividePasses, smoothPasses, label);
   });
 }
 
@@ -713,10 +716,11 @@ bool IcoSphere::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 3);
   const QString cc = outputName(*this);
+  const double radius = parmDouble("Radius");
+  const int passes = parmInt("Subdivide Passes");
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), parmDouble("Radius"), parmInt("Subdivide Passes"), label);
-  });
+  return buildComplex(*this, mesh, cc,
+                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), radius, passes, label); });
 }
 
 bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
@@ -849,10 +853,10 @@ bool PlatonicSolid::run()
     count = 6;
   else if(solid.contains("Dodecahedron"))
     count = 20;
+  const float radius = parmFloat("Radius");
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), count, parmFloat("Radius"), label);
-  });
+  return buildComplex(*this, mesh, "Platonic Solid",
+                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), count, radius, label); });
 }
 
 bool PlatonicSolid::run(CCStructure& cs, IndexAttr& indexAttr, unsigned vertexCount, float radius, int label)
@@ -1682,17 +1686,19 @@ Smooth3DCells::~Smooth3DCells() = default;
 bool Smooth3DCells::run()
 {
   const auto [mesh, cc] = cellComplexOf(*this);
+  const int edgePasses = parmInt("Edge Passes"), interiorPasses = parmInt("Interior Passes");
   mesh->updatePositions(cc);
-  return run(mesh->ccStructure(cc), mesh->indexAttr());
+  return run(mesh->ccStructure(cc), mesh->indexAttr(), edgePasses, interiorPasses);
 }
 
-bool Smooth3DCells::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr)
+bool Smooth3DCells::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int edgePasses,
+                        int interiorPasses)
 {
   selectCellEdgeVertices(*this, cs, indexAttr);
   // The lines along themselves, then the walls with the lines held where they are.
-  SmoothMesh(*this).run(cs, indexAttr, parmInt("Edge Passes"), true);
+  SmoothMesh(*this).run(cs, indexAttr, edgePasses, true);
   MeshInvertSelection(*this).run(cs, indexAttr, std::vector<int>{0});
-  SmoothMesh(*this).run(cs, indexAttr, parmInt("Interior Passes"), false);
+  SmoothMesh(*this).run(cs, indexAttr, interiorPasses, false);
   MeshClearSelection(*this).run(cs, indexAttr, "All");
   return true;
 }

@@ -289,7 +289,7 @@ public:
   ~Smooth3DCells() override;
 
   bool run() override;
-  bool run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr);
+  bool run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int edgePasses, int interiorPasses);
 };
 
 // "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels": one volume per label, walled by voxel faces.

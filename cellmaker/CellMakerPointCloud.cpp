@@ -217,14 +217,14 @@ bool DartThrowUnderMesh::run()
   if(surface == PointCloud)
     throw QString("%1::run The current cell complex is the output \"%2\": make the mesh to sample under current")
       .arg(name(), PointCloud);
-  CCStructure& cs = mesh.ccStructure(surface);
-  CCStructure& out = mesh.ccStructure(PointCloud);
-  mesh.updateProperties(PointCloud);
   const int weight = parmInt("Weight");
   const bool labelVertices = stringToBool(parm("Label Vertices"));
   const bool keepMesh = stringToBool(parm("Keep Mesh"));
   const double minDist = parmDouble("Min Point Distance");
   const int points = parmInt("Points");
+  CCStructure& cs = mesh.ccStructure(surface);
+  CCStructure& out = mesh.ccStructure(PointCloud);
+  mesh.updateProperties(PointCloud);
   const bool ok = run(cs, out, mesh.indexAttr(), points, minDist, keepMesh, labelVertices, weight);
   showPointCloud(mesh, PointCloud);
   return ok;
@@ -270,8 +270,8 @@ bool RemovePointsOutsideMesh::run()
   const QString surface = "Surface Mesh";
   if(!mesh.exists(surface) || mesh.ccStructure(surface).cellsOfDimension(0).empty())
     throw QString("%1::run No cell complex \"%2\" with vertices").arg(name(), surface);
-  const bool ok = run(mesh.ccStructure(surface), mesh.ccStructure(cloud), mesh.indexAttr(),
-                      parmDouble("Min Dis To Mesh"));
+  const double minDist = parmDouble("Min Dis To Mesh");
+  const bool ok = run(mesh.ccStructure(surface), mesh.ccStructure(cloud), mesh.indexAttr(), minDist);
   showPointCloud(mesh, cloud);
   return ok;
 }

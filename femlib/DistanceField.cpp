@@ -296,8 +296,8 @@ SolveHeatEquation::SolveHeatEquation(const Process& parent) : Process(parent)
 bool SolveHeatEquation::run()
 {
   const auto target = runTarget(*this, "Solve Heat Equation");
-  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Heat Equation: Attribute names are needed.");
   const double diffusion = numberParm(*this, "Diffusion Constant", 0.1);
+  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Heat Equation: Attribute names are needed.");
   return run(target.mesh.ccStructure(target.ccName), diffusion, *maps[0], *maps[1], *maps[2]);
 }
 
@@ -355,13 +355,13 @@ SolveDiffusionEquation::SolveDiffusionEquation(const Process& parent) : Process(
 bool SolveDiffusionEquation::run()
 {
   const auto target = runTarget(*this, "Solve Diffusion Equation");
-  const auto maps =
-      namedMaps(*this, target.mesh, SolverMaps, "Solve Diffusion Equation: Attribute names are needed.");
   const double diffusion = numberParm(*this, "Diffusion Constant", 0.1);
   const double decay = numberParm(*this, "Decay Constant", 0.1);
   const bool useInitial = flagParm(*this, "Use initial");
   const double maxIterations = numberParm(*this, "Max iteration", 5000);
   const double solveError = numberParm(*this, "Solve error", 1e-20);
+  const auto maps =
+      namedMaps(*this, target.mesh, SolverMaps, "Solve Diffusion Equation: Attribute names are needed.");
   return run(target.mesh.ccStructure(target.ccName), diffusion, decay, maxIterations, solveError, useInitial,
              *maps[0], *maps[1], *maps[2]);
 }
@@ -437,8 +437,8 @@ bool DistanceField::run()
   const CCStructure& cs = target.mesh.ccStructure(target.ccName);
   const CCIndexDataAttr& indexAttr = target.mesh.indexAttr();
   const char* const names[] = {"Hodge Attribute", "Source Attribute", "Solution Attribute"};
-  const auto maps = namedMaps(*this, target.mesh, names, "Compute Distance Field: Attribute names are needed.");
   const double scale = numberParm(*this, "Diffusion Scale", 1.0);
+  const auto maps = namedMaps(*this, target.mesh, names, "Compute Distance Field: Attribute names are needed.");
   target.mesh.updateProperties(target.ccName);
   return run(cs, scale, indexAttr, *maps[0], *maps[1], *maps[2]);
 }

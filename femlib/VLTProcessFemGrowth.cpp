@@ -57,9 +57,9 @@ GrowthExt GrowthExtParms::growthParms() const
   return g;
 }
 
-bool SetGrowthExt::run(const CellList& cells, AttrMap<CCIndex, GrowthExt>& growth, const QString& elementType)
+bool SetGrowthExt::run(const CellList& cells, AttrMap<CCIndex, GrowthExt>& growth, GrowthExt g,
+                       const QString& elementType)
 {
-  GrowthExt g = growthParms();
   if(elementType != "Linear Tetra" && (!(g.kOrt == 0) || !(g.kOrtStrain == 0))) {
     reportLine("SetGrowthExt::run kOrt can not be assigned to element different than tetra, for the other elements such "
                "growth parameters will  be set to 0.0");
@@ -110,9 +110,10 @@ bool SetGrowthExt::run()
   if(dim != elementDim || elementDim == 0)
     throw QString("%1::run mismatch between Element type dimension and user specified dimension: %2")
         .arg(name(), parm("Dimension"));
+  const GrowthExt parms = growthParms();
   const CellList cells = activeCells(cs, mesh->indexAttr(), dim);
   auto& growth = mesh->attributes.attrMap<CCIndex, GrowthExt>(parm("Growth Ext Attribute"), true);
-  return run(cells, growth, parm("Element Type"));
+  return run(cells, growth, parms, parm("Element Type"));
 }
 
 // ---------------------------------------------------------------------------------------------

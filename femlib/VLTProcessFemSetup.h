@@ -217,17 +217,19 @@ public:
 // The growth parameters of SetGrowthExt.
 class GrowthExtParms : public virtual ProcessParms {
 public:
-  // "KPar" ... "KIso Strain Thresh" and "Growth Label" as one record (unparsable text reads as 0).
+  // "KPar" ... "KIso Strain Thresh" and "Growth Label" as one record; a text that is not a number
+  // throws.
   GrowthExt growthParms() const;
 };
 
-// One extended growth record for a list of cells. run() resolves "Stack", "CC Name",
-// "Dimension", "Element Type" and "Growth Ext Attribute" and calls the typed run.
+// One extended growth record for a list of cells. run() reads the record and resolves "Stack",
+// "CC Name", "Dimension", "Element Type" and "Growth Ext Attribute" and calls the typed run.
 class SetGrowthExt : public Process, public GrowthExtParms {
 public:
   explicit SetGrowthExt(const Process& parent) : Process(parent) {}
   bool run() override;
-  virtual bool run(const CellList& cells, AttrMap<CCIndex, GrowthExt>& growth, const QString& elementType);
+  virtual bool run(const CellList& cells, AttrMap<CCIndex, GrowthExt>& growth, GrowthExt parms,
+                   const QString& elementType);
 };
 
 // Increments of the growth rates driven by up to three per-cell morphogen signals; the factors

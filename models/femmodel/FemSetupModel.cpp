@@ -228,8 +228,10 @@ public:
   {
     Mesh& m = mesh();
     CCStructure& cs = complex(m);
+    const double pressure = number("Pressure");
+    const int label = integer("Pressure Label");
     return SetPressure::run(cs, m.indexAttr(), membranes(m), records<Pressure>(m, "Pressure Attribute"),
-                            selectedFaces(m, cs), number("Pressure"), integer("Pressure Label"));
+                            selectedFaces(m, cs), pressure, label);
   }
 };
 
@@ -243,8 +245,9 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
+    const double pressure = number("Pressure");
     return Set3DCellPressure::run(complex(m), m.indexAttr(), records<double>(m, "Volume Pressure Attribute"),
-                                  number("Pressure"));
+                                  pressure);
   }
 };
 
@@ -309,8 +312,8 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
-    return SetDirichlet::run(complex(m), m.indexAttr(), records<Dirichlet>(m, "Dirichlet Attribute"),
-                             Point3i(integer("Fix X"), integer("Fix Y"), integer("Fix Z")));
+    const Point3i fixed(integer("Fix X"), integer("Fix Y"), integer("Fix Z"));
+    return SetDirichlet::run(complex(m), m.indexAttr(), records<Dirichlet>(m, "Dirichlet Attribute"), fixed);
   }
 };
 
@@ -357,9 +360,10 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
+    const double youngE1E3 = number("Young E1E3"), youngE2 = number("Young E2"), poisson = number("Poisson");
+    const int label = integer("Material Label");
     return SetTransIsoMaterial::run(cellsOfDimension(m, complex(m)), records<TransIsoMaterial>(m, "Material Attribute"),
-                                    number("Young E1E3"), number("Young E2"), number("Poisson"),
-                                    integer("Material Label"));
+                                    youngE1E3, youngE2, poisson, label);
   }
 };
 
@@ -379,9 +383,10 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
+    const double c1 = number("C1"), c2 = number("C2");
+    const int label = integer("Material Label");
     return SetNeoHookeanMaterial::run(cellsOfDimension(m, complex(m)),
-                                      records<NeoHookeanMaterial>(m, "Material Attribute"), number("C1"),
-                                      number("C2"), integer("Material Label"));
+                                      records<NeoHookeanMaterial>(m, "Material Attribute"), c1, c2, label);
   }
 };
 
@@ -458,10 +463,14 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
-    return SetGrowth::run(cellsOfDimension(m, complex(m)), records<Growth>(m, "Growth Attribute"), number("KPar"),
-                          number("KPer"), number("KIso"), number("KPar Strain"), number("KPer Strain"),
-                          number("KIso Strain"), number("KPar Strain Thresh"), number("KPer Strain Thresh"),
-                          number("KIso Strain Thresh"), integer("Growth Label"));
+    const double kPar = number("KPar"), kPer = number("KPer"), kIso = number("KIso");
+    const double kParStrain = number("KPar Strain"), kPerStrain = number("KPer Strain"),
+                 kIsoStrain = number("KIso Strain");
+    const double kParThresh = number("KPar Strain Thresh"), kPerThresh = number("KPer Strain Thresh"),
+                 kIsoThresh = number("KIso Strain Thresh");
+    const int label = integer("Growth Label");
+    return SetGrowth::run(cellsOfDimension(m, complex(m)), records<Growth>(m, "Growth Attribute"), kPar, kPer, kIso,
+                          kParStrain, kPerStrain, kIsoStrain, kParThresh, kPerThresh, kIsoThresh, label);
   }
 };
 
@@ -728,9 +737,9 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
-    return VisDirections::run(m, parm("Element Type"), parm("Element Attribute"), number("Tolerance"),
-                              m.axisAttr(cc, parm("E2 Axis")), m.axisAttr(cc, parm("KPar Axis")),
-                              number("Axis Length"));
+    const double tolerance = number("Tolerance"), length = number("Axis Length");
+    return VisDirections::run(m, parm("Element Type"), parm("Element Attribute"), tolerance,
+                              m.axisAttr(cc, parm("E2 Axis")), m.axisAttr(cc, parm("KPar Axis")), length);
   }
 };
 
@@ -750,10 +759,11 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    const double threshold = number("Threshold");
     return DisplaySymmTensorAlongField::run(m, m.ccStructure(cc), parm("Element Type"), parm("Element Attribute"),
                                             m.axisAttr(cc, parm("Tensor Axis")), m.signalAttr<double>(parm("Field")),
                                             m.axisAttr(cc, parm("Projected Axis")),
-                                            m.signalAttr<double>(parm("Projected Signal")), number("Threshold"));
+                                            m.signalAttr<double>(parm("Projected Signal")), threshold);
   }
 };
 
@@ -803,13 +813,13 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    const int stride = integer("Tensor Stride");
     return StressStrain::run(m, parm("Element Type"), parm("Element Attribute"), parm("Material Type"),
                              parm("Material Attribute"), signal(m, "Stress Trace"), signal(m, "Strain Trace"),
                              signal(m, "Stress 1"), signal(m, "Stress 2"), signal(m, "Stress 3"),
                              signal(m, "Strain 1"), signal(m, "Strain 2"), signal(m, "Strain 3"),
                              signal(m, "Normal Stress"), signal(m, "Normal Strain"), signal(m, "Von Mises Stress"),
-                             axis(m, cc, "Stress Tensor"), axis(m, cc, "Strain Tensor"), integer("Tensor Stride"),
-                             yes("Biot"));
+                             axis(m, cc, "Stress Tensor"), axis(m, cc, "Strain Tensor"), stride, yes("Biot"));
   }
 };
 
@@ -831,12 +841,13 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    const int stride = integer("Tensor Stride");
     return CumulativeGrowthStrain::run(m, parm("Element Type"), parm("Element Attribute"),
                                        m.signalAttr<double>(parm("Growth Trace")),
                                        m.signalAttr<double>(parm("Strain Trace")),
                                        m.signalAttr<double>(parm("Stretch Sum")), m.axisAttr(cc, parm("Growth Tensor")),
                                        m.axisAttr(cc, parm("Strain Tensor")), m.axisAttr(cc, parm("Stretch Tensor")),
-                                       integer("Tensor Stride"));
+                                       stride);
   }
 };
 

@@ -179,8 +179,9 @@ bool ExtrudeFaces::run()
     outName = ccName + " Extruded";
   if(outName == ccName)
     throw sameComplex(name());
+  const double distance = parmDouble("Distance");
   CCStructure& out = mesh->ccStructure(outName);
-  const bool ok = run(cs, out, mesh->indexAttr(), parmDouble("Distance"));
+  const bool ok = run(cs, out, mesh->indexAttr(), distance);
   CCDrawParms& draw = mesh->drawParms(outName);
   draw.setGroupVisible("Faces", false);
   draw.setGroupVisible("Volumes", true);

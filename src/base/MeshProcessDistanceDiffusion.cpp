@@ -356,6 +356,9 @@ bool MeshDiffusion::initialize(QWidget*)
   signalName = parm("Signal");
   if(signalName.isEmpty())
     throw errorText("No signal name", where);
+  // Every number is read before the first map is made; initSolver reads the solver's again.
+  processParms();
+  convergeThreshold = parmDouble("Converge Threshold");
   indexAttr = &mesh->indexAttr();
   signal = &mesh->signalAttr<double>(signalName);
   diffusionData = &mesh->attributes.attrMap<CCIndex, DiffusionData>(parm("Diffusion Attribute"), true);
@@ -424,7 +427,7 @@ bool MeshDiffusion::step()
   const double change = (calcNorm(&SolverVertexData::increment) + calcNorm(&SolverVertexData::dx)) / 2;
   if(std::isnan(change))
     throw errorText("Convergence value is not a number: the diffusion diverged");
-  return parmDouble("Converge Threshold") <= change;
+  return convergeThreshold <= change;
 }
 
 // ---- Sources and sinks --------------------------------------------------------------------------

@@ -182,6 +182,8 @@ public:
   SourceSinkDerivs<Vector<1, double>>* sourceSinkDerivs = nullptr;
   // The next step is the first of a launch.
   bool fitRange = false;
+  // "Converge Threshold", read with the launch.
+  double convergeThreshold = 0.0;
 };
 
 // "Mesh/Distance/Set SourceSink": the selected vertices of the complex become fixed records with

@@ -56,11 +56,13 @@ bool FibrilOrientations::run()
   const double scale = parmDouble("Scale");
   if(!(scale > 0))
     throw errorText("Scale must be > 0", "::initialize");
+  const double borderSize = parmDouble("Border Size"), minRatio = parmDouble("Min Ratio");
+  const double blurRadius = parmDouble("Blur Radius");
   const QString labeling = mesh->labeling();
   AttrMap<int, SymmetricTensor>& axis = mesh->cellAxisAttr(cc, axisName, labeling);
   const CCStructure& cs = mesh->ccStructure(cc);
-  const bool result = run(cs, mesh->indexAttr(), mesh->signalAttr<double>(signal), parmDouble("Border Size"),
-                          parmDouble("Min Ratio"), parmDouble("Blur Radius"), axis);
+  const bool result =
+    run(cs, mesh->indexAttr(), mesh->signalAttr<double>(signal), borderSize, minRatio, blurRadius, axis);
   if(result) {
     centersNormalsFaces(cs, mesh->indexAttr(), labeling == QLatin1String("Labels") ? nullptr : mesh->labelMap(labeling),
                         mesh->cellAxisCentersNormals(cc, labeling));

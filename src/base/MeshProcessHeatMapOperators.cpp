@@ -282,10 +282,11 @@ bool HeatMapCombine::run()
   const bool combination = stringToBool(parm("Combination"));
   const QString heatName = outputName(parm("Heat Map Combine"), parm("Heat Map 1"), parm("Heat Map 2"), combination,
                                       parm("Combination Type"), parm("Transformation Type"));
+  const int ignoreParent = parmInt("Ignore Parent");
+  const double lower = parmDouble("Lower Threshold"), upper = parmDouble("Upper Threshold");
   run(*mesh, cs, mesh->indexAttr(), parm("Heat Map 1"), parm("Heat Map 2"), combination, parm("Combination Type"),
-      stringToBool(parm("Transformation")), parm("Transformation Type"), parm("Transformation Type 2"),
-      parmInt("Ignore Parent"), parmDouble("Lower Threshold"),
-      parmDouble("Upper Threshold"), heatName);
+      stringToBool(parm("Transformation")), parm("Transformation Type"), parm("Transformation Type 2"), ignoreParent,
+      lower, upper, heatName);
   _outputHeat = heatName;
   return true;
 }

@@ -428,7 +428,8 @@ bool SetParent::run()
     throw errorText("No CC Name");
   if(parm("Labeling").isEmpty())
     throw errorText("No labeling");
-  return run(*mesh, mesh->ccStructure(mesh->ccName()), mesh->indexAttr(), parm("Labeling"), parmInt("Parent Label"));
+  const int parent = parmInt("Parent Label");
+  return run(*mesh, mesh->ccStructure(mesh->ccName()), mesh->indexAttr(), parm("Labeling"), parent);
 }
 
 bool SetParent::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
@@ -460,7 +461,8 @@ bool SelectParents::run()
 {
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
-  return run(mesh, mesh.ccStructure(cc), mesh.indexAttr(), parm("Labeling"), parmInt("Parent Label"));
+  const int parent = parmInt("Parent Label");
+  return run(mesh, mesh.ccStructure(cc), mesh.indexAttr(), parm("Labeling"), parent);
 }
 
 bool SelectParents::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,

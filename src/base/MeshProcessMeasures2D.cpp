@@ -433,12 +433,24 @@ MeasureCellDistance::MeasureCellDistance(const Process& parent) : Measure2D(pare
   _unit = UM;
 }
 
-bool MeasureCellDistance::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
-                              AttrMap<int, double>& heat)
+QString MeasureCellDistance::wallWeights() const
 {
   const QString weights = parm("Wall Weights");
   if(weights != "1" && weights != "1 / Wall Length")
     throw QString("%1::run Unknown wall weights: %2").arg(name(), weights);
+  return weights;
+}
+
+bool MeasureCellDistance::run()
+{
+  wallWeights();
+  return Measure2D::run();
+}
+
+bool MeasureCellDistance::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              AttrMap<int, double>& heat)
+{
+  const QString weights = wallWeights();
   heat.clear();
   std::map<std::pair<int, int>, double> neighbours;
   std::set<int> labels, sources;

@@ -133,8 +133,13 @@ public:
 class MeasureCellDistance : public Measure2D {
 public:
   MeasureCellDistance(const Process& parent);
-  using Measure2D::run;
+  // Refuses unknown wall weights before the heat map is made.
+  bool run() override;
   bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
+
+private:
+  // "Wall Weights", or "<name>::run Unknown wall weights: <value>" thrown.
+  QString wallWeights() const;
 };
 
 // Position along the cutting surface's Bezier line of the sample nearest to each face, on the

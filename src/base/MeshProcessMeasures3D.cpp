@@ -240,6 +240,12 @@ bool MeasureSignal3D::initialize(QWidget* parent)
   return true;
 }
 
+bool MeasureSignal3D::run()
+{
+  _percentile = QString(_type) == "Percentile" ? parmDouble("Percentile") : 0.0;
+  return Measure3D::run();
+}
+
 bool MeasureSignal3D::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                           AttrMap<int, double>& heat)
 {
@@ -248,8 +254,7 @@ bool MeasureSignal3D::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexD
   AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(_signalName);
   const QString unit = mesh.signalUnit(_signalName);
   _unit = QString(_type) == "Average" ? QString("%1/%2").arg(unit, UM2) : unit;
-  const double percentile = QString(_type) == "Percentile" ? parmDouble("Percentile") : 0.0;
-  return run(mesh, cs, indexAttr, signal, heat, percentile);
+  return run(mesh, cs, indexAttr, signal, heat, _percentile);
 }
 
 bool MeasureSignal3D::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

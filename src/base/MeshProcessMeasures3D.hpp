@@ -147,7 +147,8 @@ class MeasureSignal3D : public Measure3D {
 public:
   MeasureSignal3D(const Process& parent, const char* type);
   bool initialize(QWidget* parent) override;
-  using Measure3D::run;
+  // Reads "Percentile" before the heat map is made.
+  bool run() override;
   bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, double>& heat) override;
   bool run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<CCIndex, double>& signal,
            AttrMap<int, double>& heat, double percentile = 0.0);
@@ -155,6 +156,7 @@ public:
 protected:
   QString _signalName;
   const char* _type;
+  double _percentile = 0.0;
 };
 
 class MeasureSignalAverage3D : public MeasureSignal3D {

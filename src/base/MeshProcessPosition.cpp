@@ -249,10 +249,11 @@ SmoothBorder::~SmoothBorder() = default;
 bool SmoothBorder::run()
 {
   const CurrentComplex c = currentComplex(*this);
+  const uint passes = parmUInt("Passes");
   progressStart("Smoothing mesh", 0, true);
   CCStructure& cs = c.mesh->ccStructure(c.ccName);
   c.mesh->updatePositions(c.ccName);
-  run(cs, c.mesh->indexAttr(), parmUInt("Passes"));
+  run(cs, c.mesh->indexAttr(), passes);
   setStatus(QString("Smoothed %1 vertices.").arg(cs.cellsOfDimension(0).size()), true);
   return true;
 }
@@ -309,7 +310,9 @@ ShrinkMesh::~ShrinkMesh() = default;
 bool ShrinkMesh::run()
 {
   Mesh& mesh = parmMesh();
-  const bool ok = run(mesh.ccStructure(parmCCName(mesh)), mesh.indexAttr(), parmDouble("Distance"));
+  const QString cc = parmCCName(mesh);
+  const double distance = parmDouble("Distance");
+  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), distance);
   if(ok)
     mesh.updatePositions();
   return ok;

@@ -88,10 +88,11 @@ public:
     const QString ccName = mesh->ccName();
     if(ccName.isEmpty())
       throw QString("%1::run No cell complex").arg(name());
+    const int passes = parmInt("Passes");
     progressStart("Smoothing mesh", 0, true);
     CCStructure& cs = mesh->ccStructure(ccName);
     mesh->updatePositions(ccName);
-    run(cs, mesh->indexAttr(), parmInt("Passes"), stringToBool(parm("Only Select")));
+    run(cs, mesh->indexAttr(), passes, stringToBool(parm("Only Select")));
     setStatus(QString("Smoothed %1 vertices.").arg(vertexCount(cs)), true);
     return true;
   }

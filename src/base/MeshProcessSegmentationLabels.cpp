@@ -8,20 +8,13 @@
 #include "data/Mesh.h"
 
 #include <cstdint>
-#include <limits>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace vlt {
 
 namespace {
-
-// Numbers from start in steps of step for n cells: false when the last one would pass the
-// largest int.
-bool numbersFit(std::int64_t start, std::int64_t step, std::size_t n)
-{
-  return n == 0 || start + step * std::int64_t(n - 1) <= std::numeric_limits<int>::max();
-}
 
 // Every cell of dimension dim its own number, in the complex's order.
 void numberCells(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, unsigned short dim, int start,
@@ -32,11 +25,6 @@ void numberCells(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr
     indexAttr[c].label = int(label);
     label += step;
   }
-}
-
-QString tooManyLabels(const SignalProcess& p, int start, int step)
-{
-  return p.errorText(QString("Labels from %1 in steps of %2 pass the largest label").arg(start).arg(step));
 }
 
 // The active cells of dimension dim of the target's complex take labels through propagate; the
@@ -160,8 +148,7 @@ bool MeshRelabelFaces::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
                            int labelStep)
 {
   const int start = std::max(labelStart, 1), step = std::max(labelStep, 1);
-  if(!numbersFit(start, step, cs.cellsOfDimension(2).size()))
-    throw tooManyLabels(*this, start, step);
+  requireLabelsFit(start, step, cs.cellsOfDimension(2).size());
   numberCells(cs, indexAttr, 2, start, step);
   return true;
 }
@@ -202,8 +189,7 @@ bool MeshRelabelCells::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
     if(label >= 1 && renumber.emplace(label, next).second)
       next += step;
   }
-  if(!numbersFit(labelStart, step, renumber.size()))
-    throw tooManyLabels(*this, labelStart, step);
+  requireLabelsFit(labelStart, step, renumber.size());
   for(CCIndex f : faces) {
     const int label = records[f].label;
     if(label >= 1)
@@ -240,8 +226,7 @@ bool MeshRelabelVolumes::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData
                              int labelStep)
 {
   const int start = std::max(labelStart, 1), step = std::max(labelStep, 1);
-  if(!numbersFit(start, step, cs.cellsOfDimension(3).size()))
-    throw tooManyLabels(*this, start, step);
+  requireLabelsFit(start, step, cs.cellsOfDimension(3).size());
   numberCells(cs, indexAttr, 3, start, step);
   return true;
 }
@@ -279,17 +264,22 @@ bool MeshRelabelConnected::run(Mesh& mesh, const QString& ccName, int dim)
     throw errorText("Currently only faces supported");
   const CCStructure& cs = mesh.ccStructure(cc);
   AttrMap<CCIndex, CCIndexData>& indexAttr = mesh.indexAttr();
+  // The regions first: the labels they take must all fit before the first is written.
+  std::vector<std::set<CCIndex>> regions;
   std::set<CCIndex> done;
   for(CCIndex f : cs.cellsOfDimension(2)) {
     if(done.count(f))
       continue;
     std::set<CCIndex> region{f};
     getConnectedFaces(cs, region);
+    done.insert(region.begin(), region.end());
+    regions.push_back(std::move(region));
+  }
+  requireLabelsFit(std::int64_t(mesh.labelCounter) + 1, 1, regions.size());
+  for(const std::set<CCIndex>& region : regions) {
     const int label = mesh.nextLabel();
-    for(CCIndex g : region) {
+    for(CCIndex g : region)
       indexAttr[g].label = label;
-      done.insert(g);
-    }
   }
   mesh.updateProperties(cc);
   return true;

@@ -96,7 +96,8 @@ public:
 
   bool run() override;
   // Regions in the order of their first face in the complex's list take counter + 1, counter + 2,
-  // ...; the current labels play no part. Only dim 2 is supported.
+  // ...; the current labels play no part. Refused, changing nothing, when the last would pass the
+  // largest label. Only dim 2 is supported.
   bool run(Mesh& mesh, const QString& ccName, int dim);
 };
 

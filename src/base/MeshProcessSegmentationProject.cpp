@@ -31,7 +31,7 @@ bool MeshProjectLabels::run()
   const QString cc = requireCC(mesh, parm("CC Name"));
   const Stack* stack = currentStack();
   const Store* store = stack ? stack->currentStore() : nullptr;
-  if(!store || !store->matchesStack())
+  if(!holdsVoxels(store))
     throw errorText("No current stack or store");
   mesh.updateProperties(cc);
   const double maxDist = parmDouble("Max Dist"), minDist = parmDouble("Min Dist");
@@ -41,7 +41,7 @@ bool MeshProjectLabels::run()
 bool MeshProjectLabels::run(const Store* store, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                             double minDist, double maxDist)
 {
-  if(!store || !store->matchesStack())
+  if(!holdsVoxels(store))
     throw errorText("No current stack or store");
   const VoxelSampler voxels(*store);
   const std::vector<CCIndex> faces = activeFaces(cs, indexAttr);

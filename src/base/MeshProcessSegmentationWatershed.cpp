@@ -136,7 +136,8 @@ bool SegmentMesh::initialize(QWidget*)
 bool SegmentMesh::step()
 {
   const SignalTarget t = stepTarget(*this, ":step", "::step", "No mesh selected");
-  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
+  const uint steps = parmUInt("Steps");
+  return step(t.cs(), t.indexAttr(), t.values(), steps);
 }
 
 bool SegmentMesh::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -235,7 +236,8 @@ bool SegmentMeshFaces::initialize(QWidget*)
 bool SegmentMeshFaces::step()
 {
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parmUInt("Steps"));
+  const uint steps = parmUInt("Steps");
+  return step(t.cs(), t.indexAttr(), t.values(), steps);
 }
 
 bool SegmentMeshFaces::step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -375,7 +377,8 @@ bool MeshCombineRegions::step()
   if(_stepCount >= _stepLimit)
     return false;
   const SignalTarget t = stepTarget(*this, ":run", ":run", "No cell complex");
-  return step(t.cs(), t.indexAttr(), t.values(), parmDouble("Border Distance"), parmDouble("Threshold"));
+  const double borderDistance = parmDouble("Border Distance"), threshold = parmDouble("Threshold");
+  return step(t.cs(), t.indexAttr(), t.values(), borderDistance, threshold);
 }
 
 bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -602,13 +605,17 @@ bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& sign
     updateViewer();
   }
 
-  MeshSegmentClear(*this).run(cs, indexAttr);
-  refresh();
   {
     SavedSignal saved(cs, signal);
     MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurCellRadius);
+    // The seeds are found before the labels are cleared: seeds whose labels would pass the largest
+    // label refuse the run with the labels as they were (the signal comes back with `saved`).
+    MeshLocalMinima seeding(*this);
+    const std::vector<CCIndex> seeds = seeding.minima(cs, indexAttr, signal, autoSeedRadius);
+    MeshLocalMinima::requireSeedLabels(*this, mesh, seeds.size());
+    MeshSegmentClear(*this).run(cs, indexAttr);
     refresh();
-    MeshLocalMinima(*this).run(mesh, cs, indexAttr, signal, autoSeedRadius);
+    seeding.seeds(mesh, cs, indexAttr, seeds);
     refresh();
     saved.restoreVertices();
     MeshGaussianBlur(*this).run(cs, indexAttr, signal, blurBordersRadius);

@@ -193,7 +193,7 @@ private:
   BorderDistance _border;
 };
 
-// "Mesh/Segmentation/Auto Segmentation": clear, blur and seed, blur lightly, optionally
+// "Mesh/Segmentation/Auto Segmentation": blur, clear and seed, blur lightly, optionally
 // normalise, watershed and fusion; the signal gets its values back at the end.
 class MeshAutoSegment : public SignalProcess {
   Q_OBJECT
@@ -204,7 +204,8 @@ public:
   bool run() override;
   // Every vertex's signal (0 for one without) and every face entry the filters overwrite is given
   // back at the end, also when a stage throws or a cancel ends the run; labels stay as far as
-  // they got.
+  // they got. Seeds whose labels would pass the largest label refuse the run before the labels
+  // are cleared.
   bool run(Mesh& mesh, const QString& ccName, const QString& signalName, bool update, bool normalize,
            double blurCellRadius, double autoSeedRadius, double blurBordersRadius, double normalizationRadius,
            double borderDistance, double combineThreshold);

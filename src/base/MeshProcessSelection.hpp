@@ -184,7 +184,8 @@ public:
   {
     const SelectionTarget target = requireTarget(Notice::Properties, ":run");
     const bool border = stringToBool(parm("Include Border"));
-    return run(target.cs(), target.indexAttr(), parmInt("Volume Count"), border);
+    const int count = parmInt("Volume Count");
+    return run(target.cs(), target.indexAttr(), count, border);
   }
   // Selects each vertex on at least `count` volumes, or, with `border`, on at least count - 1
   // volumes and the border of the complex (the outside counts as one more cell). A count of 0 or

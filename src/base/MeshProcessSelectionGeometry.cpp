@@ -191,7 +191,8 @@ MeshSelectTriangleAspectRatio::~MeshSelectTriangleAspectRatio() = default;
 bool MeshSelectTriangleAspectRatio::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parmDouble("Threshold"));
+  const double threshold = parmDouble("Threshold");
+  return run(target.cs(), target.indexAttr(), threshold);
 }
 
 bool MeshSelectTriangleAspectRatio::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double threshold)

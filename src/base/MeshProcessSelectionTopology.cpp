@@ -130,7 +130,8 @@ bool MeshSelectIncidentSize::run()
   const std::vector<int> cellDims = dimensionList(cellDim, true);
   const std::vector<int> selectDims = dimensionList(selectDim, true);
   const bool select = stringToBool(parm("Select"));
-  return run(target.cs(), target.indexAttr(), cellDims, selectDims, parmInt("Size"), parm("Operation"), select);
+  const int size = parmInt("Size");
+  return run(target.cs(), target.indexAttr(), cellDims, selectDims, size, parm("Operation"), select);
 }
 
 bool MeshSelectIncidentSize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<int>& cellDims,
@@ -239,7 +240,8 @@ bool MeshSelectBoundarySize::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
   const int dim = stringToDim(parm("Dimension"));
-  return run(target.cs(), target.indexAttr(), parmInt("Threshold"), dim);
+  const int threshold = parmInt("Threshold");
+  return run(target.cs(), target.indexAttr(), threshold, dim);
 }
 
 bool MeshSelectBoundarySize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, int threshold, int dim)
@@ -263,7 +265,8 @@ bool MeshSelectNeighborsSize::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
   const int dim = stringToDim(parm("Dimension"));
-  return run(target.cs(), target.indexAttr(), parmInt("Threshold"), dim);
+  const int threshold = parmInt("Threshold");
+  return run(target.cs(), target.indexAttr(), threshold, dim);
 }
 
 bool MeshSelectNeighborsSize::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, int threshold, int dim)

@@ -110,7 +110,8 @@ MeshSelectVerticesShortEdges::~MeshSelectVerticesShortEdges() = default;
 bool MeshSelectVerticesShortEdges::run()
 {
   const SelectionTarget target = requireTarget(Notice::PropertiesOfCC);
-  return run(target.cs(), target.indexAttr(), parmDouble("Threshold Length"));
+  const double threshold = parmDouble("Threshold Length");
+  return run(target.cs(), target.indexAttr(), threshold);
 }
 
 bool MeshSelectVerticesShortEdges::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double threshold)
@@ -138,7 +139,8 @@ MeshSelectBorderVertices::~MeshSelectBorderVertices() = default;
 bool MeshSelectBorderVertices::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parmDouble("Distance"));
+  const double distance = parmDouble("Distance");
+  return run(target.cs(), target.indexAttr(), distance);
 }
 
 bool MeshSelectBorderVertices::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double spacing)
@@ -216,7 +218,8 @@ MeshSelectVerticesExtend::~MeshSelectVerticesExtend() = default;
 bool MeshSelectVerticesExtend::run()
 {
   const SelectionTarget target = requireTarget(Notice::Properties, ":run");
-  return run(target.cs(), target.indexAttr(), parmDouble("Distance"));
+  const double distance = parmDouble("Distance");
+  return run(target.cs(), target.indexAttr(), distance);
 }
 
 bool MeshSelectVerticesExtend::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, double distance)

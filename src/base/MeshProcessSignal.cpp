@@ -59,8 +59,15 @@ bool MeshProjectSignal::run()
   // The voxels come from the current stack's store, whatever stack holds the mesh.
   const Stack* stack = currentStack();
   const Store* store = stack ? stack->currentStore() : nullptr;
-  if(!store || !store->matchesStack())
+  if(!holdsVoxels(store))
     throw errorText("No current stack or store");
+  const double minDist = parmDouble("Min Dist"), maxDist = parmDouble("Max Dist");
+  const bool maxProject = stringToBool(parm("Max Project"));
+  const bool absolute = stringToBool(parm("Use Absolute"));
+  const Vector<2, double> absoluteBounds =
+    absolute ? Vector<2, double>(parmDouble("Min Signal"), parmDouble("Max Signal")) : Vector<2, double>();
+  const std::vector<int> dims = stringToDimVec(parm("Dimension"), true);
+  const QString clear = parm("Clear");
   _shown.record(&mesh, cc, signalName);
 
   const CCStructure& cs = mesh.ccStructure(cc);
@@ -70,21 +77,16 @@ bool MeshProjectSignal::run()
   // Only vertices and faces receive values, whatever else the text names.
   std::vector<CCIndex> cells;
   bool selected = false;
-  for(int dim : stringToDimVec(parm("Dimension"), true))
+  for(int dim : dims)
     if(dim == 0 || dim == 2)
       selected = activeCells(cs, ia, cells, dim) || selected;
-  const QString clear = parm("Clear");
   if(clear.toLower() == QLatin1String("auto") ? !selected : stringToBool(clear))
     signal.clear();
   mesh.updateProperties(cc);
 
-  const bool result = run(store, cs, ia, cells, signal, parmDouble("Min Dist"), parmDouble("Max Dist"),
-                          stringToBool(parm("Max Project")));
+  const bool result = run(store, cs, ia, cells, signal, minDist, maxDist, maxProject);
 
-  if(stringToBool(parm("Use Absolute")))
-    mesh.setSignalBounds(Vector<2, double>(parmDouble("Min Signal"), parmDouble("Max Signal")), signalName);
-  else
-    mesh.setSignalBounds(calcBounds(signal), signalName);
+  mesh.setSignalBounds(absolute ? absoluteBounds : calcBounds(signal), signalName);
   mesh.setSignalUnit("AUI", signalName);
   const Vector<2, double> bounds = mesh.signalBounds(signalName);
   setStatus(QString("Signal projection, min: %1 max: %2").arg(bounds[0]).arg(bounds[1]), true);
@@ -95,7 +97,7 @@ bool MeshProjectSignal::run(const Store* store, const CCStructure&, const AttrMa
                             const std::vector<CCIndex>& cells, AttrMap<CCIndex, double>& signal, double minDist,
                             double maxDist, bool maxProject)
 {
-  if(!store || !store->matchesStack())
+  if(!holdsVoxels(store))
     throw errorText("No current stack or store");
   const VoxelSampler voxels(*store);
   parallelCells(cells.size(), [&](std::size_t c) {
@@ -130,8 +132,9 @@ MeshSmoothSignal::~MeshSmoothSignal() = default;
 bool MeshSmoothSignal::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const uint passes = parmUInt("Passes");
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parmUInt("Passes"));
+  return run(t.cs(), t.indexAttr(), t.values(), passes);
 }
 
 bool MeshSmoothSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -181,8 +184,9 @@ bool MeshSetSignal::run()
   QString signalName = parm("Signal").isEmpty() ? mesh.signal() : parm("Signal");
   if(signalName.isEmpty())
     signalName = "Signal";
+  const double value = parmDouble("Value");
   _shown.record(&mesh, cc, signalName);
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), parmDouble("Value"));
+  return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.signalAttr<double>(signalName), value);
 }
 
 bool MeshSetSignal::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,

@@ -9,8 +9,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vlt {
+
+namespace {
+
+enum class CombineOp { Add, Subtract, Average, Multiply, Ratio };
+
+// The operation of Combine Signals by its name in any case; none for another text.
+std::optional<CombineOp> combineOp(const QString& operation)
+{
+  const QString lower = operation.toLower();
+  if(lower == QLatin1String("add"))
+    return CombineOp::Add;
+  if(lower == QLatin1String("subtract"))
+    return CombineOp::Subtract;
+  if(lower == QLatin1String("average"))
+    return CombineOp::Average;
+  if(lower == QLatin1String("multiply"))
+    return CombineOp::Multiply;
+  if(lower == QLatin1String("ratio"))
+    return CombineOp::Ratio;
+  return std::nullopt;
+}
+
+// Fails the run with "<menu path>::run Invalid operation: <operation>".
+bool refuseCombineOp(SignalProcess& p, const QString& operation)
+{
+  return p.setErrorMessage(p.errorText(QString("Invalid operation: %1").arg(operation)));
+}
+
+// Throws "<menu path>: Invalid operation: <operation>" unless Transform Signal knows the operation.
+void requireTransformOp(const Process& p, const QString& operation)
+{
+  if(operation != QLatin1String("Inverse") && operation != QLatin1String("Invert"))
+    throw QString("%1: Invalid operation: %2").arg(p.name(), operation);
+}
+
+} // namespace
 
 // ---- MeshRescaleSignal ----------------------------------------------------------------------
 
@@ -38,11 +75,11 @@ MeshRescaleSignal::~MeshRescaleSignal() = default;
 bool MeshRescaleSignal::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const double percentile = parmDouble("Percentile"), minimum = parmDouble("Minimum"), maximum = parmDouble("Maximum");
   t.mesh->updateProperties(t.cc);
   Vector<2, double> range(0.0, 0.0);
   const bool ok = run(cellsOfDimension(t.cs(), parm("Dimension"), false), t.indexAttr(), t.values(),
-                      stringToBool(parm("Zero Ref")), parmDouble("Percentile"), parmDouble("Minimum"),
-                      parmDouble("Maximum"), range);
+                      stringToBool(parm("Zero Ref")), percentile, minimum, maximum, range);
   if(ok)
     t.mesh->setSignalBounds(range, t.signal);
   return ok;
@@ -108,8 +145,9 @@ MeshBrightness::~MeshBrightness() = default;
 bool MeshBrightness::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const double amount = parmDouble("Amount");
   t.mesh->updateProperties(t.cc);
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Amount"));
+  return run(t.cs(), t.indexAttr(), t.values(), amount);
 }
 
 bool MeshBrightness::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -148,6 +186,10 @@ bool MeshCombineSignals::run()
   const QString name1 = requireSignal(mesh, parm("Signal 1"));
   const QString name2 = requireSignal(mesh, parm("Signal 2"));
   const QString operation = parm("Operation");
+  const double scale1 = parmDouble("Scale 1"), scale2 = parmDouble("Scale 2");
+  // Refused before the result signal is made.
+  if(!combineOp(operation))
+    return refuseCombineOp(*this, operation);
   const QString resultName = name1 + ' ' + operation + ' ' + name2;
   // The inputs are only read: a missing one reads as empty and is not created.
   const AttrMap<CCIndex, double>& signal1 = readSignal(mesh, name1);
@@ -155,8 +197,7 @@ bool MeshCombineSignals::run()
   AttrMap<CCIndex, double>& result = mesh.signalAttr<double>(resultName);
   mesh.updateProperties(cc);
 
-  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation,
-                      parmDouble("Scale 1"), parmDouble("Scale 2"));
+  const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), signal1, signal2, result, operation, scale1, scale2);
   if(ok) {
     mesh.setSignalBounds(calcBounds(result), resultName);
     mesh.setSignal(resultName);
@@ -177,39 +218,27 @@ bool MeshCombineSignals::run(const CCStructure&, const AttrMap<CCIndex, CCIndexD
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
-  enum class Op { Add, Subtract, Average, Multiply, Ratio };
-  const QString lower = operation.toLower();
-  Op op;
-  if(lower == QLatin1String("add"))
-    op = Op::Add;
-  else if(lower == QLatin1String("subtract"))
-    op = Op::Subtract;
-  else if(lower == QLatin1String("average"))
-    op = Op::Average;
-  else if(lower == QLatin1String("multiply"))
-    op = Op::Multiply;
-  else if(lower == QLatin1String("ratio"))
-    op = Op::Ratio;
-  else
-    return setErrorMessage(errorText(QString("Invalid operation: %1").arg(operation)));
+  const std::optional<CombineOp> op = combineOp(operation);
+  if(!op)
+    return refuseCombineOp(*this, operation);
   result.clear();
 
   for(CCIndex c : keys) {
     const double a = signal1[c], b = signal2[c];
-    switch(op) {
-    case Op::Add:
+    switch(*op) {
+    case CombineOp::Add:
       result[c] = scale1 * a + scale2 * b;
       break;
-    case Op::Subtract:
+    case CombineOp::Subtract:
       result[c] = scale1 * a - scale2 * b;
       break;
-    case Op::Average:
+    case CombineOp::Average:
       result[c] = (scale1 * a + scale2 * b) * 0.5;
       break;
-    case Op::Multiply:
+    case CombineOp::Multiply:
       result[c] = scale1 * a * scale2 * b;
       break;
-    case Op::Ratio:
+    case CombineOp::Ratio:
       if(b != 0.0)
         result[c] = scale1 * a / (scale2 * b);
       break;
@@ -237,6 +266,7 @@ bool MeshTransformSignal::run()
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
   const QString cc = requireCC(mesh, QString());
   const QString name = requireSignal(mesh, parm("Signal"));
+  requireTransformOp(*this, parm("Operation"));
   const AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(name);
   const QString resultName = name + ' ' + parm("Operation");
   AttrMap<CCIndex, double>& result = mesh.signalAttr<double>(resultName);
@@ -253,17 +283,17 @@ bool MeshTransformSignal::run()
 bool MeshTransformSignal::run(const CCStructure&, const AttrMap<CCIndex, CCIndexData>&,
                               const AttrMap<CCIndex, double>& signal, AttrMap<CCIndex, double>& result)
 {
-  result.clear();
   const QString operation = parm("Operation");
+  requireTransformOp(*this, operation);
+  result.clear();
   if(operation == QLatin1String("Inverse")) {
     for(const auto& entry : signal)
       if(entry.second != 0.0)
         result[entry.first] = 1.0 / entry.second;
-  } else if(operation == QLatin1String("Invert")) {
+  } else {
     for(const auto& entry : signal)
       result[entry.first] = -entry.second;
-  } else
-    throw QString("%1: Invalid operation: %2").arg(name(), operation);
+  }
   return true;
 }
 

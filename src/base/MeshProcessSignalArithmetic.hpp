@@ -79,7 +79,8 @@ public:
   bool run() override;
   // result (emptied first) gets, for every cell with a value x in the input, by this process's
   // "Operation" parameter: "Inverse" 1 / x where x is not 0 (no entry where it is), "Invert" -x.
-  // Any other operation throws "<menu path>: Invalid operation: <operation>".
+  // Any other operation throws "<menu path>: Invalid operation: <operation>" and leaves result
+  // as it was.
   bool run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
            const AttrMap<CCIndex, double>& signal, AttrMap<CCIndex, double>& result);
 };

@@ -284,9 +284,10 @@ MeshGaussianBlur::~MeshGaussianBlur() = default;
 bool MeshGaussianBlur::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
+  const double radius = floatParm(*this, "Radius");
   const CCStructure& cs = t.cs();
   faceAttrToVertices(*t.mesh, cs, cs.cellsOfDimension(0));
-  return run(cs, t.indexAttr(), t.values(), floatParm(*this, "Radius"));
+  return run(cs, t.indexAttr(), t.values(), radius);
 }
 
 bool MeshGaussianBlur::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -313,8 +314,9 @@ MeshDiffGaussians::~MeshDiffGaussians() = default;
 bool MeshDiffGaussians::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
+  const double radius1 = floatParm(*this, "Radius 1"), radius2 = floatParm(*this, "Radius 2");
   Values& signal = t.values();
-  const bool result = run(t.cs(), t.indexAttr(), signal, floatParm(*this, "Radius 1"), floatParm(*this, "Radius 2"));
+  const bool result = run(t.cs(), t.indexAttr(), signal, radius1, radius2);
   t.mesh->setSignalBounds(calcBounds(signal), t.signal);
   return result;
 }
@@ -350,8 +352,9 @@ MeshNormalize::~MeshNormalize() = default;
 bool MeshNormalize::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
+  const double radius = floatParm(*this, "Radius");
   Values& signal = t.values();
-  const bool result = run(t.cs(), t.indexAttr(), signal, floatParm(*this, "Radius"));
+  const bool result = run(t.cs(), t.indexAttr(), signal, radius);
   t.mesh->setSignalBounds(calcBounds(signal), t.signal);
   return result;
 }
@@ -378,7 +381,8 @@ MeshDilation::~MeshDilation() = default;
 bool MeshDilation::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
+  const double radius = parmDouble("Radius");
+  return run(t.cs(), t.indexAttr(), t.values(), radius);
 }
 
 bool MeshDilation::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -401,7 +405,8 @@ MeshErosion::~MeshErosion() = default;
 bool MeshErosion::run()
 {
   const SignalTarget t = marked(requireCurrentTarget());
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
+  const double radius = parmDouble("Radius");
+  return run(t.cs(), t.indexAttr(), t.values(), radius);
 }
 
 bool MeshErosion::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -426,7 +431,8 @@ MeshClosing::~MeshClosing() = default;
 bool MeshClosing::run()
 {
   const SignalTarget t = marked(requireTarget(requireStackMesh(parm("Stack"), MissingStack::StackNotFound)));
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
+  const double radius = parmDouble("Radius");
+  return run(t.cs(), t.indexAttr(), t.values(), radius);
 }
 
 bool MeshClosing::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,
@@ -450,7 +456,8 @@ MeshOpening::~MeshOpening() = default;
 bool MeshOpening::run()
 {
   const SignalTarget t = marked(requireTarget(requireStackMesh(parm("Stack"), MissingStack::StackNotFound)));
-  return run(t.cs(), t.indexAttr(), t.values(), parmDouble("Radius"));
+  const double radius = parmDouble("Radius");
+  return run(t.cs(), t.indexAttr(), t.values(), radius);
 }
 
 bool MeshOpening::run(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr, Values& signal,

@@ -8,6 +8,7 @@
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
 
+#include <cstdint>
 
 namespace vlt {
 
@@ -38,30 +39,50 @@ MeshLocalMinima::~MeshLocalMinima() = default;
 bool MeshLocalMinima::run()
 {
   const SignalTarget t = requireCurrentTarget();
+  const double radius = double(parmFloat("Radius"));
   CCStructure& cs = t.cs();
   AttrMap<CCIndex, CCIndexData>& indexAttr = t.indexAttr();
   const AttrMap<CCIndex, double>& signal = t.values();
   t.mesh->updateProperties(t.cc);
-  return run(*t.mesh, cs, indexAttr, signal, double(parmFloat("Radius")));
+  return run(*t.mesh, cs, indexAttr, signal, radius);
 }
 
 bool MeshLocalMinima::run(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                           const AttrMap<CCIndex, double>& signal, double radius)
 {
-  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
-  std::vector<char> minima(vertices.size(), 0);
-  const MeshLocalMinimaOp op(cs, indexAttr, signal, vertices, radius, minima);
-  progressCells("Finding Local Minima", vertices.size(), [&](std::size_t i) { op(int(i)); });
+  return seeds(mesh, cs, indexAttr, minima(cs, indexAttr, signal, radius));
+}
 
-  // Numbered on this thread, after the cancel check, so the labels follow the list and not the
-  // threads. The label after the counter stays unused: seeds are numbered from the counter plus 2.
+std::vector<CCIndex> MeshLocalMinima::minima(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                                             const AttrMap<CCIndex, double>& signal, double radius)
+{
+  const std::vector<CCIndex> vertices = activeVertices(cs, indexAttr);
+  std::vector<char> minimum(vertices.size(), 0);
+  const MeshLocalMinimaOp op(cs, indexAttr, signal, vertices, radius, minimum);
+  progressCells("Finding Local Minima", vertices.size(), [&](std::size_t i) { op(int(i)); });
+  std::vector<CCIndex> found;
+  for(std::size_t i = 0; i < vertices.size(); ++i)
+    if(minimum[i])
+      found.push_back(vertices[i]);
+  return found;
+}
+
+void MeshLocalMinima::requireSeedLabels(const SignalProcess& process, const Mesh& mesh, std::size_t seeds)
+{
+  process.requireLabelsFit(std::int64_t(mesh.labelCounter) + 2, 1, seeds);
+}
+
+bool MeshLocalMinima::seeds(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+                            const std::vector<CCIndex>& minima)
+{
+  requireSeedLabels(*this, mesh, minima.size());
+  // Numbered on this thread, so the labels follow the list and not the threads. The label after
+  // the counter stays unused: seeds are numbered from the counter plus 2.
   mesh.nextLabel();
-  for(std::size_t i = 0; i < vertices.size(); ++i) {
-    if(!minima[i])
-      continue;
+  for(CCIndex v : minima) {
     const int label = mesh.nextLabel();
-    indexAttr[vertices[i]].label = label;
-    for(CCIndex f : cs.incidentCells(vertices[i], 2))
+    indexAttr[v].label = label;
+    for(CCIndex f : cs.incidentCells(v, 2))
       indexAttr[f].label = label;
   }
   faceLabelsFromVertices(cs, indexAttr, cs.cellsOfDimension(2));

@@ -44,14 +44,24 @@ public:
   ~MeshLocalMinima() override;
 
   bool run() override;
-  // Finds the minima among the active vertices in parallel (cancellable: a cancel changes no label
-  // and leaves the mesh's label counter). Then, with the counter at c, c + 1 is passed over and the
-  // minima get c + 2, c + 3, ... in the order of the active vertices, each with the faces around
-  // it (a face around two seeds keeps the later one); the counter ends at c + 1 + seeds. Last, every
-  // face takes its label from its vertices (faceLabelsFromVertices, which keeps the seeds' faces).
-  // Other labels are not cleared. The mesh serves only for its label counter.
+  // The seeds of the signal's minima: seeds(mesh, cs, indexAttr, minima(cs, indexAttr, signal,
+  // radius)). A cancel, or a refusal, changes no label and leaves the mesh's label counter.
   bool run(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
            const AttrMap<CCIndex, double>& signal, double radius);
+  // The active vertices that are minima, in their order, found in parallel (cancellable). Changes
+  // nothing.
+  std::vector<CCIndex> minima(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
+                              const AttrMap<CCIndex, double>& signal, double radius);
+  // Refuses, in the name of the process that seeds, when the seeds' labels would pass the largest
+  // label (see seeds).
+  static void requireSeedLabels(const SignalProcess& process, const Mesh& mesh, std::size_t seeds);
+  // With the counter at c, c + 1 is passed over and the minima get c + 2, c + 3, ... in their
+  // order, each with the faces around it (a face around two seeds keeps the later one); the
+  // counter ends at c + 1 + seeds. Last, every face takes its label from its vertices
+  // (faceLabelsFromVertices, which keeps the seeds' faces). Other labels are not cleared. The mesh
+  // serves only for its label counter.
+  bool seeds(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+             const std::vector<CCIndex>& minima);
 };
 
 } // namespace vlt

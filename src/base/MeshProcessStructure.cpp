@@ -286,9 +286,10 @@ FlipEdges::FlipEdges(const Process& parent) : Process(parent)
 bool FlipEdges::run()
 {
   const CurrentComplex c = currentComplex(*this);
+  const double tolerance = parmDouble("Area Tolerance");
   VLTSubdivide hook(*c.mesh);
   c.mesh->updateAll(c.ccName, true);
-  const int flipped = flipEdges(c.cs(), c.indexAttr(), &hook, parmDouble("Area Tolerance"));
+  const int flipped = flipEdges(c.cs(), c.indexAttr(), &hook, tolerance);
   setStatus(QString("%1 edges flipped").arg(flipped), true);
   return true;
 }
@@ -531,8 +532,9 @@ SplitEdges::SplitEdges(const Process& parent) : Process(parent)
 bool SplitEdges::run()
 {
   const CurrentComplex c = currentComplex(*this);
+  const double maxLength = parmDouble("Max Length");
   VLTSubdivide hook(*c.mesh);
-  const bool result = run(c.cs(), c.indexAttr(), parmDouble("Max Length"), &hook);
+  const bool result = run(c.cs(), c.indexAttr(), maxLength, &hook);
   if(result)
     c.mesh->updateAll(c.ccName, true);
   return result;

@@ -128,14 +128,14 @@ bool CreateCellOutlines::run()
   QString labeling = parm("Labeling");
   if(labeling.isEmpty())
     labeling = mesh->labeling();
+  const bool border = stringToBool(parm("Border"));
+  const double offset = parmDouble("Offset");
+  const Color<unsigned char> color = stringToColorb(parm("Color"));
   AttrMap<int, int>* labelMap = labeling == QLatin1String("Labels") ? nullptr : mesh->labelMap(labeling);
 
   IndexAttr& indexAttr = mesh->indexAttr();
   const CCStructure& cs = mesh->ccStructure(ccName);
   CCStructure& outlines = mesh->ccStructure(outlineName);
-  const bool border = stringToBool(parm("Border"));
-  const double offset = parmDouble("Offset");
-  const Color<unsigned char> color = stringToColorb(parm("Color"));
   if(stringToBool(parm("Clear")))
     outlines.clear();
 

@@ -3,6 +3,8 @@
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 
+#include <limits>
+
 namespace vlt {
 
 const AttrMap<CCIndex, double>& readSignal(Mesh& mesh, const QString& name)
@@ -22,6 +24,12 @@ QString SignalProcess::errorText(const QString& what, const char* where) const
   // "%1::" runs straight into its text.
   const QLatin1String separator(where);
   return name() + separator + (separator == QLatin1String("::") ? QString() : QStringLiteral(" ")) + what;
+}
+
+void SignalProcess::requireLabelsFit(std::int64_t start, std::int64_t step, std::size_t n) const
+{
+  if(n > 0 && start + step * std::int64_t(n - 1) > std::numeric_limits<int>::max())
+    throw errorText(QString("Labels from %1 in steps of %2 pass the largest label").arg(start).arg(step));
 }
 
 Mesh& SignalProcess::requireCurrentMesh(const char* where) const

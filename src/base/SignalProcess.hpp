@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 
 class QWidget;
 
@@ -105,6 +106,11 @@ public:
   // "<menu path>::run No mesh selected"; where is "::run", ":run", ":step", "::step" or "::",
   // which alone is not followed by a blank ("<menu path>::No mesh selected").
   QString errorText(const QString& what, const char* where = "::run") const;
+
+  // Refuses a numbering of n labels from start in steps of step whose last label would pass the
+  // largest one (of an int), before the run changes anything: throws "<menu path>::run Labels from
+  // <start> in steps of <step> pass the largest label".
+  void requireLabelsFit(std::int64_t start, std::int64_t step, std::size_t n) const;
 
 protected:
   // The current stack's mesh; "No mesh selected" without one.

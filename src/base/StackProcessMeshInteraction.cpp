@@ -358,9 +358,10 @@ bool Annihilate::run()
   const bool byLabel = stringToBool(parm("By Label"));
   if(byLabel && !t.store->labels())
     throw QString("%1::run Store must be labeled").arg(name());
-  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Min Distance"),
-             parmDouble("Max Distance"), stringToBool(parm("Invert")), stringToBool(parm("Fill")),
-             parmUInt("Fill Val"), byLabel);
+  const double minDist = parmDouble("Min Distance"), maxDist = parmDouble("Max Distance");
+  const uint fillValue = parmUInt("Fill Val");
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), minDist, maxDist, stringToBool(parm("Invert")),
+             stringToBool(parm("Fill")), fillValue, byLabel);
 }
 
 bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
@@ -552,8 +553,8 @@ StackNormalizeBelowMesh::StackNormalizeBelowMesh(const Process& parent) : Proces
 bool StackNormalizeBelowMesh::run()
 {
   const MeshTarget t = stackMeshTarget(*this, 4);
-  return run(*t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Amount"),
-             stringToBool(parm("Reverse")));
+  const double amount = parmDouble("Amount");
+  return run(*t.store, *t.store, t.cs(), t.indexAttr(), amount, stringToBool(parm("Reverse")));
 }
 
 bool StackNormalizeBelowMesh::run(const Store& input, Store& output, const CCStructure& cs,
@@ -666,7 +667,8 @@ DeleteOutsideMesh::DeleteOutsideMesh(const Process& parent) : Process(parent)
 bool DeleteOutsideMesh::run()
 {
   const MeshTarget t = currentMeshTarget(*this);
-  return run(*t.stack, *t.store, *t.store, t.cs(), t.indexAttr(), parmDouble("Threshold"));
+  const double threshold = parmDouble("Threshold");
+  return run(*t.stack, *t.store, *t.store, t.cs(), t.indexAttr(), threshold);
 }
 
 bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, const CCStructure& cs,

@@ -156,14 +156,14 @@ bool EdgeDetect::run()
 {
   Stack& stack = parmStack();
   Store& input = parmStore(stack);
-  Store* mask = stack.getStore(parm("Mask Store"), Stack::CreateStore);
-  if(!mask)
-    throw QString("%1::run Unable to create mask store: %2").arg(name(), parm("Mask Store"));
   const uint fill = parmUInt("Fill Value");
   const float adapt = parmFloat("Adapt Factor");
   const float multiplier = parmFloat("Multiplier");
   const float threshold =
     parmVoxelLevel<float>(*this, input, "Threshold", ThresholdTest::Exceeds, AboveValues::Refused);
+  Store* mask = stack.getStore(parm("Mask Store"), Stack::CreateStore);
+  if(!mask)
+    throw QString("%1::run Unable to create mask store: %2").arg(name(), parm("Mask Store"));
   return run(input, *mask, threshold, multiplier, adapt, fill);
 }
 

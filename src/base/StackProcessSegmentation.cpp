@@ -12,6 +12,8 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QMap>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -35,6 +37,13 @@ Store& labelsParm(const Process& process, Stack& stack)
   if(!labels)
     throw QString("%1::run No labels store or bad store name: %2").arg(process.name()).arg(name);
   return *labels;
+}
+
+// Numbered labels end at 65534.
+void requireStartLabel(const Process& process, uint startLabel)
+{
+  if(startLabel > 65534)
+    throw QString("%1::run Start Label must be at most 65534, not %2").arg(process.name()).arg(startLabel);
 }
 
 void pollCancel()
@@ -349,19 +358,29 @@ bool LocalMaximaStack::run()
 {
   Stack& stack = parmStack();
   Store& input = parmStore(stack);
+  const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
+  const uint startLabel = parmUInt("Start Label");
+  const uint minColor = parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches);
+  requireStartLabel(*this, startLabel);
   const QString name = parm("Labels");
+  const QMap<QString, Store*> stores = stack.stores();
   Store* labels = stack.getStore(name, Stack::CreateStore);
   if(!labels)
     throw QString("%1::run Unable to create labels store: %2").arg(this->name()).arg(name);
-  const Vector<3, float> radius(parmFloat("X Radius"), parmFloat("Y Radius"), parmFloat("Z Radius"));
-  return run(input, *labels, radius, parmUInt("Start Label"),
-             parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches));
+  // A label store made for a run that fails goes again.
+  auto made = qScopeGuard([&] {
+    if(!stores.contains(labels->name()))
+      stack.deleteStore(labels->name());
+  });
+  if(!run(input, *labels, radius, startLabel, minColor))
+    return false;
+  made.dismiss();
+  return true;
 }
 
 bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor)
 {
-  if(startLabel > 65534)
-    throw QString("%1::run Start Label must be at most 65534, not %2").arg(name()).arg(startLabel);
+  requireStartLabel(*this, startLabel);
   // The label store is sized here: only the input must hold its stack's voxels.
   const VoxelGrid grid = requireStoreGrid(*this, input, input);
   const HostVector<ushort>& in = input.data();
@@ -369,8 +388,8 @@ bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> r
   if(dilateGPU(grid.size, voxelRadius(radius, grid.step), false, in, result) != 0)
     return voxelKernelFailed(*this);
 
-  // The neighbourhood maxima are overwritten with the result, which then becomes the label
-  // store's voxels (the label store may be the input).
+  // The neighbourhood maxima are overwritten with the result, which becomes the label store's
+  // voxels once every maximum has its label (the label store may be the input).
   uint counter = startLabel;
   size_t count = 0;
   for(size_t j = 0; j < result.size(); ++j) {
@@ -385,11 +404,8 @@ bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> r
       continue;
     }
     result[j] = ushort(counter++);
-    if(counter == 65535) {
-      std::fill(result.begin() + ptrdiff_t(j + 1), result.end(), ushort(0));
-      labels.data().swap(result);
+    if(counter == 65535)
       throw QString("Too many local maxima to label");
-    }
   }
   labels.data().swap(result);
   setStatus(QString("%1 pixels in local maxima").arg(count), true);

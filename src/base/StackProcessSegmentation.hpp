@@ -51,7 +51,9 @@ public:
 
 // Marks the voxels that equal the maximum of their neighbourhood (radius in micrometres) and are
 // at least minColor: numbered in storage order from startLabel (at most 65534), or with
-// startLabel 0 all marked 65423. Every other voxel of the label store becomes 0.
+// startLabel 0 all marked 65423. Every other voxel of the label store becomes 0. A numbering
+// that reaches label 65534 throws "Too many local maxima to label" and leaves the label store
+// as it was.
 class LocalMaximaStack : public Process {
 public:
   LocalMaximaStack(const Process& parent);

@@ -12,6 +12,10 @@
 
 namespace vlt {
 
+// Whether the store holds voxels to sample: those of its stack, and at least one (the stack of a
+// mesh opened alone has none).
+inline bool holdsVoxels(const Store* store) { return store && store->size() > 0 && store->matchesStack(); }
+
 // Voxel lookup of one store that holds its stack's voxels: the index rule of world points and
 // the bounds test.
 class VoxelSampler {

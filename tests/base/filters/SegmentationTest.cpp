@@ -114,28 +114,41 @@ TEST_F(Segmentation, LocalMaximaAgainstNumpy)
   EXPECT_GT(counts[0].toInt(), 50);
 }
 
-// From the menu: the label store is made when missing. Start Label 65534 writes one label and
-// stops; one above is refused before anything is written.
+// From the menu: the label store is made when missing. A run whose numbering reaches label 65534,
+// and a Start Label above it, are refused: a missing label store is not left behind, a label
+// store that is there keeps its voxels.
 TEST_F(Segmentation, LocalMaximaLabelLimit)
 {
   fill(Vector3u(5, 1, 1), {60000, 0, 0, 50000, 0});
   Process& p = process("Stack/Segmentation/Local Maxima");
   p.setParm("Labels", "Seeds");
-  p.setParm("Start Label", "65534");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Too many local maxima to label");
-  Store& seeds = store("Seeds");
-  EXPECT_EQ(voxels(seeds), (Voxels{65534, 0, 0, 0, 0}));
-  EXPECT_FALSE(seeds.wasChanged());
-
-  p.setParm("Start Label", "65535");
-  EXPECT_EQ(thrownText([&] { p.run(); }),
-            "Stack/Segmentation/Local Maxima::run Start Label must be at most 65534, not 65535");
-  EXPECT_EQ(voxels(seeds), (Voxels{65534, 0, 0, 0, 0}));
+  const struct {
+    const char* start;
+    std::string thrown;
+  } refusals[] = {
+    {"65534", "Too many local maxima to label"},
+    {"65535", "Stack/Segmentation/Local Maxima::run Start Label must be at most 65534, not 65535"},
+  };
+  for(const auto& r : refusals) {
+    SCOPED_TRACE(r.start);
+    p.setParm("Start Label", r.start);
+    EXPECT_EQ(thrownText([&] { p.run(); }), r.thrown);
+    EXPECT_FALSE(stack->hasStore("Seeds"));
+  }
 
   p.setParm("Start Label", "65532");
   EXPECT_TRUE(p.run());
+  Store& seeds = store("Seeds");
   EXPECT_EQ(voxels(seeds), (Voxels{65532, 0, 0, 65533, 0}));
   EXPECT_TRUE(seeds.wasChanged());
+  seeds.clearChanged();
+  for(const auto& r : refusals) {
+    SCOPED_TRACE(r.start);
+    p.setParm("Start Label", r.start);
+    EXPECT_EQ(thrownText([&] { p.run(); }), r.thrown);
+    EXPECT_EQ(voxels(seeds), (Voxels{65532, 0, 0, 65533, 0}));
+    EXPECT_FALSE(seeds.wasChanged());
+  }
 }
 
 // ---- Watershed3D --------------------------------------------------------------------------------

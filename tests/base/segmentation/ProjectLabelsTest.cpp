@@ -154,6 +154,9 @@ TEST_F(ProjectLabels, FailuresChangeNothing)
      "Mesh/Segmentation/Project Labels::run No current stack or store"},
     {"a store without voxels", "", "", [&] { stack->currentStore()->reset(); },
      "Mesh/Segmentation/Project Labels::run No current stack or store"},
+    {"a stack without voxels, as beside a mesh opened alone", "", "",
+     [&] { stack->setSize(Vector<3, unsigned>(0u, 0u, 0u)); },
+     "Mesh/Segmentation/Project Labels::run No current stack or store"},
     {"no current store", "", "", [&] { stack->setCurrentStoreName("Gone"); },
      "Mesh/Segmentation/Project Labels::run No current stack or store"},
   };

@@ -5,6 +5,7 @@
 #include "SegmentationTestUtil.h"
 #include "StatusTexts.h"
 
+#include "MeshProcessSegmentationLabels.hpp"
 #include "MeshProcessSegmentationWatershed.hpp"
 #include "MeshProcessSignal.hpp"
 #include "MeshProcessSignalFilters.hpp"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -598,6 +600,95 @@ TEST_F(AutoSegmentation, TheSignalComesBackAlsoAfterACancelInTheWatershed)
 
   ASSERT_TRUE(runAuto());
   EXPECT_EQ(entries(), before);
+}
+
+// A face of the largest label (as a PLY file may hold one) raises the label counter to it: a run
+// that would number a label past it is refused with the labels, the counter and the signal as
+// they were, and one whose last label is the largest runs.
+TEST_F(AutoSegmentation, RunsThatWouldNumberPastTheLargestLabelAreRefusedBeforeAnyChange)
+{
+  tissue();
+  const int largest = std::numeric_limits<int>::max();
+  ia()[cells.faces[0]].label = largest;
+  std::map<CCIndex, int> start;
+  for(const auto& e : ia())
+    start[e.first] = e.second.label;
+  auto restart = [&](int counter) {
+    for(const auto& [cell, label] : start)
+      ia()[cell].label = label;
+    mesh->labelCounter = counter;
+  };
+  // The seeds of Auto Seeding, and those Auto Segmentation finds after its blur, counted from a
+  // counter of 0, which ends at 1 + seeds; the grid is one region of faces.
+  const auto seedsOf = [&](const AttrMap<CCIndex, double>& values) {
+    restart(0);
+    EXPECT_TRUE(MeshLocalMinima(setup).run(*mesh, cs(), ia(), values, 2.0));
+    return mesh->labelCounter - 1;
+  };
+  const int seeds = seedsOf(*signal);
+  AttrMap<CCIndex, double> blurred = *signal;
+  MeshGaussianBlur(setup).run(cs(), ia(), blurred, 2.0);
+  const int blurredSeeds = seedsOf(blurred);
+  ASSERT_GT(seeds, 1);
+  ASSERT_GT(blurredSeeds, 1);
+
+  const std::function<bool()> seeding = [&] {
+    MeshLocalMinima p(setup);
+    p.setParm("Radius", "2.0");
+    return p.run();
+  };
+  const std::function<bool()> segmentation = [&] { return runAuto(); };
+  const std::function<bool()> connected = [&] { return MeshRelabelConnected(setup).run(); };
+  const std::string past = " Labels from %1 in steps of 1 pass the largest label";
+  auto refused = [&](const char* process, std::int64_t first) {
+    return std::string("Mesh/Segmentation/") + process + "::run"
+           + QString::fromStdString(past).arg(first).toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> run;
+    int counter;
+    std::string refused;  // empty: the run numbers up to the largest label
+    int made;             // the new labels a run that is not refused leaves
+  };
+  const Case cases[] = {
+    {"seeding from the largest label", seeding, largest, refused("Auto Seeding", 2147483649LL), 0},
+    {"seeding one past", seeding, largest - seeds, refused("Auto Seeding", 2147483649LL - seeds), 0},
+    {"seeding up to the largest label", seeding, largest - 1 - seeds, "", seeds},
+    {"segmentation from the largest label", segmentation, largest, refused("Auto Segmentation", 2147483649LL), 0},
+    {"segmentation one past", segmentation, largest - blurredSeeds,
+     refused("Auto Segmentation", 2147483649LL - blurredSeeds), 0},
+    {"segmentation up to the largest label", segmentation, largest - 1 - blurredSeeds, "", 9},
+    {"connected cells from the largest label", connected, largest, refused("Label Connected Cells", 2147483648LL),
+     0},
+    {"connected cells on the largest label", connected, largest - 1, "", 1},
+  };
+  const std::map<CCIndex, double> values = entries();
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart(c.counter);
+    const segtest::LabelState before(*mesh);
+    bool ran = false;
+    EXPECT_EQ(thrownText([&] { ran = c.run(); }), c.refused);
+    EXPECT_EQ(entries(), values);
+    if(!c.refused.empty()) {
+      EXPECT_TRUE(segtest::LabelState(*mesh) == before);
+      continue;
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(mesh->labelCounter, largest);
+    // A cell keeps its label, loses it (0, or -1 on a wall) or takes a new one above the counter:
+    // none wrapped around.
+    std::set<int> made;
+    for(const auto& [cell, label] : start) {
+      const int now = ia()[cell].label;
+      if(now > c.counter)
+        made.insert(now);
+      else
+        EXPECT_TRUE(now == label || now == 0 || now == -1) << now;
+    }
+    EXPECT_EQ(int(made.size()), c.made);
+  }
 }
 
 // ---- signals that are not finite ------------------------------------------------------------

@@ -193,8 +193,7 @@ TEST_F(Arithmetic, CombineReadsItsInputsAndNamesItsResult)
   p.setParm("Operation", "Divide");
   EXPECT_FALSE(p.run());
   EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Combine Signals::run Invalid operation: Divide");
-  EXPECT_TRUE(mesh->signalExists("A Divide B"));
-  EXPECT_TRUE(mesh->signalAttr<double>("A Divide B").empty());
+  EXPECT_FALSE(mesh->signalExists("A Divide B"));
   EXPECT_EQ(mesh->signal(), "A");
 }
 
@@ -229,11 +228,16 @@ TEST_F(Arithmetic, TransformInverseAndInvert)
   }
   EXPECT_TRUE(std::signbit(mesh->signalAttr<double>("S Invert")[f[1]]));
 
+  // A refused operation neither empties the signal of its result's name nor makes one.
   mesh->signalAttr<double>("S invert")[f[0]] = 1;
-  MeshTransformSignal p(setup);
-  p.setParm("Operation", "invert");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Signal/Transform Signal: Invalid operation: invert");
-  EXPECT_TRUE(mesh->signalAttr<double>("S invert").empty());
+  for(const char* operation : {"invert", "Negate"}) {
+    MeshTransformSignal p(setup);
+    p.setParm("Operation", operation);
+    EXPECT_EQ(thrownText([&] { p.run(); }), std::string("Mesh/Signal/Transform Signal: Invalid operation: ") + operation);
+  }
+  EXPECT_EQ(mesh->signalAttr<double>("S invert").size(), 1u);
+  EXPECT_FALSE(mesh->signalExists("S Negate"));
+  EXPECT_EQ(mesh->signal(), "S");
 }
 
 TEST_F(Arithmetic, TrimKeepsTheClosedInterval)

@@ -102,6 +102,18 @@ TEST_F(SignalFrame, ResolutionFailuresNumbersInstancesAndFinalize)
        return text + (mesh->signalExists("Set") ? ", made" : "");
      },
      "Parameter 'Value' must be a number, got 'abc'"},
+    {"\"abc\" in a radius refused before the named signal is made", [&] {
+       MeshNormalize normalize(setup);
+       normalize.setParm("Radius", "abc");
+       normalize.setParm("Signal", "Normalized");
+       MeshDiffGaussians differences(setup);
+       differences.setParm("Radius 2", "abc");
+       differences.setParm("Signal", "Differences");
+       const std::string text =
+         thrownText([&] { normalize.run(); }) + "; " + thrownText([&] { differences.run(); });
+       return text + (mesh->signalExists("Normalized") || mesh->signalExists("Differences") ? ", made" : "");
+     },
+     "Parameter 'Radius' must be a number, got 'abc'; Parameter 'Radius 2' must be a number, got 'abc'"},
     {"a factory asked twice", [&] {
        ClassProcessFactory<MeshSmoothSignal> factory;
        Process* first = factory(setup);

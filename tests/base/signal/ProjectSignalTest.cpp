@@ -1,5 +1,6 @@
 // Projection of stack intensity onto a surface, against a numpy sampling of the same voxels.
 
+#include "AttributeState.h"
 #include "SignalTestUtil.h"
 
 #include "MeshProcessSignal.hpp"
@@ -264,6 +265,7 @@ TEST_F(ProjectSignalTest, WithoutUsableVoxelsNothingChanges)
   };
   const Case cases[] = {
     {"store without voxels", [&] { stack->currentStore()->reset(); }},
+    {"a stack without voxels, as beside a mesh opened alone", [&] { stack->setSize(Vector<3, unsigned>(0u, 0u, 0u)); }},
     {"no current store", [&] { stack->setCurrentStoreName("Gone"); }},
   };
   for(const Case& c : cases) {
@@ -276,5 +278,42 @@ TEST_F(ProjectSignalTest, WithoutUsableVoxelsNothingChanges)
     QWidget window;
     EXPECT_TRUE(p.finalize(&window));
     EXPECT_TRUE(mesh->signal().isEmpty()); // nothing recorded to show
+  }
+}
+
+// A number that does not parse fails the run before the signal is cleared or written, in every
+// mode that reads it; a number that the mode does not read stays unread.
+TEST_F(ProjectSignalTest, ANumberThatDoesNotParseLeavesTheSignalAsItWas)
+{
+  const Cells cells = addSurface(*mesh, "Surface", plane(4, 4, 1.0, 6.0, 1.0, 1.0));
+  AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
+  struct Case {
+    const char* parm;
+    const char* value;
+    const char* absolute;
+    std::string thrown;  // empty: the run goes on
+  };
+  const Case cases[] = {
+    {"Min Dist", "abc", "No", "Parameter 'Min Dist' must be a number, got 'abc'"},
+    {"Max Dist", "2,5", "No", "Parameter 'Max Dist' must be a number, got '2,5'"},
+    {"Max Signal", "abc", "Yes", "Parameter 'Max Signal' must be a number, got 'abc'"},
+    {"Min Signal", "2,5", "Yes", "Parameter 'Min Signal' must be a number, got '2,5'"},
+    {"Max Signal", "abc", "No", ""},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parm) + " " + c.value + ", Use Absolute " + c.absolute);
+    for(const auto* list : {&cells.vertices, &cells.faces})
+      for(CCIndex x : *list)
+        signal[x] = -5.0;
+    mesh->setSignalBounds(Vector<2, double>(-5.0, 5.0), "Signal");
+    const test::AttributeState before = test::attributeState(mesh->attributes);
+    MeshProjectSignal p(setup);
+    p.setParm(c.parm, c.value);
+    p.setParm("Use Absolute", c.absolute);
+    EXPECT_EQ(thrownText([&] { p.run(); }), c.thrown);
+    if(!c.thrown.empty())
+      EXPECT_EQ(test::changedAttributes(before, test::attributeState(mesh->attributes)), "");
+    else
+      EXPECT_NE(signal[cells.faces[0]], -5.0);
   }
 }

@@ -1,5 +1,6 @@
 // The 2-D Voronoi engine and the Voronoi cell processes, with Polygonize Triangles on their output.
 
+#include "ComplexState.h"
 #include "Mesh2DTestUtil.h"
 #include "StackMesh.h"
 #include "StderrCapture.h"
@@ -228,22 +229,41 @@ TEST(VoronoiRectangle, IndirectBoundingLeavesAMarginAlongTheBorder)
   EXPECT_LT(total, 10000 - 1);
 }
 
-TEST(VoronoiRectangle, Refusals)
+// A refusal, and a point cloud without centres, leave the mesh of an earlier run as it was: its
+// complexes, its index records and its current complex.
+TEST(VoronoiRectangle, RefusalsLeaveTheMesh)
 {
   StackMesh world;
   const QString name = "Tools/Cell Maker/Mesh 2D/Voronoi/Voronoi Rectangle";
   StdoutCapture out;
   StderrCapture err;
-  Voronoi2DRectangle rectangle(world.setup);
-  rectangle.setParm("Cells", "0");
-  EXPECT_EQ(thrown([&] { rectangle.run(); }), VoronoiCells + "::run Point cloud has no vertices");
-  rectangle.setParm("Cells", "50");
-  rectangle.setParm("Min Distance", "100.5");
-  EXPECT_EQ(thrown([&] { rectangle.run(); }), name + "::run The Min Point Distance must be smaller than X and Y");
-  rectangle.setParm("Min Distance", "10");
-  rectangle.setParm("CC Name", "Point Cloud");
-  EXPECT_EQ(thrown([&] { rectangle.run(); }),
-            name + "::run The cell complex \"Point Cloud\" is an output of this process");
+  std::srand(3);
+  ASSERT_TRUE(Voronoi2DRectangle(world.setup).run());
+  world.mesh.setCCName("Shape");
+  const QStringList complexes{"Shape", "Point Cloud", "Voronoi 2D"};
+  std::vector<ComplexState> before;
+  for(const QString& cc : complexes)
+    before.push_back(complexState(world.mesh, cc));
+  const std::size_t records = world.mesh.indexAttr().size();
+  const struct {
+    const char* parm;
+    const char* value;
+    QString message;
+  } cases[] = {
+    {"Cells", "0", VoronoiCells + "::run Point cloud has no vertices"},
+    {"Min Distance", "100.5", name + "::run The Min Point Distance must be smaller than X and Y"},
+    {"CC Name", "Point Cloud", name + "::run The cell complex \"Point Cloud\" is an output of this process"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.parm);
+    Voronoi2DRectangle rectangle(world.setup);
+    rectangle.setParm(c.parm, c.value);
+    EXPECT_EQ(thrown([&] { rectangle.run(); }), c.message);
+    for(int k = 0; k < complexes.size(); ++k)
+      EXPECT_EQ(complexState(world.mesh, complexes[k]), before[std::size_t(k)]) << complexes[k].toStdString();
+    EXPECT_EQ(world.mesh.indexAttr().size(), records);
+    EXPECT_EQ(world.mesh.ccName(), "Shape");
+  }
 }
 
 TEST(VoronoiCells, PolygonizeGivesOnePolygonPerCell)
