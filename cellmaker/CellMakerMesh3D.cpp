@@ -1714,7 +1714,7 @@ QString openVolumesText(const Process& process, const Stack& stack, const Store&
                  "without a voxel of their label between them (%5 such edges, in %6 labels). Repair the store "
                  "with Stack/Morphology/Fix Topology first")
     .arg(failed)
-    .arg(pinched.label)
+    .arg(store.cellLabels()[std::size_t(pinched.label)])
     .arg(voxel(pinched.a), voxel(pinched.b))
     .arg(pinched.edges)
     .arg(pinched.labels);
@@ -1760,6 +1760,8 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   const Point step = stack.step();
   const Point origin = stack.imageToWorld(Vector<3, int>(0, 0, 0)) - step / 2.0;
   const auto& data = store.data();
+  // A cell takes the file's label where the store holds one (Store::cellLabels).
+  const std::vector<int> cellLabel = store.cellLabels();
   progressStart("Extracting faces from voxels", int(Y * Z), true);
   MeshBuilder builder(indexAttr, 3, 1e-10);
   // Offsets of the four corners of each side (-x, +x, -y, +y, -z, +z), counter-clockwise seen
@@ -1799,7 +1801,7 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
           if(across[s] == label)
             continue;
           if(s % 2 == 0 && across[s] != 0) {
-            builder.addWall(*waiting[s], label);
+            builder.addWall(*waiting[s], cellLabel[std::size_t(label)]);
             continue;
           }
           for(int c = 0; c < 4; ++c) {
@@ -1809,7 +1811,7 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
               v = builder.addVertex(corner(x, y, z, o));
             quad[std::size_t(c)] = unsigned(v);
           }
-          const int f = builder.addFace(quad, label, 0, MeshBuilder::Identity::New);
+          const int f = builder.addFace(quad, cellLabel[std::size_t(label)], 0, MeshBuilder::Identity::New);
           if(s % 2 == 1)
             *waiting[s] = across[s] != 0 ? f : -1;
         }

@@ -21,6 +21,7 @@
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+#include "io/FloatVoxels.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -180,6 +182,45 @@ TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
   EXPECT_NEAR(volumes.begin()->second, 1.0, 1e-12);
   make.setParm("CC Name", "");
   EXPECT_EQ(thrown([&] { make.run(); }), "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels::run No current cell complex");
+}
+
+// A store read from floats names its cells by the file's labels where a label (int) holds every
+// one of them, else by their levels: the volumes of the 3-D Mesh From Labels and the faces of the
+// 2-D one. 0, 1, 2 and 4294967295 take the levels 0 to 3.
+TEST(MeshFromLabels3d, CellsTakeTheFilesLabelsWhereTheyFit)
+{
+  const struct {
+    std::vector<double> labels;
+    std::set<int> cells;
+  } cases[] = {{{0, 1, 2, 131073}, {1, 2, 131073}}, {{0, 1, 4294967295.0, 2}, {1, 2, 3}}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.labels));
+    std::vector<ushort> levels(c.labels.size());
+    const FloatMapping mapping = mapFloatVoxels(c.labels.data(), c.labels.size(), levels.data());
+    ASSERT_TRUE(mapping.mapped);
+    for(const bool flat : {false, true}) {
+      World w;
+      // Slabs of 2 x 2 voxels along z, or a row of voxels along x.
+      std::vector<ushort> voxels;
+      for(const ushort level : levels)
+        voxels.insert(voxels.end(), flat ? 1 : 4, level);
+      const unsigned n = unsigned(levels.size());
+      w.labels(flat ? Vector<3, unsigned>(n, 1, 1) : Vector<3, unsigned>(2, 2, n), voxels).setFloatMapping(mapping);
+      std::set<int> cells;
+      if(flat) {
+        MeshFromLabels2d make(w.setup);
+        ASSERT_TRUE(make.run()) << make.errorMessage().toStdString();
+        for(CCIndex f : w.cc("Cells").cellsOfDimension(2))
+          cells.insert(w.mesh.indexAttr()[f].label);
+      } else {
+        MeshFromLabels3d make(w.setup);
+        ASSERT_TRUE(make.run()) << make.errorMessage().toStdString();
+        for(const auto& volume : volumesByLabel(w.cc("Cells"), w.mesh.indexAttr()))
+          cells.insert(volume.first);
+      }
+      EXPECT_EQ(cells, c.cells) << (flat ? "2-D" : "3-D");
+    }
+  }
 }
 
 // Fix Topology readies Voronoi labels for Mesh From Labels: with its vote run to its fixed point,
