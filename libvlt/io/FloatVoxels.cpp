@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,48 +132,37 @@ std::shared_ptr<LevelValues> mergeLevels(const std::vector<ChunkLevels<F>>& chun
   return levels;
 }
 
-// The distinct finite values of whole numbers that the linear map put on shared levels, with the
-// values of the other levels: sorted, or empty when there are more than `most`.
-template <typename F>
-std::vector<F> distinctValues(const F* values, std::int64_t n, const ushort* out, const LevelValues& levels,
-                              std::size_t most)
-{
-  std::vector<F> distinct;
-  for(std::size_t l = 0; l < levelCount; ++l)
-    if(levels.held[l] == LevelValues::One)
-      distinct.push_back(F(levels.value[l]));
-  if(distinct.size() > most)
-    return {};
-  const std::size_t room = most - distinct.size();
-  const int chunks = loopThreads(std::size_t(n), levelCount);
-  std::vector<std::unordered_set<F>> found(static_cast<std::size_t>(chunks));
-  std::atomic<bool> tooMany{false};
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    std::unordered_set<F>& set = found[std::size_t(c)];
-    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    bool any = false;
-    F last = F(0);
-    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end && !tooMany.load(std::memory_order_relaxed); ++i) {
-      const F v = values[i];
-      if(levels.held[out[i]] != LevelValues::Several || !std::isfinite(v) || (any && v == last))
-        continue;
-      any = true;
-      last = v;
-      set.insert(v == F(0) ? F(0) : v);
-      if(set.size() > room)
-        tooMany = true;
-    }
+// The distinct finite values a chunk of whole numbers meets, up to `room` of them: a chunk that
+// meets more gives up (full).
+template <typename F> struct ChunkValues {
+  std::unordered_set<F> seen;
+  bool full = false, any = false;
+  F last = F(0);
+
+  void add(F v, std::size_t room)
+  {
+    // Labels come in runs: a value like the one before is known.
+    if(full || (any && v == last))
+      return;
+    any = true;
+    last = v;
+    seen.insert(v == F(0) ? F(0) : v);
+    full = seen.size() > room;
   }
-  if(tooMany)
-    return {};
+};
+
+// The distinct values of all chunks, sorted; empty when there are more than `room`.
+template <typename F> std::vector<F> distinctValues(const std::vector<ChunkValues<F>>& chunks, std::size_t room)
+{
   std::unordered_set<F> all;
-  for(const std::unordered_set<F>& set : found) {
-    all.insert(set.begin(), set.end());
+  for(const ChunkValues<F>& chunk : chunks) {
+    if(chunk.full)
+      return {};
+    all.insert(chunk.seen.begin(), chunk.seen.end());
     if(all.size() > room)
       return {};
   }
-  distinct.insert(distinct.end(), all.begin(), all.end());
+  std::vector<F> distinct(all.begin(), all.end());
   std::sort(distinct.begin(), distinct.end());
   return distinct;
 }
@@ -250,13 +238,18 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met.
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and which
+  // whole numbers, in case they must take a level each.
   const int chunks = loopThreads(count, levelCount);
+  const bool mappedWhole = mapping.mapped && fractional == 0;
+  const std::size_t room = levelCount - mapping.lowLevel;
   std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
     ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
@@ -270,17 +263,18 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
         const ushort level = levelOf(v);
         out[i] = level;
         record->add(level, f);
+        if(whole)
+          whole->add(f, room);
       }
     }
   }
   if(!mapping.mapped)
     return mapping;
-  std::shared_ptr<LevelValues> levels = mergeLevels(levelValues, mapping.sharedLevels);
+  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
   levelValues.clear();
-  mapping.levels = levels;
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
-  if(fractional == 0 && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(values, n, out, *levels, levelCount - mapping.lowLevel);
+  if(mappedWhole && mapping.sharedLevels > 0) {
+    const std::vector<F> distinct = distinctValues(wholeValues, room);
     if(!distinct.empty())
       rankVoxels(values, n, out, distinct, mapping);
   }
