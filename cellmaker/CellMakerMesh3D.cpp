@@ -10,6 +10,7 @@
 #include "base/MeshProcessPosition.hpp"
 #include "base/MeshProcessSelection.hpp"
 #include "base/PinchedEdges.hpp"
+#include "base/StackProcessFrame.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
@@ -529,7 +530,10 @@ bool MarchingCubes3D::run()
   Mesh* mesh = getMesh(stack->name(), 1);
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
-  const int label = parmInt("Label");
+  // On a store read from floats the label is one of the file's; 0 or below marches every label.
+  const int label = store->floatMapping().mapped && parmDouble("Label") > 0
+                      ? parmHeldLevel<int>(*this, *store, "Label")
+                      : parmInt("Label");
   QString cc = "3D Cells";
   if(label > 0)
     cc = mesh->ccName().isEmpty() ? QString("3D Cell") : mesh->ccName();
@@ -556,12 +560,15 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
 
   MeshBuilder builder(indexAttr, 3, 1e-10);
+  // A volume takes the file's label where the store holds one (Store::cellLabels).
+  const std::vector<int> cellLabel = store.cellLabels();
   // One label: the complex's other volumes are rebuilt beside the new surface, the label's old
   // volume left out. A complex without volumes has nothing to keep.
   if(label > 0 && cs.maxDimension() >= 3) {
+    const int old = label <= 65535 ? cellLabel[std::size_t(label)] : label;
     CCStructure others = cs;
     for(CCIndex v : others.cellsOfDimension(3))
-      if(indexAttr[v].label == label) {
+      if(indexAttr[v].label == old) {
         others.deleteCell(v);
         break;
       }
@@ -610,14 +617,15 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     const std::size_t li = std::size_t(l);
     if(count[li] < threshold)
       continue;
-    largest = l;
+    largest = std::max(largest, cellLabel[li]);
     const P3 worldBox[2] = {stack->imageToWorld(Vector<3, unsigned>(box[li][0], box[li][1], box[li][2])),
                             stack->imageToWorld(Vector<3, unsigned>(box[li][3], box[li][4], box[li][5]))};
     _label = l;
-    setStatus(QString("Computing segmentation for label %1, voxels: %5").arg(l).arg(qulonglong(count[li])), true);
+    setStatus(QString("Computing segmentation for label %1, voxels: %5").arg(cellLabel[li]).arg(qulonglong(count[li])),
+              true);
     std::size_t triangles = 0;
-    marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
-    setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
+    marchInto(builder, *this, cubeSize, stack->step(), worldBox, cellLabel[li], &triangles);
+    setStatus(QString("Label: %1, triangles added: %2").arg(cellLabel[li]).arg(qulonglong(triangles)), true);
   }
   if(!buildAside(builder, cs))
     return false;
