@@ -444,6 +444,16 @@ int FloatMapping::heldLevel(double value) const
   return below >= 0 && levels->value[std::size_t(below)] == comparable(value) ? below : -1;
 }
 
+bool FloatMapping::sharesLevel(double value) const
+{
+  if(!mapped || !levels)
+    return false;
+  const double position = snappedPosition(*this, value);
+  if(!(position > -0.5 && position < 65535.5))
+    return false;
+  return levels->held[std::size_t(std::lround(position))] == LevelValues::Several;
+}
+
 int FloatMapping::freeLevel(double value, int freed) const
 {
   const double position = snappedPosition(*this, value);

@@ -76,8 +76,10 @@ struct FloatMapping {
   // t itself, rounded down and up.
   int exceedsLevel(double t) const;
   int reachesLevel(double t) const;
-  // The level that holds exactly the value (as the file's voxels compare with it), or -1.
+  // The level that holds exactly the value (as the file's voxels compare with it), or -1; and
+  // whether the level the value's place on the scale rounds to holds several values.
   int heldLevel(double value) const;
+  bool sharesLevel(double value) const;
   // A level for a value no level holds: between the levels of the values below and above it (the
   // level `freed`, about to be emptied, counted as empty), the nearest its place on the scale; -1
   // when none is left between them or the levels are not recorded.

@@ -210,7 +210,10 @@ template <typename T> T parmHeldLevel(const Process& process, const Store& store
   const double value = process.parmDouble(name);
   const int level = store.floatMapping().heldLevel(value);
   if(level < 0)
-    throw QString("%1::run %2 %3 is no value of the stack; %4")
+    throw QString(store.floatMapping().sharesLevel(value)
+                    ? "%1::run %2 %3 shares its voxel level with other values of the stack, which it cannot be told "
+                      "from; %4"
+                    : "%1::run %2 %3 is no value of the stack; %4")
       .arg(process.name(), name, valueText(value, storeDigits(store)), storeValuesText(store));
   return T(level);
 }

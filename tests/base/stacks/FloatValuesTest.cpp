@@ -252,9 +252,9 @@ TEST_F(FloatValues, AValueAProcessWritesIsTheFilesNumber)
   }
 }
 
-// A number no level holds where one must, or one that finds no level left between the levels of
-// the values around it, is refused naming the stack's values, before any voxel or the mapping
-// changes.
+// A number no level holds (alone) where one must, or one that finds no level left between the
+// levels of the values around it, is refused naming the stack's values, before any voxel or the
+// mapping changes.
 TEST_F(FloatValues, ANumberWithoutALevelIsRefusedBeforeAnythingChanges)
 {
   const struct Row {
@@ -266,6 +266,10 @@ TEST_F(FloatValues, ANumberWithoutALevelIsRefusedBeforeAnythingChanges)
     {"Stack/Segmentation/Fill Label", {{"Filled Label", "131073"}}, {2, 3, 70000},
      "Stack/Segmentation/Fill Label::run Filled Label 131073 is no value of the stack; the stack's values are 2 to "
      "70000"},
+    // 0 and 1e-9 share the level 0.
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "0"}}, {0, 1e-9f, 1},
+     "Stack/Segmentation/Fill Label::run Filled Label 0 shares its voxel level with other values of the stack, which "
+     "it cannot be told from; the stack's values are 0 to 1"},
     // 0, 1, 2 and 131073 take the levels 0 to 3: 0.5 lies between two of them.
     {"Stack/Segmentation/Fill Label", {{"Filled Label", "2"}, {"New Label", "0.5"}}, {0, 1, 2, 131073},
      "Stack/Segmentation/Fill Label::run New Label 0.5 is no value of the stack and has no level of its own: the "
