@@ -900,6 +900,8 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
     throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
   const auto& data = store.data();
   auto label = [&](std::size_t x, std::size_t y) { return data[x + y * nx]; };
+  // A face takes the file's label where the store holds one (Store::cellLabels).
+  const std::vector<int> cellLabel = store.cellLabels();
   auto corner = [&](std::size_t i, std::size_t j) {
     return Point((i + 0.5) * step.x() + origin.x() - 0.5 * step.x(), (j + 0.5) * step.y() + origin.y() - 0.5 * step.y(),
                  0.5 * step.z() + origin.z() - 0.5 * step.z());
@@ -951,7 +953,7 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
       throw UserCancelException();
     auto addFace = [&](std::vector<Side> face) {
       const CCIndex f = CCIndexFactory.getIndex();
-      indexAttr[f].label = entry.first;
+      indexAttr[f].label = cellLabel[std::size_t(entry.first)];
       faces.emplace_back(f, std::move(face));
     };
     for(std::vector<Side>& face : labelFaces(entry.second, cornerAt)) {
@@ -975,7 +977,9 @@ bool MeshFromLabels2d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
           addFace({{a, b}, {b, c}, {c, d}, {d, a}});
         }
     }
-    setStatus(QString("Added cell with label %1, with %2 vertices").arg(entry.first).arg(entry.second.size()));
+    setStatus(QString("Added cell with label %1, with %2 vertices")
+                .arg(cellLabel[std::size_t(entry.first)])
+                .arg(entry.second.size()));
   }
 
   // One edge per side of the image, shared by the labels on both sides. Faces of one outline

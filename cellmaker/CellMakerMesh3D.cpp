@@ -10,6 +10,7 @@
 #include "base/MeshProcessPosition.hpp"
 #include "base/MeshProcessSelection.hpp"
 #include "base/PinchedEdges.hpp"
+#include "base/StackProcessFrame.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
@@ -530,7 +531,10 @@ bool MarchingCubes3D::run()
   Mesh* mesh = getMesh(stack->name(), 1);
   if(!mesh)
     throw QString("%1 Unable to get mesh: %2").arg(name(), stack->name());
-  const int label = parmInt("Label");
+  // On a store read from floats the label is one of the file's; 0 or below marches every label.
+  const int label = store->floatMapping().mapped && parmDouble("Label") > 0
+                      ? parmHeldLevel<int>(*this, *store, "Label")
+                      : parmInt("Label");
   const double cubeSize = parmDouble("Cube size");
   const int minVoxels = parmInt("Min Voxels");
   QString cc = "3D Cells";
@@ -558,12 +562,15 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     throw QString("%1::run The store holds fewer voxels than its stack").arg(name());
 
   MeshBuilder builder(indexAttr, 3, 1e-10);
+  // A volume takes the file's label where the store holds one (Store::cellLabels).
+  const std::vector<int> cellLabel = store.cellLabels();
   // One label: the complex's other volumes are rebuilt beside the new surface, the label's old
   // volume left out. A complex without volumes has nothing to keep.
   if(label > 0 && cs.maxDimension() >= 3) {
+    const int old = label <= 65535 ? cellLabel[std::size_t(label)] : label;
     CCStructure others = cs;
     for(CCIndex v : others.cellsOfDimension(3))
-      if(indexAttr[v].label == label) {
+      if(indexAttr[v].label == old) {
         others.deleteCell(v);
         break;
       }
@@ -612,14 +619,15 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
     const std::size_t li = std::size_t(l);
     if(count[li] < threshold)
       continue;
-    largest = l;
+    largest = std::max(largest, cellLabel[li]);
     const P3 worldBox[2] = {stack->imageToWorld(Vector<3, unsigned>(box[li][0], box[li][1], box[li][2])),
                             stack->imageToWorld(Vector<3, unsigned>(box[li][3], box[li][4], box[li][5]))};
     _label = l;
-    setStatus(QString("Computing segmentation for label %1, voxels: %5").arg(l).arg(qulonglong(count[li])), true);
+    setStatus(QString("Computing segmentation for label %1, voxels: %5").arg(cellLabel[li]).arg(qulonglong(count[li])),
+              true);
     std::size_t triangles = 0;
-    marchInto(builder, *this, cubeSize, stack->step(), worldBox, l, &triangles);
-    setStatus(QString("Label: %1, triangles added: %2").arg(l).arg(qulonglong(triangles)), true);
+    marchInto(builder, *this, cubeSize, stack->step(), worldBox, cellLabel[li], &triangles);
+    setStatus(QString("Label: %1, triangles added: %2").arg(cellLabel[li]).arg(qulonglong(triangles)), true);
   }
   if(!buildAside(builder, cs))
     return false;
@@ -1720,7 +1728,7 @@ QString openVolumesText(const Process& process, const Stack& stack, const Store&
                  "without a voxel of their label between them (%5 such edges, in %6 labels). Repair the store "
                  "with Stack/Morphology/Fix Topology first")
     .arg(failed)
-    .arg(pinched.label)
+    .arg(store.cellLabels()[std::size_t(pinched.label)])
     .arg(voxel(pinched.a), voxel(pinched.b))
     .arg(pinched.edges)
     .arg(pinched.labels);
@@ -1766,6 +1774,8 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
   const Point step = stack.step();
   const Point origin = stack.imageToWorld(Vector<3, int>(0, 0, 0)) - step / 2.0;
   const auto& data = store.data();
+  // A cell takes the file's label where the store holds one (Store::cellLabels).
+  const std::vector<int> cellLabel = store.cellLabels();
   progressStart("Extracting faces from voxels", int(Y * Z), true);
   MeshBuilder builder(indexAttr, 3, 1e-10);
   // Offsets of the four corners of each side (-x, +x, -y, +y, -z, +z), counter-clockwise seen
@@ -1805,7 +1815,7 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
           if(across[s] == label)
             continue;
           if(s % 2 == 0 && across[s] != 0) {
-            builder.addWall(*waiting[s], label);
+            builder.addWall(*waiting[s], cellLabel[std::size_t(label)]);
             continue;
           }
           for(int c = 0; c < 4; ++c) {
@@ -1815,7 +1825,7 @@ bool MeshFromLabels3d::run(Stack& stack, Store& store, CCStructure& cs, AttrMap<
               v = builder.addVertex(corner(x, y, z, o));
             quad[std::size_t(c)] = unsigned(v);
           }
-          const int f = builder.addFace(quad, label, 0, MeshBuilder::Identity::New);
+          const int f = builder.addFace(quad, cellLabel[std::size_t(label)], 0, MeshBuilder::Identity::New);
           if(s % 2 == 1)
             *waiting[s] = across[s] != 0 ? f : -1;
         }

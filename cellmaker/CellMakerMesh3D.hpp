@@ -36,8 +36,9 @@ public:
   ~MarchingCubes3D() override;
 
   bool run() override;
-  // Marches every label (label <= 0) or the one label over its voxel box and puts one volume per
-  // label with at least max(minVoxels, 1) voxels into cs. With one label the other volumes of cs
+  // Marches every label (label <= 0) or the one label (a voxel value) over its voxel box and puts
+  // one volume per label with at least max(minVoxels, 1) voxels into cs, named as
+  // Store::cellLabels names it. With one label the other volumes of cs
   // stay and that label's old volume is replaced. Everything is built aside: cs changes only when
   // the build succeeds (false: cs as it was), so a cancel also leaves it as it was. Raises the
   // mesh's label counter past the largest label marched.

@@ -199,12 +199,17 @@ void BM_VltsOpen(benchmark::State& state)
 }
 BENCHMARK(BM_VltsOpen)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A float32 TIFF of w x h x d voxels, one strip per page: noise of 24 bits in 0..1 or whole
-// numbers 0..65535.
-QString floatTiff(unsigned w, unsigned h, unsigned d, bool whole)
+// The voxels of a float TIFF: noise of 24 bits in 0..1, whole numbers 0..65535, or labels: a
+// background of 0 and 1000 labels from 200001 in runs of 16 voxels, which the linear map would
+// put three to a level, so that they take a level each.
+enum class FloatKind { Noise, Whole, Labels };
+
+// A float32 TIFF of w x h x d voxels of that kind, one strip per page.
+QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
 {
+  const char* names[] = {"noise", "whole", "labels"};
   const QString file =
-    data().folder.filePath(QString("float-%1x%2x%3-%4.tif").arg(w).arg(h).arg(d).arg(whole ? "whole" : "noise"));
+    data().folder.filePath(QString("float-%1x%2x%3-%4.tif").arg(w).arg(h).arg(d).arg(names[int(kind)]));
   const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
   TIFF* const t = owner.get();
   if(!t)
@@ -212,9 +217,14 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, bool whole)
   std::vector<float> page(size_t(w) * h);
   unsigned noise = 2463534242u;
   for(unsigned z = 0; z < d; ++z) {
-    for(float& v : page) {
-      noise = noise * 1664525u + 1013904223u;
-      v = whole ? float(noise >> 16) : float(noise >> 8) / float(1 << 24);
+    for(std::size_t i = 0; i < page.size(); ++i) {
+      if(kind != FloatKind::Labels || i % 16 == 0)
+        noise = noise * 1664525u + 1013904223u;
+      const unsigned label = (noise >> 16) % 1001;
+      page[i] = kind == FloatKind::Whole  ? float(noise >> 16)
+                : kind == FloatKind::Noise ? float(noise >> 8) / float(1 << 24)
+                : label == 0               ? 0.0f
+                                           : float(200000 + label);
     }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -236,12 +246,14 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, bool whole)
 std::map<int64_t, std::pair<double, double>> wholeOpen;
 
 // Each open reads into a new stack, so the peak is that of one open and of the store it leaves.
-// Arguments: width and height, whole numbers (1) or noise (0); 256 pages.
+// Arguments: width and height, whole numbers (1), noise (0) or labels (2); 256 pages.
 void BM_FloatTiffOpen(benchmark::State& state)
 {
   const unsigned side = unsigned(state.range(0)), depth = 256;
-  const bool whole = state.range(1) != 0;
-  const QString file = floatTiff(side, side, depth, whole);
+  const FloatKind kinds[] = {FloatKind::Noise, FloatKind::Whole, FloatKind::Labels};
+  const FloatKind kind = kinds[state.range(1)];
+  const bool whole = kind == FloatKind::Whole;
+  const QString file = floatTiff(side, side, depth, kind);
   if(file.isEmpty()) {
     state.SkipWithError("cannot write the float TIFF");
     return;
@@ -261,7 +273,7 @@ void BM_FloatTiffOpen(benchmark::State& state)
   QFile::remove(file);
   const double mean = seconds / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(side) * side * depth * 4);
-  state.SetLabel(whole ? "whole numbers" : "noise");
+  state.SetLabel(whole ? "whole numbers" : kind == FloatKind::Noise ? "noise" : "labels");
   state.counters["peak_MB"] = double(peak) / 1e6;
   if(whole)
     wholeOpen[state.range(0)] = {mean, double(peak)};
@@ -276,6 +288,7 @@ BENCHMARK(BM_FloatTiffOpen)
   ->Args({256, 0})
   ->Args({512, 1})
   ->Args({512, 0})
+  ->Args({512, 2})
   ->Unit(benchmark::kMillisecond)
   ->Iterations(5);
 

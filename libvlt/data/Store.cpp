@@ -3,6 +3,9 @@
 #include "data/Stack.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace vlt {
@@ -155,6 +158,30 @@ void Store::copyMetaData(const Store& other, Values values)
   shading = other.shading;
   opacity = other.opacity;
   brightness = other.brightness;
+}
+
+std::vector<int> Store::cellLabels() const
+{
+  std::vector<int> labels(65536);
+  std::iota(labels.begin(), labels.end(), 0);
+  if(!_floatMapping.mapped)
+    return labels;
+  std::vector<bool> present(65536, false);
+  for(const ushort v : _data)
+    present[v] = true;
+  std::vector<int> file = labels;
+  for(int level = 1; level < 65536; ++level) {
+    if(!present[std::size_t(level)])
+      continue;
+    const LevelValues* held = _floatMapping.levels.get();
+    const double value = _floatMapping.value(level);
+    // Only a level that holds one value names a label; a whole number a label holds.
+    if(!held || held->held[std::size_t(level)] != LevelValues::One || value != std::floor(value) || value < 1
+       || value > INT_MAX)
+      return labels;
+    file[std::size_t(level)] = int(value);
+  }
+  return file;
 }
 
 }

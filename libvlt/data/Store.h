@@ -125,6 +125,12 @@ public:
   // voxels, so a save must never be led there; this store keeps the file it had.
   void copyMetaData(const Store& other, Values values);
 
+  // The label a cell made from each voxel level is named by, indexed by level: on a store read
+  // through a float mapping the file's label of every level from 1 that holds voxels, when each
+  // of them is a whole number from 1 that a label (int) holds; else, and on other stores, the
+  // level itself. Level 0 stays the background.
+  std::vector<int> cellLabels() const;
+
 private:
   friend class Stack;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace vlt {
@@ -83,7 +84,7 @@ template <typename F> typename ValueBits<F>::Type bitsOf(F v)
 
 // Per level the first value met, or one of two NaN patterns (no finite value has them): no value
 // yet, or more than one. It does not grow with the voxels.
-template <typename F> struct LevelValues {
+template <typename F> struct ChunkLevels {
   using Bits = typename ValueBits<F>::Type;
   static constexpr Bits none = ~Bits(0), several = ~Bits(1);
   std::vector<Bits> first = std::vector<Bits>(levelCount, none);
@@ -97,27 +98,110 @@ template <typename F> struct LevelValues {
   }
 };
 
-// The levels that hold more than one value, over the records of all chunks.
-template <typename F> std::size_t sharedLevels(const std::vector<LevelValues<F>>& chunks)
+// What each level holds, over the records of all chunks; counts the levels of several values.
+template <typename F>
+std::shared_ptr<LevelValues> mergeLevels(const std::vector<ChunkLevels<F>>& chunks, std::size_t& shared)
 {
-  using Bits = typename LevelValues<F>::Bits;
-  std::size_t shared = 0;
+  using Bits = typename ChunkLevels<F>::Bits;
+  auto levels = std::make_shared<LevelValues>();
+  shared = 0;
   for(std::size_t l = 0; l < levelCount; ++l) {
-    Bits seen = LevelValues<F>::none;
-    for(const LevelValues<F>& chunk : chunks) {
+    Bits seen = ChunkLevels<F>::none;
+    for(const ChunkLevels<F>& chunk : chunks) {
       const Bits bits = chunk.first[l];
-      if(bits == LevelValues<F>::none)
+      if(bits == ChunkLevels<F>::none)
         continue;
-      if(seen == LevelValues<F>::none)
+      if(seen == ChunkLevels<F>::none)
         seen = bits;
-      if(bits != seen || bits == LevelValues<F>::several) {
-        seen = LevelValues<F>::several;
+      if(bits != seen || bits == ChunkLevels<F>::several) {
+        seen = ChunkLevels<F>::several;
         break;
       }
     }
-    shared += seen == LevelValues<F>::several;
+    if(seen == ChunkLevels<F>::several) {
+      levels->held[l] = LevelValues::Several;
+      ++shared;
+    } else if(seen != ChunkLevels<F>::none) {
+      F v;
+      std::memcpy(&v, &seen, sizeof v);
+      levels->held[l] = LevelValues::One;
+      levels->value[l] = double(v);
+    }
   }
-  return shared;
+  levels->findEnds();
+  return levels;
+}
+
+// The distinct finite values a chunk of whole numbers meets, up to `room` of them: a chunk that
+// meets more gives up (full).
+template <typename F> struct ChunkValues {
+  std::unordered_set<F> seen;
+  bool full = false, any = false;
+  F last = F(0);
+
+  void add(F v, std::size_t room)
+  {
+    // Labels come in runs: a value like the one before is known.
+    if(full || (any && v == last))
+      return;
+    any = true;
+    last = v;
+    seen.insert(v == F(0) ? F(0) : v);
+    full = seen.size() > room;
+  }
+};
+
+// The distinct values of all chunks, sorted; empty when there are more than `room`.
+template <typename F> std::vector<F> distinctValues(const std::vector<ChunkValues<F>>& chunks, std::size_t room)
+{
+  std::unordered_set<F> all;
+  for(const ChunkValues<F>& chunk : chunks) {
+    if(chunk.full)
+      return {};
+    all.insert(chunk.seen.begin(), chunk.seen.end());
+    if(all.size() > room)
+      return {};
+  }
+  std::vector<F> distinct(all.begin(), all.end());
+  std::sort(distinct.begin(), distinct.end());
+  return distinct;
+}
+
+// Gives each of the sorted distinct values a level of its own, in their order from the mapping's
+// lowLevel.
+template <typename F>
+void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<F>& distinct, FloatMapping& mapping)
+{
+  const int chunks = loopThreads(std::size_t(n), levelCount);
+  const ushort from = mapping.lowLevel;
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+  for(int c = 0; c < chunks; ++c) {
+    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+    bool any = false;
+    F last = F(0);
+    ushort lastLevel = 0;
+    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
+      const F v = values[i];
+      if(!std::isfinite(v))
+        continue;  // as the linear map put it
+      if(!any || v != last) {
+        any = true;
+        last = v;
+        lastLevel = ushort(from + (std::lower_bound(distinct.begin(), distinct.end(), v) - distinct.begin()));
+      }
+      out[i] = lastLevel;
+    }
+  }
+  auto levels = std::make_shared<LevelValues>();
+  for(std::size_t k = 0; k < distinct.size(); ++k) {
+    levels->held[from + k] = LevelValues::One;
+    levels->value[from + k] = double(distinct[k]);
+  }
+  levels->findEnds();
+  mapping.levels = levels;
+  mapping.ranked = true;
+  mapping.sharedLevels = 0;
+  mapping.valueCount = distinct.size();
 }
 
 template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
@@ -137,6 +221,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
       ++nonFinite;
   }
   FloatMapping mapping;
+  mapping.singles = sizeof(F) == sizeof(float);
   mapping.nonFinite = nonFinite;
   if(!(low <= high))
     low = high = 0.0;
@@ -153,13 +238,18 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met.
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and which
+  // whole numbers, in case they must take a level each.
   const int chunks = loopThreads(count, levelCount);
-  std::vector<LevelValues<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  const bool mappedWhole = mapping.mapped && fractional == 0;
+  const std::size_t room = levelCount - mapping.lowLevel;
+  std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    LevelValues<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
@@ -173,12 +263,29 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
         const ushort level = levelOf(v);
         out[i] = level;
         record->add(level, f);
+        if(whole)
+          whole->add(f, room);
       }
     }
   }
-  if(mapping.mapped)
-    mapping.sharedLevels = sharedLevels(levelValues);
+  if(!mapping.mapped)
+    return mapping;
+  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
+  levelValues.clear();
+  // Whole numbers (labels) that share levels each take one of their own when there are few enough.
+  if(mappedWhole && mapping.sharedLevels > 0) {
+    const std::vector<F> distinct = distinctValues(wholeValues, room);
+    if(!distinct.empty())
+      rankVoxels(values, n, out, distinct, mapping);
+  }
   return mapping;
+}
+
+// The levels around a threshold, clamped onto the position the scale gives it: `place` (rounded
+// down for Exceeds, up for Reaches) within first..last.
+int clampLevel(double place, int first, int last)
+{
+  return int(std::min(std::max(place, double(first)), double(last)));
 }
 
 }
@@ -188,14 +295,20 @@ QString FloatMapping::text() const
   const auto number = [](double v) { return QString::number(v, 'g', 7); };
   QString text;
   QStringList notes;
-  if(mapped) {
-    text = QString("float voxels %1 to %2 mapped onto %3 to 65535").arg(number(low), number(high)).arg(lowLevel);
+  if(ranked)
+    text = QString("%1 voxels of whole numbers %2 to %3 mapped onto %4 to %5, a level for each of the %6 values")
+             .arg(voxels, number(low), number(high))
+             .arg(lowLevel)
+             .arg(qulonglong(lowLevel + valueCount - 1))
+             .arg(qulonglong(valueCount));
+  else if(mapped) {
+    text = QString("%1 voxels %2 to %3 mapped onto %4 to 65535").arg(voxels, number(low), number(high)).arg(lowLevel);
     if(sharedLevels == 1)
       notes << "1 level that holds more than one value";
     else if(sharedLevels > 1)
       notes << QString("%1 levels that hold more than one value").arg(qulonglong(sharedLevels));
   } else if(wholeNumbers)
-    text = QString("float voxels of whole numbers %1 to %2 kept as they are").arg(number(low), number(high));
+    text = QString("%1 voxels of whole numbers %2 to %3 kept as they are").arg(voxels, number(low), number(high));
   else
     return text;
   if(nonFinite > 0)
@@ -205,10 +318,48 @@ QString FloatMapping::text() const
   return text;
 }
 
+double FloatMapping::comparable(double t) const
+{
+  // As a float32 array compares with a number: the number as a float32, where one holds it.
+  if(singles && std::fabs(t) <= double(std::numeric_limits<float>::max()))
+    return double(float(t));
+  return t;
+}
+
+void FloatMapping::around(double t, bool strict, int& below, int& above, int skip) const
+{
+  below = -1;
+  above = int(levelCount);
+  if(!levels)
+    return;
+  const double c = comparable(t);
+  for(int l = 0; l < int(levelCount); ++l) {
+    if(l == skip || levels->held[std::size_t(l)] != LevelValues::One)
+      continue;
+    const double v = levels->value[std::size_t(l)];
+    if(strict ? v < c : v <= c)
+      below = l;
+    else {
+      above = l;
+      break;
+    }
+  }
+}
+
 double FloatMapping::voxelPosition(double value) const
 {
   if(!mapped)
     return value;
+  if(ranked) {
+    int below = -1, above = 0;
+    around(value, false, below, above);
+    if(below < 0)
+      return lowLevel - 1.0;
+    const double c = comparable(value), at = levels->value[std::size_t(below)];
+    if(above >= int(levelCount) || c == at)
+      return c == at ? below : double(levelCount);
+    return below + (c - at) / (levels->value[std::size_t(above)] - at) * (above - below);
+  }
   const long double scale = voxelScale(low, high, lowLevel);
   if(scale == 0.0L)
     return value == low ? double(lowLevel) : value < low ? -HUGE_VAL : HUGE_VAL;
@@ -219,6 +370,23 @@ double FloatMapping::value(double voxel) const
 {
   if(!mapped)
     return voxel;
+  if(levels && voxel >= 0 && voxel <= 65535 && voxel == std::floor(voxel)) {
+    const std::size_t l = std::size_t(voxel);
+    if(levels->held[l] == LevelValues::One)
+      return levels->value[l];
+    if(ranked && levels->first <= levels->last) {
+      // Between the values of the levels around it; beyond them that of the nearest.
+      if(int(l) < levels->first || int(l) > levels->last)
+        return levels->value[std::size_t(int(l) < levels->first ? levels->first : levels->last)];
+      int below = int(l), above = int(l);
+      while(levels->held[std::size_t(below)] != LevelValues::One)
+        --below;
+      while(levels->held[std::size_t(above)] != LevelValues::One)
+        ++above;
+      const double a = levels->value[std::size_t(below)], b = levels->value[std::size_t(above)];
+      return a + (b - a) * (voxel - below) / (above - below);
+    }
+  }
   // The ends exactly, whatever the rounding in between.
   if(voxel <= lowLevel)
     return low;
@@ -226,6 +394,127 @@ double FloatMapping::value(double voxel) const
     return high;
   return double((long double)low
                 + ((long double)voxel - lowLevel) * ((long double)high - (long double)low) / (65535.0L - lowLevel));
+}
+
+namespace {
+
+// The place of a value on the scale, where one within a rounding error of a level is that level:
+// a value written for a voxel lands a hair off it.
+double snappedPosition(const FloatMapping& m, double t)
+{
+  const double position = m.voxelPosition(t);
+  const double nearest = std::round(position);
+  return std::fabs(position - nearest) < 1e-6 ? nearest : position;
+}
+
+}
+
+int FloatMapping::exceedsLevel(double t) const
+{
+  if(!mapped)
+    return clampLevel(std::floor(t), -1, int(levelCount));
+  const int place = clampLevel(std::floor(snappedPosition(*this, t)), -1, int(levelCount));
+  if(!levels)
+    return place;
+  int below = -1, above = int(levelCount);
+  around(t, false, below, above);
+  return clampLevel(place, below, above - 1);
+}
+
+int FloatMapping::reachesLevel(double t) const
+{
+  if(!mapped)
+    return clampLevel(std::ceil(t), 0, int(levelCount));
+  const int place = clampLevel(std::ceil(snappedPosition(*this, t)), 0, int(levelCount));
+  if(!levels)
+    return place;
+  int below = -1, above = int(levelCount);
+  around(t, true, below, above);
+  return clampLevel(place, below + 1, above);
+}
+
+int FloatMapping::heldLevel(double value) const
+{
+  if(!mapped)
+    return value >= 0 && value <= 65535 && value == std::floor(value) ? int(value) : -1;
+  if(!levels)
+    return -1;
+  int below = -1, above = 0;
+  around(value, false, below, above);
+  return below >= 0 && levels->value[std::size_t(below)] == comparable(value) ? below : -1;
+}
+
+bool FloatMapping::sharesLevel(double value) const
+{
+  if(!mapped || !levels)
+    return false;
+  const double position = snappedPosition(*this, value);
+  if(!(position > -0.5 && position < 65535.5))
+    return false;
+  return levels->held[std::size_t(std::lround(position))] == LevelValues::Several;
+}
+
+int FloatMapping::freeLevel(double value, int freed) const
+{
+  const double position = snappedPosition(*this, value);
+  const int nearest = clampLevel(std::round(std::isnan(position) ? 0.0 : position), 0, int(levelCount) - 1);
+  if(!levels)
+    return nearest;
+  int below = -1, above = int(levelCount);
+  around(value, true, below, above, freed);
+  if(above < int(levelCount) && levels->value[std::size_t(above)] == comparable(value))
+    return -1;  // held
+  if(below + 1 > above - 1)
+    return -1;
+  // The nearest level between them that holds no values (a level of several would mix them).
+  const int start = clampLevel(nearest, below + 1, above - 1);
+  for(int d = 0; start - d > below || start + d < above; ++d)
+    for(const int l : {start - d, start + d})
+      if(l > below && l < above && (l == freed || levels->held[std::size_t(l)] != LevelValues::Several))
+        return l;
+  return -1;
+}
+
+LevelValues& FloatMapping::ownLevels()
+{
+  // Copied on the first change: other stores may share the record.
+  auto own = levels ? std::make_shared<LevelValues>(*levels) : std::make_shared<LevelValues>();
+  LevelValues& record = *own;
+  levels = std::move(own);
+  return record;
+}
+
+void FloatMapping::setLevel(int level, double value)
+{
+  if(level < 0 || level >= int(levelCount))
+    return;
+  LevelValues& record = ownLevels();
+  record.held[std::size_t(level)] = LevelValues::One;
+  record.value[std::size_t(level)] = comparable(value);
+  record.first = std::min(record.first, level);
+  record.last = std::max(record.last, level);
+}
+
+void FloatMapping::emptyLevels(int first, int last)
+{
+  first = std::max(first, 0);
+  last = std::min(last, int(levelCount) - 1);
+  if(first > last || !levels)
+    return;
+  LevelValues& record = ownLevels();
+  std::fill(record.held.begin() + first, record.held.begin() + last + 1, LevelValues::None);
+  record.findEnds();
+}
+
+void LevelValues::findEnds()
+{
+  first = int(levelCount);
+  last = -1;
+  for(int l = 0; l < int(levelCount); ++l)
+    if(held[std::size_t(l)] == One) {
+      first = std::min(first, l);
+      last = l;
+    }
 }
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)

@@ -4,16 +4,39 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 namespace vlt {
 
-// How a volume of floating-point voxels was put into 16-bit voxels. A volume whose finite values
-// are all whole numbers 0..65535 keeps those numbers (wholeNumbers, not mapped). Any other runs
-// linearly from low (at lowLevel) to high (65535); a volume of one value becomes 0. NaN and -inf
-// become 0, +inf 65535.
+// What each of the 65536 levels of a mapped volume holds of the file's finite values: none, one
+// (its value) or several.
+struct LevelValues {
+  enum Held : unsigned char { None, One, Several };
+  std::vector<double> value = std::vector<double>(65536, 0.0);
+  std::vector<Held> held = std::vector<Held>(65536, None);
+  // The lowest and the highest level that holds one value (65536 and -1 for none).
+  int first = 65536, last = -1;
+  void findEnds();
+};
+
+// How a volume of floating-point (or wide integer) voxels was put into 16-bit voxels. A volume
+// whose finite values are all whole numbers 0..65535 keeps those numbers (wholeNumbers, not
+// mapped). Any other runs linearly from low (at lowLevel) to high (65535); a volume of one value
+// becomes 0. Whole numbers that the linear map would put several on one level, and that are few
+// enough for the levels, instead take a level each in their order from lowLevel (ranked). NaN and
+// -inf become 0, +inf 65535.
 struct FloatMapping {
   bool mapped = false;
   bool wholeNumbers = false;
+  bool ranked = false;
+  // The values came from 32-bit floats: a number is compared with them at that precision, as
+  // numpy compares a float32 array with a Python number.
+  bool singles = false;
+  // What the file's voxels are, as the text names them.
+  QString voxels = "float";
+  // The file the values were read from; empty when unknown.
+  QString source;
   // The lowest and the highest finite value.
   double low = 0.0;
   double high = 0.0;
@@ -23,19 +46,55 @@ struct FloatMapping {
   std::size_t nonFinite = 0;
   // Mapped: the levels that hold more than one distinct finite value.
   std::size_t sharedLevels = 0;
+  // Ranked: the number of distinct values.
+  std::size_t valueCount = 0;
+  // Mapped by mapFloatVoxels: what each level holds, which the levels' values and the thresholds
+  // follow exactly where a level holds one value. Null for a mapping known only by its range.
+  std::shared_ptr<const LevelValues> levels;
 
   // "float voxels <low> to <high> mapped onto <lowLevel> to 65535" (with the count of the levels
   // holding more than one value and of the values not finite), "float voxels of whole numbers
-  // <low> to <high> kept as they are" for whole numbers, empty for neither.
+  // <low> to <high> mapped onto <lowLevel> to <top>, a level for each of the <n> values" when
+  // ranked, "float voxels of whole numbers <low> to <high> kept as they are" for whole numbers,
+  // empty for neither. "float" is the voxels' kind.
   QString text() const;
 
   // Where a value falls on the 16-bit scale before the rounding that gives its voxel; beyond
   // 0..65535 for values outside low..high, and infinite for any value but low when the volume
-  // held one value. Not mapped: the value itself.
+  // held one value. Ranked: between the levels of the values around it. Not mapped: the value.
   double voxelPosition(double value) const;
-  // The value a voxel stands for: low at lowLevel (and below), high at 65535 (and above). Not mapped:
-  // the voxel itself.
+  // The value a voxel stands for: that of its level where the level holds one value; else low at
+  // lowLevel (and below), high at 65535 (and above), in between on the scale (ranked: between
+  // the values of the levels around it). Not mapped: the voxel itself.
   double value(double voxel) const;
+
+  // The level above which the voxels hold values above t (-1: every voxel), within -1..65535,
+  // and the level from which they hold values at or above t (65536: none), within 0..65536. Where
+  // the levels around t hold one value each, they follow numpy's v > t and v >= t on the file's
+  // values exactly; in a level of several values, or without the levels' record, the place of t
+  // on the scale decides (a place within a rounding error of a level is that level). Not mapped:
+  // t itself, rounded down and up.
+  int exceedsLevel(double t) const;
+  int reachesLevel(double t) const;
+  // The level that holds exactly the value (as the file's voxels compare with it), or -1; and
+  // whether the level the value's place on the scale rounds to holds several values.
+  int heldLevel(double value) const;
+  bool sharesLevel(double value) const;
+  // A level for a value no level holds: between the levels of the values below and above it (the
+  // level `freed`, about to be emptied, counted as empty), the nearest its place on the scale; -1
+  // when none is left between them or the levels are not recorded.
+  int freeLevel(double value, int freed = -1) const;
+  // Records that the level holds the value (as the file would hold it), or that the levels
+  // first..last hold nothing: for a process that writes a value of the file's, or empties levels.
+  void setLevel(int level, double value);
+  void emptyLevels(int first, int last);
+
+private:
+  // The nearest levels around t that hold one value, the level `skip` left out: below (value <= t,
+  // or < t when strict) and above it; -1 and 65536 when there is none.
+  void around(double t, bool strict, int& below, int& above, int skip = -1) const;
+  double comparable(double t) const;
+  LevelValues& ownLevels();
 };
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);

@@ -158,9 +158,11 @@ void StoreWidget::editTransferFunction()
     t->updateHistogram(65536);
   _editor.changeHistogram(t->histogram());
   _editor.changeBounds(t->bounds());
-  // The editor serves every store: one of integer voxels gets the default range back.
+  // The editor serves every store: one of integer voxels gets the default range back, and so
+  // does one of ranked values, which no linear range names.
   const FloatMapping& floats = t->floatMapping();
-  _editor.changeValueRange(floats.mapped ? std::make_pair(floats.low, floats.high) : std::make_pair(0.0, 65535.0));
+  const bool linear = floats.mapped && !floats.ranked;
+  _editor.changeValueRange(linear ? std::make_pair(floats.low, floats.high) : std::make_pair(0.0, 65535.0));
   _editor.setTransferFunction(t->transferFct());
   _editor.setDefaultTransferFunction(t->rangeTransferFct());
   const int result = _editor.exec();

@@ -113,15 +113,18 @@ void checkInrSize(std::FILE* file, const QByteArray& name, int fields[8])
                                           name.constData());
 }
 
-// Floating voxels are mapped from their own finite range onto 0..65535: a cast would cut 0.4
-// and 5.4 to 0 and 5 and a clamp would flatten everything above 65535.
-template <typename F> CImgVolume mappedFloats(const char* name, float voxelSize[3])
+// Floating voxels, and integers that 16 unsigned bits do not hold (signed, 32-bit), are mapped
+// onto 0..65535 as float files are: a cast would cut 0.4 and 5.4 to 0 and 5, 65537 to 1 and -100
+// to 65436, and a clamp would flatten everything above 65535. Doubles hold every 32-bit integer.
+template <typename F> CImgVolume mappedFloats(const char* name, float voxelSize[3], const char* kind = nullptr)
 {
   CImg<F> image;
   image.load_inr(name, voxelSize);
   CImg<ushort> voxels(image.width(), image.height(), image.depth(), 1);
   const std::size_t count = std::size_t(image.width()) * image.height() * image.depth();
-  const FloatMapping mapping = mapFloatVoxels(image.data(), count, voxels.data());
+  FloatMapping mapping = mapFloatVoxels(image.data(), count, voxels.data());
+  if(kind)
+    mapping.voxels = kind;
   CImgVolume volume = firstChannel(voxels, voxelSize);
   volume.floats = mapping;
   return volume;
@@ -228,11 +231,16 @@ CImgVolume cimgLoadInr(const QString& fileName)
     checkInrSize(file.get(), name, fields);
   }
   float voxelSize[3] = {1.0f, 1.0f, 1.0f};
-  // fields[4] is 1 for floating types, fields[6] the bits per value.
+  // fields[4] is 1 for floating types, 0 for integers, fields[5] 1 for signed ones, fields[6] the
+  // bits per value.
   if(fields[4] == 1 && fields[6] == 64)
     return mappedFloats<double>(name.constData(), voxelSize);
   if(fields[4] == 1)
     return mappedFloats<float>(name.constData(), voxelSize);
+  if(fields[4] == 0 && (fields[5] == 1 || fields[6] > 16)) {
+    const QByteArray kind = QString("%1 %2-bit").arg(fields[5] == 1 ? "signed" : "unsigned").arg(fields[6]).toLatin1();
+    return mappedFloats<double>(name.constData(), voxelSize, kind.constData());
+  }
   CImg<ushort> image;
   image.load_inr(name.constData(), voxelSize);
   return firstChannel(image, voxelSize);

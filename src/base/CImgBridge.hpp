@@ -20,8 +20,9 @@ struct CImgVolume {
   FloatMapping floats;
 };
 
-// Reads an INRIMAGE-4 file; integer pixel types become unsigned 16-bit, floating ones are mapped
-// from their finite range onto 0..65535 (floats tells the range). The voxel size is 1, 1, 1
+// Reads an INRIMAGE-4 file; unsigned integers of 8 and 16 bits are kept, floating ones and the
+// integers 16 unsigned bits do not hold (signed, 32-bit) are mapped as mapFloatVoxels does
+// (floats tells how, naming integers by their type). The voxel size is 1, 1, 1
 // unless the header gives VX, VY, VZ. A file shorter than its header announces is refused.
 CImgVolume cimgLoadInr(const QString& fileName);
 

@@ -240,15 +240,31 @@ bool BrightenStack::run(const Store& input, Store& output, double amount)
 namespace {
 
 // "High Threshold" 0 leaves the values unlimited on every store. On a store read from floats any
-// other value is a level, and one that would clip every voxel to the lowest value (the level 0)
+// other value is one of the file's and the voxels above it take it, as numpy's min(v, t) does: at
+// the level that holds it, or else at the level after the ones kept, which `values` then records
+// as holding it (and the levels above as empty). One that would clip every voxel to the level 0
 // is refused rather than read as unlimited.
-uint highThreshold(const Process& process, const Store& store)
+uint highThreshold(const Process& process, const Store& store, FloatMapping& values, bool& newValue)
 {
+  newValue = false;
   const char* name = "High Threshold";
-  if(store.floatMapping().mapped && process.parmDouble(name) == 0.0)
+  const FloatMapping& mapping = store.floatMapping();
+  if(mapping.mapped && process.parmDouble(name) == 0.0)
     return 0;
-  const uint high = parmVoxelLevel<uint>(process, store, name, ThresholdTest::Exceeds);
-  if(high == 0 && store.floatMapping().mapped)
+  uint high = parmVoxelLevel<uint>(process, store, name, ThresholdTest::Exceeds);
+  if(mapping.mapped && mapping.levels && high < 65535) {
+    const double t = process.parmDouble(name);
+    const HostVector<ushort>& v = store.data();
+    const bool clips = !v.empty() && *std::max_element(v.begin(), v.end()) > high;
+    if(clips && mapping.heldLevel(t) != int(high)) {
+      ++high;
+      values.setLevel(int(high), t);
+      newValue = true;
+    }
+    if(clips)
+      values.emptyLevels(int(high) + 1, 65535);
+  }
+  if(high == 0 && mapping.mapped)
     throw QString("%1::run High Threshold %2 would clip every voxel to the lowest value; %3")
       .arg(process.name())
       .arg(process.parmDouble(name))
@@ -271,12 +287,17 @@ FilterStack::FilterStack(const Process& parent) : Process(parent)
 bool FilterStack::run()
 {
   Store& store = parmStore(parmStack());
-  const uint high = highThreshold(*this, store);
+  FloatMapping values = store.floatMapping();
+  bool newValue = false;
+  const uint high = highThreshold(*this, store, values, newValue);
   const uint low = parmVoxelLevel<uint>(*this, store, "Low Threshold", ThresholdTest::Reaches, AboveValues::Refused);
-  return run(store, store, low, high);
+  if(!run(store, store, low, high, newValue))
+    return false;
+  store.setFloatMapping(values);
+  return true;
 }
 
-bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint highThreshold)
+bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue)
 {
   const size_t n = requireStoreVoxels(*this, input, output);
   const uint low = std::min(lowThreshold, 65535u), high = std::min(highThreshold, 65535u);
@@ -292,8 +313,10 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
     } else if(v < low) {
       out[i] = 0;
       ++lows;
-    } else
+    } else {
       out[i] = v;
+      highs += highTakesNewValue && high != 0 && v == high;
+    }
   }
   setStatus(QString("Filtered out %1 low pixels, and %2 high pixels").arg(lows).arg(highs), true);
   output.changed();

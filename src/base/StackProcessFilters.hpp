@@ -66,13 +66,15 @@ public:
   bool run(const Store& input, Store& output, double amount);
 };
 
-// Values above high (when high is not 0) become high, values below low become 0.
+// Values above high (when high is not 0) become high, values below low become 0. The status
+// counts the high voxels clipped, with those at high itself when they take a new value there
+// (highTakesNewValue: a float store's threshold recorded at that level).
 class FilterStack : public Process {
 public:
   FilterStack(const Process& parent);
 
   bool run() override;
-  bool run(const Store& input, Store& output, uint lowThreshold, uint highThreshold);
+  bool run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue = false);
 };
 
 // 65535 - v.

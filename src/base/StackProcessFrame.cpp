@@ -133,14 +133,7 @@ bool voxelPasses(const Store& store, double threshold, ThresholdTest test)
 // Exceeds below the value of level 0, which every voxel is above.
 double floatVoxelLevel(const FloatMapping& values, double value, ThresholdTest test)
 {
-  double position = values.voxelPosition(value);
-  // A value written for a voxel lands a rounding error off it: it is that voxel's.
-  const double nearest = std::round(position);
-  if(std::fabs(position - nearest) < 1e-6)
-    position = nearest;
-  const bool reaches = test == ThresholdTest::Reaches;
-  const double level = reaches ? std::ceil(position) : std::floor(position);
-  return std::min(std::max(level, reaches ? 0.0 : -1.0), 65536.0);
+  return test == ThresholdTest::Reaches ? values.reachesLevel(value) : values.exceedsLevel(value);
 }
 
 template <typename T> T readVoxelValue(const Process& process, const QString& name);
@@ -209,6 +202,46 @@ std::int64_t parmExceedsLevel(const Process& process, const Store& store, const 
 
 template std::int64_t parmExceedsLevel<uint>(const Process&, const Store&, const QString&, AboveValues);
 template std::int64_t parmExceedsLevel<ushort>(const Process&, const Store&, const QString&, AboveValues);
+
+template <typename T> T parmHeldLevel(const Process& process, const Store& store, const QString& name)
+{
+  if(!store.floatMapping().mapped)
+    return readVoxelValue<T>(process, name);
+  const double value = process.parmDouble(name);
+  const int level = store.floatMapping().heldLevel(value);
+  if(level < 0)
+    throw QString(store.floatMapping().sharesLevel(value)
+                    ? "%1::run %2 %3 shares its voxel level with other values of the stack, which it cannot be told "
+                      "from; %4"
+                    : "%1::run %2 %3 is no value of the stack; %4")
+      .arg(process.name(), name, valueText(value, storeDigits(store)), storeValuesText(store));
+  return T(level);
+}
+
+template ushort parmHeldLevel<ushort>(const Process&, const Store&, const QString&);
+template int parmHeldLevel<int>(const Process&, const Store&, const QString&);
+
+template <typename T>
+T parmWrittenLevel(const Process& process, const Store& store, const QString& name, FloatMapping& values, int freed)
+{
+  if(!store.floatMapping().mapped)
+    return readVoxelValue<T>(process, name);
+  const double value = process.parmDouble(name);
+  const FloatMapping& mapping = store.floatMapping();
+  const int held = mapping.heldLevel(value);
+  if(held >= 0)
+    return T(held);
+  const int level = mapping.freeLevel(value, freed);
+  if(level < 0)
+    throw QString("%1::run %2 %3 is no value of the stack and has no level of its own: the levels of the values "
+                  "around it are next to each other; %4")
+      .arg(process.name(), name, valueText(value, storeDigits(store)), storeValuesText(store));
+  values.setLevel(level, value);
+  return T(level);
+}
+
+template ushort parmWrittenLevel<ushort>(const Process&, const Store&, const QString&, FloatMapping&, int);
+template int parmWrittenLevel<int>(const Process&, const Store&, const QString&, FloatMapping&, int);
 
 bool voxelKernelFailed(Process& process)
 {

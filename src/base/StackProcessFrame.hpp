@@ -25,6 +25,7 @@ namespace vlt {
 class Process;
 class Stack;
 class Store;
+struct FloatMapping;
 
 // The two parameters every process of the family begins with: "Stack" and "Store", each empty
 // for the current one.
@@ -87,6 +88,23 @@ T parmVoxelLevel(const Process& process, const Store& store, const QString& name
 template <typename T>
 std::int64_t parmExceedsLevel(const Process& process, const Store& store, const QString& name,
                               AboveValues above = AboveValues::Run);
+
+// A parameter naming a voxel value a process looks for (a label to fill), read in the store's own
+// values. On a store read from floating-point voxels it is a number of the file's: the level that
+// holds that value, refused ("<process>::run <name> <value> is no value of the stack; " and
+// storeValuesText, or that it shares its level with other values) when none holds it alone. On other stores the voxel value as read before (parmUShort,
+// parmInt for ushort and int).
+template <typename T> T parmHeldLevel(const Process& process, const Store& store, const QString& name);
+
+// A parameter naming a voxel value a process writes (a fill value, a new label), read in the
+// store's own values. On a store read from floating-point voxels it is a number of the file's: the
+// level that holds it, or else a level of its own between those of the values around it (the level
+// `freed`, which the run empties, counted as free), which `values` then records as holding it, for
+// the output once written; refused, naming the stack's values, when no level is left between them.
+// On other stores the voxel value as read before (parmUShort, parmInt), `values` untouched.
+template <typename T>
+T parmWrittenLevel(const Process& process, const Store& store, const QString& name, FloatMapping& values,
+                   int freed = -1);
 
 // Throws thresholdMissedText unless a voxel of the store passes the threshold, so that a threshold
 // above the stack's values is refused before any voxel is written. A store without voxels passes.

@@ -163,7 +163,8 @@ bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& outpu
   }
   if(cancelled)
     userCancel();
-  output.copyMetaData(input, Store::InputValues);
+  // A mask of the fill value holds no values of the input's file.
+  output.copyMetaData(input, mask ? Store::NewValues : Store::InputValues);
   output.changed();
   return true;
 }

@@ -103,9 +103,13 @@ FillHolesProcess::FillHolesProcess(const Process& parent) : Process(parent)
 bool FillHolesProcess::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parmInt("X Radius"), parmInt("Y Radius"),
-             parmVoxelLevel<int>(*this, store, "Threshold", ThresholdTest::Reaches), parmInt("Depth"),
-             parmInt("Fill Value"));
+  FloatMapping values = store.floatMapping();
+  if(!run(store, store, parmInt("X Radius"), parmInt("Y Radius"),
+          parmVoxelLevel<int>(*this, store, "Threshold", ThresholdTest::Reaches), parmInt("Depth"),
+          parmWrittenLevel<int>(*this, store, "Fill Value", values)))
+    return false;
+  store.setFloatMapping(values);
+  return true;
 }
 
 bool FillHolesProcess::run(const Store& input, Store& output, int xRadius, int yRadius, int threshold, int depth,
@@ -559,7 +563,13 @@ FixTopology::FixTopology(const Process& parent) : Process(parent)
 bool FixTopology::run()
 {
   Store& store = parmStore(parmStack());
-  return run(store, store, parmInt("Mark Bad"));
+  // A label of the file's on a store read from floats; below 0 marks nothing.
+  FloatMapping values = store.floatMapping();
+  const bool mark = !values.mapped || parmDouble("Mark Bad") >= 0;
+  if(!run(store, store, mark ? parmWrittenLevel<int>(*this, store, "Mark Bad", values) : -1))
+    return false;
+  store.setFloatMapping(values);
+  return true;
 }
 
 bool FixTopology::run(const Store& input, Store& output, int markBad)

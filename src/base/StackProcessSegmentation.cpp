@@ -478,9 +478,17 @@ FillLabelStack::FillLabelStack(const Process& parent) : Process(parent)
 bool FillLabelStack::run()
 {
   Store& store = parmStore(parmStack());
-  const ushort newLabel = parmUShort("New Label");
-  const ushort filledLabel = parmUShort("Filled Label");
-  return run(store, store, filledLabel, newLabel);
+  // Labels of the file's on a store read from floats: the filled label's level empties, and a new
+  // label no level holds takes one of its own.
+  FloatMapping values = store.floatMapping();
+  const ushort filledLabel = parmHeldLevel<ushort>(*this, store, "Filled Label");
+  const ushort newLabel = parmWrittenLevel<ushort>(*this, store, "New Label", values, filledLabel);
+  if(!run(store, store, filledLabel, newLabel))
+    return false;
+  if(values.mapped && newLabel != filledLabel)
+    values.emptyLevels(filledLabel, filledLabel);
+  store.setFloatMapping(values);
+  return true;
 }
 
 bool FillLabelStack::run(const Store& input, Store& output, ushort filledLabel, ushort newLabel)

@@ -72,6 +72,14 @@ QString loadedStatus(const Stack& stack, const Store& store, const FloatMapping&
   return status;
 }
 
+// Gives the store the mapping its voxels were read with, from the file that holds their values.
+void setReadMapping(Store& store, FloatMapping floats, const QString& fileName)
+{
+  if(floats.mapped)
+    floats.source = QFileInfo(fileName).absoluteFilePath();
+  store.setFloatMapping(floats);
+}
+
 // Open and Import read into the stack and store their parameters name (made when missing), then show
 // the store and make both current.
 template <typename ReadProcess> bool readIntoNamedStore(ReadProcess& p)
@@ -708,7 +716,7 @@ bool StackOpen::run(Stack& stack, Store& store, QString fileName)
   const bool anotherFile = QFileInfo(store.file()).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath();
   // Only now, so that a failed open never points the store at a file it does not hold.
   store.setFile(fileName);
-  store.setFloatMapping(floats);
+  setReadMapping(store, floats, fileName);
   store.changed();
   store.markSaved();
   // A map set for another file's values does not fit these; one set for this file (by a view
@@ -834,6 +842,16 @@ bool StackSave::initialize(QWidget* parent)
   } else if(!hasSuffix(fileName, ".vlts"))
     fileName += ".vlts";
   setParm("File Name", fileName);
+  // Over the window the user decides a save that loses the file's values; without one the run
+  // refuses it.
+  _agreed.clear();
+  const QString question = parent && store ? replaceValuesQuestion(*store, fileName) : QString();
+  if(!question.isEmpty()) {
+    if(QMessageBox::question(parent, "Save Stack", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+       != QMessageBox::Yes)
+      return false;
+    _agreed = fileName;
+  }
   return true;
 }
 
@@ -853,10 +871,33 @@ int StackSave::compressionLevel() const
   return parm("Compression").trimmed().isEmpty() ? 0 : parmInt("Compression");
 }
 
+QString StackSave::lostValuesText(const Store& store, const QString& fileName)
+{
+  const FloatMapping& floats = store.floatMapping();
+  if(!floats.mapped || floats.source.isEmpty() || fileName.isEmpty()
+     || QFileInfo(fileName).absoluteFilePath() != floats.source || !QFileInfo::exists(fileName))
+    return QString();
+  return QString("Store %1/%2 holds the %3 of '%4'. A save writes 16-bit voxels: it would replace the file's values "
+                 "with those levels")
+    .arg(store.stack() ? store.stack()->name() : QString(), store.name(), floats.text(), fileName);
+}
+
+QString StackSave::replaceValuesQuestion(const Store& store, const QString& fileName)
+{
+  const QString lost = lostValuesText(store, fileName);
+  return lost.isEmpty() ? lost : QString("%1.\n\nReplace '%2' with the levels?").arg(lost, fileName);
+}
+
 bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel)
 {
   if(fileName.isEmpty())
     return setErrorMessage("Error, trying to save a stack with an empty fileName.");
+  const bool agreed =
+    !_agreed.isEmpty() && QFileInfo(_agreed).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+  _agreed.clear();
+  const QString lost = lostValuesText(store, fileName);
+  if(!lost.isEmpty() && !agreed)
+    return setErrorMessage(QString("%1::run %2. Save the store to another file").arg(name(), lost));
   actingFile(fileName, false);
   const bool vlts = hasSuffix(fileName, ".vlts");
   const bool inr = hasSuffix(fileName, ".inr");
@@ -889,6 +930,12 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
       return setErrorMessage(QString("Error, cannot save TIFF file %1: %2").arg(fileName, error));
   }
 
+  // Written over, the file holds the levels now, not the values they were mapped from.
+  if(!lost.isEmpty()) {
+    FloatMapping floats = store.floatMapping();
+    floats.source.clear();
+    store.setFloatMapping(floats);
+  }
   store.setFile(stripCurrentDir(fileName));
   store.markSaved();
   setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),
@@ -961,15 +1008,17 @@ bool StackImport::run(Stack& stack, Store& store, QString fileName)
   store.setFile(fileName);
   store.changed();
 
+  // Voxels read through a float mapping stand for the file's values at the levels the mapping
+  // gave them: stretched, they would no longer.
   HostVector<ushort>& data = store.data();
-  if(!data.empty() && stringToBool(parm("Auto Scale"))) {
+  if(!data.empty() && !floats.mapped && !floats.wholeNumbers && stringToBool(parm("Auto Scale"))) {
     const auto range = std::minmax_element(data.begin(), data.end());
     const double lo = *range.first, hi = *range.second;
     if(lo < hi && !(lo == 0 && hi == 65535))
       for(ushort& v : data)
         v = ushort((double(v) - lo) / (hi - lo) * 65535.0);
   }
-  store.setFloatMapping(floats);
+  setReadMapping(store, floats, fileName);
   store.markSaved();
   setStatus(loadedStatus(stack, store, floats) + emptiedText(emptied));
   return true;
@@ -1524,6 +1573,7 @@ bool ClearStack::run(Store& store, unsigned value)
   std::fill(store.data().begin(), store.data().end(), ushort(std::min(value, 65535u)));
   store.changed();
   store.setFile();
+  store.setFloatMapping(FloatMapping());  // The fill value: no value of any file.
   return true;
 }
 

@@ -62,7 +62,10 @@ private:
 };
 
 // Writes one store with its stack's geometry to a stack file (".vlts" at the given zlib level,
-// ".inr", ".tif"/".tiff"). The file is replaced only when it was written completely.
+// ".inr", ".tif"/".tiff"). The file is replaced only when it was written completely. A store
+// read through a float mapping is not written over the file its values came from, whose values
+// its 16-bit levels cannot give back (lostValuesText), unless the user agreed to it over the
+// window (replacing): the run refuses with that text, the window asks in its words.
 class StackSave : public Process {
 public:
   StackSave(const Process& parent);
@@ -72,6 +75,18 @@ public:
   bool run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel);
   // "Compression" as a level; empty means 0 (none).
   int compressionLevel() const;
+
+  // "Store <stack>/<store> holds the <mapping> of '<file>'. A save writes 16-bit voxels: it would
+  // replace the file's values with those levels" when the file is the one the store's mapped
+  // values were read from (FloatMapping::source); empty when a save to it loses no value.
+  static QString lostValuesText(const Store& store, const QString& fileName);
+  // The question over the window before such a save: lostValuesText, then whether to replace.
+  static QString replaceValuesQuestion(const Store& store, const QString& fileName);
+  // The user agreed to replace the values of the file with the levels: the next run to it writes.
+  void replacing(const QString& fileName) { _agreed = fileName; }
+
+private:
+  QString _agreed;
 };
 
 // Reads one image file of any format the image reader knows into a store.
@@ -151,7 +166,7 @@ private:
   Ui::LoadStackDialog* _ui = nullptr;
 };
 
-// Fills a store with one value (65535 at most) and forgets its file.
+// Fills a store with one value (65535 at most) and forgets its file and its float mapping.
 class ClearStack : public Process {
 public:
   ClearStack(const Process& parent);

@@ -293,12 +293,15 @@ bool QuickSaveFile::initialize(QWidget* parent)
       const QString fileName = store ? store->file() : QString();
       if(fileName.isEmpty() || ownStackFormat(fileName) || !store->unsaved())
         continue;
-      const auto answer = QMessageBox::question(
-        parent, "Save All",
-        QString("Store %1/%2 was changed. Its file '%3' is not a Vexolith stack file.\n\nReplace '%3' with the "
-                "changed voxels (16 bits per voxel)?")
-          .arg(stack->name(), store->name(), fileName),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+      // A file whose values the levels cannot give back is asked about as Stack/System/Save asks.
+      QString question = StackSave::replaceValuesQuestion(*store, fileName);
+      if(question.isEmpty())
+        question = QString("Store %1/%2 was changed. Its file '%3' is not a Vexolith stack file.\n\nReplace '%3' with "
+                           "the changed voxels (16 bits per voxel)?")
+                     .arg(stack->name(), store->name(), fileName);
+      const auto answer = QMessageBox::question(parent, "Save All", question,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                QMessageBox::No);
       if(answer == QMessageBox::Cancel)
         return false;
       if(answer == QMessageBox::Yes)
@@ -381,6 +384,8 @@ void QuickSaveFile::saveStore(Store& store, int compression)
     return;
   }
   StackSave writer(*this);
+  if(_replace.contains(storeKey(store)))
+    writer.replacing(fileName);
   try {
     if(!writer.run(*store.stack(), store, fileName, compression))
       _failures << QString("%1: %2").arg(what, writer.errorMessage());

@@ -210,7 +210,9 @@ TEST_F(Threshold, AFloatStacksThresholdsActAsTheLevelsOfTheirValues)
      {{"Low Threshold", "0"}}},
     {"Stack/Canvas/AutoTrim", "Threshold", 60000.5, 60000, {}, "Main", false},
     {"Stack/Morphology/Edge Detect", "Threshold", L + 0.7, L, {}, "Edge Detect", false},
-    {"Stack/Morphology/Fill Holes", "Threshold", L - 0.7, L, {{"X Radius", "3"}, {"Y Radius", "0"}}, "Main", true, {},
+    // The fill value is one of the file's too: that of the level 30000.
+    {"Stack/Morphology/Fill Holes", "Threshold", L - 0.7, L,
+     {{"X Radius", "3"}, {"Y Radius", "0"}, {"Fill Value", valueAt(30000)}}, "Main", true, {{"Fill Value", "30000"}},
      &dip},
     {"Stack/Morphology/Apply Mask to Stack", "Threshold", L + 0.7, L, {{"Mask Store", "Main"}}, "Main", true},
     {"Stack/Morphology/Apply Mask to Labels", "Threshold", L - 0.7, L, {}, "Main", true},

@@ -577,6 +577,55 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
   EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 0 to 65535 (1 not finite)")) << status.toStdString();
 }
 
+// INR integers that 16 unsigned bits do not hold are mapped as floats are, and the status line
+// says how in the words it uses for floats, naming their type; none loses a value to a cut: 1,
+// 65537 and 70000 keep three levels, -100 stays below 0. 8 and 16 unsigned bits are kept.
+TEST_F(StackFileTest, WideIntegerInrVoxelsAreMappedAsFloatsAre)
+{
+  writeIntegerInr<quint32>("u32.inr", 3, 1, 1, {1, 65537, 70000});
+  writeIntegerInr<qint32>("s32.inr", 3, 1, 1, {-70000, 0, 70000});
+  writeIntegerInr<qint16>("s16.inr", 4, 1, 1, {-100, 0, 5, 1000});
+  writeIntegerInr<qint16>("s16-whole.inr", 3, 1, 1, {0, 5, 3});
+  writeIntegerInr<qint8>("s8.inr", 2, 1, 1, {-3, 4});
+  writeIntegerInr<quint16>("u16.inr", 3, 1, 1, {0, 65535, 7});
+  const auto level = [](double v, double low, double high) {
+    return ushort(std::lround((v - low) * 65535.0 / (high - low)));
+  };
+  const struct {
+    const char* file;
+    std::vector<double> values;
+    HostVector<ushort> voxels;
+    QString status;  // the end of the status line; empty: nothing mapped
+  } files[] = {
+    {"u32.inr", {1, 65537, 70000}, {1, ushort(std::lround(1 + 65536 * 65534.0 / 69999)), 65535},
+     ", unsigned 32-bit voxels 1 to 70000 mapped onto 1 to 65535"},
+    {"s32.inr", {-70000, 0, 70000}, {0, level(0, -70000, 70000), 65535},
+     ", signed 32-bit voxels -70000 to 70000 mapped onto 0 to 65535"},
+    {"s16.inr", {-100, 0, 5, 1000}, {0, level(0, -100, 1000), level(5, -100, 1000), 65535},
+     ", signed 16-bit voxels -100 to 1000 mapped onto 0 to 65535"},
+    {"s16-whole.inr", {0, 5, 3}, {0, 5, 3}, ", signed 16-bit voxels of whole numbers 0 to 5 kept as they are"},
+    {"s8.inr", {-3, 4}, {0, 65535}, ", signed 8-bit voxels -3 to 4 mapped onto 0 to 65535"},
+    {"u16.inr", {0, 65535, 7}, {0, 65535, 7}, ""},
+  };
+  for(const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    Stack stack("S");
+    Store& store = *stack.getStore("Main");
+    QString status;
+    Information::init([&status](const QString& text, bool) { status = text; });
+    const Opened o = openFile(open, stack, store, f.file);
+    Information::init(nullptr);
+    ASSERT_TRUE(o.ok) << o.message.toStdString();
+    EXPECT_TRUE(store.data() == f.voxels);
+    for(std::size_t i = 0; i < f.values.size(); ++i)
+      EXPECT_EQ(store.floatMapping().value(store.data()[i]), f.values[i]) << i;
+    if(f.status.isEmpty())
+      EXPECT_FALSE(store.floatMapping().mapped || store.floatMapping().wholeNumbers) << status.toStdString();
+    else
+      EXPECT_TRUE(status.endsWith(f.status)) << status.toStdString();
+  }
+}
+
 // Floating-point voxels that are all whole numbers of 0..65535, such as labels, open as those
 // numbers, from a TIFF of floats or of doubles and from an INR volume. Labels beyond 65535 are
 // mapped (from level 1, as there is no background of 0), and the status line tells how many

@@ -12,8 +12,13 @@ with Vexolith's own code. Exit code 77 means a module is missing (the test then 
   png-series PREFIX RAW X Y Z    write RAW as Z 16-bit grey PNG files PREFIX<z>.png (zlib only)
   png-read FILE                  print width, height, bit depth and the pixel values of a PNG
   tiff-time FILE REPEATS         seconds per tifffile.imread of FILE (best of REPEATS)
+  float-cases FOLDER             write float32 TIFFs (tifffile) and wide-integer INRs of labels and
+                                 ramps into FOLDER; print per file its values and what numpy gives
+                                 for thresholds at and between them (v > t, min(v, t), the box of
+                                 v > t), for refilled labels and for the cells of the labels
 """
 import json
+import os
 import struct
 import sys
 import zlib
@@ -243,6 +248,84 @@ def tiff_time(path, repeats):
     print(best)
 
 
+def write_inr(path, array, kind, bits):
+    z, y, x = array.shape
+    text = ("#INRIMAGE-4#{\nXDIM=%u\nYDIM=%u\nZDIM=%u\nVDIM=1\nTYPE=%s fixed\nPIXSIZE=%u bits\nCPU=decm\n"
+            % (x, y, z, kind, bits)).encode()
+    body = array.astype("<" + array.dtype.str[1:]).tobytes()
+    open(path, "wb").write(text + b"\n" * (252 - len(text)) + b"##}\n" + body)
+
+
+def float_cases(folder):
+    np = need("numpy")
+    tifffile = need("tifffile")
+    shape = (4, 3, 5)  # z, y, x: slabs of labels along z
+
+    def slabs(values, dtype):
+        a = np.empty(shape, dtype=dtype)
+        for k in range(shape[0]):
+            a[k] = values[k]
+        return a
+
+    n = shape[0] * shape[1] * shape[2]
+    volumes = [
+        ("labels-0-1-2-131073.tif", slabs([0, 1, 2, 131073], np.float32)),
+        ("labels-0-1-200000.tif", slabs([0, 1, 200000, 1], np.float32)),
+        ("labels-1-3-131073.tif", slabs([1, 3, 131073, 3], np.float32)),
+        ("labels-2-3-70000.tif", slabs([2, 3, 70000, 2], np.float32)),
+        ("labels-0-to-8.tif", (np.arange(n) % 9).astype(np.float32).reshape(shape)),
+        ("ramp-1-to-131073.tif", np.round(np.linspace(1, 131073, n)).astype(np.float32).reshape(shape)),
+        ("fractions.tif", np.linspace(-3.25, 2.5, n).astype(np.float32).reshape(shape)),
+        ("u32-labels.inr", slabs([1, 65537, 70000, 65537], np.uint32)),
+        ("u32-wide.inr", slabs([0, 1, 70000, 4294967295], np.uint32)),
+        ("s32.inr", slabs([-70000, 0, 3, 70000], np.int32)),
+        ("s16.inr", slabs([-100, 0, 5, 1000], np.int16)),
+    ]
+    cases = []
+    for name, v in volumes:
+        path = os.path.join(folder, name)
+        if name.endswith(".tif"):
+            tifffile.imwrite(path, v, photometric="minisblack")
+            v = tifffile.imread(path)
+        else:
+            write_inr(path, v, "unsigned" if v.dtype.kind == "u" else "signed", v.dtype.itemsize * 8)
+        flat = v.ravel()
+        values = np.unique(flat)
+        # Thresholds at every value, between them and below them, as a user types them: the
+        # shortest text of the file's type.
+        kind = flat.dtype.type if flat.dtype.kind == "f" else np.float64
+        wide = [float(x) for x in values]
+        between = [(wide[k] + wide[k + 1]) / 2 for k in range(len(wide) - 1)]
+        texts = [np.format_float_positional(kind(t), unique=True, trim="-") for t in wide + between + [wide[0] - 1]]
+        thresholds = []
+        for text in texts:
+            t = float(text)
+            above = v > t
+            where = np.argwhere(above)
+            box = None if where.size == 0 else [int(s) for s in (where.max(0) - where.min(0) + 1)[::-1]]
+            thresholds.append({
+                "text": text,
+                "binarize": None if where.size == 0 else [int(b) for b in above.ravel()],
+                "trim": None if t <= values[0] or t == 0 else [float(m) for m in np.minimum(flat, t)],
+                "autotrim": box,
+            })
+        # Each label filled with the lowest, and with 0 where no voxel holds it and all are above it.
+        fills = []
+        for a in values:
+            targets = [values[0]] + ([0] if values[0] > 0 else [])
+            for b in targets:
+                if b != a:
+                    out = [float(m) for m in np.where(flat == a, b, flat)]
+                    fills.append({"a": float(a), "b": float(b), "out": out})
+        # The labels of the cells: those of the voxels but the background (the lowest, when not
+        # above 0), where each is a whole number a 32-bit label holds.
+        cells = [float(c) for c in values if not (c == values[0] and values[0] <= 0)]
+        fit = all(c == int(c) and 1 <= c <= 2**31 - 1 for c in cells)
+        cases.append({"file": path, "values": [float(x) for x in flat], "distinct": len(values),
+                      "thresholds": thresholds, "fills": fills, "cells": cells if fit else None})
+    print(json.dumps({"size": [shape[2], shape[1], shape[0]], "cases": cases}))
+
+
 def main(argv):
     cmd, args = argv[1], argv[2:]
     if cmd == "vlts":
@@ -261,6 +344,8 @@ def main(argv):
         png_read(args[0])
     elif cmd == "tiff-time":
         tiff_time(args[0], int(args[1]))
+    elif cmd == "float-cases":
+        float_cases(args[0])
     else:
         raise SystemExit(f"unknown command {cmd}")
 

@@ -21,6 +21,7 @@
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+#include "io/FloatVoxels.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -180,6 +182,72 @@ TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
   EXPECT_NEAR(volumes.begin()->second, 1.0, 1e-12);
   make.setParm("CC Name", "");
   EXPECT_EQ(thrown([&] { make.run(); }), "Tools/Cell Maker/Mesh 3D/Labels/Mesh From Labels::run No current cell complex");
+}
+
+// A store read from floats names its cells by the file's labels where a label (int) holds every
+// one of them, else by their levels: the volumes of the 3-D Mesh From Labels and the faces of the
+// 2-D one (0, 1, 2 and 4294967295 take the levels 0 to 3), and the volumes of Marching Cubes 3D,
+// whose "Label" is one of the file's.
+TEST(MeshFromLabels3d, CellsTakeTheFilesLabelsWhereTheyFit)
+{
+  const struct {
+    std::vector<double> labels;
+    std::set<int> cells;
+  } cases[] = {{{0, 1, 2, 131073}, {1, 2, 131073}}, {{0, 1, 4294967295.0, 2}, {1, 2, 3}}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.labels));
+    std::vector<ushort> levels(c.labels.size());
+    const FloatMapping mapping = mapFloatVoxels(c.labels.data(), c.labels.size(), levels.data());
+    ASSERT_TRUE(mapping.mapped);
+    for(const bool flat : {false, true}) {
+      World w;
+      // Slabs of 2 x 2 voxels along z, or a row of voxels along x.
+      std::vector<ushort> voxels;
+      for(const ushort level : levels)
+        voxels.insert(voxels.end(), flat ? 1 : 4, level);
+      const unsigned n = unsigned(levels.size());
+      w.labels(flat ? Vector<3, unsigned>(n, 1, 1) : Vector<3, unsigned>(2, 2, n), voxels).setFloatMapping(mapping);
+      std::set<int> cells;
+      if(flat) {
+        MeshFromLabels2d make(w.setup);
+        ASSERT_TRUE(make.run()) << make.errorMessage().toStdString();
+        for(CCIndex f : w.cc("Cells").cellsOfDimension(2))
+          cells.insert(w.mesh.indexAttr()[f].label);
+      } else {
+        MeshFromLabels3d make(w.setup);
+        ASSERT_TRUE(make.run()) << make.errorMessage().toStdString();
+        for(const auto& volume : volumesByLabel(w.cc("Cells"), w.mesh.indexAttr()))
+          cells.insert(volume.first);
+      }
+      EXPECT_EQ(cells, c.cells) << (flat ? "2-D" : "3-D");
+    }
+  }
+
+  // Two blocks of 4 x 4 x 4 voxels, of 131073 and of 1, apart in a background of 0.
+  const Vector<3, unsigned> size(12, 6, 6);
+  std::vector<double> values(std::size_t(size.x()) * size.y() * size.z(), 0.0);
+  for(unsigned z = 1; z < 5; ++z)
+    for(unsigned y = 1; y < 5; ++y)
+      for(unsigned x = 1; x < 5; ++x) {
+        values[x + size.x() * (y + size.y() * z)] = 131073;
+        values[x + 6 + size.x() * (y + size.y() * z)] = 1;
+      }
+  std::vector<ushort> levels(values.size());
+  const FloatMapping mapping = mapFloatVoxels(values.data(), values.size(), levels.data());
+  for(const auto& [label, cells] : {std::make_pair("0", std::set<int>{1, 131073}),
+                                    std::make_pair("131073", std::set<int>{131073})}) {
+    SCOPED_TRACE(std::string("Marching Cubes 3D, label ") + label);
+    World w;
+    w.labels(size, levels).setFloatMapping(mapping);
+    MarchingCubes3D mc(w.setup);
+    mc.setParm("Cube size", "1");
+    mc.setParm("Label", label);
+    ASSERT_TRUE(mc.run()) << mc.errorMessage().toStdString();
+    std::set<int> made;
+    for(const auto& volume : volumesByLabel(w.cc(w.mesh.ccName()), w.mesh.indexAttr()))
+      made.insert(volume.first);
+    EXPECT_EQ(made, cells);
+  }
 }
 
 // Fix Topology readies Voronoi labels for Mesh From Labels: with its vote run to its fixed point,

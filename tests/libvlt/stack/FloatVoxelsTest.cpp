@@ -1,6 +1,7 @@
 // Floating-point voxels put into 16-bit voxels: whole numbers 0..65535 are kept, other volumes
 // run linearly over their finite range (labels without a background from level 1), and the levels
-// that then hold more than one value are counted.
+// that then hold more than one value are counted; whole numbers that would share a level take a
+// level each, in their order, when they are few enough.
 
 #include "ThreadCount.h"
 
@@ -48,6 +49,14 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     {{1, 3, 131073, notANumber}, {1, 2, 65535, 0}, true, 0,
      "float voxels 1 to 131073 mapped onto 1 to 65535 (1 not finite)"},
     {{2, 65538.5}, {0, 65535}, true, 0, "float voxels 2 to 65538.5 mapped onto 0 to 65535"},
+    // Whole numbers the scale would put on one level, few enough for a level each: 0 stays apart
+    // from 1, in their order.
+    {{131073, 0, 2, 1, 0}, {3, 0, 2, 1, 0}, true, 0,
+     "float voxels of whole numbers 0 to 131073 mapped onto 0 to 3, a level for each of the 4 values"},
+    {{1, 200000, 0, notANumber}, {1, 2, 0, 0}, true, 0,
+     "float voxels of whole numbers 0 to 200000 mapped onto 0 to 2, a level for each of the 3 values (1 not finite)"},
+    {{2, 3, 1048576, 2}, {1, 2, 3, 1}, true, 0,
+     "float voxels of whole numbers 2 to 1048576 mapped onto 1 to 3, a level for each of the 3 values"},
     // 0 and 1e-9 land on level 0, 0.5 twice is one value, and so are 0 and -0.
     {{0, 1e-9, 0.5, 0.5, 1, notANumber}, {0, 0, 32768, 32768, 65535, 0}, true, 1,
      "float voxels 0 to 1 mapped onto 0 to 65535 (1 level that holds more than one value, 1 not finite)"},

@@ -1,0 +1,359 @@
+// Stacks read from float32 TIFFs and from INRs of wide integers hold the file's numbers on 16-bit
+// levels: every value keeps a level of its own where they fit, thresholds at and between the
+// values act as numpy's do on the file (written and read by tifffile), a label is filled by the
+// file's number, Import leaves the levels where the mapping put them, and a save over such a file
+// is refused without a window and asked about over one in the same words.
+
+#include "DialogDriver.h"
+#include "GreyTiff.h"
+#include "StackFixture.h"
+#include "StackTestUtil.h"
+#include "ThrownText.h"
+
+#include "StackProcessSystem.hpp"
+#include "ToolsProcessSystem.hpp"
+
+#include "io/FloatVoxels.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace vlt;
+using namespace vlt::test;
+
+namespace {
+
+using FloatValues = StackFixture;
+
+// The store's voxels as the values they stand for.
+std::vector<double> valuesOf(const Store& store)
+{
+  std::vector<double> values;
+  for(const ushort v : store.data())
+    values.push_back(store.floatMapping().value(v));
+  return values;
+}
+
+std::vector<double> numbers(const QJsonValue& list)
+{
+  std::vector<double> out;
+  for(const QJsonValue& v : list.toArray())
+    out.push_back(v.toDouble());
+  return out;
+}
+
+// What every level stands for.
+std::vector<double> levelValues(const FloatMapping& mapping)
+{
+  std::vector<double> values;
+  for(int level = 0; level < 65536; ++level)
+    values.push_back(mapping.value(level));
+  return values;
+}
+
+QString numberText(double v) { return QString::number(v, 'g', 17); }
+
+// Answers the dialogs of a save over the window: the file dialog with the file and its question
+// whether to replace it, then the box of that title with `answer`, keeping its text in `asked`.
+void answerSave(const QString& file, const QString& title, QMessageBox::StandardButton answer, QString& asked,
+                int tries = 500)
+{
+  QTimer::singleShot(10, [=, &asked] {
+    QWidget* shown = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    if(box && box->windowTitle() == title) {
+      asked = box->text();
+      box->button(answer)->click();
+      return;
+    }
+    if(tries > 0)
+      answerSave(file, title, answer, asked, tries - 1);
+    if(auto* files = qobject_cast<QFileDialog*>(shown)) {
+      files->selectFile(file);
+      QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    } else if(box)
+      box->button(QMessageBox::Yes)->click();
+  });
+}
+
+}
+
+// Every file of the oracle read by Open (and the TIFFs by Import, whose Auto Scale is on): each
+// voxel stands for its value, the values keep as many levels, and Binarize, Trim's High Threshold,
+// AutoTrim and Fill Label give what numpy gives at every value, between them and below them.
+// Integer stores (whole numbers 0 to 8) take whole thresholds only.
+TEST_F(FloatValues, ThresholdsLabelsAndFillsFollowNumpyOnTheFilesValues)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const OracleResult r = runOracle({"float-cases", folder.path()});
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonObject oracle = r.json();
+  const QJsonArray size = oracle["size"].toArray();
+  const Vector<3, unsigned> stackSize(unsigned(size[0].toInt()), unsigned(size[1].toInt()), unsigned(size[2].toInt()));
+  ASSERT_FALSE(oracle["cases"].toArray().isEmpty());
+  for(const QJsonValue& c : oracle["cases"].toArray()) {
+    const QJsonObject item = c.toObject();
+    const QString file = item["file"].toString();
+    const std::vector<double> values = numbers(item["values"]);
+    for(const char* reader : {"Stack/System/Open", "Stack/System/Import"}) {
+      if(std::string(reader) == "Stack/System/Import" && !file.endsWith(".tif"))
+        continue;
+      SCOPED_TRACE(QString("%1 by %2").arg(QFileInfo(file).fileName(), reader).toStdString());
+      ASSERT_TRUE(process(reader, {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file}}).run());
+      Store& main = store("Main");
+      ASSERT_EQ(stack->size(), stackSize);
+      const Voxels opened = voxels(main);
+      const FloatMapping mapping = main.floatMapping();
+      EXPECT_EQ(valuesOf(main), values);
+      EXPECT_EQ(std::set<ushort>(opened.begin(), opened.end()).size(), std::size_t(item["distinct"].toInt()));
+      EXPECT_TRUE(status.endsWith(mapping.text())) << status.toStdString();
+      const auto restore = [&]() -> Store& {
+        Store& s = fill(stackSize, opened);
+        s.setFloatMapping(mapping);
+        return s;
+      };
+
+      for(const QJsonValue& t : item["thresholds"].toArray()) {
+        const QJsonObject th = t.toObject();
+        const QString text = th["text"].toString();
+        if(!mapping.mapped && (text.contains('.') || text.startsWith('-')))
+          continue;
+        SCOPED_TRACE("threshold " + text.toStdString());
+        {
+          Store& s = restore();
+          const std::string error =
+            thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", text}}).run(); });
+          if(th["binarize"].isNull())
+            EXPECT_NE(error.find("No voxel is above the threshold"), std::string::npos) << error;
+          else {
+            EXPECT_EQ(error, "");
+            std::vector<double> mask;
+            for(const ushort v : s.data())
+              mask.push_back(v == 65535 ? 1 : 0);
+            EXPECT_EQ(mask, numbers(th["binarize"]));
+          }
+        }
+        if(!th["trim"].isNull()) {
+          Store& s = restore();
+          EXPECT_EQ(thrownText([&] {
+                      process("Stack/Filters/Trim high-low values",
+                              {{"Low Threshold", numberText(*std::min_element(values.begin(), values.end()))},
+                               {"High Threshold", text}})
+                        .run();
+                    }),
+                    "");
+          EXPECT_EQ(valuesOf(s), numbers(th["trim"]));
+        }
+        {
+          restore();
+          const std::string error = thrownText([&] { process("Stack/Canvas/AutoTrim", {{"Threshold", text}}).run(); });
+          if(th["autotrim"].isNull())
+            EXPECT_NE(error.find("No voxel is above the threshold"), std::string::npos) << error;
+          else {
+            EXPECT_EQ(error, "");
+            const QJsonArray box = th["autotrim"].toArray();
+            const Vector<3, unsigned> trimmed(unsigned(box[0].toInt()), unsigned(box[1].toInt()), unsigned(box[2].toInt()));
+            EXPECT_EQ(stack->size(), trimmed);
+          }
+        }
+      }
+
+      for(const QJsonValue& f : item["fills"].toArray()) {
+        const QJsonObject fill = f.toObject();
+        const QString a = numberText(fill["a"].toDouble()), b = numberText(fill["b"].toDouble());
+        SCOPED_TRACE("fill " + a.toStdString() + " with " + b.toStdString());
+        Store& s = restore();
+        EXPECT_EQ(thrownText([&] {
+                    process("Stack/Segmentation/Fill Label", {{"Filled Label", a}, {"New Label", b}}).run();
+                  }),
+                  "");
+        EXPECT_EQ(valuesOf(s), numbers(fill["out"]));
+      }
+    }
+  }
+}
+
+namespace {
+
+// Slabs along z of the values, one per slice of a w x h page.
+std::vector<float> slabs(unsigned w, unsigned h, const std::vector<float>& values)
+{
+  std::vector<float> out;
+  for(const float v : values)
+    out.insert(out.end(), std::size_t(w) * h, v);
+  return out;
+}
+
+}
+
+// A value a process writes is a number of the file's: the voxels it writes read as that number
+// and the others keep theirs, whether a level holds the number or it takes a level of its own.
+TEST_F(FloatValues, AValueAProcessWritesIsTheFilesNumber)
+{
+  // Columns along x of 131073 up to the heights 4, 2, 2, 4 and of 1 or 3 above: Fill Holes at
+  // the threshold 2 fills the middle ones.
+  std::vector<float> dip(64);
+  for(unsigned z = 0; z < 4; ++z)
+    for(unsigned y = 0; y < 4; ++y)
+      for(unsigned x = 0; x < 4; ++x) {
+        const bool side = x == 0 || x == 3;
+        dip[x + 4 * (y + 4 * z)] = z < (side ? 3u : 2u) ? 131073.0f : side ? 3.0f : 1.0f;
+      }
+  // Two voxels of 131073 that meet only at a corner, and labels 1 and 3 away from them.
+  std::vector<float> pinch(4 * 3 * 3, 0.0f);
+  pinch[1 + 4 * (1 + 3 * 1)] = pinch[0] = 131073.0f;
+  pinch[3 + 4 * (2 + 3 * 2)] = 3.0f;
+  pinch[3 + 4 * (0 + 3 * 2)] = 1.0f;
+  const struct Row {
+    const char* path;
+    Parms parms;
+    Vector<3, unsigned> size;
+    std::vector<float> values;
+    double written;
+  } rows[] = {
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "3"}, {"New Label", "5"}}, {2, 2, 3},
+     slabs(2, 2, {2, 3, 70000}), 5},
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "70000"}, {"New Label", "131073"}}, {2, 2, 3},
+     slabs(2, 2, {2, 3, 70000}), 131073},
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "3"}, {"New Label", "0"}}, {2, 2, 3},
+     slabs(2, 2, {2, 3, 70000}), 0},
+    {"Stack/Morphology/Fill Holes", {{"X Radius", "3"}, {"Y Radius", "0"}, {"Threshold", "2"}, {"Fill Value", "3"}},
+     {4, 4, 4}, dip, 3},
+    {"Stack/Morphology/Fix Topology", {{"Mark Bad", "3"}}, {4, 3, 3}, pinch, 3},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.path) + " " + row.parms.rbegin()->second.toStdString());
+    Voxels levels(row.values.size());
+    const FloatMapping mapping = mapFloatVoxels(row.values.data(), row.values.size(), levels.data());
+    ASSERT_TRUE(mapping.mapped);
+    fill(row.size, levels).setFloatMapping(mapping);
+    EXPECT_EQ(thrownText([&] { process(row.path, row.parms).run(); }), "");
+    const std::vector<double> after = valuesOf(store("Main"));
+    std::size_t written = 0;
+    for(std::size_t i = 0; i < after.size(); ++i)
+      if(after[i] != double(row.values[i])) {
+        EXPECT_EQ(after[i], row.written) << "voxel " << i << " was " << row.values[i];
+        ++written;
+      }
+    EXPECT_GT(written, 0u);
+  }
+}
+
+// A number no level holds (alone) where one must, or one that finds no level left between the
+// levels of the values around it, is refused naming the stack's values, before any voxel or the
+// mapping changes.
+TEST_F(FloatValues, ANumberWithoutALevelIsRefusedBeforeAnythingChanges)
+{
+  const struct Row {
+    const char* path;
+    Parms parms;
+    std::vector<float> values;
+    std::string error;
+  } rows[] = {
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "131073"}}, {2, 3, 70000},
+     "Stack/Segmentation/Fill Label::run Filled Label 131073 is no value of the stack; the stack's values are 2 to "
+     "70000"},
+    // 0 and 1e-9 share the level 0.
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "0"}}, {0, 1e-9f, 1},
+     "Stack/Segmentation/Fill Label::run Filled Label 0 shares its voxel level with other values of the stack, which "
+     "it cannot be told from; the stack's values are 0 to 1"},
+    // 0, 1, 2 and 131073 take the levels 0 to 3: 0.5 lies between two of them.
+    {"Stack/Segmentation/Fill Label", {{"Filled Label", "2"}, {"New Label", "0.5"}}, {0, 1, 2, 131073},
+     "Stack/Segmentation/Fill Label::run New Label 0.5 is no value of the stack and has no level of its own: the "
+     "levels of the values around it are next to each other; the stack's values are 0 to 131073"},
+    {"Stack/Morphology/Fix Topology", {{"Mark Bad", "1.5"}}, {0, 1, 2, 131073},
+     "Stack/Morphology/Fix Topology::run Mark Bad 1.5 is no value of the stack and has no level of its own: the "
+     "levels of the values around it are next to each other; the stack's values are 0 to 131073"},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    const std::vector<float> values = slabs(2, 2, row.values);
+    Voxels levels(values.size());
+    const FloatMapping mapping = mapFloatVoxels(values.data(), values.size(), levels.data());
+    Store& main = fill({2, 2, unsigned(row.values.size())}, levels);
+    main.setFloatMapping(mapping);
+    EXPECT_EQ(thrownText([&] { process(row.path, row.parms).run(); }), row.error);
+    EXPECT_EQ(voxels(main), levels);
+    EXPECT_EQ(levelValues(main.floatMapping()), levelValues(mapping));
+    EXPECT_FALSE(main.wasChanged());
+  }
+}
+
+// Stack/System/Save with no file name of a store read from a float32 TIFF: refused without a
+// window, naming the values it would lose; over a window asked in the same words, which declined
+// writes nothing and agreed replaces the file, which then holds levels that a later save writes
+// unasked. Save All asks in the same words.
+TEST_F(FloatValues, ASaveOverTheFileOfTheValuesIsRefusedOrAskedInTheSameWords)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("labels.tif");
+  writeTiff(file, 3, 2, 3, slabs(3, 2, {1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  const QByteArray before = fileBytes(file);
+  const auto open = [&] {
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file}}).run());
+  };
+  open();
+  const QString lost = QString("Store S/Main holds the float voxels 1 to 131073 mapped onto 1 to 65535 of '%1'. A "
+                               "save writes 16-bit voxels: it would replace the file's values with those levels")
+                         .arg(file);
+  const QString question = lost + QString(".\n\nReplace '%1' with the levels?").arg(file);
+
+  Process& save = process("Stack/System/Save");
+  ASSERT_TRUE(save.initialize(nullptr));
+  EXPECT_FALSE(save.run());
+  EXPECT_EQ(save.errorMessage(), "Stack/System/Save::run " + lost + ". Save the store to another file");
+  EXPECT_EQ(fileBytes(file), before);
+
+  QWidget window;
+  for(const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "agreed" : "declined");
+    save.setParm("File Name", "");
+    QString asked;
+    answerSave(file, "Save Stack", answer, asked);
+    const bool started = save.initialize(&window);
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(started, answer == QMessageBox::Yes);
+    if(!started) {
+      EXPECT_EQ(fileBytes(file), before);
+      continue;
+    }
+    ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+    EXPECT_NE(fileBytes(file), before);
+    EXPECT_TRUE(status.startsWith("Saved Stack")) << status.toStdString();
+  }
+  // The file holds the levels now: saved again without a question.
+  save.setParm("File Name", file);
+  ASSERT_TRUE(save.initialize(nullptr));
+  EXPECT_TRUE(save.run()) << save.errorMessage().toStdString();
+
+  writeTiff(file, 3, 2, 3, slabs(3, 2, {1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  open();
+  store("Main").changed();
+  setup.actingFile(folder.filePath("view.vltv"), true);
+  QuickSaveFile saveAll(setup);
+  QString asked;
+  whenDialogShows([&](QDialog& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr);
+    asked = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  ASSERT_TRUE(saveAll.initialize(&window));
+  EXPECT_EQ(asked, question);
+  saveAll.run();
+  EXPECT_EQ(fileBytes(file), before);
+}
