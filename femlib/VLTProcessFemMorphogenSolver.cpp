@@ -317,8 +317,14 @@ bool FemMorphogenSolver::initialize(QWidget*)
 
     derivs.assign(providers.begin(), providers.end());
     initSolver(cs);
-    if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
-      throw nothingToSolveText(*this, missing, "no element in " + ccName);
+    const auto working = [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); };
+    if(std::none_of(providers.begin(), providers.end(), working)) {
+      const bool elementProvider =
+        std::any_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) {
+          return dynamic_cast<const MorphogenDiffusionDerivs*>(d) != nullptr;
+        });
+      throw nothingToSolveText(*this, missing, elementProvider, "no element in " + ccName);
+    }
   });
   ready = true;
   return true;

@@ -34,8 +34,12 @@ bool FemSolver::initialize(QWidget*)
 
     derivs.assign(femDerivs.begin(), femDerivs.end());
     initSolver(cs);
-    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
-      throw nothingToSolveText(*this, missing, "no element or load in " + ccName);
+    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); })) {
+      const bool elementProvider = std::any_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) {
+        return dynamic_cast<const ElementDerivs*>(d) != nullptr;
+      });
+      throw nothingToSolveText(*this, missing, elementProvider, "no element or load in " + ccName);
+    }
   });
   ready = true;
   return true;

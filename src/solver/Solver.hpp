@@ -145,9 +145,13 @@ public:
   bool convergenceTest(double threshold, double xNorm, double dxNorm);
   // Hands the providers back the values they had when the first solve() since initSolver began,
   // puts back the attribute store the run watches (watchRun), so that a diverging run moves
-  // nothing, and throws "<name>::step The solution diverged (<cause>); try a smaller Dt" ("Max
-  // Dt" for "Adaptive Euler", whose step grows from "Dt" up to it).
+  // nothing, and throws "<name>::step The solution diverged (<cause>); <advice>" with the advice
+  // of divergenceAdvice().
   [[noreturn]] void diverged(const QString& cause = SolverValueRange<V>::notANumber());
+  // What may help a run of the method that diverged: a smaller "Dt" for the methods that step by
+  // it (Backward Euler steps in "BackwardEuler-Newton"), a smaller "Max Dt" for "Adaptive Euler",
+  // whose step grows from "Dt" up to it, while a Newton step and a direct solve take no "Dt".
+  QString divergenceAdvice() const;
   // With boundPositions the values of the source complex's vertices are positions, held to the
   // range of the mesh the run began as (SolverValueRange).
   bool boundPositions = false;
@@ -631,8 +635,17 @@ template <typename V> void Solver<V>::diverged(const QString& cause)
     runStart.reset();
   }
   divergedNow = true;
-  throw QString("%1::step The solution diverged (%2); try a smaller %3")
-      .arg(name(), cause, method == AdaptiveEuler ? "Max Dt" : "Dt");
+  throw QString("%1::step The solution diverged (%2); %3").arg(name(), cause, divergenceAdvice());
+}
+
+template <typename V> QString Solver<V>::divergenceAdvice() const
+{
+  switch(method) {
+  case AdaptiveEuler: return QStringLiteral("try a smaller Max Dt");
+  case Newton: return QStringLiteral("a Newton step does not depend on Dt: try Method \"BackwardEuler-Newton\"");
+  case DiffusionDirect: return QStringLiteral("a direct solve does not depend on Dt: try another Solver Type");
+  default: return QStringLiteral("try a smaller Dt");
+  }
 }
 
 template <typename V> bool Solver<V>::valuesLeftRange()

@@ -19,6 +19,19 @@ using S1 = Solver<V1>;
 
 const std::pair<const char*, const char*> quiet = {"Print Stats", "No"};
 
+// The advice that ends the message of a diverged run of the method: only the methods that step
+// by "Dt" are told to make it smaller.
+std::string divergenceAdvice(const std::string& method)
+{
+  if(method == "Adaptive Euler")
+    return "try a smaller Max Dt";
+  if(method == "Newton")
+    return "a Newton step does not depend on Dt: try Method \"BackwardEuler-Newton\"";
+  if(method == "Diffusion Direct")
+    return "a direct solve does not depend on Dt: try another Solver Type";
+  return "try a smaller Dt";
+}
+
 // x' = 1, recording each value handed back.
 struct Clock : ValueProvider<V1> {
   using ValueProvider<V1>::setValues;
@@ -174,7 +187,7 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
     void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] = std::nan(""); }
     void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
   };
-  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); try a smaller ";
+  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); ";
   Graph g = chainGraph(3);
   for(const char* method : {"Euler", "Adaptive Euler", "Backward Euler", "BackwardEuler-Newton", "Newton",
                             "Diffusion Direct", "Trapezoidal"}) {
@@ -196,9 +209,7 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
       const bool explicitMethod = std::string(method) == "Euler" || std::string(method) == "Adaptive Euler";
       if(p == &growth && !explicitMethod)
         continue;
-      // The adaptive step grows from "Dt" up to "Max Dt": only the bound helps there.
-      const char* hint = std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt";
-      EXPECT_EQ(thrown, diverged + hint) << (p == &growth ? "growth" : "broken");
+      EXPECT_EQ(thrown, diverged + divergenceAdvice(method)) << (p == &growth ? "growth" : "broken");
       for(std::size_t i = 0; i < g.vertices.size(); ++i)
         EXPECT_EQ(p->values[g.vertices[i]][0], 1.0 + double(i)) << i;
     }
@@ -307,7 +318,7 @@ TEST(TimeStepping, PositionsFarOutsideTheirStartRangeDivergeAtTheStepThatTookThe
         continue;
       }
       const std::string start = "Test Solver::step The solution diverged (positions reached ";
-      const std::string end = std::string("); try a smaller ") + (std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt");
+      const std::string end = "); " + divergenceAdvice(method);
       EXPECT_EQ(thrown.substr(0, start.size()), start);
       ASSERT_GT(thrown.size(), start.size() + end.size());
       EXPECT_EQ(thrown.substr(thrown.size() - end.size()), end);

@@ -168,7 +168,7 @@ TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
       {"no elements", [&](const Cells&) { records<fem::ElasticTriangle3>("Triangle Elements").clear(); },
        solverName + "::initialize nothing to solve: no element or load in FEM", ""},
       {"no providers", [&](const Cells&) { useDerivs(""); },
-       solverName + "::initialize nothing to solve: no element or load in FEM", ""},
+       solverName + "::initialize nothing to solve: the \"Derivs\" list has no element provider", ""},
   };
   for(const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -240,17 +240,17 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> parms;
-    std::string expected;  // the start of the message, or the hint of a diverged run's
+    std::string expected;  // the start of the message, or the advice of a diverged run's
     bool diverges;         // then the run moves nothing, else it keeps its last step
     int mostSteps;         // the steps that may complete before the failure
   };
   const Case cases[] = {
       // The explicit step of a stiff membrane: the values grow until they leave any sane range.
       {"explicit Euler beyond stability", {{"Method", "Euler"}, {"Dt", "1"}, {"Step", "1"}, {"Max Steps", "1"}},
-       "Dt", true, 10000},
+       "try a smaller Dt", true, 10000},
       // The adaptive step grows from any "Dt" up to "Max Dt" 10.
       {"adaptive Euler up to its Max Dt", {{"Method", "Adaptive Euler"}, {"Dt", "1e-3"}, {"Max Steps", "1"}},
-       "Max Dt", true, 10000},
+       "try a smaller Max Dt", true, 10000},
       // The solve stops at 1e-20 on the squared residual: the steps stop changing anything above the threshold.
       {"threshold below the floor", {{"Converge Threshold", "1e-13"}}, floor, false, 10},
       // A linear solver allowed no iteration: every increment is zero from the first step on.
@@ -335,7 +335,7 @@ TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
     } catch(const QString& e) {
       thrown = e;
     }
-    EXPECT_TRUE(divergedRun(thrown.toStdString()));
+    EXPECT_TRUE(divergedRun(thrown.toStdString(), "try a smaller Dt"));
     EXPECT_GT(steps, 0);  // the run had shown its outputs before it failed
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(drawn.isChanged(CCDrawParms::Positions));
@@ -542,7 +542,7 @@ TEST_F(FemSolverRuns, ExplicitStepsThatBlowUpAfterAGrowthStepArePutBack)
       for(int i = 0; i < 10000 && solver->step(); ++i)
         ;
     });
-    EXPECT_TRUE(divergedRun(thrown));
+    EXPECT_TRUE(divergedRun(thrown, "try a smaller Dt"));
     EXPECT_NE(thrown.find("(the norm grew from "), std::string::npos) << thrown;
     for(std::size_t i = 0; i < c.vertices.size(); ++i)
       EXPECT_EQ(mesh->indexAttr()[c.vertices[i]].pos, start[i]) << i;
