@@ -48,10 +48,12 @@ std::vector<MissingDerivs> derivsProcesses(const Process& solver, std::vector<P*
 }
 
 // The refusal of a solver whose providers have nothing to solve. An entry that gave no provider
-// may be why, whatever the complex holds: those entries are named when there are any, else
-// "nothing to solve: <what>".
+// may be why, whatever the complex holds: those entries are named when there are any. Else a
+// list without an element provider (elementProvider false: none of the providers binds the
+// elements) is named as what is missing, whatever elements the complex holds, and with one
+// "nothing to solve: <what>" tells what the complex lacks.
 inline QString nothingToSolveText(const Process& solver, const std::vector<MissingDerivs>& missing,
-                                  const QString& what)
+                                  bool elementProvider, const QString& what)
 {
   QStringList reasons;
   for(const MissingDerivs& m : missing)
@@ -59,7 +61,8 @@ inline QString nothingToSolveText(const Process& solver, const std::vector<Missi
                   ? QString("No derivatives process in entry \"%1\"").arg(m.entry)
                   : QString("Unable to make derivatives process '%1' (entry \"%2\")").arg(m.path, m.entry));
   if(reasons.isEmpty())
-    reasons << "nothing to solve: " + what;
+    reasons << "nothing to solve: "
+                 + (elementProvider ? what : QStringLiteral("the \"Derivs\" list has no element provider"));
   return QString("%1::initialize %2").arg(solver.name(), reasons.join("; "));
 }
 

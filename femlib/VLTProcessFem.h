@@ -404,12 +404,13 @@ public:
 // Moves the vertices of a FEM cell complex by the solver method of its parameters, with the
 // providers its "Derivs" list names; every step refreshes the mesh, runs the optional
 // "Stress-Strain" process and tests the residual force against "Converge Threshold". A run
-// always ends: a step whose values or norms are not finite, whose residual grew a million-fold
-// past the run's first, or whose positions left the range of the mesh a thousand-fold (also when
-// a provider fails on them) puts the mesh of the run's start back (positions, and the maps the
-// run wrote or made since initialize, "Stress-Strain" outputs included) and fails as diverged,
-// after which only a new initialize steps again; a step that changes nothing fails at once, and
-// Solver::stallSteps steps without a lower residual fail the run, keeping what it reached.
+// always ends: a step whose values or norms are not finite, or whose positions left the range of
+// the mesh a thousand-fold (also when a provider fails on them), puts the mesh of the run's start
+// back (positions, and the maps the run wrote or made since initialize, "Stress-Strain" outputs
+// included) and fails as diverged, after which only a new initialize steps again; a step that
+// changes nothing fails at once, and Solver::stallSteps steps without a lower residual fail the
+// run, keeping what it reached unless its residual ended far above the lowest it reached: that
+// run diverged too.
 class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) { boundPositions = true; }

@@ -188,11 +188,11 @@ private:
 // Advances the concentration with the generic solver and the providers of its "Derivs" list,
 // shows it with the "Visualize Process" after every step and stops at a steady state ("Converge
 // Threshold" above the derivative norm) or after the single "Diffusion Direct" solve. A run
-// always ends: a step whose values or norms are not finite, or whose norm grew a million-fold
-// past the run's first (Solver::normGrowth), puts the mesh of the run's start back
+// always ends: a step whose values or norms are not finite puts the mesh of the run's start back
 // (concentrations, and the maps the run wrote or made since initialize, the visualiser's included)
 // and fails as diverged, after which only a new initialize steps again; a step that changes nothing
-// fails at once, and Solver::stallSteps steps without a lower norm fail the run.
+// fails at once, and Solver::stallSteps steps without a lower norm fail the run, keeping what it
+// reached unless its norm ended far above the lowest it reached: that run diverged too.
 class FemMorphogenSolver : public Process, public Solver1 {
 public:
   explicit FemMorphogenSolver(const Process& parent) : Process(parent) {}

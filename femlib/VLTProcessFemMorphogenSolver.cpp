@@ -13,7 +13,6 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <tuple>
 #include <iostream>
 #include <type_traits>
 
@@ -318,8 +317,14 @@ bool FemMorphogenSolver::initialize(QWidget*)
 
     derivs.assign(providers.begin(), providers.end());
     initSolver(cs);
-    if(std::none_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); }))
-      throw nothingToSolveText(*this, missing, "no element in " + ccName);
+    const auto working = [](const FemMorphogenSolverDerivs* d) { return d->hasWork(); };
+    if(std::none_of(providers.begin(), providers.end(), working)) {
+      const bool elementProvider =
+        std::any_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) {
+          return dynamic_cast<const MorphogenDiffusionDerivs*>(d) != nullptr;
+        });
+      throw nothingToSolveText(*this, missing, elementProvider, "no element in " + ccName);
+    }
   });
   ready = true;
   return true;
@@ -364,22 +369,22 @@ bool FemMorphogenSolver::step()
 
   const bool direct = parm("Method") == "Diffusion Direct";
   const double threshold = direct ? 0 : parmDouble("Converge Threshold");
-  double xNorm = 0, dxNorm = 0;
   try {
-    std::tie(xNorm, dxNorm) = solveAndMeasure();  // nothing unless "Dt" and "Step" are above 0
+    const auto [xNorm, dxNorm] = solveAndMeasure();  // nothing unless "Dt" and "Step" are above 0
+    if(visualize)
+      show();
+    mesh->updateProperties(ccName);
+    if(!progressAdvance(0, 1000))
+      throw UserCancelException();
+    return !direct && convergenceTest(threshold, xNorm, dxNorm);
   } catch(...) {
-    // The field may have changed; a diverging run has put back the mesh it began with.
+    // The field may have changed; a diverging run (also one that blew up by the end of its
+    // steps) has put back the mesh it began with.
     if(putBackAndDrawn(*this, *mesh))
       ready = false;
     mesh->updateProperties(ccName);
     throw;
   }
-  if(visualize)
-    show();
-  mesh->updateProperties(ccName);
-  if(!progressAdvance(0, 1000))
-    throw UserCancelException();
-  return !direct && convergenceTest(threshold, xNorm, dxNorm);
 }
 
 bool FemMorphogenSolver::finalize(QWidget*)

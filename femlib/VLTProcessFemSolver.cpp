@@ -9,7 +9,6 @@
 #include "data/Mesh.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace vlt::fem {
 
@@ -35,8 +34,12 @@ bool FemSolver::initialize(QWidget*)
 
     derivs.assign(femDerivs.begin(), femDerivs.end());
     initSolver(cs);
-    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); }))
-      throw nothingToSolveText(*this, missing, "no element or load in " + ccName);
+    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); })) {
+      const bool elementProvider = std::any_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) {
+        return dynamic_cast<const ElementDerivs*>(d) != nullptr;
+      });
+      throw nothingToSolveText(*this, missing, elementProvider, "no element or load in " + ccName);
+    }
   });
   ready = true;
   return true;
@@ -52,22 +55,22 @@ bool FemSolver::step()
 
   // Read before the step moves anything, so a threshold that is no number changes nothing.
   const double threshold = parmDouble("Converge Threshold");
-  double xNorm = 0, dxNorm = 0;
   try {
-    std::tie(xNorm, dxNorm) = solveAndMeasure();  // no run unless "Dt" and "Step" are above 0
+    const auto [xNorm, dxNorm] = solveAndMeasure();  // no run unless "Dt" and "Step" are above 0
+    mesh->updatePositions(ccName);
+    if(stressStrain)
+      stressStrain->run();
+    if(!progressAdvance(0, 1000))
+      throw UserCancelException();
+    return convergenceTest(threshold, xNorm, dxNorm);
   } catch(...) {
-    // The positions may have changed; a diverging run has put back the mesh it began with.
+    // The positions may have changed; a diverging run (also one that blew up by the end of its
+    // steps) has put back the mesh it began with.
     if(putBackAndDrawn(*this, *mesh))
       ready = false;
     mesh->updatePositions(ccName);
     throw;
   }
-  mesh->updatePositions(ccName);
-  if(stressStrain)
-    stressStrain->run();
-  if(!progressAdvance(0, 1000))
-    throw UserCancelException();
-  return convergenceTest(threshold, xNorm, dxNorm);
 }
 
 bool FemSolver::finalize(QWidget*)

@@ -28,6 +28,7 @@
 #include "solver/DistVertex.hpp"
 #include "solver/Krylov.hpp"
 #include "solver/ParallelBlocks.hpp"
+#include "solver/SolverDivergence.hpp"
 #include "solver/SolverParms.hpp"
 
 #include <QLocale>
@@ -132,29 +133,27 @@ public:
 
   // A run of steps towards convergence gives up after this many steps in a row that did not bring
   // the residual norm below the lowest one of the run.
-  static constexpr unsigned stallSteps = 1000;
+  static constexpr unsigned stallSteps = SolverResidualRun::stallSteps;
   // The end of a solver process's step towards convergence (threshold above the residual norm
   // dxNorm): the line "Converged, X Norm:<x> Dx Norm:<dx>" or "Not converged, ..." on standard
   // error; true while not converged. A step that was solved but changed nothing (xNorm 0) leaves
   // the residual where it is for good: it throws "<name>::step cannot converge ..." naming that
   // floor at once. Once stallSteps steps in a row made no progress it throws "<name>::step did not
-  // converge in N steps ...". initSolver and a converged step begin a new run.
+  // converge in N steps ...". A run that ends either way with its norm far above the lowest it
+  // reached has blown up (SolverResidualRun::blewUp) and ends through diverged() instead. initSolver
+  // and a converged step begin a new run.
   bool convergenceTest(double threshold, double xNorm, double dxNorm);
   // Hands the providers back the values they had when the first solve() since initSolver began,
   // puts back the attribute store the run watches (watchRun), so that a diverging run moves
-  // nothing, and throws "<name>::step The solution diverged (<cause>); try a smaller Dt" ("Max
-  // Dt" for "Adaptive Euler", whose step grows from "Dt" up to it).
-  [[noreturn]] void diverged(const QString& cause = QStringLiteral("the norm is not a number"));
-  // A run has also diverged when the residual norm after a solve exceeds normGrowth times the
-  // one after the run's first solve (a run begins at initSolver and after a converged step):
-  // a run that converges or stalls never climbs a million-fold.
-  static constexpr double normGrowth = 1e6;
-  // With boundPositions the values of the source complex's vertices are positions, and a run has
-  // diverged once one of them is farther from the centre of the positions the run began with
-  // than positionRange times their extent: no growth or motion of a tissue takes a mesh a
-  // thousand times its size away, while a singular or stiff step throws it out by far more, to
-  // where providers such as the collision grid fail.
-  static constexpr double positionRange = 1e3;
+  // nothing, and throws "<name>::step The solution diverged (<cause>); <advice>" with the advice
+  // of divergenceAdvice().
+  [[noreturn]] void diverged(const QString& cause = SolverValueRange<V>::notANumber());
+  // What may help a run of the method that diverged: a smaller "Dt" for the methods that step by
+  // it (Backward Euler steps in "BackwardEuler-Newton"), a smaller "Max Dt" for "Adaptive Euler",
+  // whose step grows from "Dt" up to it, while a Newton step and a direct solve take no "Dt".
+  QString divergenceAdvice() const;
+  // With boundPositions the values of the source complex's vertices are positions, held to the
+  // range of the mesh the run began as (SolverValueRange).
   bool boundPositions = false;
   // A solver process opens the watch of the mesh's attributes at the start of its initialize,
   // before its providers look up their maps, and ends it at its finalize or when initialize
@@ -171,8 +170,7 @@ public:
   // process must initialize again before it steps, and the mesh must be drawn anew.
   bool runPutBack() const { return putBack; }
   // solve() and the norms of its change and of the derivative after it (X Norm, Dx Norm); a norm
-  // that is no number or one grown past normGrowth times the run's first ends the run through
-  // diverged().
+  // that is no number ends the run through diverged().
   std::pair<double, double> solveAndMeasure();
 
   CCStructure graph{2};
@@ -263,24 +261,11 @@ protected:
     if(truncated)
       std::cerr << "(truncated to " << h << ") ";
   }
-  static bool isFinite(const V& v)
-  {
-    for(std::size_t c = 0; c < N; ++c)
-      if(!std::isfinite(v[c]))
-        return false;
-    return true;
-  }
-  // Whether x, the value of the i-th graph vertex, is finite and, for a position, within the
-  // run's range.
-  bool sane(std::size_t i, const V& x) const
-  {
-    return isFinite(x) && (i >= rangeVertices || norm(x - rangeCentre) <= rangeLimit);
-  }
-  // Whether the values of some record are not sane.
+  // Whether the values of some record left the run's range (SolverValueRange::sane).
   bool valuesLeftRange();
-  // Ends the run whose values left the range through diverged(), naming the cause: values that
-  // are no numbers, or the farthest coordinate the positions reached.
-  [[noreturn]] void valuesDiverged();
+  // Ends the run through diverged() once the values of some record left the run's range, naming
+  // the cause: values that are no numbers, or the farthest coordinate the positions reached.
+  void divergeIfValuesLeftRange();
   static std::string shortest(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest).toStdString(); }
 
   // Building blocks of the implicit methods (solver/SolverImplicit.hpp).
@@ -308,23 +293,16 @@ protected:
 private:
   // The values at the start of the first solve() since initSolver, in graph vertex order.
   std::vector<V> startValues;
-  // The range of the positions: the first rangeVertices graph vertices are those of the source
-  // complex (none without boundPositions); they stay within rangeLimit of rangeCentre, the centre
-  // of their start values (no limit when those have no extent).
+  // The range of the values, from startValues: the first rangeVertices graph vertices are those
+  // of the source complex (none without boundPositions), whose values are positions.
   std::size_t rangeVertices = 0;
-  V rangeCentre;
-  double rangeLimit = std::numeric_limits<double>::infinity();
-  // The residual norm after the run's first solve (NaN before it).
-  double firstNorm = std::numeric_limits<double>::quiet_NaN();
+  SolverValueRange<V> range;
   // Set by diverged(), so that solve() passes its failure on as it is.
   bool divergedNow = false;
-  // Sets the range from the start values.
-  void setRange();
   std::unique_ptr<AttrCheckpoint> runStart;
   bool putBack = false;
   // The run of convergenceTest.
-  unsigned runSteps = 0, stalledSteps = 0;
-  double lowestResidual = std::numeric_limits<double>::infinity();
+  SolverResidualRun residuals;
 
   // Open while providers may add edges.
   struct InitWindow {
@@ -402,12 +380,10 @@ template <typename V> void Solver<V>::processParms()
 template <typename V> void Solver<V>::initSolver(const CCStructure* source)
 {
   processParms();
-  runSteps = stalledSteps = 0;
-  lowestResidual = std::numeric_limits<double>::infinity();
+  residuals.begin();
   lastNorm = std::numeric_limits<double>::quiet_NaN();
-  firstNorm = std::numeric_limits<double>::quiet_NaN();
   startValues.clear();
-  rangeLimit = std::numeric_limits<double>::infinity();
+  range.clear();
 
   graph = CCStructure(2);
   ccf::CellStructure& cells = ensureCCF(graph);
@@ -616,34 +592,34 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
   lastNorm = dxNorm;
   std::cerr << (converged ? "Converged, X Norm:" : "Not converged, X Norm:") << xNorm << " Dx Norm:" << dxNorm
             << std::endl;
-  ++runSteps;
-  if(dxNorm < lowestResidual) {
-    lowestResidual = dxNorm;
-    stalledSteps = 0;
-  } else
-    ++stalledSteps;
+  residuals.note(dxNorm);
   if(converged) {
-    runSteps = stalledSteps = 0;
-    lowestResidual = std::numeric_limits<double>::infinity();
-    firstNorm = std::numeric_limits<double>::quiet_NaN();
-  } else if(xNorm == 0 && solves() && maxSteps > 0) {
-    // The values did not move, so every further step would repeat this one.
-    QString floor = QString("%1::step cannot converge: the step changed nothing (X Norm 0), so the residual norm "
-                            "stays at %2, the lowest this run reaches")
-                        .arg(name(), QString::fromStdString(shortest(dxNorm)));
+    residuals.begin();
+    return false;
+  }
+  // The values did not move, so every further step would repeat this one.
+  const bool floor = xNorm == 0 && solves() && maxSteps > 0;
+  if(!floor && !residuals.stalledOut())
+    return true;
+  // The run ends here, unconverged.
+  if(residuals.blewUp(dxNorm))
+    diverged(residuals.blowUpCause(dxNorm));
+  if(floor) {
+    QString text = QString("%1::step cannot converge: the step changed nothing (X Norm 0), so the residual norm "
+                           "stays at %2, the lowest this run reaches")
+                       .arg(name(), QString::fromStdString(shortest(dxNorm)));
     if(method >= BackwardEuler)
-      floor += QString(" with CG Tolerance %1 and CG Max Iter %2")
-                   .arg(QString::fromStdString(shortest(cgTolerance)))
-                   .arg(cgMaxIter);
-    throw floor + QString("; the threshold %1 is not above it").arg(QString::fromStdString(shortest(threshold)));
-  } else if(stalledSteps >= stallSteps)
-    throw QString("%1::step did not converge in %2 steps: for the last %3 the residual norm stayed at %4 or above, "
-                  "the threshold is %5")
-        .arg(name())
-        .arg(runSteps)
-        .arg(stalledSteps)
-        .arg(QString::fromStdString(shortest(lowestResidual)), QString::fromStdString(shortest(threshold)));
-  return !converged;
+      text += QString(" with CG Tolerance %1 and CG Max Iter %2")
+                  .arg(QString::fromStdString(shortest(cgTolerance)))
+                  .arg(cgMaxIter);
+    throw text + QString("; the threshold %1 is not above it").arg(QString::fromStdString(shortest(threshold)));
+  }
+  throw QString("%1::step did not converge in %2 steps: for the last %3 the residual norm stayed at %4 or above, "
+                "the threshold is %5")
+      .arg(name())
+      .arg(residuals.steps())
+      .arg(residuals.stalled())
+      .arg(QString::fromStdString(shortest(residuals.lowest())), QString::fromStdString(shortest(threshold)));
 }
 
 template <typename V> void Solver<V>::diverged(const QString& cause)
@@ -659,55 +635,38 @@ template <typename V> void Solver<V>::diverged(const QString& cause)
     runStart.reset();
   }
   divergedNow = true;
-  throw QString("%1::step The solution diverged (%2); try a smaller %3")
-      .arg(name(), cause, method == AdaptiveEuler ? "Max Dt" : "Dt");
+  throw QString("%1::step The solution diverged (%2); %3").arg(name(), cause, divergenceAdvice());
+}
+
+template <typename V> QString Solver<V>::divergenceAdvice() const
+{
+  switch(method) {
+  case AdaptiveEuler: return QStringLiteral("try a smaller Max Dt");
+  case Newton: return QStringLiteral("a Newton step does not depend on Dt: try Method \"BackwardEuler-Newton\"");
+  case DiffusionDirect: return QStringLiteral("a direct solve does not depend on Dt: try another Solver Type");
+  default: return QStringLiteral("try a smaller Dt");
+  }
 }
 
 template <typename V> bool Solver<V>::valuesLeftRange()
 {
   std::atomic<bool> left{false};
   forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
-    if(!sane(i, d.x))
+    if(!range.sane(i, d.x))
       left = true;
   });
   return left;
 }
 
-template <typename V> void Solver<V>::valuesDiverged()
+template <typename V> void Solver<V>::divergeIfValuesLeftRange()
 {
-  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
-  SolverVertexData* const* bound = boundOf(vertexAttr);
-  double farthest = 0;
-  for(std::size_t i = 0; i < vertices.size(); ++i) {
-    const V& x = (bound ? *bound[i] : vertexAttr[vertices[i]]).x;
-    if(!isFinite(x))
-      diverged();
-    if(i < rangeVertices)
-      for(std::size_t c = 0; c < N; ++c)
-        if(std::fabs(x[c]) > std::fabs(farthest))
-          farthest = x[c];
-  }
-  diverged(QString("positions reached %1").arg(farthest, 0, 'g', 3));
-}
-
-template <typename V> void Solver<V>::setRange()
-{
-  rangeLimit = std::numeric_limits<double>::infinity();
-  const std::size_t n = std::min(rangeVertices, startValues.size());
-  if(n == 0)
+  if(!valuesLeftRange())
     return;
-  V lo = startValues[0], hi = startValues[0];
-  for(std::size_t i = 1; i < n; ++i)
-    for(std::size_t c = 0; c < N; ++c) {
-      lo[c] = std::min(lo[c], startValues[i][c]);
-      hi[c] = std::max(hi[c], startValues[i][c]);
-    }
-  rangeCentre = (lo + hi) * 0.5;
-  double extent = 0;
-  for(std::size_t i = 0; i < n; ++i)
-    extent = std::max(extent, norm(startValues[i] - rangeCentre));
-  if(extent > 0 && std::isfinite(extent))
-    rangeLimit = positionRange * extent;
+  SolverVertexData* const* bound = boundOf(vertexAttr);
+  const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
+  diverged(range.cause(vertices.size(), [&](std::size_t i) -> const V& {
+    return (bound ? *bound[i] : vertexAttr[vertices[i]]).x;
+  }));
 }
 
 template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
@@ -717,12 +676,6 @@ template <typename V> std::pair<double, double> Solver<V>::solveAndMeasure()
   const double dxNorm = calcNorm(&SolverVertexData::dx);
   if(!std::isfinite(xNorm) || !std::isfinite(dxNorm))
     diverged();
-  if(solves()) {
-    if(std::isnan(firstNorm))
-      firstNorm = dxNorm;
-    else if(firstNorm > 0 && dxNorm > normGrowth * firstNorm)
-      diverged(QString("the norm grew from %1 to %2").arg(firstNorm, 0, 'g', 3).arg(dxNorm, 0, 'g', 3));
-  }
   return {xNorm, dxNorm};
 }
 
@@ -737,7 +690,7 @@ template <typename V> void Solver<V>::solve()
     getValuesAll(vertexAttr);
     startValues.resize(vertices.size());
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { startValues[i] = d.x; });
-    setRange();
+    range.begin(startValues, rangeVertices);
   }
   divergedNow = false;
   try {
@@ -801,15 +754,11 @@ template <typename V> void Solver<V>::solveEuler()
     forRecords([&](std::size_t, CCIndex, SolverVertexData& d) { d.dx = V(); });
     evaluate(vertexAttr);
     calcDirichletDeriv();
-    std::atomic<bool> sound{true};
-    forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
+    forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
       d.increment = d.dx * h;
       d.x += d.increment;
-      if(!sane(i, d.x))
-        sound = false;
     });
-    if(!sound)
-      valuesDiverged();
+    divergeIfValuesLeftRange();
     t += h;
     ++steps;
     setValuesAll(vertexAttr);
@@ -849,18 +798,14 @@ template <typename V> void Solver<V>::solveAdaptiveEuler()
     calcDirichletDeriv(vertexAttr);
 
     std::vector<double> partial(std::size_t(threads), 0.0);
-    std::atomic<bool> sound{true};
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
       const V predictedDx = d.dx;
       d.dx = (startDx[i] + predictedDx) * 0.5;
       d.increment = d.dx * h;
       d.x = startX[i] + d.increment;
-      if(!sane(i, d.x))
-        sound = false;
       partial[std::size_t(omp_get_thread_num())] += norm((predictedDx - startDx[i]) * (0.5 * h));
     });
-    if(!sound)
-      valuesDiverged();
+    divergeIfValuesLeftRange();
     err = 0;
     for(double p : partial)
       err += p;

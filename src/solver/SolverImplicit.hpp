@@ -45,7 +45,7 @@ template <typename V> void Solver<V>::assembleSystem()
   // increment: a derivative that is not finite must not pass for a converged one.
   std::atomic<bool> finite{true};
   forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
-    if(!isFinite(d.dx))
+    if(!SolverValueRange<V>::finite(d.dx))
       finite = false;
   });
   if(!finite)
@@ -106,8 +106,7 @@ void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* d
 {
   getValuesAll(vertexAttr);
   const double scale = check ? largestComponent(&SolverVertexData::increment) : 0;
-  std::atomic<bool> sound{true};
-  forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) {
+  forRecords([&](std::size_t, CCIndex, SolverVertexData& d) {
     for(std::size_t c = 0; c < N; ++c) {
       if(check && d.dirichlet[c] != 0) {
         if(d.increment[c] != 0) {
@@ -119,11 +118,8 @@ void Solver<V>::applyIncrement(double s, bool replace, bool check, const char* d
       } else
         d.x[c] = replace ? d.increment[c] : d.x[c] + s * d.increment[c];
     }
-    if(!sane(i, d.x))
-      sound = false;
   });
-  if(!sound)
-    valuesDiverged();
+  divergeIfValuesLeftRange();
   setValuesAll(vertexAttr);
 }
 

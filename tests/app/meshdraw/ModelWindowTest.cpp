@@ -103,11 +103,8 @@ TEST_F(ModelWindow, ADivergingRunIsDrawnAsTheMeshItLeftAsItWas)
     define("Morphogen Solver", "Step", "10");
     ASSERT_TRUE(w->launchProcess(path, processes[path].parms, Process::run_action, true));
     ASSERT_TRUE(waitIdle());
-    // The residual climbs a million-fold long before the values are no numbers.
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts.front().startsWith(path + "::step The solution diverged (the norm grew from "))
-        << boxes.texts.front().toStdString();
-    EXPECT_TRUE(boxes.texts.front().endsWith("); try a smaller Dt")) << boxes.texts.front().toStdString();
+    EXPECT_EQ(boxes.texts, QStringList(path + "::step The solution diverged (the norm is not a number); try a "
+                                              "smaller Dt"));
     boxes.texts.clear();
     EXPECT_EQ(names(), before);
     EXPECT_EQ(mesh.signal(), signal);

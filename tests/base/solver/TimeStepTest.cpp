@@ -7,6 +7,7 @@
 #include "StderrCapture.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace vlt;
@@ -17,6 +18,19 @@ namespace {
 using S1 = Solver<V1>;
 
 const std::pair<const char*, const char*> quiet = {"Print Stats", "No"};
+
+// The advice that ends the message of a diverged run of the method: only the methods that step
+// by "Dt" are told to make it smaller.
+std::string divergenceAdvice(const std::string& method)
+{
+  if(method == "Adaptive Euler")
+    return "try a smaller Max Dt";
+  if(method == "Newton")
+    return "a Newton step does not depend on Dt: try Method \"BackwardEuler-Newton\"";
+  if(method == "Diffusion Direct")
+    return "a direct solve does not depend on Dt: try another Solver Type";
+  return "try a smaller Dt";
+}
 
 // x' = 1, recording each value handed back.
 struct Clock : ValueProvider<V1> {
@@ -173,7 +187,7 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
     void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] = std::nan(""); }
     void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
   };
-  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); try a smaller ";
+  const std::string diverged = "Test Solver::step The solution diverged (the norm is not a number); ";
   Graph g = chainGraph(3);
   for(const char* method : {"Euler", "Adaptive Euler", "Backward Euler", "BackwardEuler-Newton", "Newton",
                             "Diffusion Direct", "Trapezoidal"}) {
@@ -195,9 +209,7 @@ TEST(TimeStepping, DivergingStepsPutTheValuesBackAndFailForEveryMethod)
       const bool explicitMethod = std::string(method) == "Euler" || std::string(method) == "Adaptive Euler";
       if(p == &growth && !explicitMethod)
         continue;
-      // The adaptive step grows from "Dt" up to "Max Dt": only the bound helps there.
-      const char* hint = std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt";
-      EXPECT_EQ(thrown, diverged + hint) << (p == &growth ? "growth" : "broken");
+      EXPECT_EQ(thrown, diverged + divergenceAdvice(method)) << (p == &growth ? "growth" : "broken");
       for(std::size_t i = 0; i < g.vertices.size(); ++i)
         EXPECT_EQ(p->values[g.vertices[i]][0], 1.0 + double(i)) << i;
     }
@@ -211,48 +223,72 @@ struct Pull : ValueProvider<V1> {
   void calcJacobian(const S1&, CCIndex, Matrix<1, 1, double>& j) override { j(0, 0) += -1; }
 };
 
-TEST(TimeStepping, RunsWhoseResidualClimbsAMillionFoldDivergeAndThoseThatFallOrConvergeDoNot)
+TEST(TimeStepping, OnlyARunThatEndsUnconvergedFarAboveItsLowestNormDiverges)
 {
-  // x' = x by explicit steps of 1: the residual doubles every solve, from 1 after the first.
-  struct Doubling : ValueProvider<V1> {
-    void calcDerivatives(const S1&, CCIndex v, V1& dx) override { dx[0] += values[v][0]; }
+  // x' = rate(k) in the k-th solve, by explicit steps of 1: the residual norm of solve k is
+  // |rate(k)|, and the value sums the rates.
+  struct Scripted : ValueProvider<V1> {
+    using ValueProvider<V1>::setValues;
+    std::function<double(int)> rate;
+    int solves = 0;
+    void calcDerivatives(const S1&, CCIndex, V1& dx) override { dx[0] += rate(solves); }
+    void setValues(const S1& s, CCIndex v, const V1& x) override
+    {
+      ++solves;
+      ValueProvider<V1>::setValues(s, v, x);
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<double(int)> rate;
+    std::string thrown;  // empty: the run converges
+    bool putBack;
+  } cases[] = {
+      // A Newton iteration may climb far before it converges: that run is never put back.
+      {"climbs ten million-fold, then converges", [](int k) { return k < 8 ? std::pow(10.0, k - 3) : 1e-9; }, "",
+       false},
+      {"stalls near its lowest", [](int k) { return k == 0 ? 1.0 : 2.0; },
+       "Test Solver::step did not converge in 1001 steps: for the last 1000 the residual norm stayed at 1 or above, "
+       "the threshold is 1e-06",
+       false},
+      // A growing mode takes over once the run came down to 0.01.
+      {"climbs through its stall", [](int k) { return k < 3 ? std::pow(0.1, k) : 0.01 * std::pow(1.01, k - 2); },
+       "Test Solver::step The solution diverged (the norm grew from 0.01, the lowest it reached, to 210); try a "
+       "smaller Dt",
+       true},
+      // A converged step begins a new run, judged by its own lowest norm.
+      {"converged, then stalls", [](int k) { return k == 0 ? 1e-9 : 1.0; },
+       "Test Solver::step did not converge in 1001 steps: for the last 1000 the residual norm stayed at 1 or above, "
+       "the threshold is 1e-06",
+       false},
   };
   Graph g(1, {});
   const CCIndex v = g.vertices[0];
-  Doubling doubling;
-  doubling.values[v] = V1(1);
-  S1 s;
-  s.setName("Test Solver");
-  setParms(s, {quiet, {"Method", "Euler"}, {"Step", "1"}, {"Dt", "1"}, {"Max Steps", "1"}});
-  s.derivs = {&doubling};
-  s.initSolver(&g.cs);
-  int solves = 0;
-  const std::string thrown = thrownText([&] {
-    for(; solves < 100; ++solves)
-      s.solveAndMeasure();
-  });
-  EXPECT_EQ(thrown, "Test Solver::step The solution diverged (the norm grew from 1 to 1.05e+06); try a smaller Dt");
-  EXPECT_EQ(solves, 20);  // 2^20 is the first power past a million
-  EXPECT_EQ(doubling.values[v], V1(1));
-
-  // A residual that falls, and one that climbs again after a converged step, which began a new run.
-  Pull pull;
-  pull.values[v] = V1(0);
-  pull.rate = 1;
-  setParms(s, {{"Method", "Backward Euler"}, {"Dt", "0.5"}, {"Max Norm", "1e300"}, {"CG Tolerance", "1e-30"}});
-  s.derivs = {&pull};
-  s.initSolver(&g.cs);
-  StderrCapture lines;
-  for(int i = 0; i < 30; ++i) {
-    const auto norms = s.solveAndMeasure();
-    if(!s.convergenceTest(1e-6, norms.first, norms.second))
-      break;
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Scripted p;
+    p.rate = k.rate;
+    p.values[v] = V1(0.5);
+    S1 s;
+    s.setName("Test Solver");
+    setParms(s, {quiet, {"Method", "Euler"}, {"Step", "1"}, {"Dt", "1"}, {"Max Steps", "1"}});
+    s.derivs = {&p};
+    s.initSolver(&g.cs);
+    StderrCapture lines;
+    double sum = 0.5;
+    bool converged = false;
+    const std::string thrown = thrownText([&] {
+      for(int i = 0; i < 2000 && !converged; ++i) {
+        const auto norms = s.solveAndMeasure();
+        sum += k.rate(i);
+        // The first converged step of the last case begins the run the case is about.
+        converged = !s.convergenceTest(1e-6, norms.first, norms.second) && i > 0;
+      }
+    });
+    EXPECT_EQ(thrown, k.thrown);
+    EXPECT_EQ(converged, k.thrown.empty());
+    EXPECT_DOUBLE_EQ(p.values[v][0], k.putBack ? 0.5 : sum);
   }
-  ASSERT_LT(s.lastNorm, 1e-6);
-  pull.rate = 1e9;
-  for(int i = 0; i < 5; ++i)
-    EXPECT_EQ(thrownText([&] { s.solveAndMeasure(); }), "") << i;
-  EXPECT_GT(pull.values[v][0], 1e8);
 }
 
 TEST(TimeStepping, PositionsFarOutsideTheirStartRangeDivergeAtTheStepThatTookThemThere)
@@ -282,7 +318,7 @@ TEST(TimeStepping, PositionsFarOutsideTheirStartRangeDivergeAtTheStepThatTookThe
         continue;
       }
       const std::string start = "Test Solver::step The solution diverged (positions reached ";
-      const std::string end = std::string("); try a smaller ") + (std::string(method) == "Adaptive Euler" ? "Max Dt" : "Dt");
+      const std::string end = "); " + divergenceAdvice(method);
       EXPECT_EQ(thrown.substr(0, start.size()), start);
       ASSERT_GT(thrown.size(), start.size() + end.size());
       EXPECT_EQ(thrown.substr(thrown.size() - end.size()), end);

@@ -322,9 +322,9 @@ protected:
     return s;
   }
 
-  // Runs the solver from its start: the run ends by its second step as diverged, and every
+  // Runs the solver from its start: the run ends as diverged by step mostSteps + 1, and every
   // position and attribute is as it was before the run.
-  void expectDivergedAndPutBack(const std::vector<CCIndex>& vertices)
+  void expectDivergedAndPutBack(const std::vector<CCIndex>& vertices, int mostSteps = 1)
   {
     std::vector<Point3d> start;
     for(CCIndex v : vertices)
@@ -341,7 +341,7 @@ protected:
       thrown = e.toStdString();
     }
     EXPECT_TRUE(divergedRun(thrown)) << thrown;
-    EXPECT_LE(steps, 1) << thrown;
+    EXPECT_LE(steps, mostSteps) << thrown;
     for(std::size_t i = 0; i < vertices.size(); ++i)
       EXPECT_EQ(mesh->indexAttr()[vertices[i]].pos, start[i]) << i;
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
@@ -501,11 +501,11 @@ Surface overlappingStrips()
 
 TEST_F(Collisions, StripsPushedApartByAStiffPenaltyDivergeAndLeaveTheMeshAsItWas)
 {
-  // The penalty's Newton step throws the vertices out by orders of magnitude.
+  // The penalty's Newton steps throw the vertices out by orders of magnitude within a few steps.
   const Cells c = membrane(overlappingStrips());
   c2->setParm("Force", "1000");
   useDerivs("Element-Derivs Collision-2D-Derivs");
-  expectDivergedAndPutBack(c.vertices);
+  expectDivergedAndPutBack(c.vertices, 10);
 }
 
 TEST_F(Collisions, TetrahedraPushedApartByAStiffPenaltyDivergeAtOnce)

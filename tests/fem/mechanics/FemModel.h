@@ -15,11 +15,14 @@
 
 namespace vlt::test {
 
+// The advice of a diverged run of the FEM test solver's default method, "Newton".
+inline const std::string newtonAdvice = "a Newton step does not depend on Dt: try Method \"BackwardEuler-Newton\"";
+
 // Whether `thrown` is the FEM test solver's message of a diverged run, whatever cause it names,
-// with the hint of the step to make smaller.
-inline ::testing::AssertionResult divergedRun(const std::string& thrown, const std::string& hint = "Dt")
+// with the advice that fits the method.
+inline ::testing::AssertionResult divergedRun(const std::string& thrown, const std::string& advice = newtonAdvice)
 {
-  const std::string start = "Model/FEM Test/FEM Solver::step The solution diverged (", end = "); try a smaller " + hint;
+  const std::string start = "Model/FEM Test/FEM Solver::step The solution diverged (", end = "); " + advice;
   if(thrown.size() > start.size() + end.size() && thrown.compare(0, start.size(), start) == 0
      && thrown.compare(thrown.size() - end.size(), end.size(), end) == 0)
     return ::testing::AssertionSuccess();

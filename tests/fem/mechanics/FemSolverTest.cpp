@@ -47,6 +47,31 @@ protected:
     solver->setParm("Converge Threshold", "1e-8");
     return c;
   }
+
+  // A flat sheet 10 by 10 in z = 0 of squares of side h, held at its edges, under a pressure p on
+  // every face.
+  Cells sheet(double h, double p)
+  {
+    const auto n = unsigned(std::lround(10 / h));
+    const Cells c = membrane(plane(n, n, h, 0));
+    auto& fixed = records<fem::Dirichlet>("Fem Dirichlet");
+    for(CCIndex v : c.vertices) {
+      const Point3d x = mesh->indexAttr()[v].pos;
+      const int edge = x[0] < 1e-9 || x[1] < 1e-9 || x[0] > 10 - 1e-9 || x[1] > 10 - 1e-9;
+      fixed[v].fixed = Point3i(edge, edge, edge);
+    }
+    for(CCIndex f : c.faces)
+      records<fem::Pressure>("Fem Pressure")[f].value = p;
+    return c;
+  }
+  // The largest deflection of the vertices out of z = 0.
+  double domeHeight(const Cells& c)
+  {
+    double height = 0;
+    for(CCIndex v : c.vertices)
+      height = std::max(height, std::fabs(mesh->indexAttr()[v].pos[2]));
+    return height;
+  }
 };
 
 TEST_F(FemSolverRuns, InitializeAndStepRefusals)
@@ -143,7 +168,7 @@ TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
       {"no elements", [&](const Cells&) { records<fem::ElasticTriangle3>("Triangle Elements").clear(); },
        solverName + "::initialize nothing to solve: no element or load in FEM", ""},
       {"no providers", [&](const Cells&) { useDerivs(""); },
-       solverName + "::initialize nothing to solve: no element or load in FEM", ""},
+       solverName + "::initialize nothing to solve: the \"Derivs\" list has no element provider", ""},
   };
   for(const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -215,17 +240,17 @@ TEST_F(FemSolverRuns, RunsThatDivergeOrCannotConvergeEndWithTheirMessage)
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> parms;
-    std::string expected;  // the start of the message, or the hint of a diverged run's
+    std::string expected;  // the start of the message, or the advice of a diverged run's
     bool diverges;         // then the run moves nothing, else it keeps its last step
     int mostSteps;         // the steps that may complete before the failure
   };
   const Case cases[] = {
       // The explicit step of a stiff membrane: the values grow until they leave any sane range.
       {"explicit Euler beyond stability", {{"Method", "Euler"}, {"Dt", "1"}, {"Step", "1"}, {"Max Steps", "1"}},
-       "Dt", true, 10000},
+       "try a smaller Dt", true, 10000},
       // The adaptive step grows from any "Dt" up to "Max Dt" 10.
       {"adaptive Euler up to its Max Dt", {{"Method", "Adaptive Euler"}, {"Dt", "1e-3"}, {"Max Steps", "1"}},
-       "Max Dt", true, 10000},
+       "try a smaller Max Dt", true, 10000},
       // The solve stops at 1e-20 on the squared residual: the steps stop changing anything above the threshold.
       {"threshold below the floor", {{"Converge Threshold", "1e-13"}}, floor, false, 10},
       // A linear solver allowed no iteration: every increment is zero from the first step on.
@@ -310,7 +335,7 @@ TEST_F(FemSolverRuns, ADivergingRunLeavesEveryAttributeAsItWasAndHasItDrawnAnew)
     } catch(const QString& e) {
       thrown = e;
     }
-    EXPECT_TRUE(divergedRun(thrown.toStdString()));
+    EXPECT_TRUE(divergedRun(thrown.toStdString(), "try a smaller Dt"));
     EXPECT_GT(steps, 0);  // the run had shown its outputs before it failed
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     EXPECT_TRUE(drawn.isChanged(CCDrawParms::Positions));
@@ -443,6 +468,86 @@ TEST_F(FemSolverRuns, PressurisedSphereGrowsAsTheThinShellPredicts)
   // Membrane stress p R / (2 t) in every direction: strain (1 - nu) p R / (2 E t).
   const double predicted = (1 - nu) * p * R / (2 * E * t);
   EXPECT_NEAR((after - before) / before, predicted, 0.05 * predicted);
+}
+
+TEST_F(FemSolverRuns, PressedSheetsConvergeToDomesThatFollowTheMembraneLaw)
+{
+  // The first residuals of small pressures are small, and the damped Newton steps from the flat
+  // sheet climb by orders of magnitude before they converge.
+  solver->setParm("Method", "BackwardEuler-Newton");
+  StderrCapture err;
+  // The steps a run takes to converge, or -1; a run that fails says why.
+  const auto converge = [&] {
+    int steps = -1;
+    EXPECT_EQ(thrownText([&] { steps = runToConvergence(1000); }), "");
+    return steps;
+  };
+  const Cells reference = sheet(0.5, 0.01);
+  ASSERT_GT(converge(), 0);
+  const double reachedAt001 = domeHeight(reference);
+  ASSERT_GT(reachedAt001, 0.25);
+  const struct {
+    double h, p;
+    bool backwardEuler;  // which reaches the same dome by more steps
+  } cases[] = {{0.5, 0.002, false}, {0.5, 0.001, false}, {0.5, 1e-4, false}, {0.5, 1e-5, false}, {1, 1e-4, true}};
+  for(const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "h " << k.h << ", p " << k.p);
+    mesh->reset();
+    const Cells c = sheet(k.h, k.p);
+    std::vector<Point3d> flat, dome;
+    for(CCIndex v : c.vertices)
+      flat.push_back(mesh->indexAttr()[v].pos);
+    ASSERT_GT(converge(), 0);
+    // A membrane's deflection under pressure grows as the cube root of the pressure.
+    const double law = reachedAt001 * std::cbrt(k.p / 0.01);
+    EXPECT_NEAR(domeHeight(c), law, 0.01 * law);
+    if(!k.backwardEuler)
+      continue;
+    for(std::size_t i = 0; i < c.vertices.size(); ++i) {
+      dome.push_back(mesh->indexAttr()[c.vertices[i]].pos);
+      mesh->indexAttr()[c.vertices[i]].pos = flat[i];
+    }
+    const ParmsSet backward(*solver, {{"Method", "Backward Euler"}, {"Dt", "10"}, {"Step", "10"},
+                                      {"Converge Threshold", "1e-10"}});
+    ASSERT_GT(converge(), 0);
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      EXPECT_LT(norm(mesh->indexAttr()[c.vertices[i]].pos - dome[i]), 1e-3 * law) << i;
+  }
+}
+
+TEST_F(FemSolverRuns, ExplicitStepsThatBlowUpAfterAGrowthStepArePutBack)
+{
+  // The strip grown by half its size. Explicit steps just beyond their stability bring the
+  // residual down from the first, until a growing mode carries it back up by orders of magnitude
+  // above the lowest: the run stalls and would keep a mesh shaken out of its grown shape.
+  for(const char* dt : {"0.0032", "0.0035"}) {
+    SCOPED_TRACE(dt);
+    mesh->reset();
+    const Cells c = strip(0);
+    for(CCIndex f : c.faces)
+      records<fem::Growth>("Fem Growth")[f].kIso = 0.5;
+    Process* grow = setup.getProcess("Model/FEM Test/Grow");
+    ASSERT_NE(grow, nullptr);
+    const ParmsSet growthStep(*grow, {{"Dt", "1"}});
+    StderrCapture err;
+    ASSERT_TRUE(grow->run());
+    std::vector<Point3d> start;
+    for(CCIndex v : c.vertices)
+      start.push_back(mesh->indexAttr()[v].pos);
+    const AttributeState before = attributeState(mesh->attributes);
+
+    const ParmsSet parms(*solver, {{"Method", "Euler"}, {"Dt", dt}, {"Converge Threshold", "1e-6"}});
+    ASSERT_TRUE(solver->initialize(nullptr));
+    const std::string thrown = thrownText([&] {
+      for(int i = 0; i < 10000 && solver->step(); ++i)
+        ;
+    });
+    EXPECT_TRUE(divergedRun(thrown, "try a smaller Dt"));
+    EXPECT_NE(thrown.find("(the norm grew from "), std::string::npos) << thrown;
+    for(std::size_t i = 0; i < c.vertices.size(); ++i)
+      EXPECT_EQ(mesh->indexAttr()[c.vertices[i]].pos, start[i]) << i;
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
 }
 
 }

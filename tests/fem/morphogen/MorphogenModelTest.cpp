@@ -182,11 +182,11 @@ TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
   }
 }
 
-// Whether `thrown` is the morphogen solver's message of a run whose residual grew a million-fold,
+// Whether `thrown` is the morphogen solver's message of a diverged run, whatever cause it names,
 // with the hint of the step to make smaller.
-::testing::AssertionResult grewTooFar(const std::string& thrown, const std::string& remedy)
+::testing::AssertionResult divergedRun(const std::string& thrown, const std::string& remedy)
 {
-  const std::string start = "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (the norm grew from ",
+  const std::string start = "Model/FEM Morphogen/Morphogen Solver::step The solution diverged (",
                     end = "); try a smaller " + remedy;
   if(thrown.size() > start.size() + end.size() && thrown.compare(0, start.size(), start) == 0
      && thrown.compare(thrown.size() - end.size(), end.size(), end) == 0)
@@ -197,30 +197,46 @@ TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
 TEST_F(Model, DivergingRunsLeaveTheFieldAsItWasAtTheStart)
 {
   struct Case {
+    const char* name;
     const char* method;
     std::vector<std::pair<const char*, const char*>> parms;
     const char* remedy;  // the parameter the message names
+    const char* cause;   // the start of the cause the message names
+    bool longStrip;      // held at 1 and 0 at its ends, else strip(2) starting at 0, 1, 0, ...
   };
   const Case cases[] = {
-      {"Euler", {{"Dt", "1"}, {"Step", "1"}}, "Dt"},  // beyond the explicit step's stability
+      {"beyond the explicit step's stability", "Euler", {{"Dt", "1"}, {"Step", "1"}}, "Dt", "the norm is not", false},
       // The model's defaults: from any "Dt" the step grows up to "Max Dt" 10.
-      {"Adaptive Euler", {{"Dt", "1e-3"}}, "Max Dt"},
+      {"adaptive", "Adaptive Euler", {{"Dt", "1e-3"}}, "Max Dt", "the norm is not", false},
+      // Just beyond the stability: the norm falls to 0.025 before a growing mode carries it up
+      // to 1.6e4, with the field far outside [0, 1], then the run stalls.
+      {"just beyond the explicit step's stability", "Euler", {{"Dt", "0.308"}, {"Max Steps", "1"}}, "Dt",
+       "the norm grew from 0.0251, the lowest it reached, to ", true},
   };
   for(const Case& k : cases) {
-    SCOPED_TRACE(k.method);
+    SCOPED_TRACE(k.name);
     mesh->reset();
-    const Cells c = strip(2);
     std::vector<double> start;
-    for(std::size_t i = 0; i < c.vertices.size(); ++i)
-      start.push_back(concentration()[c.vertices[i]].value = double(i % 2));
+    const Cells c = k.longStrip ? longStrip() : strip(2);
+    if(k.longStrip) {
+      holdEnd(c, 0, 1);
+      holdEnd(c, 20, 0);
+    }
+    for(std::size_t i = 0; i < c.vertices.size(); ++i) {
+      double& value = concentration()[c.vertices[i]].value;
+      if(!k.longStrip)
+        value = double(i % 2);
+      start.push_back(value);
+    }
     useMethod(k.method);
     const ParmsSet parms(*solver, k.parms);
     StderrCapture err;
-    EXPECT_TRUE(grewTooFar(thrownText([&] {
-                             ASSERT_TRUE(solver->initialize(nullptr));
-                             solver->run();
-                           }),
-                           k.remedy));
+    const std::string thrown = thrownText([&] {
+      ASSERT_TRUE(solver->initialize(nullptr));
+      solver->run();
+    });
+    EXPECT_TRUE(divergedRun(thrown, k.remedy));
+    EXPECT_NE(thrown.find(std::string("(") + k.cause), std::string::npos) << thrown;
     EXPECT_GT(solver->stepsDone(), 0u);  // the run had moved the field before it failed
     for(std::size_t i = 0; i < c.vertices.size(); ++i)
       EXPECT_EQ(concentration()[c.vertices[i]].value, start[i]) << i;
@@ -246,7 +262,7 @@ TEST_F(Model, ADivergingRunLeavesEveryAttributeAsItWas)
     const AttributeState before = attributeState(mesh->attributes);
     useMethod("Euler");
     const ParmsSet parms(*solver, {{"Dt", "1"}, {"Step", "1"}});
-    EXPECT_TRUE(grewTooFar(thrownText([&] {
+    EXPECT_TRUE(divergedRun(thrownText([&] {
                              ASSERT_TRUE(solver->initialize(nullptr));
                              solver->run();
                            }),
