@@ -27,6 +27,7 @@ class CuttingSurface;
 class Mesh;
 class Stack;
 class Store;
+enum class WindowRequest : int;
 
 // Base of every process. A process is built once by its factory with a parent process, whose
 // shared data record it then uses; its string parameters come from ProcessParms.
@@ -81,8 +82,10 @@ public:
   // thread they return when the window is done.
   bool updateState();
   bool updateViewer();
-  // Delivers a command to the window (on the GUI thread) and returns its result.
+  // Delivers a request to the window (on the GUI thread) and returns its result; the numbers are
+  // those of WindowRequest (core/WindowRequest.h).
   bool systemCommand(int code, const QStringList& args = QStringList());
+  bool systemCommand(WindowRequest request, const QStringList& args = QStringList());
 
   // Window requests of the tools, carried out on the GUI thread. Each is false when there is no
   // window or the window could not do it; the error message then says why.
@@ -190,7 +193,7 @@ protected:
 
 private:
   // A system command whose failure the window reports through the error message.
-  bool windowRequest(int code, const QStringList& args);
+  bool windowRequest(WindowRequest request, const QStringList& args);
 
   ProcessData* _data = nullptr;
   QString _errorMessage;

@@ -21,6 +21,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
+#include "core/WindowRequest.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -627,11 +628,13 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
   // The command runs inside a call from the core layer (often a blocking one from the worker):
   // nothing may be thrown back through it.
   try {
-    switch(code) {
-    case 0:
+    using vlt::WindowRequest;
+    const WindowRequest request = WindowRequest(code);
+    switch(request) {
+    case WindowRequest::UpdateViewer:
       updateViewer();
       break;
-    case 1:
+    case WindowRequest::UpdateState:
       if(!process)
         return bad("Bad parameters passed to Update State");
       if(processThread && process == runningProcess && processThread->action() == vlt::Process::run_action) {
@@ -642,11 +645,12 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       }
       updateStateFromProcess(process, false);
       break;
-    case 2:
-    case 3: {
+    case WindowRequest::RunInitialize:
+    case WindowRequest::RunFinalize: {
       // The name and the GUI flag come first; a shorter request names nothing to run.
       if(args.size() < 2)
-        return bad(code == 2 ? "Bad parameters passed to Run Initialize" : "Bad parameters passed to Run Finalize");
+        return bad(request == WindowRequest::RunInitialize ? "Bad parameters passed to Run Initialize"
+                                                           : "Bad parameters passed to Run Finalize");
       vlt::Process* p = setupProcess->getProcess(args[0]);
       if(!p) {
         std::cerr << "Bad process name passed to Run Initialize:" << args.value(0) << std::endl;
@@ -654,28 +658,28 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       }
       QWidget* parent = vlt::stringToBool(args[1]) ? this : nullptr;
       p->setParms(args.mid(2));
-      if(code == 2)
+      if(request == WindowRequest::RunInitialize)
         p->initialize(parent);
       else
         p->finalize(parent);
       break;
     }
-    case 4:
+    case WindowRequest::AddStack:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Add Stack");
       addImgData(args[0]);
       break;
-    case 5:
+    case WindowRequest::DeleteStack:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Delete Stack");
       deleteImgData(args[0]);
       break;
-    case 6:
+    case WindowRequest::RenameStack:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Rename Stack");
       renameImgData(args[0], args[1]);
       break;
-    case 7: {
+    case WindowRequest::ResetMesh: {
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Reset Mesh");
       vlt::Mesh* mesh = process->getMesh(args[0], 0);
@@ -684,59 +688,59 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       mesh->reset();
       break;
     }
-    case 8:
+    case WindowRequest::LoadView:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Load View");
       loadView(process, args[0]);
       break;
-    case 9:
+    case WindowRequest::SaveView:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Save View");
       saveView(process, args[0]);
       break;
-    case 10:
+    case WindowRequest::SetCurrentStack:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Set Current Stack");
       selectCurrentStack(process, args[0], args[1]);
       break;
-    case 11:
+    case WindowRequest::TakeSnapshot:
       if(!process || args.size() < 5)
         return bad("Bad parameters passed to Take Snapshot");
       takeSnapshot(process, args[0], QSize(args[1].toInt(), args[2].toInt()), args[3].toInt(), args[4].toDouble());
       break;
-    case 12:
+    case WindowRequest::SetStatus:
       if(args.size() < 2)
         return bad("Bad parameters passed to Set Status");
       setStatus(args[0], vlt::stringToBool(args[1]));
       break;
-    case 13:
+    case WindowRequest::SetFrameVis:
       if(!process || args.size() < 4)
         return bad("Bad parameters passed to Set Frame Vis");
       setFrameVis(args[0], args[1].toULong(), vlt::stringTo<vlt::Vector<3, double>>(args[2]), toQuaternion(args[3]));
       break;
-    case 14:
+    case WindowRequest::SetCameraVis:
       if(!process || args.size() < 4)
         return bad("Bad parameters passed to Set Camera Vis");
       if(!setCameraVis(vlt::stringTo<vlt::Vector<3, double>>(args[0]), toQuaternion(args[1]),
                        vlt::stringTo<vlt::Vector<3, double>>(args[2]), args[3].toDouble()))
         process->setErrorMessage("Bad values passed to Set Camera Vis");
       break;
-    case 15:
+    case WindowRequest::InfoMessage:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Info Message");
       MessageBoxes::current().information(this, args[0], args[1]);
       break;
-    case 16:
+    case WindowRequest::SetGuiParms:
       if(!process)
         return bad("Bad process passed to Set Gui Parms");
       updateGuiParms(process->name());
       break;
-    case 17:
+    case WindowRequest::GetSelectPixels:
       if(!process || args.size() < 2)
         return bad("Bad process passed to Get Select Pixels");
       getSelectPix(process, args[0], args[1]);
       break;
-    case 18:
+    case WindowRequest::MayEmptyStores:
       // A read of another size would empty these stores (file, stack, size, store names); a no
       // keeps them, and the read is cancelled.
       if(!process || args.size() < 4)
