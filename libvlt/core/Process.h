@@ -47,7 +47,8 @@ public:
   // final progress poll.
   virtual bool run();
   virtual bool step();
-  // The steps the last run() has done so far (counted from 0 at its start).
+  // The steps the last run() has done so far (counted from 0 at its start; 0 for a run of its
+  // own that does no steps).
   unsigned stepsDone() const { return _steps; }
   virtual bool rewind(QWidget* parent);
   virtual bool finalize(QWidget* parent);
@@ -192,6 +193,9 @@ protected:
   void setProcessData(ProcessData* data) { _data = data; }
 
 private:
+  // The run's thread starts every run's step count from 0, also that of a run of its own.
+  friend class ProcessThread;
+
   // A system command whose failure the window reports through the error message.
   bool windowRequest(WindowRequest request, const QStringList& args);
 

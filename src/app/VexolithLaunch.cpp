@@ -164,6 +164,7 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
     return false;
   }
 
+  runStatus.clear();
   setStatus(QString(), true);
 
   // The macro log is kept only when the user made the file; it is never created here.
@@ -255,10 +256,12 @@ void Vexolith::processCommandFinished()
   // A run of steps ends with its count and last norm in the status bar, as it showed them.
   const bool stepped = process && thread->action() == vlt::Process::run_action && process->stepsDone() > 0;
   if(cancelled)
-    setStatus(stepped ? QString("Cancelled: %1, %2").arg(name, stepText(*process)) : QString("Cancelled: %1").arg(name),
-              true);
+    showRunCount(stepped ? QString("Cancelled: %1, %2").arg(name, stepText(*process))
+                         : QString("Cancelled: %1").arg(name),
+                 true);
   else if(stepped && ok)
-    setStatus(QString("%1: %2").arg(name, stepText(*process)), false);
+    showRunCount(QString("%1: %2").arg(name, stepText(*process)), false);
+  runStatus.clear();
 
   thread->deleteLater();
   processThread = nullptr;
@@ -268,6 +271,18 @@ void Vexolith::processCommandFinished()
 
   if(ok)
     Q_EMIT processFinished();
+}
+
+void Vexolith::setRunStatus(const QString& text, bool alsoPrint)
+{
+  if(processThread)
+    runStatus = text;
+  setStatus(text, alsoPrint);
+}
+
+void Vexolith::showRunCount(const QString& count, bool alsoPrint)
+{
+  setStatus(runStatus.isEmpty() ? count : QString("%1; %2").arg(count, runStatus), alsoPrint);
 }
 
 void Vexolith::on_actionRun_triggered(bool)
@@ -638,10 +653,12 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       if(!process)
         return bad("Bad parameters passed to Update State");
       if(processThread && process == runningProcess && processThread->action() == vlt::Process::run_action) {
-        // A run of steps: what it has made so far is drawn, and how far it has come is shown.
+        // A run: what it has made so far is drawn, and a run of steps shows how far it has come (a
+        // process with a run of its own has no count to show).
         if(vlt::ComplexRecord* record = processThread->record())
           record->showNewValues(setupProcess->meshes());
-        setStatus(QString("%1: %2").arg(process->name(), stepText(*process)), false);
+        if(process->stepsDone() > 0)
+          showRunCount(QString("%1: %2").arg(process->name(), stepText(*process)), false);
       }
       updateStateFromProcess(process, false);
       break;
@@ -711,7 +728,7 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
     case WindowRequest::SetStatus:
       if(args.size() < 2)
         return bad("Bad parameters passed to Set Status");
-      setStatus(args[0], vlt::stringToBool(args[1]));
+      setRunStatus(args[0], vlt::stringToBool(args[1]));
       break;
     case WindowRequest::SetFrameVis:
       if(!process || args.size() < 4)
