@@ -105,3 +105,12 @@ function(vlt_test_asan_options test options)
     "set_tests_properties(\"${test}\" PROPERTIES ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::${options}\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_f}")
 endfunction()
+
+# vlt_test_timeout(<test> <seconds>): how long one ctest case of this folder may run before it is
+# taken for hung, in place of its executable's timeout. Call it after the case's vlt_add_gtest.
+function(vlt_test_timeout test seconds)
+  string(MAKE_C_IDENTIFIER "${test}" _id)
+  set(_f "${CMAKE_CURRENT_BINARY_DIR}/timeout_${_id}.cmake")
+  file(WRITE "${_f}" "set_tests_properties(\"${test}\" PROPERTIES TIMEOUT ${seconds})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_f}")
+endfunction()

@@ -3,6 +3,7 @@
 #include "base/Information.h"
 #include "core/Process.h"
 #include "core/ProcessData.h"
+#include "core/WindowRequest.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 
@@ -10,8 +11,8 @@ namespace vlt {
 
 bool headlessSystemCommand(Process& process, int code, const QStringList& args)
 {
-  switch(code) {
-  case 4: {  // add stack
+  switch(WindowRequest(code)) {
+  case WindowRequest::AddStack: {
     ProcessData* data = process.processData();
     const QString name = args.value(0);
     if(!data || name.isEmpty() || name.contains(':'))
@@ -27,7 +28,7 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
       data->currentStackName = name;
     return true;
   }
-  case 5: {  // delete stack
+  case WindowRequest::DeleteStack: {
     ProcessData* data = process.processData();
     const QString name = args.value(0);
     if(!data || !data->stacks.contains(name))
@@ -35,7 +36,7 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
     process.deleteImgData(name);
     return true;
   }
-  case 6: {  // rename stack
+  case WindowRequest::RenameStack: {
     ProcessData* data = process.processData();
     const QString oldName = args.value(0), newName = args.value(1);
     if(!data || newName.isEmpty() || newName.contains(':') || !process.renameImgData(oldName, newName))
@@ -44,7 +45,7 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
       data->currentStackName = newName;
     return true;
   }
-  case 7: {  // reset mesh
+  case WindowRequest::ResetMesh: {
     ProcessData* data = process.processData();
     Mesh* mesh = data ? data->meshes.value(args.value(0), nullptr) : nullptr;
     if(!mesh)
@@ -52,16 +53,16 @@ bool headlessSystemCommand(Process& process, int code, const QStringList& args)
     mesh->reset();
     return true;
   }
-  case 12:  // status text
+  case WindowRequest::SetStatus:
     Information::setStatus(args.value(0), args.size() > 1 && args[1] == "true");
     return true;
-  case 8:   // load view
-  case 9:   // save view
-  case 11:  // snapshot
-  case 15:  // message box
-  case 17:  // selected pixels
+  case WindowRequest::LoadView:
+  case WindowRequest::SaveView:
+  case WindowRequest::TakeSnapshot:
+  case WindowRequest::InfoMessage:
+  case WindowRequest::GetSelectPixels:
     return process.setErrorMessage(QString("%1 needs the main window").arg(process.name()));
-  case 18:  // stores a read empties: nobody to ask, the read goes on and its status names them
+  case WindowRequest::MayEmptyStores:  // nobody to ask: the read goes on and its status names the stores
   default:
     return true;
   }

@@ -7,6 +7,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/ProcessFactory.h"
 #include "core/Registration.h"
+#include "core/WindowRequest.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
 #include "geom/Quaternion.h"
@@ -75,7 +76,7 @@ void redraw(Process& process, const ProcessData* data)
   }
   qRegisterMetaType<vlt::Process*>("vlt::Process*");
   QMetaObject::invokeMethod(window, "systemCommand", Qt::QueuedConnection, Q_ARG(vlt::Process*, &process),
-                            Q_ARG(int, 0), Q_ARG(QStringList, QStringList()));
+                            Q_ARG(int, int(WindowRequest::UpdateViewer)), Q_ARG(QStringList, QStringList()));
 }
 
 }
@@ -184,8 +185,13 @@ QString Process::pythonCall(const QStringList& values) const
   return QString("Process.%1(%2)").arg(call, quoted.join(", "));
 }
 
-bool Process::updateState() { return systemCommand(1); }
-bool Process::updateViewer() { return systemCommand(0); }
+bool Process::updateState() { return systemCommand(WindowRequest::UpdateState); }
+bool Process::updateViewer() { return systemCommand(WindowRequest::UpdateViewer); }
+
+bool Process::systemCommand(WindowRequest request, const QStringList& args)
+{
+  return systemCommand(int(request), args);
+}
 
 bool Process::systemCommand(int code, const QStringList& args)
 {
@@ -237,36 +243,37 @@ QString exactText(const Quaternion& q)
 
 }
 
-bool Process::windowRequest(int code, const QStringList& args)
+bool Process::windowRequest(WindowRequest request, const QStringList& args)
 {
   // The window reports a failure by setting the error message; an earlier message must not count.
   const QString before = _errorMessage;
   _errorMessage.clear();
-  const bool delivered = systemCommand(code, args);
+  const bool delivered = systemCommand(request, args);
   const bool ok = delivered && _errorMessage.isEmpty();
   if(ok)
     _errorMessage = before;
   else if(_errorMessage.isEmpty())
-    _errorMessage = QString("%1: the window did not carry out request %2").arg(name()).arg(code);
+    _errorMessage = QString("%1: the window did not carry out request %2").arg(name()).arg(int(request));
   return ok;
 }
 
-bool Process::loadView(const QString& fileName) { return windowRequest(8, {fileName}); }
+bool Process::loadView(const QString& fileName) { return windowRequest(WindowRequest::LoadView, {fileName}); }
 
-bool Process::saveView(const QString& fileName) { return windowRequest(9, {fileName}); }
+bool Process::saveView(const QString& fileName) { return windowRequest(WindowRequest::SaveView, {fileName}); }
 
 bool Process::mayEmptyStores(const QString& file, const QString& stack, const QString& size,
                              const QStringList& stores)
 {
-  return windowRequest(18, QStringList{file, stack, size} + stores);
+  return windowRequest(WindowRequest::MayEmptyStores, QStringList{file, stack, size} + stores);
 }
 
 bool Process::takeSnapshot(const QString& fileName, const QSize& size, int quality, double oversampling)
 {
   if(_data)
     _data->snapshotDone = false;
-  const bool ok = windowRequest(11, {fileName, QString::number(size.width()), QString::number(size.height()),
-                                     QString::number(quality), exactText(oversampling)});
+  const bool ok = windowRequest(WindowRequest::TakeSnapshot,
+                                {fileName, QString::number(size.width()), QString::number(size.height()),
+                                 QString::number(quality), exactText(oversampling)});
   if(ok && _data && !_data->snapshotDone)
     return setErrorMessage(QString("Snapshot of the view to '%1' failed").arg(fileName));
   return ok;
@@ -275,13 +282,15 @@ bool Process::takeSnapshot(const QString& fileName, const QSize& size, int quali
 bool Process::setFrameVis(const QString& frameName, quint64 word, const Vector<3, double>& position,
                           const Quaternion& orientation)
 {
-  return windowRequest(13, {frameName, QString::number(word), exactText(position), exactText(orientation)});
+  return windowRequest(WindowRequest::SetFrameVis,
+                       {frameName, QString::number(word), exactText(position), exactText(orientation)});
 }
 
 bool Process::setCameraVis(const Vector<3, double>& position, const Quaternion& orientation,
                            const Vector<3, double>& center, double zoom)
 {
-  return windowRequest(14, {exactText(position), exactText(orientation), exactText(center), exactText(zoom)});
+  return windowRequest(WindowRequest::SetCameraVis,
+                       {exactText(position), exactText(orientation), exactText(center), exactText(zoom)});
 }
 
 qglviewer::Camera* Process::camera() const { return _data ? _data->camera : nullptr; }
@@ -328,7 +337,7 @@ Stack* Process::getStack(const QString& name, int flags)
     stack = stacks().value(name, nullptr);
   if(!stack && (flags & CreateStack) && _data) {
     const QString newName = name.isEmpty() ? nextStackName() : name;
-    systemCommand(4, {newName});
+    systemCommand(WindowRequest::AddStack, {newName});
     stack = stacks().value(newName, nullptr);
   }
   return stack;
@@ -359,14 +368,14 @@ bool Process::setCurrentStack(const QString& stackName, const QString& storeName
   if(!storeName.isEmpty() && stack->hasStore(storeName))
     stack->setCurrentStoreName(storeName);
   _data->currentStoreName = stack->currentStoreName();
-  return systemCommand(10, {stackName, storeName});
+  return systemCommand(WindowRequest::SetCurrentStack, {stackName, storeName});
 }
 
 bool Process::deleteStack(const QString& name)
 {
   if(!stacks().contains(name))
     return false;
-  systemCommand(5, {name});
+  systemCommand(WindowRequest::DeleteStack, {name});
   return !stacks().contains(name);
 }
 
@@ -375,7 +384,7 @@ bool Process::renameStack(const QString& oldName, const QString& newName)
   Stack* stack = stacks().value(oldName, nullptr);
   if(!stack)
     return false;
-  systemCommand(6, {oldName, newName});
+  systemCommand(WindowRequest::RenameStack, {oldName, newName});
   return stacks().value(newName, nullptr) == stack;
 }
 
@@ -415,7 +424,7 @@ QString Process::parmCCName(const Mesh& mesh) const
   return cc;
 }
 
-bool Process::resetMesh(const QString& stackName) { return systemCommand(7, {stackName}); }
+bool Process::resetMesh(const QString& stackName) { return systemCommand(WindowRequest::ResetMesh, {stackName}); }
 
 const QString& Process::actingFile() const
 {

@@ -27,6 +27,7 @@ class CuttingSurface;
 class Mesh;
 class Stack;
 class Store;
+enum class WindowRequest : int;
 
 // Base of every process. A process is built once by its factory with a parent process, whose
 // shared data record it then uses; its string parameters come from ProcessParms.
@@ -46,7 +47,8 @@ public:
   // final progress poll.
   virtual bool run();
   virtual bool step();
-  // The steps the last run() has done so far (counted from 0 at its start).
+  // The steps the last run() has done so far (counted from 0 at its start; 0 for a run of its
+  // own that does no steps).
   unsigned stepsDone() const { return _steps; }
   virtual bool rewind(QWidget* parent);
   virtual bool finalize(QWidget* parent);
@@ -81,8 +83,10 @@ public:
   // thread they return when the window is done.
   bool updateState();
   bool updateViewer();
-  // Delivers a command to the window (on the GUI thread) and returns its result.
+  // Delivers a request to the window (on the GUI thread) and returns its result; the numbers are
+  // those of WindowRequest (core/WindowRequest.h).
   bool systemCommand(int code, const QStringList& args = QStringList());
+  bool systemCommand(WindowRequest request, const QStringList& args = QStringList());
 
   // Window requests of the tools, carried out on the GUI thread. Each is false when there is no
   // window or the window could not do it; the error message then says why.
@@ -189,8 +193,11 @@ protected:
   void setProcessData(ProcessData* data) { _data = data; }
 
 private:
+  // The run's thread starts every run's step count from 0, also that of a run of its own.
+  friend class ProcessThread;
+
   // A system command whose failure the window reports through the error message.
-  bool windowRequest(int code, const QStringList& args);
+  bool windowRequest(WindowRequest request, const QStringList& args);
 
   ProcessData* _data = nullptr;
   QString _errorMessage;

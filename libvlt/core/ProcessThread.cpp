@@ -68,6 +68,7 @@ QString ProcessThread::perform()
         return cancelText;
       return _process->errorMessage();
     }
+    _process->_steps = 0;
     if(_process->run())
       return QString();
     if(progressCanceled())

@@ -102,7 +102,7 @@ Vexolith::Vexolith(QString appDir, QStringList addLibraries) : QMainWindow(nullp
     data->drawing = busy;
     data->drawSeconds = ui.Viewer->frameSeconds();
   });
-  vlt::Information::init([this](const QString& text, bool alsoPrint) { setStatus(text, alsoPrint); });
+  vlt::Information::init([this](const QString& text, bool alsoPrint) { setRunStatus(text, alsoPrint); });
   connect(this, SIGNAL(updateStatusBar(QString)), ui.statusBar, SLOT(showMessage(QString)), Qt::QueuedConnection);
 
   ui.imgDataWidget->initialize(setupProcess.get(), ui.Viewer);

@@ -309,6 +309,12 @@ private:
   void setBusy(bool busy);
   // Sets how often a run of steps has the window refresh (ProcessData's pace).
   void paceRefresh();
+  // A status text of the running process (or of anyone while it runs): shown, and kept as the
+  // run's last status.
+  void setRunStatus(const QString& text, bool alsoPrint);
+  // How far the run has come, with the last status set during the run beside it: the count never
+  // hides what the process said.
+  void showRunCount(const QString& count, bool alsoPrint);
   void setSelectLabel(int label);
   // The connections of the menus, tool bars and View-tab controls to their commands.
   void connectCommands();
@@ -341,6 +347,8 @@ private:
   QStringList agreedLosses;
   std::unique_ptr<vlt::SetupProcess> setupProcess;
   vlt::ProcessThread* processThread = nullptr;
+  // The last status text set since the running process was launched.
+  QString runStatus;
   // Set while updateStateFromProcess holds the shared mutex.
   bool refreshing = false;
   QList<QFileInfo> addedLibraries;

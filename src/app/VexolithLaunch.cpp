@@ -21,6 +21,7 @@
 #include "core/ProcessDefinition.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
+#include "core/WindowRequest.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -163,6 +164,7 @@ bool Vexolith::launchProcess(const QString& name, const QStringList& parms, int 
     return false;
   }
 
+  runStatus.clear();
   setStatus(QString(), true);
 
   // The macro log is kept only when the user made the file; it is never created here.
@@ -254,10 +256,12 @@ void Vexolith::processCommandFinished()
   // A run of steps ends with its count and last norm in the status bar, as it showed them.
   const bool stepped = process && thread->action() == vlt::Process::run_action && process->stepsDone() > 0;
   if(cancelled)
-    setStatus(stepped ? QString("Cancelled: %1, %2").arg(name, stepText(*process)) : QString("Cancelled: %1").arg(name),
-              true);
+    showRunCount(stepped ? QString("Cancelled: %1, %2").arg(name, stepText(*process))
+                         : QString("Cancelled: %1").arg(name),
+                 true);
   else if(stepped && ok)
-    setStatus(QString("%1: %2").arg(name, stepText(*process)), false);
+    showRunCount(QString("%1: %2").arg(name, stepText(*process)), false);
+  runStatus.clear();
 
   thread->deleteLater();
   processThread = nullptr;
@@ -267,6 +271,18 @@ void Vexolith::processCommandFinished()
 
   if(ok)
     Q_EMIT processFinished();
+}
+
+void Vexolith::setRunStatus(const QString& text, bool alsoPrint)
+{
+  if(processThread)
+    runStatus = text;
+  setStatus(text, alsoPrint);
+}
+
+void Vexolith::showRunCount(const QString& count, bool alsoPrint)
+{
+  setStatus(runStatus.isEmpty() ? count : QString("%1; %2").arg(count, runStatus), alsoPrint);
 }
 
 void Vexolith::on_actionRun_triggered(bool)
@@ -628,26 +644,31 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
   // The command runs inside a call from the core layer (often a blocking one from the worker):
   // nothing may be thrown back through it.
   try {
-    switch(code) {
-    case 0:
+    using vlt::WindowRequest;
+    const WindowRequest request = WindowRequest(code);
+    switch(request) {
+    case WindowRequest::UpdateViewer:
       updateViewer();
       break;
-    case 1:
+    case WindowRequest::UpdateState:
       if(!process)
         return bad("Bad parameters passed to Update State");
       if(processThread && process == runningProcess && processThread->action() == vlt::Process::run_action) {
-        // A run of steps: what it has made so far is drawn, and how far it has come is shown.
+        // A run: what it has made so far is drawn, and a run of steps shows how far it has come (a
+        // process with a run of its own has no count to show).
         if(vlt::ComplexRecord* record = processThread->record())
           record->showNewValues(setupProcess->meshes());
-        setStatus(QString("%1: %2").arg(process->name(), stepText(*process)), false);
+        if(process->stepsDone() > 0)
+          showRunCount(QString("%1: %2").arg(process->name(), stepText(*process)), false);
       }
       updateStateFromProcess(process, false);
       break;
-    case 2:
-    case 3: {
+    case WindowRequest::RunInitialize:
+    case WindowRequest::RunFinalize: {
       // The name and the GUI flag come first; a shorter request names nothing to run.
       if(args.size() < 2)
-        return bad(code == 2 ? "Bad parameters passed to Run Initialize" : "Bad parameters passed to Run Finalize");
+        return bad(request == WindowRequest::RunInitialize ? "Bad parameters passed to Run Initialize"
+                                                           : "Bad parameters passed to Run Finalize");
       vlt::Process* p = setupProcess->getProcess(args[0]);
       if(!p) {
         std::cerr << "Bad process name passed to Run Initialize:" << args.value(0) << std::endl;
@@ -655,28 +676,28 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       }
       QWidget* parent = vlt::stringToBool(args[1]) ? this : nullptr;
       p->setParms(args.mid(2));
-      if(code == 2)
+      if(request == WindowRequest::RunInitialize)
         p->initialize(parent);
       else
         p->finalize(parent);
       break;
     }
-    case 4:
+    case WindowRequest::AddStack:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Add Stack");
       addImgData(args[0]);
       break;
-    case 5:
+    case WindowRequest::DeleteStack:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Delete Stack");
       deleteImgData(args[0]);
       break;
-    case 6:
+    case WindowRequest::RenameStack:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Rename Stack");
       renameImgData(args[0], args[1]);
       break;
-    case 7: {
+    case WindowRequest::ResetMesh: {
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Reset Mesh");
       vlt::Mesh* mesh = process->getMesh(args[0], 0);
@@ -685,59 +706,59 @@ void Vexolith::systemCommand(vlt::Process* process, int code, QStringList args)
       mesh->reset();
       break;
     }
-    case 8:
+    case WindowRequest::LoadView:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Load View");
       loadView(process, args[0]);
       break;
-    case 9:
+    case WindowRequest::SaveView:
       if(!process || args.isEmpty())
         return bad("Bad parameters passed to Save View");
       saveView(process, args[0]);
       break;
-    case 10:
+    case WindowRequest::SetCurrentStack:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Set Current Stack");
       selectCurrentStack(process, args[0], args[1]);
       break;
-    case 11:
+    case WindowRequest::TakeSnapshot:
       if(!process || args.size() < 5)
         return bad("Bad parameters passed to Take Snapshot");
       takeSnapshot(process, args[0], QSize(args[1].toInt(), args[2].toInt()), args[3].toInt(), args[4].toDouble());
       break;
-    case 12:
+    case WindowRequest::SetStatus:
       if(args.size() < 2)
         return bad("Bad parameters passed to Set Status");
-      setStatus(args[0], vlt::stringToBool(args[1]));
+      setRunStatus(args[0], vlt::stringToBool(args[1]));
       break;
-    case 13:
+    case WindowRequest::SetFrameVis:
       if(!process || args.size() < 4)
         return bad("Bad parameters passed to Set Frame Vis");
       setFrameVis(args[0], args[1].toULong(), vlt::stringTo<vlt::Vector<3, double>>(args[2]), toQuaternion(args[3]));
       break;
-    case 14:
+    case WindowRequest::SetCameraVis:
       if(!process || args.size() < 4)
         return bad("Bad parameters passed to Set Camera Vis");
       if(!setCameraVis(vlt::stringTo<vlt::Vector<3, double>>(args[0]), toQuaternion(args[1]),
                        vlt::stringTo<vlt::Vector<3, double>>(args[2]), args[3].toDouble()))
         process->setErrorMessage("Bad values passed to Set Camera Vis");
       break;
-    case 15:
+    case WindowRequest::InfoMessage:
       if(!process || args.size() < 2)
         return bad("Bad parameters passed to Info Message");
       MessageBoxes::current().information(this, args[0], args[1]);
       break;
-    case 16:
+    case WindowRequest::SetGuiParms:
       if(!process)
         return bad("Bad process passed to Set Gui Parms");
       updateGuiParms(process->name());
       break;
-    case 17:
+    case WindowRequest::GetSelectPixels:
       if(!process || args.size() < 2)
         return bad("Bad process passed to Get Select Pixels");
       getSelectPix(process, args[0], args[1]);
       break;
-    case 18:
+    case WindowRequest::MayEmptyStores:
       // A read of another size would empty these stores (file, stack, size, store names); a no
       // keeps them, and the read is cancelled.
       if(!process || args.size() < 4)

@@ -36,18 +36,16 @@ namespace {
 
 // The weighted signal at which the running area of a volume's faces passes the fraction p of its
 // area. Equal signals stay separate entries in face order; faces of a non-finite signal are left
-// out and counted in `skipped`.
+// out.
 double percentileOfVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& ia,
-                          const AttrMap<CCIndex, double>& signal, CCIndex v, double p, std::int64_t& skipped)
+                          const AttrMap<CCIndex, double>& signal, CCIndex v, double p)
 {
   std::vector<std::pair<double, double>> weights;
   double total = 0.0;
   for(CCIndex f : cs.bounds(v)) {
     const double value = signal[f];
-    if(!std::isfinite(value)) {
-      ++skipped;
+    if(!std::isfinite(value))
       continue;
-    }
     weights.emplace_back(value, ia[f].measure);
     total += ia[f].measure;
   }
@@ -77,11 +75,25 @@ bool measureSignal3D(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   if(type == "Percentile") {
     std::vector<double> values(volumes.size(), 0.0);
     const std::int64_t n = std::int64_t(volumes.size());
-    std::int64_t skipped = 0;
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static) reduction(+ : skipped)
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
     for(std::int64_t i = 0; i < n; ++i)
       if(labelOf(volumes[std::size_t(i)]) >= 1)
-        values[std::size_t(i)] = percentileOfVolume(cs, ia, signal, volumes[std::size_t(i)], percentile, skipped);
+        values[std::size_t(i)] = percentileOfVolume(cs, ia, signal, volumes[std::size_t(i)], percentile);
+    // A face left out of a measured volume counts once, also a wall between two of them.
+    const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
+    const std::int64_t m = std::int64_t(faces.size());
+    std::int64_t skipped = 0;
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static) reduction(+ : skipped)
+    for(std::int64_t i = 0; i < m; ++i) {
+      const CCIndex f = faces[std::size_t(i)];
+      if(std::isfinite(signal[f]))
+        continue;
+      for(CCIndex v : cs.cobounds(f))
+        if(labelOf(v) >= 1) {
+          ++skipped;
+          break;
+        }
+    }
     if(skipped > 0)
       Information::setStatus(QString("Percentile: %1 faces with a non-finite signal left out").arg(skipped));
     // A label of several volumes keeps the value of its lowest-index volume.

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "AddressSanitizer.h"
+#include "Readme.h"
 
 #include "base/Environment.h"
 
@@ -202,9 +203,19 @@ TEST(Program, PrintsItsFolders)
   EXPECT_EQ(all.exitCode, 0);
   EXPECT_TRUE(all.out.startsWith(one.path() + "\n" + two.path() + "\n")) << all.out.toStdString();
 
-  const ProgramRun user = runProgram({"--user-process"});
+  // The user's folder is the one the README names, and once made it is searched.
+  QTemporaryDir home;
+  QString named = vlt::test::readmeValue("the user's own folder `processes` under the application data folder "
+                                         "\\(`(~/[^`]+)`\\) when it exists");
+  ASSERT_TRUE(named.startsWith("~/")) << named.toStdString();
+  named.replace(0, 1, home.path());
+  const QMap<QString, QString> homeEnv{{"HOME", home.path()}, {"XDG_DATA_HOME", ""}};
+  const ProgramRun user = runProgram({"--user-process"}, homeEnv);
   EXPECT_EQ(user.exitCode, 0);
-  EXPECT_TRUE(user.out.endsWith("/processes\n")) << user.out.toStdString();
+  EXPECT_EQ(user.out.toStdString(), (named + "\n").toStdString());
+  ASSERT_TRUE(QDir().mkpath(named));
+  const ProgramRun searched = runProgram({"--all-process"}, homeEnv);
+  EXPECT_TRUE(searched.out.split('\n').contains(named)) << searched.out.toStdString();
 }
 
 // OpenMP's waiting threads spin briefly, then sleep, unless the user chose how they wait: the

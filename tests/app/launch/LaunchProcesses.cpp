@@ -204,6 +204,34 @@ public:
   }
 };
 
+// Says "told at step <Tell>" at that step of a run of "Steps" steps (0: until stopped); with
+// "Steps" "own" its run of its own says "told in its run" and has the window refresh, as a process
+// that chains others does.
+class Telling : public Process {
+public:
+  Telling(const Process& parent) : Process(parent)
+  {
+    setName("Tools/Test/Telling");
+    addParm("Steps", "", "1");
+    addParm("Tell", "", "1");
+  }
+  bool run() override
+  {
+    if(parm("Steps") != "own")
+      return Process::run();
+    setStatus("told in its run");
+    return updateState();
+  }
+  bool step() override
+  {
+    seen().started = true;
+    const unsigned step = stepsDone() + 1, steps = parmUInt("Steps");
+    if(step == parmUInt("Tell"))
+      setStatus(QString("told at step %1").arg(step));
+    return steps == 0 || step < steps;
+  }
+};
+
 // Records how the window called it through codes 2 and 3.
 class Recorder : public Process {
 public:
@@ -334,6 +362,7 @@ public:
 
 VLT_REGISTER_PROCESS(Three);
 VLT_REGISTER_PROCESS(Stepper);
+VLT_REGISTER_PROCESS(Telling);
 VLT_REGISTER_PROCESS(TwoWords);
 VLT_REGISTER_PROCESS(InitCommands);
 VLT_REGISTER_PROCESS(InitFalse);

@@ -4,6 +4,7 @@
 
 #include "core/ProcessData.h"
 #include "core/ProcessDefinition.h"
+#include "core/ProcessThread.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
 #include "draw/ImgData.h"
@@ -279,6 +280,38 @@ TEST_F(LaunchTest, ARunOfStepsShowsItsCountAndSaysWhenStopped)
   EXPECT_TRUE(QRegularExpression("^Cancelled: Tools/Test/Stepper, step [1-9]\\d*$").match(stopped).hasMatch())
     << stopped.toStdString();
   EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
+// The count a run shows never hides the last status the process set: it stands before it, through
+// the refreshes and at the end, also when the run is stopped; a run of its own shows no count.
+TEST_F(LaunchTest, TheLastStatusOfARunStaysBesideItsCount)
+{
+  const struct {
+    const char* what;
+    QStringList parms;
+    bool stop;
+    const char* shown;  // a pattern of the last status bar text
+  } cases[] = {
+    {"told at the last step", {"3", "3"}, false, "^Tools/Test/Telling: step 3; told at step 3$"},
+    {"told at the first of many", {"20000", "1"}, false, "^Tools/Test/Telling: step 20000; told at step 1$"},
+    {"stopped after telling", {"0", "1"}, true, "^Cancelled: Tools/Test/Telling, step [1-9]\\d*; told at step 1$"},
+    {"told in its own run", {"own", "1"}, false, "^told in its run$"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen().started = false;
+    ASSERT_TRUE(w->launchProcess("Tools/Test/Telling", c.parms, 0, true));
+    if(c.stop) {
+      ASSERT_TRUE(waitFor([] { return seen().started.load(); }));
+      ASSERT_TRUE(waitFor([&] { return VexolithTestAccess::thread(*w)->process()->stepsDone() > 2; }));
+      w->findChild<QToolButton*>("progressStop")->click();
+    }
+    ASSERT_TRUE(waitIdle());
+    QCoreApplication::processEvents();
+    const QString shown = w->statusBar()->currentMessage();
+    EXPECT_TRUE(QRegularExpression(c.shown).match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_TRUE(boxes.titles.isEmpty());
+  }
 }
 
 // A run of several steps keeps the values it was started with (a task's, say) through every

@@ -1,11 +1,13 @@
-// The README's first steps through the main window: the sample stack opened, a surface made and
-// its signal projected, the morphogen model run on it, the view saved and opened again.
+// The README's first steps through the main window, with the values it gives: the sample stack
+// opened, a surface made and its signal projected, the morphogen model run on it, the view saved
+// and opened again.
 #include "../tools/ToolWindowFixture.h"
 #include "CCRenderGroupWidget.h"
 #include "CCViewWidget.h"
 #include "ImgDataWidget.h"
 #include "DialogDriver.h"
 #include "PythonOracle.h"
+#include "Readme.h"
 
 #include "core/ProcessDefinition.h"
 
@@ -21,6 +23,13 @@ using namespace vlt::meshdraw;
 
 namespace {
 
+// How long a run of the README may take before it is taken for hung: far beyond what the busiest
+// machine needs (the model run takes some two minutes at a load of 75).
+constexpr int hung = 20 * 60 * 1000;
+
+// A number the README tells the reader to type, found by the words before it.
+QString readmeNumber(const QString& before) { return test::readmeValue(before + " ([0-9]+(?:\\.[0-9]+)?)"); }
+
 class FirstSteps : public ToolWindowFixture {
 protected:
   FirstSteps() { libraries = QStringList{VLT_PROCESS_DIR "/libfemmodel.so"}; }
@@ -31,7 +40,7 @@ protected:
     const ProcessDefinition* def = getProcessDefinition(process);
     ASSERT_NE(def, nullptr) << process.toStdString();
     ASSERT_TRUE(w->launchProcess(process, def->parms, Process::run_action, true)) << process.toStdString();
-    ASSERT_TRUE(waitIdle(120000)) << process.toStdString();
+    ASSERT_TRUE(waitIdle(hung)) << process.toStdString();
     ASSERT_TRUE(boxes.texts.isEmpty()) << process.toStdString() << ": " << boxes.texts.join("\n").toStdString();
   }
   // A value typed into the Process tab's table.
@@ -40,6 +49,7 @@ protected:
     ProcessDefinition* def = getProcessDefinition(process);
     ASSERT_NE(def, nullptr) << process.toStdString();
     ASSERT_TRUE(def->parmNames.contains(parm)) << parm.toStdString();
+    ASSERT_FALSE(value.isEmpty()) << parm.toStdString();
     def->parms[def->parmNames.indexOf(parm)] = value;
   }
   QString path(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
@@ -58,21 +68,21 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   // 1. File > Open of the sample.
   boxes.fileAnswers = {{path("sample/dome.tif"), QString()}};
   ui.actionFileOpen->trigger();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(waitIdle(hung));
   boxes.titles.clear();
   ASSERT_EQ(data->stack->size(), (Vector<3, unsigned>(128u, 128u, 72u)));
 
   // 2. A surface fine enough to draw a wall, and the signal of the outer 3 µm projected on it: the
   // faces over the sample's cell walls are brighter than those inside its cells.
-  set("Mesh/Creation/Marching Cubes Surface", "Cube Size", "2");
+  set("Mesh/Creation/Marching Cubes Surface", "Cube Size", readmeNumber("set \"Cube Size\" to"));
   run("Mesh/Creation/Marching Cubes Surface");
   Mesh& mesh = *data->mesh;
   ASSERT_EQ(mesh.ccNames().size(), 1);
   const QString cc = mesh.ccNames().front();
   const CCStructure& cs = mesh.ccStructure(cc);
   ASSERT_GT(cs.cellsOfDimension(2).size(), 500u);
-  set("Mesh/Signal/Project Signal", "Min Dist", "0");
-  set("Mesh/Signal/Project Signal", "Max Dist", "3");
+  set("Mesh/Signal/Project Signal", "Min Dist", readmeNumber("set \"Min Dist\" to"));
+  set("Mesh/Signal/Project Signal", "Max Dist", readmeNumber("\"Max Dist\" to"));
   run("Mesh/Signal/Project Signal");
   const auto& signal = mesh.signalAttr<double>("Signal");
   QByteArray faceLines;
@@ -108,10 +118,10 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   // 3. The model: elements on every face, the top of the dome held at 1, the solver to its steady
   // state, drawn on the surface.
   ui.actionSelectAll->trigger();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(waitIdle(hung));
   run("Model/FEM Morphogen/Create Elements");
   ui.actionClearSelection->trigger();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(waitIdle(hung));
   const std::vector<CCIndex> vertices = cs.cellsOfDimension(0);
   const auto height = [&](CCIndex v) { return mesh.indexAttr()[v].pos[2]; };
   const auto byHeight = [&](CCIndex a, CCIndex b) { return height(a) < height(b); };
@@ -159,9 +169,10 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   run("Model/FEM Morphogen/Set Dirichlet");
   const QString holds = QString("Model/FEM Morphogen/Set Dirichlet::run Dirichlet conditions set for %1 vertices");
   EXPECT_TRUE(statuses.contains(holds.arg(held))) << statuses.join("\n").toStdString();
-  set("Model/FEM Morphogen/Diffusion Derivs", "Decay Constant", "0.01");
-  set("Model/FEM Morphogen/Morphogen Solver", "Dt", "10");
-  set("Model/FEM Morphogen/Morphogen Solver", "Step", "10");
+  set("Model/FEM Morphogen/Diffusion Derivs", "Decay Constant", readmeNumber("set \"Decay Constant\" to"));
+  const QString dt = readmeNumber("in \"Morphogen Solver\" set \"Dt\" and \"Step\" to");
+  set("Model/FEM Morphogen/Morphogen Solver", "Dt", dt);
+  set("Model/FEM Morphogen/Morphogen Solver", "Step", dt);
   run("Model/FEM Morphogen/Morphogen Solver");
   QCoreApplication::processEvents();
   EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Model/FEM Morphogen/Morphogen Solver: step"))
@@ -177,14 +188,14 @@ TEST_F(FirstSteps, TheSampleStackToASavedViewWithAModelRun)
   test::answerFileDialog(path("sample/dome.vltv"), nullptr,
                          [&] { test::answerFileDialog(path("sample/dome.vltm"), &offered); });
   ui.actionFileSaveAs->trigger();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(waitIdle(hung));
   EXPECT_EQ(offered, path("sample/dome.vltm"));
   ASSERT_TRUE(QFile::exists(path("sample/dome.vltm")));
   ASSERT_TRUE(QFile::exists(path("sample/dome.vltv")));
 
   // ... and opened again: the stack and the mesh with its signal come back.
   w->fileOpen(path("sample/dome.vltv"));
-  ASSERT_TRUE(waitIdle(120000));
+  ASSERT_TRUE(waitIdle(hung));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
   Mesh& reopened = *w->getImgData("Stack1")->mesh;
   EXPECT_EQ(w->getImgData("Stack1")->stack->size(), (Vector<3, unsigned>(128u, 128u, 72u)));

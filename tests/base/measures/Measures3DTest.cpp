@@ -36,6 +36,33 @@ std::vector<test::Surface> boxes()
   return {box(Point(0, 0, 0), Point(2, 2, 2)), box(Point(5, 0, 0), Point(8, 3, 3)), box(Point(0, 5, 0), Point(1, 7, 4))};
 }
 
+// Two unit cubes sharing a wall: A (label 9) and B (label 4); face signals of A 1 .. 6 in face
+// order, the wall 2 for B as well (one value per face). The faces: 0-3 of A, 4-7 of B, 8 of A,
+// 9 of B, 10 the wall.
+cctest::Soup twoLabelledCubes(MeasureMesh& m)
+{
+  const cctest::Soup s = cctest::twoCubes();
+  EXPECT_TRUE(cctest::build(m.cs(), s));
+  const std::vector<Point> corners = {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0), Point(0, 1, 0),
+                                      Point(1, 1, 0), Point(2, 1, 0), Point(0, 0, 1), Point(1, 0, 1),
+                                      Point(2, 0, 1), Point(0, 1, 1), Point(1, 1, 1), Point(2, 1, 1)};
+  for(std::size_t i = 0; i < corners.size(); ++i)
+    m.ia()[s.vertices[i]].pos = corners[i];
+  m.ia()[s.volumes[0]].label = 9;
+  m.ia()[s.volumes[1]].label = 4;
+  EXPECT_TRUE(updateGeometry(m.cs(), m.ia()));
+  m.mesh.setCCName("Mesh");
+  m.mesh.setLabeling("Labels");
+  AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("S");
+  double k = 0;
+  for(CCIndex f : m.cs().bounds(s.volumes[0]))
+    signal[f] = ++k;
+  for(CCIndex f : m.cs().bounds(s.volumes[1]))
+    if(!signal.count(f))
+      signal[f] = 2.0;
+  return s;
+}
+
 } // namespace
 
 TEST(Measures3D, VolumesAndSurfaceAreasEqualVtkMassProperties)
@@ -110,28 +137,10 @@ TEST(Measures3D, SignalAverageAndTotalEqualBincountOnOneThreadAndOnAll)
 
 TEST(Measures3D, PercentileAndTheLabelsOnTheSidesOfAFace)
 {
-  // Two unit cubes sharing a wall: A (label 9) and B (label 4); face signals of A 1 .. 6 in face
-  // order, the wall 2 for B as well (one value per face).
   MeasureMesh m;
-  const cctest::Soup s = cctest::twoCubes();
-  ASSERT_TRUE(cctest::build(m.cs(), s));
-  const std::vector<Point> corners = {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0), Point(0, 1, 0),
-                                      Point(1, 1, 0), Point(2, 1, 0), Point(0, 0, 1), Point(1, 0, 1),
-                                      Point(2, 0, 1), Point(0, 1, 1), Point(1, 1, 1), Point(2, 1, 1)};
-  for(std::size_t i = 0; i < corners.size(); ++i)
-    m.ia()[s.vertices[i]].pos = corners[i];
-  m.ia()[s.volumes[0]].label = 9;
-  m.ia()[s.volumes[1]].label = 4;
-  ASSERT_TRUE(updateGeometry(m.cs(), m.ia()));
-  m.mesh.setCCName("Mesh");
-  m.mesh.setLabeling("Labels");
-  AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("S");
-  double k = 0;
-  for(CCIndex f : m.cs().bounds(s.volumes[0]))
-    signal[f] = ++k;
-  for(CCIndex f : m.cs().bounds(s.volumes[1]))
-    if(!signal.count(f))
-      signal[f] = 2.0;
+  const cctest::Soup s = twoLabelledCubes(m);
+  ASSERT_FALSE(HasFailure());
+  const AttrMap<CCIndex, double>& signal = m.mesh.signalAttr<double>("S");
 
   CCIndex wall = s.faces.back(), border = s.faces.front();
   EXPECT_EQ(getVolumeLabelsOfFace(m.cs(), m.ia(), wall), std::make_pair(4, 9));
@@ -146,6 +155,36 @@ TEST(Measures3D, PercentileAndTheLabelsOnTheSidesOfAFace)
     EXPECT_DOUBLE_EQ(heat[9], c.second) << c.first;
     EXPECT_EQ(heat.size(), 2u);
   }
+}
+
+TEST(Measures3D, PercentileCountsEachFaceOfANonFiniteSignalOnce)
+{
+  MeasureMesh m;
+  const cctest::Soup s = twoLabelledCubes(m);
+  ASSERT_FALSE(HasFailure());
+  const AttrMap<CCIndex, double> finite = m.mesh.signalAttr<double>("S");
+  const struct {
+    const char* what;
+    std::vector<std::size_t> faces;  // NaN
+    const char* says;
+  } cases[] = {
+    {"the wall between the two", {10}, "Percentile: 1 faces with a non-finite signal left out"},
+    {"the wall and six outer faces", {0, 1, 4, 5, 8, 9, 10}, "Percentile: 7 faces with a non-finite signal left out"},
+    {"outer faces only", {2, 6}, "Percentile: 2 faces with a non-finite signal left out"},
+  };
+  QStringList statuses;
+  Information::init([&](const QString& text, bool) { statuses << text; });
+  AttrMap<int, double> heat;
+  for(const auto& c : cases) {
+    AttrMap<CCIndex, double> signal = finite;
+    for(std::size_t f : c.faces)
+      signal[s.faces[f]] = std::nan("");
+    statuses.clear();
+    ASSERT_TRUE(measureSignal3D(m.mesh, m.cs(), m.ia(), signal, heat, "Percentile", 0.5)) << c.what;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statuses.join(" | ").toStdString(), c.says) << c.what;
+  }
+  Information::init(nullptr);
 }
 
 TEST(Measures3D, PercentileOfEqualHugeOrNonFiniteSignalsEnds)
