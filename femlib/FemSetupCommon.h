@@ -29,6 +29,25 @@ inline void reportDirichletCount(const Process& p, std::size_t vertices)
     p.setStatus(QString("%1::run Warning, no vertex selected").arg(p.name()));
 }
 
+// Throws "<process>::run <n> of <m> elements <what>; element <cell>: <why>" for the cells whose
+// problem is not empty, naming the first; does nothing when every problem is empty.
+inline void refuseElements(const QString& process, const std::vector<CCIndex>& cells,
+                           const std::vector<QString>& problems, const QString& what)
+{
+  std::size_t refused = 0, first = 0;
+  for(std::size_t i = problems.size(); i-- > 0;)
+    if(!problems[i].isEmpty()) {
+      ++refused;
+      first = i;
+    }
+  if(refused > 0)
+    throw QString("%1::run %2 of %3 elements %4; element %5: %6")
+        .arg(process)
+        .arg(refused)
+        .arg(cells.size())
+        .arg(what, QString::fromStdString(to_string(cells[first])), problems[first]);
+}
+
 // f(cell) for every cell of the list, on the library's threads in contiguous blocks; the first
 // exception thrown by f is rethrown after the loop.
 template <typename F> void forCells(const std::vector<CCIndex>& cells, F&& f)

@@ -351,18 +351,7 @@ std::size_t growElements(const Process& p, const CCStructure& cs, IndexAttr& ind
       problems[i] = growthProblem(std::move(e), *g, indexAttr, dt, tolerance);
     return true;
   });
-  std::size_t refused = 0, first = 0;
-  for(std::size_t i = problems.size(); i-- > 0;)
-    if(!problems[i].isEmpty()) {
-      ++refused;
-      first = i;
-    }
-  if(refused > 0)
-    throw QString("%1::run %2 of %3 elements cannot grow, nothing was grown; element %4: %5")
-        .arg(p.name())
-        .arg(refused)
-        .arg(cells.size())
-        .arg(QString::fromStdString(to_string(cells[first])), problems[first]);
+  refuseElements(p.name(), cells, problems, "cannot grow, nothing was grown");
 
   std::atomic<int> e2Failures{0}, kParFailures{0};
   std::atomic<std::size_t> updated{0};

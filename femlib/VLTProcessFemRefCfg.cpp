@@ -56,18 +56,7 @@ std::vector<typename Map::mapped_type> referencesOf(const QString& process, cons
       e.thickness = thickness;
     return true;
   });
-  std::size_t refused = 0, first = 0;
-  for(std::size_t i = problems.size(); i-- > 0;)
-    if(!problems[i].isEmpty()) {
-      ++refused;
-      first = i;
-    }
-  if(refused > 0)
-    throw QString("%1::run %2 of %3 elements cannot be solved; element %4: %5")
-        .arg(process)
-        .arg(refused)
-        .arg(cells.size())
-        .arg(QString::fromStdString(to_string(cells[first])), problems[first]);
+  refuseElements(process, cells, problems, "cannot be solved");
   return made;
 }
 

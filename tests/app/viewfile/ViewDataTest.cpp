@@ -85,8 +85,8 @@ protected:
     return w.statusBar()->currentMessage();
   }
 
-  // A stack file and a mesh file (a triangle) of the program's own formats, as a user's data.
-  static void writeData(const QString& stackFile, const QString& meshFile)
+  // A stack file of the program's own format, as a user's data; returns its voxels.
+  static HostVector<ushort> writeStack(const QString& stackFile)
   {
     SetupProcess host;
     Stack source("S");
@@ -94,7 +94,15 @@ protected:
     HostVector<ushort>& voxels = source.getStore("Main")->data();
     for(std::size_t i = 0; i < voxels.size(); ++i)
       voxels[i] = ushort(i * 131 % 4099);
-    ASSERT_TRUE(StackSave(host).run(source, *source.getStore("Main"), stackFile, 1));
+    EXPECT_TRUE(StackSave(host).run(source, *source.getStore("Main"), stackFile, 1));
+    return voxels;
+  }
+
+  // That stack file and a mesh file (a triangle) of the program's own format.
+  static void writeData(const QString& stackFile, const QString& meshFile)
+  {
+    writeStack(stackFile);
+    SetupProcess host;
     Mesh* mesh = host.getMesh("S", Process::CreateStack);
     ASSERT_NE(mesh, nullptr);
     MeshImport import(host);
@@ -127,13 +135,7 @@ TEST_F(ViewData, ASavedViewComesBackFromEveryStartingFolder)
 {
   // Data a user opens and then saves beside the view in project/data, started in project.
   startIn(project);
-  SetupProcess host;
-  Stack source("S");
-  source.setSize(Vector<3, unsigned>(9u, 7u, 5u));
-  HostVector<ushort>& voxels = source.getStore("Main")->data();
-  for(std::size_t i = 0; i < voxels.size(); ++i)
-    voxels[i] = ushort(i * 131 % 4099);
-  ASSERT_TRUE(StackSave(host).run(source, *source.getStore("Main"), root.filePath("source.vlts"), 1));
+  const HostVector<ushort> voxels = writeStack(root.filePath("source.vlts"));
   {
     std::unique_ptr<Vexolith> w = makeWindow();
     w->autoOpen(root.filePath("source.vlts"), "Stack1");

@@ -9,6 +9,7 @@
 #include "InrFile.h"
 #include "SequentialDevice.h"
 #include "ThreadCount.h"
+#include "StatusTexts.h"
 #include "StderrCapture.h"
 
 #include "StackProcessSystem.hpp"
@@ -53,6 +54,16 @@ template <typename Reader> Opened openFile(Reader& reader, Stack& stack, Store& 
   } catch(const std::exception& e) {
     r.message = QString::fromUtf8(e.what());
   }
+  return r;
+}
+
+// openFile, with the last status line the reader set.
+template <typename Reader>
+Opened openFile(Reader& reader, Stack& stack, Store& store, const QString& path, QString& status)
+{
+  const test::StatusTexts texts;
+  const Opened r = openFile(reader, stack, store, path);
+  status = texts.texts.isEmpty() ? QString() : texts.texts.last();
   return r;
 }
 
@@ -568,9 +579,7 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
   Stack stack("S");
   Store& store = *stack.getStore("Main");
   QString status;
-  Information::init([&status](const QString& text, bool) { status = text; });
-  const Opened o = openFile(open, stack, store, "float.inr");
-  Information::init(nullptr);
+  const Opened o = openFile(open, stack, store, "float.inr", status);
   ASSERT_TRUE(o.ok) << o.message.toStdString();
   const auto mapped = [](double v) { return ushort(std::lround((v + 2.0) * 65535.0 / 70002.0)); };
   EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 0, mapped(65535), 0}));
@@ -612,9 +621,7 @@ TEST_F(StackFileTest, WideIntegerInrVoxelsAreMappedAsFloatsAre)
     Stack stack("S");
     Store& store = *stack.getStore("Main");
     QString status;
-    Information::init([&status](const QString& text, bool) { status = text; });
-    const Opened o = openFile(open, stack, store, f.file);
-    Information::init(nullptr);
+    const Opened o = openFile(open, stack, store, f.file, status);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_TRUE(store.data() == f.voxels);
     for(std::size_t i = 0; i < f.values.size(); ++i)
@@ -673,9 +680,7 @@ TEST_F(StackFileTest, FloatVoxelsOfWholeNumbersOpenAsThoseNumbers)
     Stack stack("S");
     Store& store = *stack.getStore("Main");
     QString status;
-    Information::init([&status](const QString& text, bool) { status = text; });
-    const Opened o = openFile(open, stack, store, f.file);
-    Information::init(nullptr);
+    const Opened o = openFile(open, stack, store, f.file, status);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_EQ(store.floatMapping().mapped, f.mapped);
     EXPECT_TRUE(f.mapped || store.data() == expected);
@@ -698,9 +703,7 @@ TEST_F(StackFileTest, FloatLabelsWithoutBackgroundKeepTheLowestLabel)
     Stack stack("S");
     Store& store = *stack.getStore("Main");
     QString status;
-    Information::init([&status](const QString& text, bool) { status = text; });
-    const Opened o = openFile(open, stack, store, file);
-    Information::init(nullptr);
+    const Opened o = openFile(open, stack, store, file, status);
     ASSERT_TRUE(o.ok) << o.message.toStdString();
     EXPECT_TRUE(status.endsWith(", float voxels 1 to 131073 mapped onto 1 to 65535")) << status.toStdString();
     const HostVector<ushort>& v = store.data();
