@@ -4,6 +4,7 @@
 #include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "core/Process.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
@@ -13,13 +14,25 @@
 
 namespace vlt {
 
+namespace {
+
+Mesh& requireStackMesh(const Process& process, Mesh* mesh)
+{
+  if(!mesh)
+    throw QString("%1 Unable to get stack or no current stack: %2").arg(process.name(), process.parm("Stack"));
+  return *mesh;
+}
+
+} // namespace
+
 Mesh& cellMakerStackMesh(Process& process, int flags)
 {
-  const QString stack = process.parm("Stack");
-  Mesh* mesh = process.getMesh(stack, flags);
-  if(!mesh)
-    throw QString("%1 Unable to get stack or no current stack: %2").arg(process.name(), stack);
-  return *mesh;
+  return requireStackMesh(process, process.getMesh(process.parm("Stack"), flags));
+}
+
+Mesh& cellMakerStackMesh(const Process& process, const OutputStack& stack)
+{
+  return requireStackMesh(process, stack.mesh());
 }
 
 Mesh& cellMakerMesh(const Process& process, const QString& noMesh)
@@ -36,6 +49,13 @@ QString cellMakerCurrentCC(const Process& process, Mesh& mesh)
   if(name.isEmpty() || !mesh.exists(name))
     throw QString("%1::run No current cell complex").arg(process.name());
   return name;
+}
+
+CCStructure& cellMakerInputCC(const Process& process, Mesh& mesh, const QString& name)
+{
+  if(!mesh.exists(name))
+    throw QString("%1::run No cell complex: %2").arg(process.name(), name);
+  return mesh.ccStructure(name);
 }
 
 bool buildAside(MeshBuilder& builder, CCStructure& cs)

@@ -16,6 +16,7 @@ namespace vlt {
 class CCStructure;
 class Mesh;
 class MeshBuilder;
+class OutputStack;
 class Process;
 struct CCIndexData;
 template <typename K, typename V> class AttrMap;
@@ -23,11 +24,17 @@ template <typename K, typename V> class AttrMap;
 // The mesh of the stack that the parameter "Stack" names (flags as for Process::getMesh); throws
 // "<process> Unable to get stack or no current stack: <value>" when there is none.
 Mesh& cellMakerStackMesh(Process& process, int flags = 1);
+// The mesh of the stack that a maker builds in (the "Stack" parameter's, made when new and
+// deleted again unless the run keeps it); throws as above when there is none.
+Mesh& cellMakerStackMesh(const Process& process, const OutputStack& stack);
 // The process's current mesh; throws `noMesh` when there is none.
 Mesh& cellMakerMesh(const Process& process, const QString& noMesh);
 // The name of the mesh's current complex; throws "<process>::run No current cell complex" when the
 // mesh has none (or it is gone), so that no run makes a complex without a name.
 QString cellMakerCurrentCC(const Process& process, Mesh& mesh);
+// The complex a tool reads, looked up without making one: throws "<process>::run No cell complex:
+// <name>" when the mesh has none of that name.
+CCStructure& cellMakerInputCC(const Process& process, Mesh& mesh, const QString& name);
 
 // Builds the builder's complex aside and moves it into cs only when it was built, so that a failed
 // build leaves cs as it was.

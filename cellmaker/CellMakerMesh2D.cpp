@@ -4,7 +4,6 @@
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
-#include "OutputComplex.hpp"
 
 #include "algo/CellSets.h"
 #include "algo/DrawSetup.h"
@@ -18,11 +17,13 @@
 #include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
 #include "data/CuttingSurface.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 #include "geom/FrameMatrix.h"
@@ -89,15 +90,16 @@ MakePolygon::~MakePolygon() = default;
 
 bool MakePolygon::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const double radiusX = parmDouble("Radius X");
   const double radiusY = parmDouble("Radius Y");
   const int sides = parmInt("Sides");
   const double section = parmDouble("Section");
-  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+  return target.keepIf(replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), radiusX, radiusY, sides, section);
-  });
+  }));
 }
 
 bool MakePolygon::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double radiusX, double radiusY,
@@ -144,7 +146,8 @@ MakeMeshRect::~MakeMeshRect() = default;
 
 bool MakeMeshRect::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parmInt("Rows");
   const int columns = parmInt("Columns");
@@ -155,10 +158,10 @@ bool MakeMeshRect::run()
   const QString ySizeFunc = parm("Y Size Func");
   const int stagger = parmInt("Stagger");
   const QString shape = parm("Shape");
-  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+  return target.keepIf(replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), rows, columns, rowSegments, colSegments, rowSegLength, colSegLength, stagger,
                ySizeFunc, shape);
-  });
+  }));
 }
 
 bool MakeMeshRect::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int rows, int columns,
@@ -229,16 +232,17 @@ MakeMeshHex::~MakeMeshHex() = default;
 
 bool MakeMeshHex::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString name = parmComplex(*this, mesh, "CC Name");
   const int rows = parmInt("Rows");
   const int columns = parmInt("Columns");
   const double rowLength = parmDouble("Row Length");
   const double colLength = parmDouble("Col Length");
   const QString shape = parm("Shape");
-  return replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
+  return target.keepIf(replaceOnSuccess(mesh, name, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), rows, columns, rowLength, colLength, shape);
-  });
+  }));
 }
 
 bool MakeMeshHex::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int rows, int columns,
@@ -377,7 +381,7 @@ bool CollapsePoints::run()
   Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString source = parmComplex(*this, mesh, "CC Name");
   const QString output = source + " Collapsed";
-  CCStructure& cs = mesh.ccStructure(source);
+  CCStructure& cs = cellMakerInputCC(*this, mesh, source);
   const double tolerance = parmDouble("Tolerance");
   OutputComplex out(mesh, output);
   run(cs, out.cs(), mesh.indexAttr(), tolerance);
@@ -425,16 +429,24 @@ PolygonizeTriangles::~PolygonizeTriangles() = default;
 
 bool PolygonizeTriangles::run()
 {
-  mesh = &cellMakerStackMesh(*this, 1);
-  const QString source = parmComplex(*this, *mesh, "CC Name");
-  const AttrMap<int, int>* labelMap = mesh->labeling() != "Labels" ? mesh->labelMap(mesh->labeling()) : nullptr;
-  const CCStructure& cs = mesh->ccStructure(source);
+  // Finalize shows the output of a run that made it, and nothing after one that failed.
+  mesh = nullptr;
+  Mesh& target = cellMakerStackMesh(*this, 1);
+  const QString source = parmComplex(*this, target, "CC Name");
+  const AttrMap<int, int>* labelMap = target.labeling() != "Labels" ? target.labelMap(target.labeling()) : nullptr;
+  const CCStructure& cs = cellMakerInputCC(*this, target, source);
   const double maxLength = parmDouble("Max Length");
   outName = source + " Polygonized";
-  CCStructure& out = mesh->ccStructure(outName);
-  out = CCStructure(2);
-  mesh->updateAll(outName, true);
-  return run(cs, out, mesh->indexAttr(), maxLength, labelMap);
+  // The polygons are made aside and replace the output only when they were made.
+  NewIndexRecords records(target);
+  CCStructure out(2);
+  if(!run(cs, out, target.indexAttr(), maxLength, labelMap))
+    return false;
+  records.keep();
+  target.ccStructure(outName) = std::move(out);
+  target.updateAll(outName, true);
+  mesh = &target;
+  return true;
 }
 
 bool PolygonizeTriangles::run(const CCStructure& cs, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -585,7 +597,8 @@ Voronoi2DRectangle::~Voronoi2DRectangle() = default;
 
 bool Voronoi2DRectangle::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString name = parmComplex(*this, mesh, "CC Name");
   // The shape would be emptied as one of the outputs.
   if(name == PointCloud || name == Voronoi2DName)
@@ -616,6 +629,7 @@ bool Voronoi2DRectangle::run()
   draw.setGroupVisible("Edges", true);
   mesh.updateAll(Voronoi2DName, true);
   mesh.setCCName(Voronoi2DName);
+  target.keep();
   return true;
 }
 
@@ -663,9 +677,10 @@ bool Voronoi2D::run()
   // The output is replaced: an input of the same name would be lost before it is read.
   if(output == border || output == cloud)
     throw QString("%1 The output cell complex \"%2\" is also an input").arg(name(), output);
+  CCStructure& borderCC = cellMakerInputCC(*this, mesh, border);
+  CCStructure& cloudCC = cellMakerInputCC(*this, mesh, cloud);
   CCStructure built(2);
-  if(!run(mesh.ccStructure(border), mesh.ccStructure(cloud), built, mesh.indexAttr(),
-          stringToBool(parm("Indirect Bounding"))))
+  if(!run(borderCC, cloudCC, built, mesh.indexAttr(), stringToBool(parm("Indirect Bounding"))))
     return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(name()));
   mesh.ccStructure(output) = std::move(built);
   ccUpdateDrawParms(mesh, border, output, true);

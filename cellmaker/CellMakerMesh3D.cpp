@@ -3,7 +3,6 @@
 #include "CGALVoronoi3D.hpp"
 #include "CellMakerFrame.hpp"
 #include "CellMakerUtils.hpp"
-#include "OutputComplex.hpp"
 
 #include "base/MeshBuilder.hpp"
 #include "base/MeshProcessCreation.hpp"
@@ -28,10 +27,12 @@
 #include "cc/CCBuild.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "core/Registration.h"
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -274,14 +275,15 @@ MarchingCubesSphere::~MarchingCubesSphere() = default;
 
 bool MarchingCubesSphere::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const float cubeSize = parmFloat("Cube Size"), radius = parmFloat("Radius");
   const int smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties("Sphere");
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
+  return target.keepIf(buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), cubeSize, radius, smoothPasses, label);
-  });
+  }));
 }
 
 bool MarchingCubesSphere::run(CCStructure& cs, IndexAttr& indexAttr, float cubeSize, float radius, int smoothPasses,
@@ -321,7 +323,7 @@ MarchingCubesMesh::~MarchingCubesMesh() = default;
 
 bool MarchingCubesMesh::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString in = mesh.ccName();
   if(in.isEmpty() || !mesh.exists(in))
     throw QString("%1 No current cell complex").arg(name());
@@ -662,15 +664,16 @@ SphereFromTetra::~SphereFromTetra() = default;
 
 bool SphereFromTetra::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString cc = outputName(*this);
   const double radius = parmDouble("Radius");
   const int subdividePasses = parmInt("Subdivide Passes"), smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties(cc);
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+  return target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), radius, subdividePasses, smoothPasses, label);
-  });
+  }));
 }
 
 bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int subdividePasses, int smoothPasses,
@@ -722,13 +725,15 @@ IcoSphere::~IcoSphere() = default;
 
 bool IcoSphere::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString cc = outputName(*this);
   const double radius = parmDouble("Radius");
   const int passes = parmInt("Subdivide Passes");
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, cc,
-                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), radius, passes, label); });
+  return target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), radius, passes, label);
+  }));
 }
 
 bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
@@ -850,7 +855,8 @@ PlatonicSolid::~PlatonicSolid() = default;
 
 bool PlatonicSolid::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const QString solid = parm("Solid");
   unsigned count = 12;
   if(solid.contains("Tetrahedron"))
@@ -863,8 +869,9 @@ bool PlatonicSolid::run()
     count = 20;
   const float radius = parmFloat("Radius");
   const int label = mesh.nextLabel();
-  return buildComplex(*this, mesh, "Platonic Solid",
-                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), count, radius, label); });
+  return target.keepIf(buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), count, radius, label);
+  }));
 }
 
 bool PlatonicSolid::run(CCStructure& cs, IndexAttr& indexAttr, unsigned vertexCount, float radius, int label)
@@ -909,13 +916,15 @@ TetrahedraCubes::~TetrahedraCubes() = default;
 
 bool TetrahedraCubes::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const int nZ = parmInt("Elements Z"), nY = parmInt("Elements Y"),
             nX = parmInt("Elements X");
   const double lz = parmDouble("Cube Length Z"), ly = parmDouble("Cube Length Y"),
                lx = parmDouble("Cube Length X");
-  return buildComplex(*this, mesh, "Tetrahedral Mesh",
-                      [&](CCStructure& cs) { return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ); });
+  return target.keepIf(buildComplex(*this, mesh, "Tetrahedral Mesh", [&](CCStructure& cs) {
+    return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ);
+  }));
 }
 
 namespace {
@@ -1066,17 +1075,18 @@ Voronoi3D::~Voronoi3D() = default;
 
 bool Voronoi3D::run()
 {
-  Mesh& mesh = cellMakerStackMesh(*this, 3);
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh& mesh = cellMakerStackMesh(*this, target);
   const double randomize = parmDouble("Randomize Cage Points"), borderDistance = parmDouble("Border Distance"),
                minDistance = parmDouble("Min Distance");
   const QString type = parm("Type");
   const bool regularBorder = stringToBool(parm("Regular Border"));
   const int points = parmInt("Points"), zSize = parmInt("Z Size"),
             ySize = parmInt("Y Size"), xSize = parmInt("X Size");
-  return buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
+  return target.keepIf(buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
                randomize);
-  });
+  }));
 }
 
 bool Voronoi3D::run(CCStructure& cs, IndexAttr& indexAttr, int xSize, int ySize, int zSize, int points,
@@ -1302,8 +1312,8 @@ void addInOutParms(Process& p)
   p.addParm("CC Out", "Name of output cell complex", "");
 }
 
-// Input and output names of the separate and combine tools; the output may not be the input,
-// which is read while the output is rebuilt.
+// Input and output names of the separate and combine tools; the input must exist, and the output
+// may not be the input, which is read while the output is rebuilt.
 std::pair<QString, QString> inOutNames(const Process& p, Mesh& mesh, const QString& suffix)
 {
   QString in = p.parm("CC Name");
@@ -1311,6 +1321,7 @@ std::pair<QString, QString> inOutNames(const Process& p, Mesh& mesh, const QStri
     in = mesh.ccName();
   if(in.isEmpty())
     throw QString("%1::run No CC Name").arg(p.name());
+  cellMakerInputCC(p, mesh, in);
   QString out = p.parm("CC Out");
   if(out.isEmpty())
     out = in + suffix;
@@ -1355,13 +1366,20 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, const QString& inName, const QString
 {
   if(inName.isEmpty())
     throw QString("%1 No current cell complex").arg(name());
-  if(labeling.isEmpty())
+  if(labeling.isEmpty() || labeling == "Labels")
     throw QString("%1 Invalid labeling").arg(name());
-  AttrMap<int, int>* map = mesh.labelMap(labeling);
-  if(!map)
-    throw QString("%1 Invalid labeling").arg(name());
-  return run(mesh, mesh.ccStructure(inName), mesh.ccStructure(outName), *map, cellSize, segmentSize, cellCount,
-             stagger);
+  CCStructure& input = cellMakerInputCC(*this, mesh, inName);
+  // The new cells' entries go into the labeling, made when new, and the output complex stays only
+  // once the cells are built, so that a refused or failed run leaves both as they were.
+  AttrMap<int, int> entries;
+  OutputComplex out(mesh, outName);
+  if(!run(mesh, input, out.cs(), entries, cellSize, segmentSize, cellCount, stagger))
+    return false;
+  out.keep();
+  AttrMap<int, int>& map = *mesh.labelMap(labeling);
+  for(const auto& [cell, label] : entries)
+    map[cell] = label;
+  return true;
 }
 
 bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& output, AttrMap<int, int>& labelMap,

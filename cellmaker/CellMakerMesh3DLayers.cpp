@@ -2,7 +2,6 @@
 
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
-#include "OutputComplex.hpp"
 
 #include "base/StringParsers.h"
 #include "base/Units.h"
@@ -14,6 +13,7 @@
 #include "data/CCDrawParms.h"
 #include "data/CuttingSurface.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 
 #include <QIcon>
 #include <QStringList>

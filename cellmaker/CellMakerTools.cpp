@@ -63,8 +63,8 @@ Target stackTarget(Process& p)
   QString cc = p.parm("CC Name");
   if(cc.isEmpty())
     cc = cellMakerCurrentCC(p, mesh);
-  else if(!mesh.exists(cc))
-    throw QString("%1::run No cell complex: %2").arg(p.name(), cc);
+  else
+    cellMakerInputCC(p, mesh, cc);
   return {&mesh, cc};
 }
 

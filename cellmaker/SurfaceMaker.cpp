@@ -2,7 +2,6 @@
 
 #include "CellMakerFrame.hpp"
 #include "ContourSurfaceGeometry.hpp"
-#include "OutputComplex.hpp"
 
 #include "base/MeshProcessCreation.hpp"
 
@@ -14,6 +13,7 @@
 #include "data/AttrMap.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 #include "geom/FrameMatrix.h"

@@ -93,6 +93,15 @@ void finishHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, in
   mesh.setHeatUnit(unit, heatName, labeling);
 }
 
+void writeHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, int cellDimension,
+                  const AttrMap<int, double>& values, const QString& heatName, const QString& labeling,
+                  const QString& unit)
+{
+  AttrMap<int, double>& heat = mesh.heatAttr<double>(heatName, labeling);
+  replaceEntries(heat, values);
+  finishHeatMap(process, mesh, cs, cellDimension, heat, heatName, labeling, unit);
+}
+
 void showHeatMap(Mesh& mesh, const QString& cc, const QString& group, const QString& heat)
 {
   mesh.drawParms(cc).showChoice(group, heat);

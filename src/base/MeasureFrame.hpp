@@ -47,6 +47,20 @@ QString resolveMeasureSignal(Process& process, Mesh& mesh);
 void finishHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, int cellDimension,
                    const AttrMap<int, double>& heat, const QString& heatName, const QString& labeling,
                    const QString& unit);
+// Replaces the entries of map by those of values and keeps the map's default: how a measure puts
+// in place what it computed aside, once it has succeeded, so that one that fails leaves the mesh's
+// maps as they were.
+template <typename K, typename V> void replaceEntries(AttrMap<K, V>& map, const AttrMap<K, V>& values)
+{
+  map.clear();
+  for(const auto& entry : values)
+    map[entry.first] = entry.second;
+}
+
+// The values a measure computed aside become its heat map (made when new), finished as above.
+void writeHeatMap(const Process& process, Mesh& mesh, const CCStructure& cs, int cellDimension,
+                  const AttrMap<int, double>& values, const QString& heatName, const QString& labeling,
+                  const QString& unit);
 
 // Draws the heat map on the render group of the complex (made visible) and makes it the mesh's
 // current heat. The heat is listed and current in the group at once, before the rebuild of the

@@ -3,8 +3,10 @@
 #include "MeshBuilder.hpp"
 
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "core/Registration.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 
 #include <algorithm>
 
@@ -68,10 +70,13 @@ bool MergeCCs::run()
   if(out.isEmpty())
     throw QString("%1::run No output cell complex").arg(name());
 
-  // Built aside, so a refused merge into a new name leaves no empty complex behind.
+  // Built aside, so a refused merge into a new name leaves no empty complex behind, and no index
+  // record of a cell it numbered.
+  NewIndexRecords records(*mesh);
   CCStructure merged;
   if(!run(mesh->ccStructure(cc1), mesh->ccStructure(cc2), merged, mesh->indexAttr()))
     return false;
+  records.keep();
   const CCStructure& outCC = mesh->ccStructure(out) = std::move(merged);
 
   hideAll(mesh->drawParms(cc1), mesh->ccStructure(cc1));
@@ -110,18 +115,24 @@ bool CopyCC::run()
   Mesh* source = getMesh(parm("Source Stack"), CurrentStack);
   if(!source)
     throw QString("%1::run No source stack (mesh)").arg(name());
-  Mesh* destination = getMesh(parm("Destination Stack"), OtherStack | CreateStack);
-  if(!destination)
-    throw QString("%1::run No destination stack (mesh)").arg(name());
   const QString ccName = source->getCCName(parm("CC Name"), false);
   if(ccName.isEmpty())
     throw QString("%1::run No cell complex").arg(name());
-  // Built aside: a refused copy adds no complex to the destination, and a new one is marked too.
+  // A destination stack the copy makes stays only when the copy is made.
+  OutputStack target(*this, parm("Destination Stack"), OtherStack);
+  Mesh* destination = target.mesh();
+  if(!destination)
+    throw QString("%1::run No destination stack (mesh)").arg(name());
+  // Built aside: a refused copy adds no complex or index record to the destination, and a new
+  // complex is marked too.
+  NewIndexRecords records(*destination);
   CCStructure copy;
   if(!run(source->ccStructure(ccName), copy, source->indexAttr(), destination->indexAttr()))
     return false;
+  records.keep();
   destination->ccStructure(ccName) = std::move(copy);
   destination->updateAll(ccName, true);
+  target.keep();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "data/CCDrawParms.h"
 #include "data/CuttingSurface.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -169,7 +170,7 @@ bool ExtrudeFaces::run()
   if(!mesh)
     throw noMesh(name());
   const QString ccName = mesh->ccName();
-  if(ccName.isEmpty())
+  if(ccName.isEmpty() || !mesh->exists(ccName))
     throw QString("No current cell complex");
   CCStructure& cs = mesh->ccStructure(ccName);
   if(cs.cellCount(2) == 0)
@@ -180,15 +181,19 @@ bool ExtrudeFaces::run()
   if(outName == ccName)
     throw sameComplex(name());
   const double distance = parmDouble("Distance");
-  CCStructure& out = mesh->ccStructure(outName);
-  const bool ok = run(cs, out, mesh->indexAttr(), distance);
+  // An output the run made, and the index records of the cells it numbered, go again when the
+  // extrusion fails.
+  OutputComplex out(*mesh, outName);
+  if(!run(cs, out.cs(), mesh->indexAttr(), distance))
+    return false;
+  out.keep();
   CCDrawParms& draw = mesh->drawParms(outName);
   draw.setGroupVisible("Faces", false);
   draw.setGroupVisible("Volumes", true);
   dropValuelessChoices(*mesh, outName);
   mesh->updateAll(outName, true);
   mesh->setCCName(outName);
-  return ok;
+  return true;
 }
 
 bool ExtrudeFaces::run(const CCStructure& in, CCStructure& out, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -231,6 +236,8 @@ bool ExtrudeTrianglesParallel::initialize(QWidget*)
     _outName = _ccName + "Extruded";
   if(_outName == _ccName)
     throw sameComplex(name());
+  if(!_mesh->exists(_ccName))
+    throw QString("%1::run No cell complex: %2").arg(name(), _ccName);
   CCStructure& cs = _mesh->ccStructure(_ccName);
   if(cs.cellCount(2) == 0)
     throw QString("Cell complex must have faces");
@@ -255,8 +262,10 @@ bool ExtrudeTrianglesParallel::run()
     }
   }
   const double d = _distance, s = _scaling;
-  extrude(name(), *_cs, _mesh->ccStructure(_outName), ia,
+  OutputComplex out(*_mesh, _outName);
+  extrude(name(), *_cs, out.cs(), ia,
           [&](const CCIndexData& v) { return centre + s * ((v.pos - d * normal) - centre); });
+  out.keep();
   _mesh->drawParms(_ccName).setAllGroupsVisible(false);
   _mesh->drawParms(_outName).setAllGroupsVisible(true);
   dropValuelessChoices(*_mesh, _outName);

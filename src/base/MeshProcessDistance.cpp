@@ -38,7 +38,6 @@ bool GraphDistance::run()
   const QString signalName = parm("Signal").isEmpty() ? QStringLiteral("Distance") : parm("Signal");
   const CCStructure& cs = mesh.ccStructure(cc);
   const CCIndexDataAttr& indexAttr = mesh.indexAttr();
-  CellSignal& signal = mesh.signalAttr<double>(signalName);
 
   std::vector<CCIndex> sources;
   std::vector<double> weights;
@@ -60,8 +59,11 @@ bool GraphDistance::run()
     }
   }
 
-  if(!run(cs, indexAttr, sources, weights, signal))
+  // The distances become the signal, made when new, only once they are computed.
+  CellSignal distances;
+  if(!run(cs, indexAttr, sources, weights, distances))
     return false;
+  mesh.signalAttr<double>(signalName) = std::move(distances);
   setSignal(mesh, cc, signalName, true, UM, parm("Color Map"));
   return true;
 }

@@ -384,11 +384,13 @@ bool HeatMapScale::run()
 bool HeatMapScale::run(Mesh* mesh, const QString& heatName, const QString& type)
 {
   const QString labeling = mesh->labeling();
-  const AttrMap<int, double>& source = mesh->heatAttr<double>(heatName, labeling);
-  if(source.empty())
+  // The source is only read: a heat map that is not there is refused, not made.
+  if(mesh->heatType(heatName, labeling) != AttrTypeName<double>::name()
+     || mesh->heatAttr<double>(heatName, labeling).empty())
     return setErrorMessage(errorText(heatName.isEmpty() ? QString("No heat map named and no current heat map")
                                                         : QString("Heat map '%1' holds no values for labeling %2")
                                                             .arg(heatName, labeling)));
+  const AttrMap<int, double>& source = mesh->heatAttr<double>(heatName, labeling);
   _outputHeat = QString("%1-%2").arg(heatName, type);
   std::map<int, double> scaled;
   if(type == "Ordinal") {

@@ -126,12 +126,16 @@ Mesh& LineageProcess::currentMeshOr(const QString& failure) const
 
 AttrMap<int, int>& LineageProcess::requireLabelMap(Mesh& mesh, const QString& labeling) const
 {
+  requireLabelMapName(labeling);
+  return *mesh.labelMap(labeling);
+}
+
+void LineageProcess::requireLabelMapName(const QString& labeling) const
+{
   if(labeling.isEmpty())
     throw errorText("No labeling");
-  AttrMap<int, int>* map = mesh.labelMap(labeling);
-  if(!map)
+  if(labeling == Labels)
     throw errorText("Labeling cannot be Labels");
-  return *map;
 }
 
 // ---- Save Parents, Load Parents -----------------------------------------------------------------
@@ -678,12 +682,13 @@ bool GrabLabelsByCenter::run()
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString labeling = labelingOf(mesh, parm("Labeling"));
-  AttrMap<int, int>* target = labeling.isEmpty() ? nullptr : mesh.labelMap(labeling);
-  if(!target)
+  if(labeling.isEmpty() || labeling == Labels)
     throw errorText("Stack must have a valid labeling");
   Mesh& other = stackMesh("Other Stack", OtherStack);
   const QString otherCc = requireCC(other, parm("Other CC Name"));
   const QString otherLabeling = labelingOf(other, parm("Other Labeling"));
+  // The target labeling, made when new, is taken once the other mesh is found.
+  AttrMap<int, int>* target = mesh.labelMap(labeling);
   mesh.updateProperties();
   const AttrMap<int, int>* otherMap = otherLabeling == Labels ? nullptr : other.labelMap(otherLabeling);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), *target, other.ccStructure(otherCc), other.indexAttr(), otherMap);
@@ -883,9 +888,11 @@ bool ClearParentsByHeat::run()
   if(heatName.isEmpty())
     throw errorText("Heat name empty");
   const QString labeling = labelingOf(mesh, parm("Labeling"));
-  AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
+  // The labeling's map is taken once the heat map is known, so that a refusal makes no labeling.
+  requireLabelMapName(labeling);
   if(!mesh.heatExists(heatName, labeling))
     throw errorText("Heat for this labeling does not exist");
+  AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   const double most = std::numeric_limits<double>::max();
   const double minimum = parm("Min Heat").isEmpty() ? -most : parmDouble("Min Heat");
   const double maximum = parm("Max Heat").isEmpty() ? most : parmDouble("Max Heat");

@@ -39,6 +39,8 @@ protected:
   // The map of a labeling that must have one: "No labeling" for an empty name, "Labeling cannot be
   // Labels" for "Labels".
   AttrMap<int, int>& requireLabelMap(Mesh& mesh, const QString& labeling) const;
+  // The same checks of the name alone, for a run that must refuse before it makes the map.
+  void requireLabelMapName(const QString& labeling) const;
 };
 
 // "Mesh/Lineage Tracking/Save Parents": a parent labeling as a CSV file "Label, Parent Label".

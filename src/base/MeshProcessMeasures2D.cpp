@@ -106,11 +106,12 @@ bool Measure2D::run()
   CCStructure& cs = _mesh->ccStructure(_ccName);
   if(cs.maxDimension() <= 1)
     throw QString("%1::run This measure is for 2D or 3D cell complexes").arg(name());
-  AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
-  const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  finishHeatMap(*this, *_mesh, cs, 2, heat, heatName, _labeling, _unit);
+  AttrMap<int, double> values;
+  if(!run(*_mesh, cs, _mesh->indexAttr(), values))
+    return false;
+  writeHeatMap(*this, *_mesh, cs, 2, values, heatName, _labeling, _unit);
   _mesh->updateProperties(_ccName);
-  return result;
+  return true;
 }
 
 bool Measure2D::finalize(QWidget* parent)

@@ -21,6 +21,8 @@
 
 #include <QGLViewer/manipulatedFrame.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -179,11 +181,12 @@ bool Measure3D::run()
   const QString heatName = parm("Heat Name");
   if(heatName.isEmpty())
     throw QString("%1::run Heat map output name is empty").arg(name());
-  AttrMap<int, double>& heat = _mesh->heatAttr<double>(heatName, _labeling);
-  const bool result = run(*_mesh, cs, _mesh->indexAttr(), heat);
-  finishHeatMap(*this, *_mesh, cs, 3, heat, heatName, _labeling, _unit);
+  AttrMap<int, double> values;
+  if(!run(*_mesh, cs, _mesh->indexAttr(), values))
+    return false;
+  writeHeatMap(*this, *_mesh, cs, 3, values, heatName, _labeling, _unit);
   _mesh->updateProperties();
-  return result;
+  return true;
 }
 
 bool Measure3D::finalize(QWidget* parent)
@@ -443,6 +446,12 @@ MeasureDistanceAttrMaps::MeasureDistanceAttrMaps(const Process& parent) : Measur
 
 bool MeasureDistanceAttrMaps::run(Mesh& mesh, CCStructure&, AttrMap<CCIndex, CCIndexData>&, AttrMap<int, double>& heat)
 {
+  // The two maps are only read: a missing one is refused, not made.
+  const QString pointType = AttrTypeName<Vector<3, double>>::name();
+  if(mesh.heatType(parm("Attr Map 1"), mesh.labeling()) != pointType)
+    return setErrorMessage("Attr Map 1 doesn't exist.");
+  if(mesh.heatType(parm("Attr Map 2"), mesh.labeling()) != pointType)
+    return setErrorMessage("Attr Map 2 doesn't exist.");
   const auto& a = mesh.heatAttr<Vector<3, double>>(parm("Attr Map 1"), mesh.labeling());
   if(a.empty())
     return setErrorMessage("Attr Map 1 doesn't exist.");
@@ -496,17 +505,29 @@ bool runFaceSignal(Process& process, const FaceSignalRun& typedRun)
   const QString signalName = process.parm("Signal");
   if(signalName.isEmpty())
     throw QString("%1::run No signal name").arg(process.name());
-  AttrMap<CCIndex, double>& input = mesh.signalAttr<double>(signalName);
+  // The input is only read: one the mesh lacks reads as empty and is not made. An output the run
+  // made goes again when the measure fails.
+  AttrMap<CCIndex, double> none;
+  AttrMap<CCIndex, double>& input = mesh.signalType(signalName) == AttrTypeName<double>::name()
+                                      ? mesh.signalAttr<double>(signalName)
+                                      : none;
+  const bool hadOutput = mesh.signalExists(heatName);
   AttrMap<CCIndex, double>& output = mesh.signalAttr<double>(heatName);
+  auto madeOutput = qScopeGuard([&] {
+    if(!hadOutput)
+      mesh.signalErase(heatName);
+  });
   mesh.updateProperties();
-  const bool result = typedRun(mesh, cs, input, output);
+  if(!typedRun(mesh, cs, input, output))
+    return false;
+  madeOutput.dismiss();
   mesh.setSignalBounds(calcBounds(output), heatName);
   CCDrawParms& draw = mesh.drawParms(mesh.ccName());
   draw.setGroupVisible("Faces", true);
   draw.setRenderChoice("Faces", heatName);
   draw.setGroupVisible("Volumes", false);
   mesh.setSignal(heatName);
-  return result;
+  return true;
 }
 
 } // namespace
@@ -591,17 +612,10 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
   if(voxels.size() < std::size_t(size[0]) * size[1] * size[2])
     throw QString("%1::run The store holds fewer voxels than the stack's size").arg(name());
 
-  const QString labeling = mesh.labeling();
-  AttrMap<int, double>& internalTotal = mesh.heatAttr<double>("Signal Internal Total", labeling);
-  AttrMap<CCIndex, double>& distanceNucleus = mesh.signalAttr<double>("Distance Nucleus");
-  AttrMap<CCIndex, double>& distanceCentroid = mesh.signalAttr<double>("Distance Centroid");
-  auto& centroids = mesh.heatAttr<Vector<3, double>>("Centroid Position", labeling);
-  auto& nuclei = mesh.heatAttr<Vector<3, double>>("Nucleus Position", labeling);
-  internalTotal.clear();
-  distanceNucleus.clear();
-  distanceCentroid.clear();
-  centroids.clear();
-  nuclei.clear();
+  // What the run measures is made aside and put in place once every label is measured.
+  AttrMap<int, double> internalTotal;
+  AttrMap<CCIndex, double> distanceNucleus, distanceCentroid;
+  AttrMap<int, Vector<3, double>> centroids, nuclei;
   const bool ignoreZ = stringToBool(parm("Ignore Z"));
 
   // The distances start at the faces' centres, made from the vertices as for Surface Area.
@@ -679,6 +693,12 @@ bool MeasureDistanceToNucleus::run(Mesh& mesh, CCStructure& cs, AttrMap<CCIndex,
       distanceCentroid[f] = norm(q - flat(c));
     }
   }
+  const QString labeling = mesh.labeling();
+  replaceEntries(mesh.heatAttr<double>("Signal Internal Total", labeling), internalTotal);
+  replaceEntries(mesh.signalAttr<double>("Distance Nucleus"), distanceNucleus);
+  replaceEntries(mesh.signalAttr<double>("Distance Centroid"), distanceCentroid);
+  replaceEntries(mesh.heatAttr<Vector<3, double>>("Centroid Position", labeling), centroids);
+  replaceEntries(mesh.heatAttr<Vector<3, double>>("Nucleus Position", labeling), nuclei);
   reportNonFiniteFaces(*this, leftOut);
   return true;
 }

@@ -22,11 +22,16 @@ namespace {
 const std::vector<CCIndex>& cellsOf(const CCStructure& cs, int d) { return cs.cellsOfDimension((unsigned short)d); }
 
 // The map of a labeling for Select Label and Select Between Labels: none for "Labels", else the
-// mesh's (an unknown name gets an empty one, in which every label reads 0).
+// mesh's. An unknown name reads through an empty map, in which every label reads 0, that is not
+// added to the mesh: the labeling is only read.
 const AttrMap<int, int>* labelingMap(Mesh& mesh, const QString& parameter)
 {
+  static const AttrMap<int, int> unknown;
   const QString labeling = parameter.isEmpty() ? mesh.labeling() : parameter;
-  return labeling == QLatin1String("Labels") ? nullptr : mesh.labelMap(labeling);
+  if(labeling == QLatin1String("Labels"))
+    return nullptr;
+  const AttrMap<int, int>* map = mesh.labelMap(labeling, false);
+  return map || labeling.isEmpty() ? map : &unknown;
 }
 
 // "First Label" and "Second Label": a whole number, or 0 (the unlabelled cells) when blank.

@@ -586,6 +586,9 @@ bool SubdivideAdaptiveBySignal::run()
     signalName = c.mesh->signal();
   if(signalName.isEmpty())
     throw QString("%1::run No signal name").arg(name());
+  // The signal is only read: one the mesh lacks is refused, not made.
+  if(!c.mesh->signalExists(signalName))
+    throw QString("%1::run No signal: %2").arg(name(), signalName);
   CCStructure& cs = c.cs();
   CCIndexDataAttr& ia = c.indexAttr();
   AttrMap<CCIndex, double>& signal = c.mesh->signalAttr<double>(signalName);

@@ -16,6 +16,7 @@
 #include "cc/CCBuild.h"
 #include "cc/CCCheck.h"
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "core/Registration.h"
 #include "data/CalcBounds.h"
 #include "data/ColorMapLookup.h"
@@ -257,12 +258,15 @@ void MeshOpen::setMeshFile(const QString& fileName)
 bool MeshOpen::run()
 {
   const QString stackName = meshStackName(*this, parm("Stack"));
-  Mesh* mesh = getMesh(stackName, CreateStack);
+  // A stack made for the mesh stays only when the mesh is read.
+  OutputStack target(*this, stackName, 0);
+  Mesh* mesh = target.mesh();
   if(!mesh)
     throw QString("%1::run Unable to get/create mesh: %2").arg(name(), stackName);
   // A refused file left the mesh as it was, unsaved or not: nothing to redraw.
   if(!run(*mesh, parm("File Name"), stringToBool(parm("Transform")), stringToBool(parm("Add"))))
     return false;
+  target.keep();
   setCurrentStack(mesh->name(), QString());
   return true;
 }

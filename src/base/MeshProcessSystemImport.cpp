@@ -11,6 +11,7 @@
 #include "base/StringParsers.h"
 #include "cc/CCBuild.h"
 #include "cc/CCStructure.h"
+#include "core/OutputStack.h"
 #include "data/CalcBounds.h"
 #include "data/Mesh.h"
 #include "data/Stack.h"
@@ -868,13 +869,15 @@ void MeshImport::setMeshFile(const QString& fileName, const QString& type)
 
 bool MeshImport::run()
 {
-  Mesh* mesh = getMesh(parm("Stack"), CurrentStack | CreateStack);
+  // A stack made for the mesh stays only when the file is read.
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Mesh* mesh = target.mesh();
   if(!mesh)
     throw QString("%1::run Unable to create/get mesh: %2").arg(name(), parm("Stack"));
   const bool tetra = stringToBool(parm("Tetra Faces"));
   const bool add = stringToBool(parm("Add"));
   const bool transform = stringToBool(parm("Transform"));
-  return run(*mesh, parm("Cell Complex"), parm("File Name"), transform, add, tetra);
+  return target.keepIf(run(*mesh, parm("Cell Complex"), parm("File Name"), transform, add, tetra));
 }
 
 bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName, bool transform, bool add,

@@ -54,6 +54,8 @@ ColoringTarget coloringTarget(Process& p, bool createLabeling)
     t.cc = t.mesh->ccName();
   if(t.cc.isEmpty())
     throw QString("%1: No active cell complex").arg(p.name());
+  if(!t.mesh->exists(t.cc))
+    throw QString("%1: No cell complex %2").arg(p.name(), t.cc);
   t.cs = &t.mesh->ccStructure(t.cc);
   t.dimension = p.parm("Dimension").trimmed().isEmpty() ? 2u : p.parmUInt("Dimension");
   if(t.cs->maxDimension() < t.dimension || t.cs->cellsOfDimension((unsigned short)t.dimension).empty())

@@ -14,6 +14,7 @@
 #include "core/Registration.h"
 #include "data/AttrMap.h"
 #include "data/Mesh.h"
+#include "data/OutputStore.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
@@ -162,6 +163,8 @@ void requireComplex(const Process& process, MeshTarget& t)
     t.cc = t.mesh->ccName();
   if(t.cc.isEmpty())
     throw QString("%1::run No current cell complex").arg(process.name());
+  if(!t.mesh->exists(t.cc))
+    throw QString("%1::run No cell complex: %2").arg(process.name(), t.cc);
 }
 
 // The stack and store first, then the current mesh (not the stack's).
@@ -175,13 +178,20 @@ MeshTarget currentMeshTarget(Process& process)
   return t;
 }
 
-// The stack, then its own mesh, then the store (looked up with `storeFlags`).
-MeshTarget stackMeshTarget(Process& process, int storeFlags)
+// The stack, then its own mesh, without the store.
+MeshTarget stackMeshOf(Process& process)
 {
   MeshTarget t;
   t.stack = &process.parmStack();
   t.mesh = process.getMesh(t.stack->name(), 1);
   requireComplex(process, t);
+  return t;
+}
+
+// The stack, then its own mesh, then the store (looked up with `storeFlags`).
+MeshTarget stackMeshTarget(Process& process, int storeFlags)
+{
+  MeshTarget t = stackMeshOf(process);
   t.store = &process.parmStore(*t.stack, storeFlags);
   return t;
 }
@@ -492,8 +502,10 @@ FillStackToMesh3D::FillStackToMesh3D(const Process& parent) : Process(parent)
 
 bool FillStackToMesh3D::run()
 {
-  const MeshTarget t = stackMeshTarget(*this, 8);
-  return run(*t.store, t.cs(), t.indexAttr());
+  const MeshTarget t = stackMeshOf(*this);
+  // A store made for the fill stays only when the fill succeeds.
+  OutputStore store(*t.stack, parm("Store"), 0);
+  return store.keepIf(run(*store.store(), t.cs(), t.indexAttr()));
 }
 
 bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr)

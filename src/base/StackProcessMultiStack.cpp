@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "core/Registration.h"
+#include "data/OutputStore.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 #include "geom/FrameMatrix.h"
@@ -90,24 +91,23 @@ void addProjectionParms(Process& p, const QString& storeParm)
 
 struct Projection {
   Stack& stack;
-  Store& store;
   Stack& other;
   Store& otherStore;
 };
 
-Projection projectionParms(Process& p, const QString& storeParm)
+// The stack, the other stack and its store; the store the projection goes into (made when new)
+// is the caller's OutputStore, looked up once these are found, so that a refused or failed
+// projection makes no store.
+Projection projectionParms(Process& p)
 {
   Stack& stack = p.parmStack();
-  Store* store = stack.getStore(p.parm(storeParm), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(p.name(), p.parm(storeParm));
   Stack* other = p.getStack(p.parm("Other Stack"), Process::OtherStack);
   if(!other)
     throw QString("%1::run No other stack or bad stack name: %2").arg(p.name(), p.parm("Other Stack"));
   Store* otherStore = other->getStore(p.parm("Other Store"), Stack::CurrentStore);
   if(!otherStore)
     throw QString("%1::run No other store or bad store name: %2").arg(p.name(), p.parm("Other Store"));
-  return {stack, *store, *other, *otherStore};
+  return {stack, *other, *otherStore};
 }
 
 // Takes the voxels out of every store and gives the stack the new size, its stores zero-filled.
@@ -290,8 +290,9 @@ ProjectStore::ProjectStore(const Process& parent) : Process(parent)
 
 bool ProjectStore::run()
 {
-  const Projection p = projectionParms(*this, "Store");
-  return run(p.stack, p.store, p.other, p.otherStore);
+  const Projection p = projectionParms(*this);
+  OutputStore store(p.stack, parm("Store"), 0);
+  return store.keepIf(run(p.stack, *store.store(), p.other, p.otherStore));
 }
 
 bool ProjectStore::run(Stack& stack, Store& store, const Stack& other, const Store& otherStore)
@@ -538,8 +539,9 @@ MergeStacks::MergeStacks(const Process& parent) : Process(parent)
 
 bool MergeStacks::run()
 {
-  const Projection p = projectionParms(*this, "Project Store");
-  return run(p.stack, p.store, p.other, p.otherStore, parm("Method"));
+  const Projection p = projectionParms(*this);
+  OutputStore store(p.stack, parm("Project Store"), 0);
+  return store.keepIf(run(p.stack, *store.store(), p.other, p.otherStore, parm("Method")));
 }
 
 bool MergeStacks::run(Stack& stack, Store& store, const Stack& other, const Store& otherStore, const QString& method)

@@ -14,7 +14,9 @@
 #include "base/StringParsers.h"
 #include "base/Units.h"
 #include "base/UserCancel.h"
+#include "core/OutputStack.h"
 #include "core/Registration.h"
+#include "data/OutputStore.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 #include "io/CompressedBlock.h"
@@ -80,18 +82,20 @@ void setReadMapping(Store& store, FloatMapping floats, const QString& fileName)
   store.setFloatMapping(floats);
 }
 
-// Open and Import read into the stack and store their parameters name (made when missing), then show
-// the store and make both current.
+// Open and Import read into the stack and store their parameters name (made when missing, and
+// deleted again when the read fails), then show the store and make both current.
 template <typename ReadProcess> bool readIntoNamedStore(ReadProcess& p)
 {
-  Stack* stack = p.getStack(p.parm("Stack"), Process::CurrentStack | Process::CreateStack);
+  OutputStack target(p, p.parm("Stack"), Process::CurrentStack);
+  Stack* stack = target.stack();
   if(!stack)
     throw QString("%1::run No current stack or bad stack name: %2").arg(p.name(), p.parm("Stack"));
-  Store* store = stack->getStore(p.parm("Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(p.name(), p.parm("Store"));
+  OutputStore output(*stack, p.parm("Store"), 0);
+  Store* store = output.store();
   const bool ok = p.run(*stack, *store, p.parm("File Name"));
   if(ok) {
+    target.keep();
+    output.keep();
     store->setVisible(true);
     p.setCurrentStack(stack->name(), store->name());
   }
@@ -1238,14 +1242,18 @@ bool StackImportSeries::initialize(QWidget* parent)
 
 bool StackImportSeries::run()
 {
-  Stack* stack = getStack(parm("Stack"), CurrentStack | CreateStack);
+  // The stack and store, made when missing, stay only when the series is read.
+  OutputStack target(*this, parm("Stack"), CurrentStack);
+  Stack* stack = target.stack();
   if(!stack)
     throw QString("%1::run No current stack or bad stack name: %2").arg(name(), parm("Stack"));
-  Store* store = stack->getStore(parm("Store"), Stack::CreateStore);
-  if(!store)
-    throw QString("%1::run No current store or bad store name: %2").arg(name(), parm("Store"));
+  OutputStore output(*stack, parm("Store"), 0);
   const Vector<3, double> step(parmDouble("X Step"), parmDouble("Y Step"), parmDouble("Z Step"));
-  return run(*stack, *store, step, parmDouble("Brightness"), parm("Profile File"));
+  if(!run(*stack, *output.store(), step, parmDouble("Brightness"), parm("Profile File")))
+    return false;
+  target.keep();
+  output.keep();
+  return true;
 }
 
 bool StackImportSeries::run(Stack& stack, Store& store, Vector<3, double> step, double brightness, QString profileFile)

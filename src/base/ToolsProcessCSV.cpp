@@ -14,34 +14,51 @@
 
 namespace vlt {
 
-CSVData& csvTable(Mesh& mesh, const QString& tableName)
-{
-  return mesh.attributes.attrMap<QString, CSVData>("#CSVData#", true)[tableName];
-}
-
 namespace {
+
+const QString CsvAttribute = QStringLiteral("#CSVData#");
 
 void addCSVParms(Process& p)
 {
   p.addParm("CSV Attribute", "Name of CSV attribute", "CSV");
 }
 
-// The current mesh and the table that "CSV Attribute" names, checked in the order the processes
+// The current mesh and the table name "CSV Attribute" gives, checked in the order the processes
 // report them. The prefix starts the messages.
-CSVData& requiredTable(Process& p, const QString& prefix, const QString& noRows)
+Mesh& csvMesh(Process& p, const QString& prefix, QString& tableName)
 {
   Mesh* mesh = p.currentMesh();
   if(!mesh)
     throw QString("%1 No current mesh").arg(prefix);
-  const QString tableName = p.parm("CSV Attribute");
+  tableName = p.parm("CSV Attribute");
   if(tableName.isEmpty())
     throw QString("%1 Attribute name cannot be empty").arg(prefix);
-  CSVData& table = csvTable(*mesh, tableName);
-  if(!noRows.isEmpty() && table.rows() == 0)
-    throw QString("%1 %2: %3").arg(prefix, noRows, tableName);
-  return table;
+  return *mesh;
 }
 
+// The table a reader takes, looked up without making it: a table the mesh lacks, or one without
+// rows, is refused with "<prefix> <noRows>: <name>".
+const CSVData& requiredTable(Process& p, const QString& prefix, const QString& noRows)
+{
+  QString tableName;
+  Mesh& mesh = csvMesh(p, prefix, tableName);
+  const CSVData* table = nullptr;
+  if(mesh.attributes.attrObjects.count(CsvAttribute) > 0) {
+    const AttrMap<QString, CSVData>& tables = mesh.attributes.attrMap<QString, CSVData>(CsvAttribute, true);
+    const auto found = tables.find(tableName);
+    if(found != tables.end())
+      table = &found->second;
+  }
+  if(!table || table->rows() == 0)
+    throw QString("%1 %2: %3").arg(prefix, noRows, tableName);
+  return *table;
+}
+
+}
+
+CSVData& csvTable(Mesh& mesh, const QString& tableName)
+{
+  return mesh.attributes.attrMap<QString, CSVData>(CsvAttribute, true)[tableName];
 }
 
 // ---- LoadCSVFile ------------------------------------------------------------------------------
@@ -56,11 +73,14 @@ LoadCSVFile::LoadCSVFile(const Process& parent) : Process(parent)
 
 bool LoadCSVFile::run()
 {
-  CSVData& table = requiredTable(*this, "LoadCSVFiles::run", QString());
+  QString tableName;
+  Mesh& mesh = csvMesh(*this, "LoadCSVFiles::run", tableName);
   const QString fileName = parm("File Name");
   QFile file(fileName);
   if(!file.open(QIODevice::ReadOnly))
     throw QString("LoadCSVFiles::run Cannot open file: %1").arg(fileName);
+  // The table, made when new, once the file is open.
+  CSVData& table = csvTable(mesh, tableName);
   table.fromCsv(file.readAll());
   std::cerr << "CSV file read rows: " << table.rows() << " cols: " << table.columns() << std::endl;
   return true;

@@ -179,10 +179,13 @@ TEST_F(Extrude, BadInputIsRefusedBeforeTheOutputIsTouched)
      "No current cell complex"},
     {"a complex without faces", "Empty", "", "",
      "Cell complex must have faces", "Cell complex must have faces"},
+    {"a current complex that is not there", "Gone", "", "", "No current cell complex",
+     parallel + "::run No cell complex: Gone"},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
     surface({P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)}, {{0, 1, 2}});
+    mesh->ccStructure("Empty");
     mesh->setCCName(c.current);
     ExtrudeFaces a(setup);
     a.setParm("Complex Name Out", c.out);
@@ -196,6 +199,7 @@ TEST_F(Extrude, BadInputIsRefusedBeforeTheOutputIsTouched)
     EXPECT_EQ(t.cellCount(2), 1u);
     for(const QString& name : mesh->ccNames())
       EXPECT_FALSE(name.contains("Extruded")) << name.toStdString();
+    EXPECT_FALSE(mesh->exists("Gone"));
   }
 
   ExtrudeFaces a(setup);

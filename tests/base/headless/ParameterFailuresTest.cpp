@@ -1,6 +1,7 @@
 // A run that fails on a parameter changes nothing: every process of every library in the process
-// folder, given a text that is not a number in a parameter whose default is one, either takes the
-// text or fails with the stack's voxels, the mesh's complexes and every attribute as they were.
+// folder, given a text that is not a number in a parameter whose default is one, or the name of
+// data that does not exist in a parameter that names data, either takes the text or fails with the
+// stacks and their voxels, the meshes' complexes and every attribute as they were.
 
 #include "AttributeState.h"
 #include "CCTestMeshes.h"
@@ -29,8 +30,10 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace vlt;
@@ -174,80 +177,139 @@ bool numeric(const QString& value)
   return true;
 }
 
-} // namespace
+// A parameter that names data to read or write: a stack, store, complex, labeling, heat map,
+// signal, axis or attribute (files, functions and processes are left out).
+bool namesData(const QString& parm)
+{
+  static const QRegularExpression data("Stack|Store|CC|Complex|Labeling|Heat|Signal|Axis|Attribute|Map");
+  static const QRegularExpression other("File|file|Func|Unit|Derivs|Process|Solver|Editor|Contour|Color");
+  return parm.contains(data) && !parm.contains(other);
+}
 
-TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
+void loadProcessLibraries()
 {
   for(const QFileInfo& f : QDir(VLT_PROCESS_DIR).entryInfoList({"*.so"}, QDir::Files, QDir::Name))
     ASSERT_NE(dlopen(QFile::encodeName(f.filePath()).constData(), RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
   ASSERT_FALSE(Registration::factories.empty());
+}
 
+// A run's parameters: the names set and the values they take.
+using Settings = std::vector<std::pair<QString, QString>>;
+
+// Runs every registered process once per layout and per setting that `cases` gives for its
+// parameter names and defaults; counts the runs that fail and lists those that changed the record
+// ("<process> / <settings> (layout): what changed (the failure)").
+void runEveryProcess(const std::function<std::vector<Settings>(const QStringList&, const QStringList&)>& cases,
+                     int& failures, QStringList& changedByFailures)
+{
   const char* const layoutNames[] = {"half selected", "nothing selected", "volumes"};
-  // "<process> / <parameter> (layout): what changed (the failure)"
-  QStringList changedByFailures;
-  int failures = 0;
   const auto factories = Registration::factories;
   for(const auto& factory : factories) {
-    QStringList names, defaults;
+    std::vector<Settings> settings;
     {
       SetupProcess setup;
       factory->reload();
       const Process* p = (*factory)(setup);
-      names = p->parmNames();
-      defaults = p->parmDefaults();
+      settings = cases(p->parmNames(), p->parmDefaults());
     }
-    for(int run = 0; run < 3 * names.size(); ++run) {
-      const int k = run / 3;
-      const Layout layout = Layout(run % 3);
-      if(!numeric(defaults[k]))
-        continue;
-      SetupProcess setup;
-      ASSERT_NO_FATAL_FAILURE(fill(setup, layout));
-      factory->reload();
-      Process* p = (*factory)(setup);
-      ASSERT_NE(p, nullptr);
-      p->setParm(names[k], "abc");
-      // Interactive processes step until the user stops them: the stop stands before they start,
-      // so they take one step.
-      const bool interactive = dynamic_cast<qglviewer::MouseGrabber*>(p) != nullptr;
-      const RecordState before = recordState(setup);
-      progressClearCancel();
-      QString failure;
-      bool started = false;
-      try {
-        started = p->initialize(nullptr);
-        if(!started)
-          failure = p->errorMessage().isEmpty() ? QString("initialize false") : p->errorMessage();
-        else {
-          if(interactive)
-            progressCancel();
-          p->clearErrorMessage();
-          if(!p->run() && !progressCanceled())
-            failure = p->errorMessage().isEmpty() ? QString("run false") : p->errorMessage();
+    for(const Settings& set : settings)
+      for(int layout = 0; layout < 3; ++layout) {
+        SetupProcess setup;
+        ASSERT_NO_FATAL_FAILURE(fill(setup, Layout(layout)));
+        factory->reload();
+        Process* p = (*factory)(setup);
+        ASSERT_NE(p, nullptr);
+        QStringList shown;
+        for(const auto& [parm, value] : set) {
+          p->setParm(parm, value);
+          shown << parm + " = " + value;
         }
-      } catch(const QString& text) {
-        failure = text.isEmpty() ? QString("thrown") : text;
-      } catch(const UserCancelException&) {
-      } catch(const std::exception& e) {
-        failure = e.what();
-      }
-      if(interactive) {
+        // Interactive processes step until the user stops them: the stop stands before they
+        // start, so they take one step.
+        const bool interactive = dynamic_cast<qglviewer::MouseGrabber*>(p) != nullptr;
+        const RecordState before = recordState(setup);
         progressClearCancel();
-        if(started)
-          p->finalize(nullptr);
+        QString failure;
+        bool started = false;
+        try {
+          started = p->initialize(nullptr);
+          if(!started)
+            failure = p->errorMessage().isEmpty() ? QString("initialize false") : p->errorMessage();
+          else {
+            if(interactive)
+              progressCancel();
+            p->clearErrorMessage();
+            if(!p->run() && !progressCanceled())
+              failure = p->errorMessage().isEmpty() ? QString("run false") : p->errorMessage();
+          }
+        } catch(const QString& text) {
+          failure = text.isEmpty() ? QString("thrown") : text;
+        } catch(const UserCancelException&) {
+        } catch(const std::exception& e) {
+          failure = e.what();
+        }
+        if(interactive) {
+          progressClearCancel();
+          if(started)
+            p->finalize(nullptr);
+        }
+        if(failure.isEmpty())
+          continue;
+        ++failures;
+        const std::string changed = changes(before, recordState(setup));
+        if(!changed.empty())
+          changedByFailures << p->name() + " / " + shown.join(", ") + " (" + layoutNames[layout] + "): "
+                                 + QString::fromStdString(changed) + " (" + failure + ")";
       }
-      if(failure.isEmpty())
-        continue;
-      ++failures;
-      const std::string changed = changes(before, recordState(setup));
-      if(!changed.empty())
-        changedByFailures << p->name() + " / " + names[k] + " (" + layoutNames[run % 3] + "): "
-                               + QString::fromStdString(changed) + " (" + failure + ")";
-    }
     factory->reload();
   }
   progressClearCancel();
+}
+
+} // namespace
+
+TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
+{
+  ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
+  int failures = 0;
+  QStringList changedByFailures;
+  ASSERT_NO_FATAL_FAILURE(runEveryProcess(
+    [](const QStringList& names, const QStringList& defaults) {
+      std::vector<Settings> cases;
+      for(int k = 0; k < names.size(); ++k)
+        if(numeric(defaults[k]))
+          cases.push_back({{names[k], "abc"}});
+      return cases;
+    },
+    failures, changedByFailures));
   EXPECT_GT(failures, 900);
+  EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
+                                           << changedByFailures.join("\n").toStdString();
+}
+
+// A name of data the record does not hold, as input or as output, alone or with a number that
+// does not parse: a run that fails leaves no stack, store, complex, labeling or attribute made or
+// emptied behind.
+TEST(ParameterFailures, ARunThatFailsOnANameOfMissingDataChangesNothing)
+{
+  ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
+  int failures = 0;
+  QStringList changedByFailures;
+  ASSERT_NO_FATAL_FAILURE(runEveryProcess(
+    [](const QStringList& names, const QStringList& defaults) {
+      std::vector<Settings> cases;
+      for(int n = 0; n < names.size(); ++n) {
+        if(!namesData(names[n]) || numeric(defaults[n]))
+          continue;
+        cases.push_back({{names[n], "Missing"}});
+        for(int k = 0; k < names.size(); ++k)
+          if(numeric(defaults[k]))
+            cases.push_back({{names[n], "Missing"}, {names[k], "abc"}});
+      }
+      return cases;
+    },
+    failures, changedByFailures));
+  EXPECT_GT(failures, 4000);
   EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
                                            << changedByFailures.join("\n").toStdString();
 }

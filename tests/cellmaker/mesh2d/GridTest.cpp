@@ -265,4 +265,19 @@ TEST(CellGrids, PolygonRefusalsKeepTheNamedComplex)
   polygon.setParm("CC Name", "");
   world.mesh.setCCName("");
   EXPECT_EQ(thrown([&] { polygon.run(); }), name + " Unable to get cell complex: ");
+
+  // A stack named for the polygon is made for it, and stays only when the polygon is made.
+  MakePolygon elsewhere(world.setup);
+  elsewhere.setParm("Stack", "New");
+  elsewhere.setParm("Sides", "2");
+  EXPECT_EQ(thrown([&] { elsewhere.run(); }), name + " Must have at least 3 sides");
+  EXPECT_EQ(world.setup.stacks().keys(), QStringList{"Stack1"});
+  EXPECT_EQ(world.setup.currentStackName(), "Stack1");
+  elsewhere.setParm("Sides", "5");
+  ASSERT_TRUE(elsewhere.run());
+  Mesh* made = world.setup.meshes().value("New");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(cellCounts(made->ccStructure("Polygon")), (std::vector<std::size_t>{5, 5, 1}));
+  EXPECT_EQ(world.setup.currentStackName(), "Stack1");
+  world.setup.deleteImgData("New");
 }

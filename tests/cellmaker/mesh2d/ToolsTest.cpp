@@ -209,7 +209,7 @@ TEST(Mesh2DTools, CollapseThatCannotBeBuiltKeepsTheOutput)
 }
 
 // A maker whose cells make no complex, and Polygonize Triangles without faces to join, end with
-// their reason and leave the complex they would replace as it was.
+// their reason and leave the complexes they would read or replace as they were.
 TEST(Mesh2DTools, AMakerThatMakesNothingSaysWhy)
 {
   StackMesh world;
@@ -219,26 +219,29 @@ TEST(Mesh2DTools, AMakerThatMakesNothingSaysWhy)
     const char* what;
     Process& process;
     std::map<QString, QString> parms;
-    QString kept;  // the complex the run must leave as it was
+    QStringList kept;  // the complexes the run must leave as they were, the first one current
     QString error;
   };
   const Case cases[] = {
-    {"a polygon whose corners meet", polygon, {{"Section", "1e-12"}}, "Polygon",
+    {"a polygon whose corners meet", polygon, {{"Section", "1e-12"}}, {"Polygon"},
      "Tools/Cell Maker/Mesh 2D/Shapes/Polygon::run The cell complex could not be built: face 0 repeats vertex 0"},
-    {"polygons from a complex without faces", polygonize, {{"CC Name", "Points"}}, "Points",
+    {"polygons from a complex without faces", polygonize, {{"CC Name", "Points"}}, {"Points", "Points Polygonized"},
      "Tools/Cell Maker/Mesh 2D/Tools/Polygonize Triangles::run The cell complex has no faces to polygonize"},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CCStructure& kept = world.mesh.ccStructure(c.kept);
-    kept = CCStructure(2);
-    addPointVertex(kept, world.mesh.indexAttr(), P3(1, 2, 3));
-    world.mesh.setCCName(c.kept);
+    for(const QString& name : c.kept) {
+      CCStructure& kept = world.mesh.ccStructure(name);
+      kept = CCStructure(2);
+      addPointVertex(kept, world.mesh.indexAttr(), P3(1, 2, 3));
+    }
+    world.mesh.setCCName(c.kept.front());
     for(const auto& parm : c.parms)
       c.process.setParm(parm.first, parm.second);
     StderrCapture err;
     EXPECT_FALSE(c.process.run());
     EXPECT_EQ(c.process.errorMessage(), c.error);
-    EXPECT_EQ(cellCounts(world.mesh.ccStructure(c.kept)), (std::vector<std::size_t>{1, 0, 0}));
+    for(const QString& name : c.kept)
+      EXPECT_EQ(cellCounts(world.mesh.ccStructure(name)), (std::vector<std::size_t>{1, 0, 0})) << name.toStdString();
   }
 }

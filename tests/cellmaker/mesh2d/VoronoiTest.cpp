@@ -151,13 +151,17 @@ TEST(VoronoiCells, RefusalsComeBeforeTheOutputIsTouched)
     {"Point Cloud CC Name", "", VoronoiCells + " Unable to get point cloud complex"},
     {"Point Cloud CC Name", "Empty", VoronoiCells + "::run Point cloud has no vertices"},
     {"Mesh CC Name", "Point Cloud", VoronoiCells + "::run Mesh has no faces"},
+    {"Point Cloud CC Name", "Gone", VoronoiCells + "::run No cell complex: Gone"},
+    {"Mesh CC Name", "Gone", VoronoiCells + "::run No cell complex: Gone"},
   };
+  world.mesh.ccStructure("Empty");
   for(const auto& c : cases) {
     Voronoi2D v(world.setup);
     v.setParm(c.parm, c.value);
     EXPECT_EQ(thrown([&] { v.run(); }), c.message) << c.parm << " " << c.value;
     EXPECT_EQ(cellCounts(world.mesh.ccStructure("Voronoi 2D")), (std::vector<std::size_t>{1, 0, 0}));
     EXPECT_EQ(cellCounts(world.mesh.ccStructure("Border")), (std::vector<std::size_t>{4, 4, 1}));
+    EXPECT_FALSE(world.mesh.exists("Gone"));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "OutputComplex.hpp"
+#include "data/OutputComplex.h"
 
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"

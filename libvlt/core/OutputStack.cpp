@@ -1,0 +1,33 @@
+#include "core/OutputStack.h"
+
+#include "core/Process.h"
+#include "core/ProcessData.h"
+#include "data/Stack.h"
+
+#include <QStringList>
+
+namespace vlt {
+
+OutputStack::OutputStack(Process& process, const QString& name, int flags)
+  : _process(process), _current(process.currentStackName())
+{
+  const QStringList before = process.stacks().keys();
+  _stack = process.getStack(name, flags | Process::CreateStack);
+  if(_stack && !before.contains(_stack->name()))
+    _made = _stack->name();
+}
+
+OutputStack::~OutputStack()
+{
+  if(_kept || _made.isEmpty())
+    return;
+  _process.deleteStack(_made);
+  // A stack made in a record without a current one became current.
+  if(ProcessData* data = _process.processData())
+    if(data->currentStackName == _made)
+      data->currentStackName = _current;
+}
+
+Mesh* OutputStack::mesh() const { return _stack ? _process.meshes().value(_stack->name(), nullptr) : nullptr; }
+
+}
