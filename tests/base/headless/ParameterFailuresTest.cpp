@@ -266,14 +266,25 @@ void runEveryProcess(const std::function<std::vector<Settings>(const QStringList
   progressClearCancel();
 }
 
-} // namespace
-
-TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
+// Runs every process on the settings `cases` gives; at least `atLeast` runs must fail, and none
+// that fails may change the record.
+void expectFailedRunsChangeNothing(
+  const std::function<std::vector<Settings>(const QStringList&, const QStringList&)>& cases, int atLeast)
 {
   ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
   int failures = 0;
   QStringList changedByFailures;
-  ASSERT_NO_FATAL_FAILURE(runEveryProcess(
+  ASSERT_NO_FATAL_FAILURE(runEveryProcess(cases, failures, changedByFailures));
+  EXPECT_GT(failures, atLeast);
+  EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
+                                           << changedByFailures.join("\n").toStdString();
+}
+
+} // namespace
+
+TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
+{
+  expectFailedRunsChangeNothing(
     [](const QStringList& names, const QStringList& defaults) {
       std::vector<Settings> cases;
       for(int k = 0; k < names.size(); ++k)
@@ -281,10 +292,7 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
           cases.push_back({{names[k], "abc"}});
       return cases;
     },
-    failures, changedByFailures));
-  EXPECT_GT(failures, 900);
-  EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
-                                           << changedByFailures.join("\n").toStdString();
+    900);
 }
 
 // A name of data the record does not hold, as input or as output, alone or with a number that
@@ -292,10 +300,7 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
 // emptied behind.
 TEST(ParameterFailures, ARunThatFailsOnANameOfMissingDataChangesNothing)
 {
-  ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
-  int failures = 0;
-  QStringList changedByFailures;
-  ASSERT_NO_FATAL_FAILURE(runEveryProcess(
+  expectFailedRunsChangeNothing(
     [](const QStringList& names, const QStringList& defaults) {
       std::vector<Settings> cases;
       for(int n = 0; n < names.size(); ++n) {
@@ -308,8 +313,5 @@ TEST(ParameterFailures, ARunThatFailsOnANameOfMissingDataChangesNothing)
       }
       return cases;
     },
-    failures, changedByFailures));
-  EXPECT_GT(failures, 4000);
-  EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
-                                           << changedByFailures.join("\n").toStdString();
+    4000);
 }
