@@ -6,6 +6,7 @@
 #include "base/Random.h"
 #include "data/ColorMapLookup.h"
 #include "data/Mesh.h"
+#include "geom/BoundingBox.h"
 #include "solver/ParallelBlocks.hpp"
 
 #include <QStringList>
@@ -99,29 +100,19 @@ Point3i gridIndex3d(const Point3d& p, double step)
 
 namespace {
 
-// The smallest and largest of the vectors added, per component; `lo` and `hi` are undefined until
-// the first.
-template <typename V> struct Bounds {
-  V lo, hi;
-  bool empty = true;
+// The keys of a face's vertices, from the smallest to the largest per coordinate.
+template <std::size_t N> using KeyBox = BoundingBox<N, int>;
 
-  void add(const V& v)
-  {
-    for(std::size_t d = 0; d < V::size(); ++d) {
-      lo[d] = empty ? v[d] : std::min(lo[d], v[d]);
-      hi[d] = empty ? v[d] : std::max(hi[d], v[d]);
-    }
-    empty = false;
-  }
-};
+// Whether a point was added to the box (a face without vertices adds none).
+template <std::size_t N, typename T> bool holdsPoints(const BoundingBox<N, T>& b) { return b.pmin()[0] <= b.pmax()[0]; }
 
 // The bins of a face whose vertices have the keys k: from one below the smallest key to two above
 // the largest, per coordinate. A double: a fine step gives more than 64 bits hold.
-template <std::size_t N> double binCount(const Bounds<Vector<N, int>>& k)
+template <std::size_t N> double binCount(const KeyBox<N>& k)
 {
   double n = 1;
   for(std::size_t d = 0; d < N; ++d)
-    n *= double(k.hi[d]) - double(k.lo[d]) + 4;
+    n *= double(k.pmax()[d]) - double(k.pmin()[d]) + 4;
   return n;
 }
 
@@ -145,19 +136,18 @@ QString pointText(const Point3d& p, std::size_t coordinates)
 // a hash node's link and order. The estimate stays below what the grid takes, so that no grid that
 // fits is refused; `box` bounds the binned faces' vertices.
 template <typename Entry, std::size_t N>
-void checkGridFits(const CollisionDerivs& p, const std::vector<Bounds<Vector<N, int>>>& faceKeys,
-                   const Bounds<Point3d>& box)
+void checkGridFits(const CollisionDerivs& p, const std::vector<KeyBox<N>>& faceKeys,
+                   const BoundingBox<3, double>& box)
 {
   if(faceKeys.empty())
     return;
   const double entryBytes = sizeof(Entry);
   const double binBytes = sizeof(Vector<N, int>) + sizeof(std::vector<Entry>) + 2 * sizeof(void*);
-  Bounds<Vector<N, int>> all;
+  KeyBox<N> all;
   double entries = 0;
-  for(const auto& k : faceKeys) {
+  for(const KeyBox<N>& k : faceKeys) {
     entries += binCount(k);
-    all.add(k.lo);
-    all.add(k.hi);
+    all |= k;
   }
   const double bytes = entries * entryBytes + std::min(entries, binCount(all)) * binBytes;
   const double memory = machineMemory();
@@ -166,7 +156,7 @@ void checkGridFits(const CollisionDerivs& p, const std::vector<Bounds<Vector<N, 
   const double GB = 1024.0 * 1024.0 * 1024.0;
   throw QString("%1::initDerivs Grid Step %2 is too small for the border faces' bounding box from %3 to %4: its "
                 "grid would take %5 GB or more, and this machine has %6 GB")
-      .arg(p.name(), QString::number(p.gridStep), pointText(box.lo, N), pointText(box.hi, N),
+      .arg(p.name(), QString::number(p.gridStep), pointText(box.pmin(), N), pointText(box.pmax(), N),
            QString::number(bytes / GB, 'g', 3), QString::number(memory / GB, 'g', 3));
 }
 
@@ -394,30 +384,30 @@ void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   faceGrid.clear();
   // The faces with a border vertex are binned, over the keys of their vertices.
   std::vector<CCIndex> binned;
-  std::vector<Bounds<Point2i>> keys;
-  Bounds<Point3d> box;
+  std::vector<KeyBox<2>> keys;
+  BoundingBox<3, double> box;
   for(CCIndex f : cs->cellsOfDimension(2)) {
     bool border = false;
-    Bounds<Point2i> k;
-    Bounds<Point3d> faceBox;
+    KeyBox<2> k;
+    BoundingBox<3, double> faceBox;
     for(CCIndex v : cs->incidentCells(f, 0)) {
       border = border || cs->onBorder(v);
       const Point3d& p = (*indexAttr)[v].pos;
-      k.add(gridIndex2d(p, gridStep));
-      faceBox.add(p);
+      k |= gridIndex2d(p, gridStep);
+      faceBox |= p;
     }
     if(!border)
       continue;
-    box.add(faceBox.lo);
-    box.add(faceBox.hi);
+    box |= faceBox;
     binned.push_back(f);
     keys.push_back(k);
   }
   checkGridFits<CCIndex>(*this, keys, box);
   for(std::size_t i = 0; i < binned.size(); ++i) {
     const CCIndex f = binned[i];
-    for(long x = long(keys[i].lo[0]) - 1; x <= long(keys[i].hi[0]) + 2; ++x)
-      for(long y = long(keys[i].lo[1]) - 1; y <= long(keys[i].hi[1]) + 2; ++y) {
+    const Point2i &lo = keys[i].pmin(), &hi = keys[i].pmax();
+    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
+      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
         std::vector<CCIndex>& list = faceGrid[Point2i(int(x), int(y))];
         if(std::find(list.begin(), list.end(), f) == list.end())
           list.push_back(f);
@@ -620,31 +610,33 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
   std::set<CCIndex> borderVolumes;
   using FaceVolume = std::pair<CCIndex, CCIndex>;
   std::vector<FaceVolume> binned;
-  std::vector<Bounds<Point3i>> keys;
-  Bounds<Point3d> box;
+  std::vector<KeyBox<3>> keys;
+  BoundingBox<3, double> box;
   for(CCIndex f : cs->cellsOfDimension(2)) {
     const std::vector<CCIndex> volumes = faceVolumes(*cs, f);
     if(volumes.size() != 1)
       continue;
     const CCIndex c = volumes.front();
     borderVolumes.insert(c);
-    Bounds<Point3i> k;
+    KeyBox<3> k;
     for(CCIndex v : cs->incidentCells(f, 0)) {
       const Point3d& p = (*indexAttr)[v].pos;
-      k.add(gridIndex3d(p, gridStep));
-      box.add(p);
+      k |= gridIndex3d(p, gridStep);
+      box |= p;
     }
-    if(k.empty)
+    if(!holdsPoints(k))
       continue;
     binned.emplace_back(f, c);
     keys.push_back(k);
   }
   checkGridFits<FaceVolume>(*this, keys, box);
-  for(std::size_t i = 0; i < binned.size(); ++i)
-    for(long x = long(keys[i].lo[0]) - 1; x <= long(keys[i].hi[0]) + 2; ++x)
-      for(long y = long(keys[i].lo[1]) - 1; y <= long(keys[i].hi[1]) + 2; ++y)
-        for(long z = long(keys[i].lo[2]) - 1; z <= long(keys[i].hi[2]) + 2; ++z)
+  for(std::size_t i = 0; i < binned.size(); ++i) {
+    const Point3i &lo = keys[i].pmin(), &hi = keys[i].pmax();
+    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
+      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y)
+        for(long z = long(lo[2]) - 1; z <= long(hi[2]) + 2; ++z)
           faceGrid[Point3i(int(x), int(y), int(z))].push_back(binned[i]);
+  }
 
   const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
   vertexNumbers.clear();

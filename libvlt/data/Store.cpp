@@ -169,17 +169,18 @@ std::vector<int> Store::cellLabels() const
   std::vector<bool> present(65536, false);
   for(const ushort v : _data)
     present[v] = true;
+  const LevelValues* held = _floatMapping.levels.get();
+  if(!held)
+    return labels;
   std::vector<int> file = labels;
-  for(int level = 1; level < 65536; ++level) {
-    if(!present[std::size_t(level)])
+  for(std::size_t level = 1; level < 65536; ++level) {
+    if(!present[level])
       continue;
-    const LevelValues* held = _floatMapping.levels.get();
-    const double value = _floatMapping.value(level);
     // Only a level that holds one value names a label; a whole number a label holds.
-    if(!held || held->held[std::size_t(level)] != LevelValues::One || value != std::floor(value) || value < 1
-       || value > INT_MAX)
+    const double value = held->value[level];
+    if(held->held[level] != LevelValues::One || value != std::floor(value) || value < 1 || value > INT_MAX)
       return labels;
-    file[std::size_t(level)] = int(value);
+    file[level] = int(value);
   }
   return file;
 }

@@ -92,8 +92,8 @@ std::int64_t parmExceedsLevel(const Process& process, const Store& store, const 
 // A parameter naming a voxel value a process looks for (a label to fill), read in the store's own
 // values. On a store read from floating-point voxels it is a number of the file's: the level that
 // holds that value, refused ("<process>::run <name> <value> is no value of the stack; " and
-// storeValuesText, or that it shares its level with other values) when none holds it alone. On other stores the voxel value as read before (parmUShort,
-// parmInt for ushort and int).
+// storeValuesText, or that it shares its level with other values) when none holds it alone. On
+// other stores the voxel value as read before (parmUShort, parmInt for ushort and int).
 template <typename T> T parmHeldLevel(const Process& process, const Store& store, const QString& name);
 
 // A parameter naming a voxel value a process writes (a fill value, a new label), read in the

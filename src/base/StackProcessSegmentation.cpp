@@ -9,11 +9,10 @@
 #include "base/StringParsers.h"
 #include "base/UserCancel.h"
 #include "core/Registration.h"
+#include "data/OutputStore.h"
 #include "data/Stack.h"
 #include "data/Store.h"
 
-#include <QMap>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -362,20 +361,9 @@ bool LocalMaximaStack::run()
   const uint startLabel = parmUInt("Start Label");
   const uint minColor = parmVoxelLevel<uint>(*this, input, "Min Color", ThresholdTest::Reaches);
   requireStartLabel(*this, startLabel);
-  const QString name = parm("Labels");
-  const QMap<QString, Store*> stores = stack.stores();
-  Store* labels = stack.getStore(name, Stack::CreateStore);
-  if(!labels)
-    throw QString("%1::run Unable to create labels store: %2").arg(this->name()).arg(name);
   // A label store made for a run that fails goes again.
-  auto made = qScopeGuard([&] {
-    if(!stores.contains(labels->name()))
-      stack.deleteStore(labels->name());
-  });
-  if(!run(input, *labels, radius, startLabel, minColor))
-    return false;
-  made.dismiss();
-  return true;
+  OutputStore labels(stack, parm("Labels"), 0);
+  return labels.keepIf(run(input, *labels.store(), radius, startLabel, minColor));
 }
 
 bool LocalMaximaStack::run(const Store& input, Store& labels, Vector<3, float> radius, uint startLabel, uint minColor)
