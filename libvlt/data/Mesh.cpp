@@ -110,6 +110,7 @@ void Mesh::reset()
   ownImgTex = false;
   _modified = false;
   _unsaved = false;
+  _fileComplex.clear();
   _lastError.clear();
   Attributes::majorVersion = 0;
   Attributes::minorVersion = 0;

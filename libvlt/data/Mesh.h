@@ -116,6 +116,10 @@ public:
   // a mesh without complexes holds nothing to lose.
   bool unsaved() const { return _unsaved && !_ccs.empty(); }
   void markSaved() { _unsaved = false; }
+  // The complex an imported file was read into (such a file holds one); reading the file again
+  // replaces that complex. Empty when the file did not come from an import.
+  const QString& fileComplex() const { return _fileComplex; }
+  void setFileComplex(const QString& name) { _fileComplex = name; }
 
   // Cell complexes by name.
   QStringList ccNames() const;
@@ -375,6 +379,7 @@ private:
   bool _modified = false;
   // Written by the worker's processes, read by the window between runs.
   std::atomic<bool> _unsaved{false};
+  QString _fileComplex;
   CCMap _ccs;
   std::map<QString, CCDrawParms> _drawParms;
   CCDrawParms _scratchDrawParms;

@@ -536,7 +536,7 @@ void showPLYHeader(PlyFile& ply)
 
 // ---- OBJ reader ---------------------------------------------------------------------------
 
-bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform)
+bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform, bool add)
 {
   QFile file(fileName);
   if(!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -696,12 +696,12 @@ bool MeshImport::loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform
   // The triangles go in before anything else is written, so a refused set leaves the mesh as it was.
   const QString ccName = "OBJ Import";
   const bool existed = mesh.exists(ccName);
-  CCStructure work = existed ? std::move(mesh.ccStructure(ccName)) : CCStructure();
-  if(work.cellCount() == 0)
-    work = CCStructure(TriMeshStructure());
+  CCStructure old = existed ? std::move(mesh.ccStructure(ccName)) : CCStructure();
+  const bool adding = add && old.cellCount() > 0;
+  CCStructure work = adding ? std::move(old) : CCStructure(TriMeshStructure());
   if(!ccFromTriangles(work, vertices, triangles)) {
     if(existed)
-      mesh.ccStructure(ccName) = std::move(work);
+      mesh.ccStructure(ccName) = adding ? std::move(work) : std::move(old);
     std::cerr << "MeshImport::loadMeshOBJ Problem inserting triangles" << std::endl;
     return setErrorMessage(QString("Error reading file '%1': its triangles do not make a valid surface").arg(fileName));
   }
@@ -899,16 +899,18 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
   if(type == "PLY")
     ok = loadMeshPly(mesh, ccName, fileName, transform, add, tetraFaces);
   else if(type == "OBJ")
-    ok = loadMeshOBJ(mesh, fileName, transform);
+    ok = loadMeshOBJ(mesh, fileName, transform, add);
   else
     throw QString("Unknown file type '%1'").arg(type);
   if(!ok)
     return false;
+  const QString filled = type == "OBJ" ? QStringLiteral("OBJ Import") : ccName;
   // The imported complex is the one the next process works on.
-  mesh.setCCName(type == "OBJ" ? QStringLiteral("OBJ Import") : ccName);
-  // The file read, as it is named: a later Load All reads it again, and a save writes no other
-  // format over it.
+  mesh.setCCName(filled);
+  // The file read, as it is named, and the complex it went into: a later Load All reads it into
+  // that complex again, and a save writes no other format over it.
   mesh.setFile(fileName);
+  mesh.setFileComplex(filled);
   mesh.scaled = true;
   mesh.transformed = transform;
   // Added to a mesh, the file holds only part of it.

@@ -37,15 +37,17 @@ public:
   bool initialize(QWidget* parent) override;
   bool run() override;
   // The type comes from the file's extension. Returns the reader's result; failures are thrown.
+  // The mesh then names the file and the complex it filled.
   bool run(Mesh& mesh, const QString& ccName, const QString& fileName, bool transform, bool add, bool tetraFaces);
 
   // PLY into the named complex (emptied first unless add). True, or a thrown QString; on a
   // failure the complex is as it was.
   bool loadMeshPly(Mesh& mesh, const QString& ccName, const QString& fileName, bool transform, bool add,
                    bool tetraFaces);
-  // OBJ into the complex "OBJ Import". The whole file is read and checked before the mesh is
+  // OBJ into the complex "OBJ Import": without add it replaces what the complex holds, with add
+  // the triangles come beside its cells. The whole file is read and checked before the mesh is
   // touched; false with an error message on bad data.
-  bool loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform);
+  bool loadMeshOBJ(Mesh& mesh, const QString& fileName, bool transform, bool add = true);
   // Types that have no reader; nothing calls them.
   bool loadMeshText(Mesh& mesh, const QString& fileName, bool transform, bool add, bool tetraFaces);
   bool loadMeshCells(Mesh& mesh, const QString& fileName, bool transform, bool add, bool tetraFaces);

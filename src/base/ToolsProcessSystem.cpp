@@ -483,7 +483,12 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
         ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
         error = meshOpen.errorMessage();
       } else {
-        ok = meshImport.run(*mesh, meshImport.parm("Cell Complex"), fileName, mesh->transformed, false, false);
+        // An imported file is read again into the complex it filled, which it replaces; one the
+        // mesh was not imported from goes into the import's default complex.
+        const bool recorded = !mesh->fileComplex().isEmpty()
+                              && (fileName == mesh->file() || QFileInfo(fileName) == QFileInfo(mesh->file()));
+        ok = meshImport.run(*mesh, recorded ? mesh->fileComplex() : meshImport.parm("Cell Complex"), fileName,
+                            mesh->transformed, false, false);
         error = meshImport.errorMessage();
       }
     } catch(const UserCancelException&) {

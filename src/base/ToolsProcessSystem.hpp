@@ -88,8 +88,9 @@ public:
   bool run(const QString& fileName, const QSize& size, int quality, double oversampling);
 };
 
-// "Tools/System/Load All": reloads every store and mesh from the file it names. Objects whose
-// reader fails are emptied; the run then fails with "Errors:" and one line per failure.
+// "Tools/System/Load All": reloads every store and mesh from the file it names; an imported file
+// replaces the complex it was imported into. Objects whose reader fails are emptied; the run then
+// fails with "Errors:" and one line per failure.
 class LoadAllData : public Process {
   Q_OBJECT
 public:

@@ -183,11 +183,15 @@ TEST_F(Obj, SecondImportAddsACopyAndPositionsFollowTheStack)
   ASSERT_EQ(read(tri), "");
   EXPECT_EQ(positions()[2], V3(0, 2, 0));
 
-  // Through the import process: the type from the extension, the file name recorded.
+  // Through the import process: the type from the extension, the file name recorded, and without
+  // Add the file's triangles in place of the complex's.
   writeFile("shape.OBJ", tri);
   ASSERT_TRUE(imp.run(*mesh, "ignored", "shape.OBJ", false, false, false));
   EXPECT_EQ(mesh->file(), "shape.OBJ");
   EXPECT_FALSE(mesh->exists("ignored"));
+  EXPECT_EQ(mesh->ccStructure("OBJ Import").cellCount(2), 1u);
+  ASSERT_TRUE(imp.run(*mesh, "ignored", "shape.OBJ", false, true, false));
+  EXPECT_EQ(mesh->ccStructure("OBJ Import").cellCount(2), 2u) << "with Add beside them";
 
   // The triangle-mesh complex it makes exports as PLY like any other.
   mesh->setCCName("OBJ Import");

@@ -8,6 +8,7 @@
 
 #include "CCTestMeshes.h"
 #include "DialogDriver.h"
+#include "Surfaces.h"
 
 #include "base/Environment.h"
 #include "base/Information.h"
@@ -33,6 +34,34 @@ class SystemTools : public WithToolWindow {};
 
 // A mesh that holds cells.
 void fillCells(Mesh& mesh) { ASSERT_TRUE(cctest::build(mesh.ccStructure("Surface"), cctest::tetrahedron())); }
+
+// The surface as an OBJ file and as an ASCII PLY file.
+QByteArray objText(const Surface& surface)
+{
+  QByteArray text;
+  for(const Surface::Point& p : surface.points)
+    text += QByteArray("v ") + QByteArray::number(p[0]) + " " + QByteArray::number(p[1]) + " " +
+            QByteArray::number(p[2]) + "\n";
+  for(const auto& t : surface.triangles)
+    text += QByteArray("f ") + QByteArray::number(t[0] + 1) + " " + QByteArray::number(t[1] + 1) + " " +
+            QByteArray::number(t[2] + 1) + "\n";
+  return text;
+}
+QByteArray plyText(const Surface& surface)
+{
+  QByteArray text = "ply\nformat ascii 1.0\nelement vertex " + QByteArray::number(int(surface.points.size())) +
+                    "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                    QByteArray::number(int(surface.triangles.size())) +
+                    "\nproperty list uchar int vertex_indices\nend_header\n";
+  for(const Surface::Point& p : surface.points)
+    text += QByteArray::number(p[0]) + " " + QByteArray::number(p[1]) + " " + QByteArray::number(p[2]) + "\n";
+  for(const auto& t : surface.triangles)
+    text += "3 " + QByteArray::number(t[0]) + " " + QByteArray::number(t[1]) + " " + QByteArray::number(t[2]) + "\n";
+  return text;
+}
+
+// The cells of each dimension of a complex.
+std::vector<unsigned> counts(const CCStructure& cs) { return {cs.cellCount(0), cs.cellCount(1), cs.cellCount(2)}; }
 
 void fill(Stack& stack, unsigned n)
 {
@@ -357,4 +386,41 @@ TEST_F(SystemTools, LoadAllKeepsAMeshItsReaderThrowsOnAndReadsWhatSaveAllWrote)
   EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
   EXPECT_EQ(mesh.ccNames(), both);
   EXPECT_EQ(mesh.file(), path("surf"));
+}
+
+// Load All reads an imported file again into the complex the import filled, replacing it: the
+// same complexes, each cell once, however often it runs, from the mesh's own file or from a view
+// that names it. An OBJ file goes into "OBJ Import" whatever complex the import was given.
+TEST_F(SystemTools, LoadAllReadsAnImportedFileAgainIntoItsComplexOnce)
+{
+  setup.processData()->mainWindow = nullptr;
+  makeStack("Stack1");
+  Mesh& mesh = *setup.getMesh("Stack1", 0);
+  const Surface surface = plane(4, 3, 1.0, 0.0);
+  writeFile(folder, "surf.obj", objText(surface));
+  writeFile(folder, "surf.ply", plyText(surface));
+  const struct {
+    const char* file;
+    const char* complex;
+  } cases[] = {{"surf.obj", "OBJ Import"}, {"surf.ply", "Foo"}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    mesh.reset();
+    MeshImport import(setup);
+    ASSERT_TRUE(import.run(mesh, "Foo", path(c.file), false, false, false)) << import.errorMessage().toStdString();
+    ASSERT_EQ(mesh.ccNames(), QStringList{c.complex});
+    const std::vector<unsigned> imported = counts(mesh.ccStructure(c.complex));
+    ASSERT_EQ(imported[0], 20u);
+    ASSERT_EQ(imported[2], 24u);
+
+    LoadAllData loadAll(setup);
+    const QMap<QString, ViewFiles> fromView = {{"Stack1", ViewFiles{{}, path(c.file), {}}}};
+    for(const QMap<QString, ViewFiles>& named : {QMap<QString, ViewFiles>(), QMap<QString, ViewFiles>(), fromView}) {
+      ASSERT_TRUE(loadAll.run(named)) << loadAll.errorMessage().toStdString();
+      EXPECT_EQ(mesh.ccNames(), QStringList{c.complex});
+      EXPECT_EQ(counts(mesh.ccStructure(c.complex)), imported);
+      EXPECT_EQ(mesh.file(), path(c.file));
+      EXPECT_FALSE(mesh.unsaved());
+    }
+  }
 }
