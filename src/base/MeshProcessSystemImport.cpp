@@ -763,6 +763,15 @@ QString importExtension(const QString& type)
   return QString();
 }
 
+// Whether every complex of the mesh but the named one is empty.
+bool onlyComplexWithCells(const Mesh& mesh, const QString& name)
+{
+  for(const auto& entry : mesh.ccStructures())
+    if(entry.first != name && entry.second && entry.second->cellCount() > 0)
+      return false;
+  return true;
+}
+
 } // namespace
 
 MeshImport::MeshImport(const Process& parent) : Process(parent)
@@ -913,8 +922,9 @@ bool MeshImport::run(Mesh& mesh, const QString& ccName, const QString& fileName,
   mesh.setFileComplex(filled);
   mesh.scaled = true;
   mesh.transformed = transform;
-  // Added to a mesh, the file holds only part of it.
-  if(!add)
+  // The file holds the complex read and nothing else: added to, the complex holds more, and the
+  // cells of another complex are in no file the mesh names.
+  if(!add && onlyComplexWithCells(mesh, filled))
     mesh.markSaved();
   return true;
 }

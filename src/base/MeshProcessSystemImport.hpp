@@ -37,7 +37,8 @@ public:
   bool initialize(QWidget* parent) override;
   bool run() override;
   // The type comes from the file's extension. Returns the reader's result; failures are thrown.
-  // The mesh then names the file and the complex it filled.
+  // The mesh then names the file and the complex it filled; without add it counts as saved only
+  // when that complex holds all its cells.
   bool run(Mesh& mesh, const QString& ccName, const QString& fileName, bool transform, bool add, bool tetraFaces);
 
   // PLY into the named complex (emptied first unless add). True, or a thrown QString; on a

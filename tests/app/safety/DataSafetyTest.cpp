@@ -1,7 +1,7 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, of another size and over changed
-// data, numbers that are not numbers, closing with unsaved data, a refused mesh file, Stop during
-// a blur, and the stack panel after an open.
+// data, numbers that are not numbers, closing with unsaved data, a refused mesh file, an import
+// beside unsaved work, Stop during a blur, and the stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "GreyTiff.h"
@@ -563,6 +563,51 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
   EXPECT_TRUE(w->launchProcess(importMesh, add, Process::run_action, false));
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(boxes.titles.size(), 3);
+}
+
+// An OBJ import beside a complex the user made and never saved replaces only "OBJ Import": the
+// mesh stays unsaved, so each open over it asks and closing names it. Opening the view again reads
+// the file once more into the same complex, with each cell once.
+TEST_F(DataSafety, AnImportBesideUnsavedWorkKeepsTheMeshUnsavedAndReadsBackOnce)
+{
+  Geometry made;
+  made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+  made.faces = {{0, 1, 2}};
+  buildComplex(*data->mesh, made);
+  data->mesh->updateAll("Mesh");
+  ASSERT_TRUE(data->mesh->unsaved());
+  test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+  const QStringList both{"Mesh", "OBJ Import"};
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  ASSERT_EQ(data->mesh->ccNames(), both);
+  EXPECT_TRUE(data->mesh->unsaved());
+  ASSERT_TRUE(w->launchProcess("Tools/System/Save View", {path("work.vltv")}, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+
+  for(int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    boxes.titles.clear();
+    boxes.texts.clear();
+    ASSERT_TRUE(w->launchProcess("Tools/System/Load View", {path("work.vltv")}, Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information"})) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
+    EXPECT_EQ(data->mesh->ccNames(), both);
+    EXPECT_EQ(data->mesh->ccStructure("OBJ Import").cellCount(0), 4u);
+    EXPECT_EQ(data->mesh->ccStructure("OBJ Import").cellCount(2), 2u);
+    EXPECT_EQ(data->mesh->ccStructure("Mesh").cellCount(2), 1u);
+    EXPECT_TRUE(data->mesh->unsaved());
+  }
+
+  boxes.titles.clear();
+  boxes.texts.clear();
+  boxes.answer = QMessageBox::No;
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
+  EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
 }
 
 // Every way an object could come to name a file it was not read from or saved to: a copy, a view

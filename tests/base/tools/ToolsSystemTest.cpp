@@ -424,3 +424,59 @@ TEST_F(SystemTools, LoadAllReadsAnImportedFileAgainIntoItsComplexOnce)
     }
   }
 }
+
+// An import without Add replaces one complex: the mesh counts as saved only when that complex
+// holds all its cells. Beside a complex with cells it stays unsaved, also after Load All reads the
+// file again; Quick Save then names it, as the file is not one it writes, and leaves the file as
+// it was. With Add the complex holds more than the file.
+TEST_F(SystemTools, AnImportCountsAsSavedOnlyWhenItIsAllTheMeshHolds)
+{
+  QStringList statuses;
+  Information::init([&statuses](const QString& text, bool) { statuses << text; });
+  setup.processData()->mainWindow = nullptr;
+  makeStack("Stack1");
+  Mesh& mesh = *setup.getMesh("Stack1", 0);
+  const Surface surface = plane(2, 2, 1.0, 0.0);
+  writeFile(folder, "surf.obj", objText(surface));
+  writeFile(folder, "surf.ply", plyText(surface));
+  enum Beside { Nothing, EmptyComplex, Cells };
+  const struct {
+    const char* file;
+    Beside beside;
+    bool add;
+    bool unsaved;
+  } cases[] = {{"surf.ply", Nothing, false, false}, {"surf.ply", EmptyComplex, false, false},
+               {"surf.ply", Cells, false, true},    {"surf.obj", Cells, false, true},
+               {"surf.ply", Nothing, true, true},   {"surf.obj", Nothing, true, true}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(QString("%1, beside %2, add %3").arg(c.file).arg(c.beside).arg(c.add).toStdString());
+    mesh.reset();
+    if(c.beside != Nothing) {
+      CCStructure& cs = mesh.ccStructure("Marching Cubes");
+      if(c.beside == Cells) {
+        ASSERT_TRUE(cctest::build(cs, cctest::tetrahedron()));
+      }
+      mesh.updateAll("Marching Cubes");
+    }
+    MeshImport import(setup);
+    ASSERT_TRUE(import.run(mesh, "Foo", path(c.file), false, c.add, false)) << import.errorMessage().toStdString();
+    EXPECT_EQ(mesh.unsaved(), c.unsaved);
+    if(c.beside != Cells)
+      continue;
+
+    LoadAllData loadAll(setup);
+    ASSERT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
+    EXPECT_TRUE(mesh.unsaved());
+    EXPECT_EQ(mesh.ccStructure("Marching Cubes").cellCount(2), 4u);
+
+    statuses.clear();
+    const QByteArray bytes = readFile(path(c.file));
+    QuickSaveFile quick(setup);
+    quick.run();
+    EXPECT_EQ(readFile(path(c.file)), bytes);
+    ASSERT_FALSE(statuses.isEmpty());
+    const QString left = QString("mesh of Stack1 ('%1' is not a Vexolith mesh file)").arg(path(c.file));
+    EXPECT_TRUE(statuses.last().contains(left)) << statuses.last().toStdString();
+  }
+  Information::init(nullptr);
+}
