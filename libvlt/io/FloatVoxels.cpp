@@ -140,7 +140,7 @@ template <typename F> struct ChunkValues {
   static constexpr int slotBits = 18;      // at most a quarter full
   static constexpr std::size_t slots = std::size_t(1) << slotBits;
   std::vector<Bits> table;
-  std::size_t count = 0;
+  std::vector<F> met;
   bool full = false, any = false;
   F last = F(0);
 
@@ -161,7 +161,8 @@ template <typename F> struct ChunkValues {
         return;
       if(at == empty) {
         at = bits;
-        full = ++count > room;
+        met.push_back(v == F(0) ? F(0) : v);
+        full = met.size() > room;
         return;
       }
       slot = (slot + 1) & (slots - 1);
@@ -169,19 +170,35 @@ template <typename F> struct ChunkValues {
   }
 };
 
-// The distinct values of all chunks, sorted; empty when there are more than `room`.
-template <typename F> std::vector<F> distinctValues(const std::vector<ChunkValues<F>>& chunks, std::size_t room)
+// The distinct finite values of the voxels, sorted, from their levels on the linear scale (out):
+// a level of one value gives its value, and only the voxels of the levels of several are looked
+// at. Empty when there are more than `room`.
+template <typename F>
+std::vector<F> distinctValues(const F* values, std::int64_t n, const ushort* out, const LevelValues& levels,
+                              std::size_t room)
 {
   std::vector<F> distinct;
-  for(const ChunkValues<F>& chunk : chunks) {
+  for(const int l : levels.single)
+    distinct.push_back(F(levels.value[std::size_t(l)]));
+  if(distinct.size() > room)
+    return {};
+  const std::size_t left = room - distinct.size();
+  const int chunks = loopThreads(std::size_t(n), levelCount);
+  std::vector<ChunkValues<F>> met(static_cast<std::size_t>(chunks));
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+  for(int c = 0; c < chunks; ++c) {
+    ChunkValues<F>& chunk = met[std::size_t(c)];
+    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end && !chunk.full; ++i) {
+      const F v = values[i];
+      if(std::isfinite(v) && levels.held[out[i]] == LevelValues::Several)
+        chunk.add(v, left);
+    }
+  }
+  for(const ChunkValues<F>& chunk : met) {
     if(chunk.full)
       return {};
-    for(const auto bits : chunk.table)
-      if(bits != ChunkValues<F>::empty) {
-        F v;
-        std::memcpy(&v, &bits, sizeof v);
-        distinct.push_back(v);
-      }
+    distinct.insert(distinct.end(), chunk.met.begin(), chunk.met.end());
   }
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -264,18 +281,15 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and which
-  // whole numbers, in case they must take a level each.
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met.
   const int chunks = loopThreads(count, levelCount);
   const bool mappedWhole = mapping.mapped && fractional == 0;
   const std::size_t room = levelCount - mapping.lowLevel;
   std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
-  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
     ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
-    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
@@ -289,8 +303,6 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
         const ushort level = levelOf(v);
         out[i] = level;
         record->add(level, f);
-        if(whole)
-          whole->add(f, room);
       }
     }
   }
@@ -300,7 +312,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   levelValues.clear();
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
   if(mappedWhole && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(wholeValues, room);
+    const std::vector<F> distinct = distinctValues(values, n, out, *mapping.levels, room);
     if(!distinct.empty())
       rankVoxels(values, n, out, distinct, levelOf, mapping);
   }
