@@ -709,9 +709,15 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     throw QString("Radii for blurring must all be >= 0");
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
   const Vector<3, int> r = voxelRadius(radius, grid.step);
+  // The threshold on the scale the voxels are read on: the level above which they hold the values
+  // above that of its level.
+  const ValueVoxels values(*this, input);
+  const std::int64_t level = values.rescaled() && threshold >= 0
+                               ? values.mapping().exceedsLevel(input.floatMapping().value(double(threshold)))
+                               : threshold;
 
   // d: the neighbourhood maximum of the input; b: that of the blurred input.
-  const HostVector<ushort>& in = input.data();
+  const HostVector<ushort>& in = values.data();
   HostVector<ushort> dilated(in.size()), blurred(in.size());
   if(dilateGPU(grid.size, r, false, in, dilated) != 0)
     return voxelKernelFailed(*this);
@@ -730,7 +736,7 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < out.size(); ++i) {
     const ushort v = in[i], d = dilated[i], b = blurred[i];
-    if(std::int64_t(d) <= threshold) {
+    if(std::int64_t(d) <= level) {
       out[i] = 0;
       continue;
     }
