@@ -88,12 +88,23 @@ template <typename F> struct ChunkLevels {
   static constexpr Bits none = ~Bits(0), several = ~Bits(1);
   std::vector<Bits> first = std::vector<Bits>(levelCount, none);
 
-  void add(ushort level, F v)
+  // Whether the level holds several values in the chunk; `firstMet` the one met first, when v is
+  // the second.
+  bool add(ushort level, F v, Bits& firstMet)
   {
     Bits& seen = first[level];
     const Bits bits = bitsOf(v);
-    if(seen != bits)
-      seen = seen == none ? bits : several;
+    firstMet = none;
+    if(seen == bits)
+      return false;
+    if(seen == none) {
+      seen = bits;
+      return false;
+    }
+    if(seen != several)
+      firstMet = seen;
+    seen = several;
+    return true;
   }
 };
 
@@ -170,36 +181,31 @@ template <typename F> struct ChunkValues {
   }
 };
 
-// The distinct finite values of the voxels, sorted, from their levels on the linear scale (out):
-// a level of one value gives its value, and only the voxels of the levels of several are looked
-// at. Empty when there are more than `room`.
+// The distinct finite values of the voxels, sorted: those of the levels of one value, and in the
+// levels of several those each chunk met alone on a level or gathered where it met several.
+// Empty when there are more than `room`.
 template <typename F>
-std::vector<F> distinctValues(const F* values, std::int64_t n, const ushort* out, const LevelValues& levels,
-                              std::size_t room)
+std::vector<F> distinctValues(const std::vector<ChunkLevels<F>>& levelChunks, const std::vector<ChunkValues<F>>& chunks,
+                              const LevelValues& levels, std::size_t room)
 {
   std::vector<F> distinct;
   for(const int l : levels.single)
     distinct.push_back(F(levels.value[std::size_t(l)]));
-  if(distinct.size() > room)
-    return {};
-  const std::size_t left = room - distinct.size();
-  const int chunks = loopThreads(std::size_t(n), levelCount);
-  std::vector<ChunkValues<F>> met(static_cast<std::size_t>(chunks));
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    ChunkValues<F>& chunk = met[std::size_t(c)];
-    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end && !chunk.full; ++i) {
-      const F v = values[i];
-      if(std::isfinite(v) && levels.held[out[i]] == LevelValues::Several)
-        chunk.add(v, left);
-    }
-  }
-  for(const ChunkValues<F>& chunk : met) {
+  for(const ChunkValues<F>& chunk : chunks) {
     if(chunk.full)
       return {};
     distinct.insert(distinct.end(), chunk.met.begin(), chunk.met.end());
   }
+  for(std::size_t l = 0; l < levelCount; ++l)
+    if(levels.held[l] == LevelValues::Several)
+      for(const ChunkLevels<F>& chunk : levelChunks) {
+        const auto bits = chunk.first[l];
+        if(bits != ChunkLevels<F>::none && bits != ChunkLevels<F>::several) {
+          F v;
+          std::memcpy(&v, &bits, sizeof v);
+          distinct.push_back(v);
+        }
+      }
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   if(distinct.size() > room)
@@ -281,15 +287,19 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met.
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and of whole
+  // numbers those of the levels where it meets several, in case they must take a level each.
   const int chunks = loopThreads(count, levelCount);
   const bool mappedWhole = mapping.mapped && fractional == 0;
   const std::size_t room = levelCount - mapping.lowLevel;
   std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
     ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
+    typename ChunkLevels<F>::Bits firstMet;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
@@ -302,17 +312,23 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
       else {
         const ushort level = levelOf(v);
         out[i] = level;
-        record->add(level, f);
+        if(record->add(level, f, firstMet) && whole) {
+          if(firstMet != ChunkLevels<F>::none) {
+            F before;
+            std::memcpy(&before, &firstMet, sizeof before);
+            whole->add(before, room);
+          }
+          whole->add(f, room);
+        }
       }
     }
   }
   if(!mapping.mapped)
     return mapping;
   mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
-  levelValues.clear();
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
   if(mappedWhole && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(values, n, out, *mapping.levels, room);
+    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
     if(!distinct.empty())
       rankVoxels(values, n, out, distinct, levelOf, mapping);
   }
