@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <set>
 #include <vector>
 
@@ -474,71 +473,69 @@ TEST_F(FloatValues, FiltersThatComputeWithValuesFollowScipyOnAStoreOfALevelPerVa
   for(const QJsonValue& f : oracle["files"].toArray()) {
     const QJsonObject file = f.toObject();
     const double low = file["low"].toDouble(), high = file["high"].toDouble(), step = (high - low) / 65535;
-    for(const Row& row : rows) {
-      SCOPED_TRACE(QFileInfo(file["file"].toString()).fileName().toStdString() + " " + row.path);
-      std::vector<float> want = floatFile(file[row.key].toString());
-      if(std::string(row.key) == "values") {
-        // The same process on the values put on a linear scale of low to high, from the level 1
-        // for whole numbers above 0.
-        FloatMapping linear;
-        linear.mapped = true;
-        linear.low = low;
-        linear.high = high;
-        linear.lowLevel = low > 0 ? 1 : 0;
-        Voxels levels;
-        for(const float v : want)
-          levels.push_back(ushort(linear.lowLevel + std::lround((v - low) / (high - low) * (65535 - linear.lowLevel))));
-        fill({96, 96, 16}, levels).setFloatMapping(linear);
-        ASSERT_TRUE(process(row.path, row.parms).run());
-        want.clear();
-        for(const double v : valuesOf(store("Main")))
-          want.push_back(float(v));
-      }
-      ASSERT_TRUE(
-        process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file["file"].toString()}}).run());
-      ASSERT_EQ(stack->step(), (Vector<3, double>(1, 1, 1)));
-      const FloatMapping opened = store("Main").floatMapping();
-      ASSERT_TRUE(opened.ranked) << opened.text().toStdString();
-      EXPECT_EQ(opened.valueCount, std::size_t(file["distinct"].toInt()));
-      const char* written = "Main";
-      if(std::string(row.key) == "combine") {
-        // The average of the store and its blur.
-        ASSERT_TRUE(process("Stack/MultiStack/Copy Store", {{"Store", "Main"}, {"New Store", "Blur"}}).run());
-        Parms blur = sigmaOne;
-        blur["Store"] = "Blur";
-        ASSERT_TRUE(process("Stack/Filters/Gaussian Blur Stack", blur).run());
-        written = "Blur";
-      }
-      status.clear();
-      EXPECT_EQ(thrownText([&] { EXPECT_TRUE(process(row.path, row.parms).run()); }), "");
-      EXPECT_NE(status.indexOf("put on a linear scale of them, float voxels"), -1) << status.toStdString();
-      const Store& out = store(written);
-      EXPECT_FALSE(out.floatMapping().ranked);
-      const std::vector<double> got = valuesOf(out);
-      ASSERT_EQ(got.size(), want.size());
-      double worst = 0;
-      std::size_t off = 0;
-      for(std::size_t i = 0; i < got.size(); ++i) {
-        const double d = std::fabs(got[i] - double(want[i]));
-        worst = std::max(worst, d);
-        off += d > row.steps * step;
-      }
-      EXPECT_EQ(off, 0u) << "off by up to " << worst << ", the step is " << step;
-      std::cout << QFileInfo(file["file"].toString()).fileName().toStdString() << " " << row.path << ": off by up to "
-                << worst << ", step " << step << std::endl;
-
-      if(std::string(row.key) == "gaussian") {
-        // Binarize 60000 after the blur: scipy's voxels above 60000, but those within the
-        // tolerance of it.
-        ASSERT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", "60000"}}).run(); }), "");
-        std::size_t above = 0, differ = 0;
-        for(std::size_t i = 0; i < want.size(); ++i) {
-          const bool set = store("Main").data()[i] == 65535;
-          above += set;
-          differ += set != (want[i] > 60000) && std::fabs(want[i] - 60000) > row.steps * step;
+    for(const char* reader : {"Stack/System/Open", "Stack/System/Import"}) {
+      for(const Row& row : rows) {
+        SCOPED_TRACE(QFileInfo(file["file"].toString()).fileName().toStdString() + " by " + reader + ", " + row.path);
+        std::vector<float> want = floatFile(file[row.key].toString());
+        if(std::string(row.key) == "values") {
+          // The same process on the values put on a linear scale of low to high, from the level 1
+          // for whole numbers above 0.
+          FloatMapping linear;
+          linear.mapped = true;
+          linear.low = low;
+          linear.high = high;
+          linear.lowLevel = low > 0 ? 1 : 0;
+          Voxels levels;
+          for(const float v : want)
+            levels.push_back(
+              ushort(linear.lowLevel + std::lround((v - low) / (high - low) * (65535 - linear.lowLevel))));
+          fill({96, 96, 16}, levels).setFloatMapping(linear);
+          ASSERT_TRUE(process(row.path, row.parms).run());
+          want.clear();
+          for(const double v : valuesOf(store("Main")))
+            want.push_back(float(v));
         }
-        EXPECT_EQ(differ, 0u);
-        std::cout << "  Binarize 60000: " << above << " voxels, scipy " << file["above"].toInt() << std::endl;
+        ASSERT_TRUE(process(reader, {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file["file"].toString()}}).run());
+        ASSERT_EQ(stack->step(), (Vector<3, double>(1, 1, 1)));
+        const FloatMapping opened = store("Main").floatMapping();
+        ASSERT_TRUE(opened.ranked) << opened.text().toStdString();
+        EXPECT_EQ(opened.valueCount, std::size_t(file["distinct"].toInt()));
+        const char* written = "Main";
+        if(std::string(row.key) == "combine") {
+          // The average of the store and its blur.
+          ASSERT_TRUE(process("Stack/MultiStack/Copy Store", {{"Store", "Main"}, {"New Store", "Blur"}}).run());
+          Parms blur = sigmaOne;
+          blur["Store"] = "Blur";
+          ASSERT_TRUE(process("Stack/Filters/Gaussian Blur Stack", blur).run());
+          written = "Blur";
+        }
+        status.clear();
+        EXPECT_EQ(thrownText([&] { EXPECT_TRUE(process(row.path, row.parms).run()); }), "");
+        EXPECT_NE(status.indexOf("put on a linear scale of them, float voxels"), -1) << status.toStdString();
+        const Store& out = store(written);
+        EXPECT_FALSE(out.floatMapping().ranked);
+        const std::vector<double> got = valuesOf(out);
+        ASSERT_EQ(got.size(), want.size());
+        double worst = 0;
+        std::size_t off = 0;
+        for(std::size_t i = 0; i < got.size(); ++i) {
+          const double d = std::fabs(got[i] - double(want[i]));
+          worst = std::max(worst, d);
+          off += d > row.steps * step;
+        }
+        EXPECT_EQ(off, 0u) << "off by up to " << worst << ", the step is " << step;
+
+        if(std::string(row.key) == "gaussian") {
+          // Binarize 60000 after the blur: scipy's voxels above 60000, but those within the
+          // tolerance of it.
+          ASSERT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", "60000"}}).run(); }), "");
+          std::size_t differ = 0;
+          for(std::size_t i = 0; i < want.size(); ++i) {
+            const bool set = store("Main").data()[i] == 65535;
+            differ += set != (want[i] > 60000) && std::fabs(want[i] - 60000) > row.steps * step;
+          }
+          EXPECT_EQ(differ, 0u);
+        }
       }
     }
   }

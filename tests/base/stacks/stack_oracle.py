@@ -364,8 +364,7 @@ def ranked_filters(folder):
             # Combine Stacks "Average" of the store and its blur.
             "combine": (v + blur) / 2,
         }
-        out = {"file": path, "low": float(v.min()), "high": float(v.max()), "distinct": int(np.unique(v).size),
-               "above": int((blur > 60000).sum())}
+        out = {"file": path, "low": float(v.min()), "high": float(v.max()), "distinct": int(np.unique(v).size)}
         for key, r in results.items():
             out[key] = os.path.join(folder, name + "." + key + ".f32")
             r.astype("<f4").tofile(out[key])
