@@ -257,7 +257,7 @@ std::map<int64_t, std::pair<double, double>> wholeOpen;
 
 double uint16Seconds = 0.0;  // the mean open of the 16-bit TIFF of 256^3 voxels
 
-// A 16-bit TIFF of 256^3 voxels (the first pages of the confocal-like stack's voxels, repeated).
+// A 16-bit TIFF of 256^3 voxels: the first ones of the confocal-like stack.
 void BM_Uint16TiffOpen(benchmark::State& state)
 {
   const Vector<3, unsigned> size(256u, 256u, 256u);
