@@ -22,6 +22,9 @@ bool filterCopy(const Process& process, const Store& input, Store& output, Store
   std::optional<ValueVoxels> scaled;
   if(computes)
     scaled.emplace(process, input);
+  // A store put on a linear scale in place is checked first: a refused run leaves it as it was.
+  if(scaled && scaled->rescaled() && &output == &input && input.size() > 0)
+    requireStoreGrid(process, input, output);
   if(&output != &input || (scaled && scaled->rescaled()))
     output.data() = scaled ? scaled->data() : input.data();
   // A store without voxels (or a pair without a stack) is passed over; one that holds some must
