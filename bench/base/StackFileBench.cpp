@@ -3,7 +3,9 @@
 // run first; "x_tifffile" and "x_plain" are our mean time over theirs, same run. Opening a TIFF of
 // float32 noise (nearly every voxel its own value, mapped onto 16 bits) beside one of whole numbers
 // of the same size (kept as they are): "x_whole" and "peak_x_whole" are the noise file's mean time
-// and peak memory over the whole-number file's.
+// and peak memory over the whole-number file's. Beside the open of a 16-bit TIFF of 256^3 voxels,
+// "x_uint16" is each 256^3 float file's mean time over it; the counts file (whole numbers up to
+// 10^7 of 30001 values in random order, which take a level each) among them.
 
 #include "PeakMemory.h"
 #include "PeerTime.h"
@@ -199,15 +201,22 @@ void BM_VltsOpen(benchmark::State& state)
 }
 BENCHMARK(BM_VltsOpen)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The voxels of a float TIFF: noise of 24 bits in 0..1, whole numbers 0..65535, or labels: a
+// The voxels of a float TIFF: noise of 24 bits in 0..1, whole numbers 0..65535, labels (a
 // background of 0 and 1000 labels from 200001 in runs of 16 voxels, which the linear map would
-// put three to a level, so that they take a level each.
-enum class FloatKind { Noise, Whole, Labels };
+// put three to a level, so that they take a level each), or counts: 30001 whole numbers from 0 to
+// 10^7, close below and far apart above, in random order, a level each.
+enum class FloatKind { Noise, Whole, Labels, Counts };
+
+// The k-th of the counts: k + k^2 (10^7 - 30000) / 30000^2, rounded.
+float countValue(unsigned k)
+{
+  return float(k + std::round(double(k) * k * (1e7 - 30000) / (30000.0 * 30000.0)));
+}
 
 // A float32 TIFF of w x h x d voxels of that kind, one strip per page.
 QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
 {
-  const char* names[] = {"noise", "whole", "labels"};
+  const char* names[] = {"noise", "whole", "labels", "counts"};
   const QString file =
     data().folder.filePath(QString("float-%1x%2x%3-%4.tif").arg(w).arg(h).arg(d).arg(names[int(kind)]));
   const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
@@ -221,10 +230,11 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
       if(kind != FloatKind::Labels || i % 16 == 0)
         noise = noise * 1664525u + 1013904223u;
       const unsigned label = (noise >> 16) % 1001;
-      page[i] = kind == FloatKind::Whole  ? float(noise >> 16)
-                : kind == FloatKind::Noise ? float(noise >> 8) / float(1 << 24)
-                : label == 0               ? 0.0f
-                                           : float(200000 + label);
+      page[i] = kind == FloatKind::Whole    ? float(noise >> 16)
+                : kind == FloatKind::Noise  ? float(noise >> 8) / float(1 << 24)
+                : kind == FloatKind::Counts ? countValue((noise >> 8) % 30001)
+                : label == 0                ? 0.0f
+                                            : float(200000 + label);
     }
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
@@ -245,12 +255,43 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
 // The whole-number file's mean seconds and peak bytes per size (width).
 std::map<int64_t, std::pair<double, double>> wholeOpen;
 
+double uint16Seconds = 0.0;  // the mean open of the 16-bit TIFF of 256^3 voxels
+
+// A 16-bit TIFF of 256^3 voxels: the first ones of the confocal-like stack.
+void BM_Uint16TiffOpen(benchmark::State& state)
+{
+  const Vector<3, unsigned> size(256u, 256u, 256u);
+  HostVector<ushort> voxels(std::size_t(size[0]) * size[1] * size[2]);
+  const HostVector<ushort>& source = data().store().data();
+  for(std::size_t i = 0; i < voxels.size(); ++i)
+    voxels[i] = source[i];
+  const QString file = data().path("uint16-256.tif");
+  Image3D image(voxels, size, Vector<3, float>(1.0f, 1.0f, 1.0f), false);
+  if(!saveTIFFImage(file, image)) {
+    state.SkipWithError("cannot write the 16-bit TIFF");
+    return;
+  }
+  StackOpen open(data().setup);
+  double seconds = 0.0;
+  for(auto _ : state) {
+    Stack into("Into");
+    const auto t0 = std::chrono::steady_clock::now();
+    if(!open.run(into, *into.getStore("Main"), file))
+      state.SkipWithError("open failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  QFile::remove(file);
+  uint16Seconds = seconds / double(state.iterations());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(voxels.size()) * 2);
+}
+BENCHMARK(BM_Uint16TiffOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Each open reads into a new stack, so the peak is that of one open and of the store it leaves.
-// Arguments: width and height, whole numbers (1), noise (0) or labels (2); 256 pages.
+// Arguments: width and height, whole numbers (1), noise (0), labels (2) or counts (3); 256 pages.
 void BM_FloatTiffOpen(benchmark::State& state)
 {
   const unsigned side = unsigned(state.range(0)), depth = 256;
-  const FloatKind kinds[] = {FloatKind::Noise, FloatKind::Whole, FloatKind::Labels};
+  const FloatKind kinds[] = {FloatKind::Noise, FloatKind::Whole, FloatKind::Labels, FloatKind::Counts};
   const FloatKind kind = kinds[state.range(1)];
   const bool whole = kind == FloatKind::Whole;
   const QString file = floatTiff(side, side, depth, kind);
@@ -273,7 +314,10 @@ void BM_FloatTiffOpen(benchmark::State& state)
   QFile::remove(file);
   const double mean = seconds / double(state.iterations());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(side) * side * depth * 4);
-  state.SetLabel(whole ? "whole numbers" : kind == FloatKind::Noise ? "noise" : "labels");
+  const char* labels[] = {"noise", "whole numbers", "labels", "counts"};
+  state.SetLabel(labels[state.range(1)]);
+  if(side == 256 && uint16Seconds > 0)
+    state.counters["x_uint16"] = mean / uint16Seconds;
   state.counters["peak_MB"] = double(peak) / 1e6;
   if(whole)
     wholeOpen[state.range(0)] = {mean, double(peak)};
@@ -286,6 +330,7 @@ void BM_FloatTiffOpen(benchmark::State& state)
 BENCHMARK(BM_FloatTiffOpen)
   ->Args({256, 1})
   ->Args({256, 0})
+  ->Args({256, 3})
   ->Args({512, 1})
   ->Args({512, 0})
   ->Args({512, 2})

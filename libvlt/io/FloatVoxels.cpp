@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 namespace vlt {
@@ -89,12 +88,23 @@ template <typename F> struct ChunkLevels {
   static constexpr Bits none = ~Bits(0), several = ~Bits(1);
   std::vector<Bits> first = std::vector<Bits>(levelCount, none);
 
-  void add(ushort level, F v)
+  // Whether the level holds several values in the chunk; `firstMet` the one met first, when v is
+  // the second.
+  bool add(ushort level, F v, Bits& firstMet)
   {
     Bits& seen = first[level];
     const Bits bits = bitsOf(v);
-    if(seen != bits)
-      seen = seen == none ? bits : several;
+    firstMet = none;
+    if(seen == bits)
+      return false;
+    if(seen == none) {
+      seen = bits;
+      return false;
+    }
+    if(seen != several)
+      firstMet = seen;
+    seen = several;
+    return true;
   }
 };
 
@@ -132,10 +142,16 @@ std::shared_ptr<LevelValues> mergeLevels(const std::vector<ChunkLevels<F>>& chun
   return levels;
 }
 
-// The distinct finite values a chunk of whole numbers meets, up to `room` of them: a chunk that
+// The distinct finite values a chunk of whole numbers meets, up to `room` (at most 65536) of them,
+// in a table of open addressing that holds them without an allocation per value: a chunk that
 // meets more gives up (full).
 template <typename F> struct ChunkValues {
-  std::unordered_set<F> seen;
+  using Bits = typename ValueBits<F>::Type;
+  static constexpr Bits empty = ~Bits(0);  // a NaN pattern, which no finite value has
+  static constexpr int slotBits = 18;      // at most a quarter full
+  static constexpr std::size_t slots = std::size_t(1) << slotBits;
+  std::vector<Bits> table;
+  std::vector<F> met;
   bool full = false, any = false;
   F last = F(0);
 
@@ -146,50 +162,83 @@ template <typename F> struct ChunkValues {
       return;
     any = true;
     last = v;
-    seen.insert(v == F(0) ? F(0) : v);
-    full = seen.size() > room;
+    if(table.empty())
+      table.assign(slots, empty);
+    const Bits bits = bitsOf(v);
+    std::size_t slot = std::size_t((std::uint64_t(bits) * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));
+    for(;;) {
+      Bits& at = table[slot];
+      if(at == bits)
+        return;
+      if(at == empty) {
+        at = bits;
+        met.push_back(v == F(0) ? F(0) : v);
+        full = met.size() > room;
+        return;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
   }
 };
 
-// The distinct values of all chunks, sorted; empty when there are more than `room`.
-template <typename F> std::vector<F> distinctValues(const std::vector<ChunkValues<F>>& chunks, std::size_t room)
+// The distinct finite values of the voxels, sorted: those of the levels of one value, and in the
+// levels of several those each chunk met alone on a level or gathered where it met several.
+// Empty when there are more than `room`.
+template <typename F>
+std::vector<F> distinctValues(const std::vector<ChunkLevels<F>>& levelChunks, const std::vector<ChunkValues<F>>& chunks,
+                              const LevelValues& levels, std::size_t room)
 {
-  std::unordered_set<F> all;
+  std::vector<F> distinct;
+  for(const int l : levels.single)
+    distinct.push_back(F(levels.value[std::size_t(l)]));
   for(const ChunkValues<F>& chunk : chunks) {
     if(chunk.full)
       return {};
-    all.insert(chunk.seen.begin(), chunk.seen.end());
-    if(all.size() > room)
-      return {};
+    distinct.insert(distinct.end(), chunk.met.begin(), chunk.met.end());
   }
-  std::vector<F> distinct(all.begin(), all.end());
+  for(std::size_t l = 0; l < levelCount; ++l)
+    if(levels.held[l] == LevelValues::Several)
+      for(const ChunkLevels<F>& chunk : levelChunks) {
+        const auto bits = chunk.first[l];
+        if(bits != ChunkLevels<F>::none && bits != ChunkLevels<F>::several) {
+          F v;
+          std::memcpy(&v, &bits, sizeof v);
+          distinct.push_back(v);
+        }
+      }
   std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  if(distinct.size() > room)
+    return {};
   return distinct;
 }
 
 // Gives each of the sorted distinct values a level of its own, in their order from the mapping's
-// lowLevel.
+// lowLevel. The voxels hold their levels on the linear scale levelOf, which keeps the values in
+// order: a voxel's value is looked for only among the few distinct values of its level.
 template <typename F>
-void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<F>& distinct, FloatMapping& mapping)
+void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<F>& distinct, const LevelScale& levelOf,
+                FloatMapping& mapping)
 {
+  std::vector<std::uint32_t> start(levelCount + 1, 0);
+  for(const F v : distinct)
+    ++start[std::size_t(levelOf(double(v))) + 1];
+  for(std::size_t l = 0; l < levelCount; ++l)
+    start[l + 1] += start[l];
   const int chunks = loopThreads(std::size_t(n), levelCount);
   const ushort from = mapping.lowLevel;
+  const F* const sorted = distinct.data();
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    bool any = false;
-    F last = F(0);
-    ushort lastLevel = 0;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F v = values[i];
       if(!std::isfinite(v))
         continue;  // as the linear map put it
-      if(!any || v != last) {
-        any = true;
-        last = v;
-        lastLevel = ushort(from + (std::lower_bound(distinct.begin(), distinct.end(), v) - distinct.begin()));
-      }
-      out[i] = lastLevel;
+      const std::size_t level = out[i];
+      const std::uint32_t b = start[level], e = start[level + 1];
+      const std::uint32_t k = e - b == 1 ? b : std::uint32_t(std::lower_bound(sorted + b, sorted + e, v) - sorted);
+      out[i] = ushort(from + k);
     }
   }
   auto levels = std::make_shared<LevelValues>();
@@ -238,8 +287,8 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
 
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and which
-  // whole numbers, in case they must take a level each.
+  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and of whole
+  // numbers those of the levels where it meets several, in case they must take a level each.
   const int chunks = loopThreads(count, levelCount);
   const bool mappedWhole = mapping.mapped && fractional == 0;
   const std::size_t room = levelCount - mapping.lowLevel;
@@ -250,6 +299,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
     ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
     ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
+    typename ChunkLevels<F>::Bits firstMet;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
@@ -262,21 +312,25 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
       else {
         const ushort level = levelOf(v);
         out[i] = level;
-        record->add(level, f);
-        if(whole)
+        if(record->add(level, f, firstMet) && whole) {
+          if(firstMet != ChunkLevels<F>::none) {
+            F before;
+            std::memcpy(&before, &firstMet, sizeof before);
+            whole->add(before, room);
+          }
           whole->add(f, room);
+        }
       }
     }
   }
   if(!mapping.mapped)
     return mapping;
   mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
-  levelValues.clear();
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
   if(mappedWhole && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(wholeValues, room);
+    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
     if(!distinct.empty())
-      rankVoxels(values, n, out, distinct, mapping);
+      rankVoxels(values, n, out, distinct, levelOf, mapping);
   }
   return mapping;
 }
@@ -333,17 +387,23 @@ void FloatMapping::around(double t, bool strict, int& below, int& above, int ski
   if(!levels)
     return;
   const double c = comparable(t);
-  for(int l = 0; l < int(levelCount); ++l) {
-    if(l == skip || levels->held[std::size_t(l)] != LevelValues::One)
-      continue;
-    const double v = levels->value[std::size_t(l)];
-    if(strict ? v < c : v <= c)
-      below = l;
-    else {
-      above = l;
-      break;
-    }
-  }
+  const std::vector<int>& single = levels->single;
+  const std::vector<double>& value = levels->value;
+  // The first level of one value above t (at or above it when strict).
+  const auto at = std::partition_point(single.begin(), single.end(), [&](int l) {
+    const double v = value[std::size_t(l)];
+    return strict ? v < c : v <= c;
+  });
+  auto up = at;
+  if(up != single.end() && *up == skip)
+    ++up;
+  if(up != single.end())
+    above = *up;
+  auto down = at;
+  if(down != single.begin() && *(down - 1) == skip)
+    --down;
+  if(down != single.begin())
+    below = *(down - 1);
 }
 
 double FloatMapping::voxelPosition(double value) const
@@ -489,8 +549,11 @@ void FloatMapping::setLevel(int level, double value)
   if(level < 0 || level >= int(levelCount))
     return;
   LevelValues& record = ownLevels();
-  record.held[std::size_t(level)] = LevelValues::One;
   record.value[std::size_t(level)] = comparable(value);
+  if(record.held[std::size_t(level)] != LevelValues::One) {
+    record.held[std::size_t(level)] = LevelValues::One;
+    record.single.insert(std::lower_bound(record.single.begin(), record.single.end(), level), level);
+  }
   record.first = std::min(record.first, level);
   record.last = std::max(record.last, level);
 }
@@ -510,11 +573,61 @@ void LevelValues::findEnds()
 {
   first = int(levelCount);
   last = -1;
+  single.clear();
   for(int l = 0; l < int(levelCount); ++l)
     if(held[std::size_t(l)] == One) {
       first = std::min(first, l);
       last = l;
+      single.push_back(l);
     }
+}
+
+std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linear)
+{
+  std::vector<ushort> to(levelCount);
+  linear = ranked;
+  linear.ranked = false;
+  linear.valueCount = 0;
+  const LevelValues* held = ranked.levels.get();
+  if(!held || held->first > held->last) {
+    for(std::size_t l = 0; l < levelCount; ++l)
+      to[l] = ushort(l);
+    return to;
+  }
+  // The range of the values the levels hold now: a process may have written one beyond the file's.
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for(const int l : held->single) {
+    low = std::min(low, held->value[std::size_t(l)]);
+    high = std::max(high, held->value[std::size_t(l)]);
+  }
+  linear.low = low;
+  linear.high = high;
+  if(low <= 0.0)
+    linear.lowLevel = 0;
+  const LevelScale levelOf(low, high, linear.lowLevel);
+  auto levels = std::make_shared<LevelValues>();
+  // As mergeLevels: the first value a level meets, or several.
+  for(std::size_t l = 0; l < levelCount; ++l) {
+    if(int(l) < ranked.lowLevel && held->held[l] != LevelValues::One) {
+      to[l] = ushort(l);
+      continue;
+    }
+    const double v = ranked.value(double(l));
+    const ushort level = levelOf(std::min(std::max(v, low), high));
+    to[l] = level;
+    if(held->held[l] != LevelValues::One)
+      continue;
+    LevelValues::Held& h = levels->held[level];
+    if(h == LevelValues::None) {
+      h = LevelValues::One;
+      levels->value[level] = v;
+    } else if(h == LevelValues::One && levels->value[level] != v)
+      h = LevelValues::Several;
+  }
+  linear.sharedLevels = std::size_t(std::count(levels->held.begin(), levels->held.end(), LevelValues::Several));
+  levels->findEnds();
+  linear.levels = levels;
+  return to;
 }
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)

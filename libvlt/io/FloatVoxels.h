@@ -17,6 +17,10 @@ struct LevelValues {
   std::vector<Held> held = std::vector<Held>(65536, None);
   // The lowest and the highest level that holds one value (65536 and -1 for none).
   int first = 65536, last = -1;
+  // The levels that hold one value, lowest first; their values rise with them, so a value's
+  // neighbours are found by a binary search.
+  std::vector<int> single;
+  // Finds first, last and single from held.
   void findEnds();
 };
 
@@ -96,6 +100,14 @@ private:
   double comparable(double t) const;
   LevelValues& ownLevels();
 };
+
+// A ranked mapping put on a linear scale of its values, for processes that compute with the
+// values (a sum or an average of ranks weighs the gaps between values as equal): `linear` becomes
+// the mapping that mapFloatVoxels gives the same values without ranking, and the result holds for
+// each level of the ranked one its level on the linear scale. A level that holds no value goes
+// where its value (FloatMapping::value) goes; level 0 stays 0 below lowLevel (no value, not a
+// number).
+std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linear);
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out);

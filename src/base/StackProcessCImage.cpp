@@ -8,17 +8,25 @@
 #include "data/Store.h"
 
 #include <functional>
+#include <optional>
 
 namespace vlt {
 
 namespace {
 
 // The family's typed run: output = input, then the filter over the output's voxels in place.
+// A filter that computes with the voxels' values reads them as ValueVoxels gives them.
 bool filterCopy(const Process& process, const Store& input, Store& output, Store::Values values,
-                const std::function<void(ushort*, const Vector<3, unsigned>&)>& filter)
+                const std::function<void(ushort*, const Vector<3, unsigned>&)>& filter, bool computes = false)
 {
-  if(&output != &input)
-    output.data() = input.data();
+  std::optional<ValueVoxels> scaled;
+  if(computes)
+    scaled.emplace(process, input);
+  // A store put on a linear scale in place is checked first: a refused run leaves it as it was.
+  if(scaled && scaled->rescaled() && &output == &input && input.size() > 0)
+    requireStoreGrid(process, input, output);
+  if(&output != &input || (scaled && scaled->rescaled()))
+    output.data() = scaled ? scaled->data() : input.data();
   // A store without voxels (or a pair without a stack) is passed over; one that holds some must
   // hold its stack's count.
   if(output.size() > 0) {
@@ -29,6 +37,8 @@ bool filterCopy(const Process& process, const Store& input, Store& output, Store
   }
   output.changed();
   output.copyMetaData(input, values);
+  if(scaled && values == Store::InputValues)
+    scaled->setMapping(output);
   return true;
 }
 
@@ -54,7 +64,8 @@ bool CImgGaussianBlurStack::run()
 bool CImgGaussianBlurStack::run(const Store& input, Store& output, uint radius)
 {
   return filterCopy(*this, input, output, Store::InputValues,
-                    [radius](ushort* voxels, const Vector<3, unsigned>& size) { cimgBlur(voxels, size, float(radius)); });
+                    [radius](ushort* voxels, const Vector<3, unsigned>& size) { cimgBlur(voxels, size, float(radius)); },
+                    true);
 }
 
 // ---- CImgMedianBlurStack ----------------------------------------------------------------------
@@ -99,7 +110,7 @@ bool CImgLaplaceStack::run()
 bool CImgLaplaceStack::run(const Store& input, Store& output)
 {
   // Second derivatives: no values of the input's file.
-  return filterCopy(*this, input, output, Store::NewValues, cimgLaplace);
+  return filterCopy(*this, input, output, Store::NewValues, cimgLaplace, true);
 }
 
 // In the menu's order.

@@ -221,8 +221,9 @@ bool BrightenStack::run()
 bool BrightenStack::run(const Store& input, Store& output, double amount)
 {
   requireStoreVoxels(*this, input, output);
-  if(&input != &output)
-    output.data() = input.data();
+  const ValueVoxels values(*this, input);
+  if(&input != &output || values.rescaled())
+    output.data() = values.data();
   for(ushort& v : output.data()) {
     const float f = float(double(v) * amount);
     // Truncated toward zero; a product that is not a number gives 0.
@@ -242,8 +243,8 @@ namespace {
 // "High Threshold" 0 leaves the values unlimited on every store. On a store read from floats any
 // other value is one of the file's and the voxels above it take it, as numpy's min(v, t) does: at
 // the level that holds it, or else at the level after the ones kept, which `values` then records
-// as holding it (and the levels above as empty). One that would clip every voxel to the level 0
-// is refused rather than read as unlimited.
+// as holding it (and the levels above as empty). One that would clip every voxel to the level 0,
+// or below every voxel's value, is refused rather than read as unlimited.
 uint highThreshold(const Process& process, const Store& store, FloatMapping& values, bool& newValue)
 {
   newValue = false;
@@ -251,8 +252,11 @@ uint highThreshold(const Process& process, const Store& store, FloatMapping& val
   const FloatMapping& mapping = store.floatMapping();
   if(mapping.mapped && process.parmDouble(name) == 0.0)
     return 0;
-  uint high = parmVoxelLevel<uint>(process, store, name, ThresholdTest::Exceeds);
-  if(mapping.mapped && mapping.levels && high < 65535) {
+  // Below every voxel's value (the level -1) it is refused as the level 0 is: the level it would
+  // take lies above the kept level 0, against the values.
+  const std::int64_t level = parmExceedsLevel<uint>(process, store, name);
+  uint high = uint(std::max<std::int64_t>(level, 0));
+  if(mapping.mapped && mapping.levels && level >= 0 && high < 65535) {
     const double t = process.parmDouble(name);
     const HostVector<ushort>& v = store.data();
     const bool clips = !v.empty() && *std::max_element(v.begin(), v.end()) > high;
@@ -403,7 +407,8 @@ bool AverageStack::run(const Store& input, Store& output, Vector<3, int> radius,
     throw QString("Average voxels, steps must be > 0");
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
   progressStart("Averaging pixel", 100, true);
-  if(averageGPU(grid.size, radius, input.data(), output.data()) != 0)
+  const ValueVoxels values(*this, input);
+  if(averageGPU(grid.size, radius, values.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   for(uint pass = 1; pass < steps; ++pass) {
     if(!progressAdvance(1, 1000))
@@ -413,6 +418,7 @@ bool AverageStack::run(const Store& input, Store& output, Vector<3, int> radius,
   }
   output.changed();
   output.copyMetaData(input, Store::InputValues);
+  values.setMapping(output);
   return true;
 }
 
@@ -492,7 +498,7 @@ bool ColorGradient::run()
 bool ColorGradient::run(const Store& input, Store& output, float divisor)
 {
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
-  if(colorGradGPU(grid.size, divisor, input.data(), output.data()) != 0)
+  if(colorGradGPU(grid.size, divisor, ValueVoxels(*this, input).data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.changed();
   output.copyMetaData(input, Store::NewValues);  // Gradients: no values of the input's file.
@@ -521,9 +527,11 @@ bool GaussianBlurStack::run()
 bool GaussianBlurStack::run(const Store& input, Store& output, Vector<3, float> sigma)
 {
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
-  if(gaussianBlurGPU(grid.size, grid.step, sigma, input.data(), output.data()) != 0)
+  const ValueVoxels values(*this, input);
+  if(gaussianBlurGPU(grid.size, grid.step, sigma, values.data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.copyMetaData(input, Store::InputValues);
+  values.setMapping(output);
   output.changed();
   return true;
 }
@@ -553,10 +561,11 @@ bool DiffGaussians::run()
 bool DiffGaussians::run(const Store& input, Store& output, Vector<3, float> first, Vector<3, float> second)
 {
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
-  HostVector<ushort> a = input.data(), b = input.data();
-  if(norm(first) > 0.0f && gaussianBlurGPU(grid.size, grid.step, first, input.data(), a) != 0)
+  const ValueVoxels values(*this, input);
+  HostVector<ushort> a = values.data(), b = values.data();
+  if(norm(first) > 0.0f && gaussianBlurGPU(grid.size, grid.step, first, values.data(), a) != 0)
     return voxelKernelFailed(*this);
-  if(norm(second) > 0.0f && gaussianBlurGPU(grid.size, grid.step, second, input.data(), b) != 0)
+  if(norm(second) > 0.0f && gaussianBlurGPU(grid.size, grid.step, second, values.data(), b) != 0)
     return voxelKernelFailed(*this);
 
   HostVector<ushort>& out = output.data();
@@ -595,7 +604,8 @@ bool SharpenStack::run()
 bool SharpenStack::run(const Store& input, Store& output, const Vector<3, float>& sigma, float amount, int passes)
 {
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
-  HostVector<ushort> a = input.data(), b(a.size());
+  const ValueVoxels values(*this, input);
+  HostVector<ushort> a = values.data(), b(a.size());
   progressStart("Sharpening Stack", std::max(passes, 0), true);
   for(int pass = 0; pass < passes; ++pass) {
     if(sharpenGPU(grid.size, grid.step, sigma, amount, a, b) != 0)
@@ -606,6 +616,7 @@ bool SharpenStack::run(const Store& input, Store& output, const Vector<3, float>
   }
   output.data().swap(a);
   output.copyMetaData(input, Store::InputValues);
+  values.setMapping(output);
   output.changed();
   return true;
 }
@@ -652,7 +663,7 @@ bool ApplyKernelStack::run(const Store& input, Store& output, const HostVector<f
   for(const HostVector<float>* k : kernels)
     if(k->size() % 2 == 0 && !k->empty())
       return setErrorMessage("Kernel size must be odd");
-  if(applyKernelGPU(grid.size, x, y, z, input.data(), output.data()) != 0)
+  if(applyKernelGPU(grid.size, x, y, z, ValueVoxels(*this, input).data(), output.data()) != 0)
     return voxelKernelFailed(*this);
   output.copyMetaData(input, Store::NewValues);  // Sums of any kernel: no values of the input's file.
   output.changed();
@@ -698,9 +709,15 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
     throw QString("Radii for blurring must all be >= 0");
   const VoxelGrid grid = requireStoreGrid(*this, input, output);
   const Vector<3, int> r = voxelRadius(radius, grid.step);
+  // The threshold on the scale the voxels are read on: the level above which they hold the values
+  // above that of its level.
+  const ValueVoxels values(*this, input);
+  const std::int64_t level = values.rescaled() && threshold >= 0
+                               ? values.mapping().exceedsLevel(input.floatMapping().value(double(threshold)))
+                               : threshold;
 
   // d: the neighbourhood maximum of the input; b: that of the blurred input.
-  const HostVector<ushort>& in = input.data();
+  const HostVector<ushort>& in = values.data();
   HostVector<ushort> dilated(in.size()), blurred(in.size());
   if(dilateGPU(grid.size, r, false, in, dilated) != 0)
     return voxelKernelFailed(*this);
@@ -719,7 +736,7 @@ bool NormalizeStack::run(const Store& input, Store& output, Vector<3, float> rad
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < out.size(); ++i) {
     const ushort v = in[i], d = dilated[i], b = blurred[i];
-    if(std::int64_t(d) <= threshold) {
+    if(std::int64_t(d) <= level) {
       out[i] = 0;
       continue;
     }
@@ -757,7 +774,8 @@ bool TopHatStack::run(const Store& input, Store& output, uint xRadius, uint yRad
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
   const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
   // The opening goes to a buffer of its own: the output is written only once it is complete.
-  const HostVector<ushort>& in = input.data();
+  const ValueVoxels values(*this, input);
+  const HostVector<ushort>& in = values.data();
   HostVector<ushort> opened;
   opened.resizeForOverwrite(in.size());
   if(erodeGPU(size, radius, input.labels(), roundNhbd, in, opened) != 0 ||

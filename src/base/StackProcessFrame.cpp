@@ -1,5 +1,6 @@
 #include "StackProcessFrame.hpp"
 
+#include "base/Environment.h"
 #include "base/Progress.h"
 #include "base/StringParsers.h"
 #include "base/UserCancel.h"
@@ -14,6 +15,39 @@
 #include <limits>
 
 namespace vlt {
+
+ValueVoxels::ValueVoxels(const Process& process, const Store& input)
+  : ValueVoxels(process, input.name(), input.data(), input.floatMapping())
+{
+}
+
+ValueVoxels::ValueVoxels(const Process& process, const QString& store, const HostVector<ushort>& voxels,
+                         const FloatMapping& mapping)
+  : _input(&voxels), _mapping(mapping)
+{
+  if(!_mapping.ranked)
+    return;
+  const std::vector<ushort> to = linearLevels(mapping, _mapping);
+  const HostVector<ushort>& in = voxels;
+  _voxels.resizeForOverwrite(in.size());
+  const ptrdiff_t n = ptrdiff_t(in.size());
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads)) if(n > 65536)
+  for(ptrdiff_t i = 0; i < n; ++i)
+    _voxels[size_t(i)] = to[in[size_t(i)]];
+  _rescaled = true;
+  // The levels' values stay as they were: only their spacing changes.
+  process.setStatus(QString("%1 computes with the voxels' values: store %2, a level for each of its %3 values, put "
+                            "on a linear scale of them, %4")
+                      .arg(process.name(), store)
+                      .arg(qulonglong(mapping.valueCount))
+                      .arg(_mapping.text()));
+}
+
+void ValueVoxels::setMapping(Store& output) const
+{
+  if(_rescaled)
+    output.setFloatMapping(_mapping);
+}
 
 void addStackStoreParms(Process& process)
 {

@@ -12,7 +12,9 @@
 // - registers in its file under its type name, in the menu's order, and is built only when its
 //   factory is first asked.
 
+#include "base/HostVector.h"
 #include "geom/Vector.h"
+#include "io/FloatVoxels.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +28,34 @@ class Process;
 class Stack;
 class Store;
 struct FloatMapping;
+
+// The voxels a process that computes with voxel values (a blur, an average, sharpening, a sum or
+// a difference) reads from a store. The levels of a store that holds the n-th of its values at
+// level n (FloatMapping::ranked) are not evenly spaced in those values, which such a process would
+// weigh as if they were: that store is first put on a linear scale of its values (linearLevels),
+// which the run's status says, and what the process writes of the input's values takes that
+// scale's mapping. Any other store is read as it is. Processes that go by the voxels' order alone
+// (medians, thresholds, labels, erosion and dilation) read the store itself.
+class ValueVoxels {
+public:
+  ValueVoxels(const Process& process, const Store& input);
+  // The voxels of the named store, read through the mapping (a store whose voxels are held apart).
+  ValueVoxels(const Process& process, const QString& store, const HostVector<ushort>& voxels,
+              const FloatMapping& mapping);
+  const HostVector<ushort>& data() const { return _rescaled ? _voxels : *_input; }
+  bool rescaled() const { return _rescaled; }
+  // The mapping of these voxels: the linear one where the store was put on it, else the store's.
+  const FloatMapping& mapping() const { return _mapping; }
+  // Gives the output the mapping of these voxels, where the store was put on a linear scale: for
+  // an output that holds the input's values, after copyMetaData(input, Store::InputValues).
+  void setMapping(Store& output) const;
+
+private:
+  const HostVector<ushort>* _input;
+  bool _rescaled = false;
+  HostVector<ushort> _voxels;
+  FloatMapping _mapping;
+};
 
 // The two parameters every process of the family begins with: "Stack" and "Store", each empty
 // for the current one.

@@ -1,5 +1,7 @@
 #include "StackProcessMultiStack.hpp"
 
+#include "StackProcessFrame.hpp"
+
 #include "base/Environment.h"
 #include "core/Registration.h"
 #include "data/OutputStore.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -254,7 +257,7 @@ void resample(const Stack& destination, Store& store, const HostVector<ushort>& 
 // Puts the stack on a new canvas and resamples every store onto all of it; fromReference maps the
 // reference system into the stack's coordinates before the change. Voxels no source voxel
 // reaches are 0.
-void projectStack(Stack& stack, const Matrix4& fromReference, const Vector<3, double>& origin,
+void projectStack(const Process& process, Stack& stack, const Matrix4& fromReference, const Vector<3, double>& origin,
                   const Vector<3, unsigned>& size, const Vector<3, double>& step)
 {
   const Matrix4 toSource = stack.worldToImage() * fromReference;
@@ -267,8 +270,15 @@ void projectStack(Stack& stack, const Matrix4& fromReference, const Vector<3, do
   for(Store* store : stack.stores()) {
     // A store that held no voxels of its own is 0 on the new canvas.
     const HostVector<ushort>& old = saved[store->name()];
-    if(old.size() == oldCount)
-      resample(stack, *store, old, oldSize, all, toSource);
+    if(old.size() == oldCount) {
+      // Interpolation computes with the values (labels are taken from the nearest voxel).
+      std::optional<ValueVoxels> values;
+      if(!store->labels()) {
+        values.emplace(process, store->name(), old, store->floatMapping());
+        values->setMapping(*store);
+      }
+      resample(stack, *store, values ? values->data() : old, oldSize, all, toSource);
+    }
     store->setFile(store->file());
     store->changed();
   }
@@ -372,8 +382,13 @@ bool ProjectStore::run(Stack& stack, Store& store, const Stack& other, const Sto
   const Matrix4 toOther = other.worldToImage() * inverted(G) * F;
   std::cerr << "Translate into " << multiplyPoint(toOther, stack.imageToWorld(destination.pmin())) << " to "
             << multiplyPoint(toOther, stack.imageToWorld(destination.pmax())) << std::endl;
-  resample(stack, store, otherStore.data(), other.size(), destination, toOther);
+  std::optional<ValueVoxels> values;
+  if(!otherStore.labels())
+    values.emplace(*this, otherStore);
+  resample(stack, store, values ? values->data() : otherStore.data(), other.size(), destination, toOther);
   store.copyMetaData(otherStore, Store::InputValues);
+  if(values)
+    values->setMapping(store);
   for(Store* s : stack.stores())
     s->changed();
   return true;
@@ -424,9 +439,9 @@ bool AlignCanvas::run(Stack& stack1, Stack& stack2)
   if(!canvasSize(counts, size))
     return setErrorMessage(canvasTooLarge(name(), counts));
 
-  projectStack(stack1, fromReference[0], box.pmin(), size, step);
+  projectStack(*this, stack1, fromReference[0], box.pmin(), size, step);
   if(&stack2 != &stack1)
-    projectStack(stack2, fromReference[1], box.pmin(), size, step);
+    projectStack(*this, stack2, fromReference[1], box.pmin(), size, step);
   setFrameMatrix(stack1.activeFrame(), Matrix4::identity());
   setFrameMatrix(stack2.activeFrame(), Matrix4::identity());
   return true;
@@ -511,9 +526,20 @@ bool CombineStores::run(const Store& source, Store& destination, QString method)
       .arg(name(), source.name(), destination.name())
       .arg(source.size())
       .arg(destination.size());
-  const HostVector<ushort>& s = source.data();
+  // Max and min go by the voxels' order; the others compute with their values.
+  const int m = methodIndex(method.toLower());
+  std::optional<ValueVoxels> sourceValues, destinationValues;
+  if(m >= 2) {
+    sourceValues.emplace(*this, source);
+    destinationValues.emplace(*this, destination);
+    if(destinationValues->rescaled()) {
+      destination.data() = destinationValues->data();
+      destinationValues->setMapping(destination);
+    }
+  }
+  const HostVector<ushort>& s = sourceValues ? sourceValues->data() : source.data();
   HostVector<ushort>& d = destination.data();
-  switch(methodIndex(method.toLower())) {
+  switch(m) {
   case 0: combineStores(s, d, [](ushort& a, ushort b) { combine::max(a, b); }); break;
   case 1: combineStores(s, d, [](ushort& a, ushort b) { combine::min(a, b); }); break;
   case 2: combineStores(s, d, [](ushort& a, ushort b) { combine::average(a, b); }); break;

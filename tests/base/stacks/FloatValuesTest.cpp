@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -356,4 +357,186 @@ TEST_F(FloatValues, ASaveOverTheFileOfTheValuesIsRefusedOrAskedInTheSameWords)
   EXPECT_EQ(asked, question);
   saveAll.run();
   EXPECT_EQ(fileBytes(file), before);
+}
+
+// A high limit of Trim at or below the lowest value clips every voxel: the store then holds numpy's
+// min(v, t) of the file, which Binarize reads as numpy does at each of the file's thresholds, or
+// Trim refuses and changes nothing.
+TEST_F(FloatValues, TrimAtOrBelowTheLowestValueGivesNumpysMinOrIsRefused)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const OracleResult r = runOracle({"float-cases", folder.path()});
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonObject oracle = r.json();
+  const QJsonArray size = oracle["size"].toArray();
+  const Vector<3, unsigned> stackSize(unsigned(size[0].toInt()), unsigned(size[1].toInt()), unsigned(size[2].toInt()));
+  int rows = 0;
+  for(const QJsonValue& c : oracle["cases"].toArray()) {
+    const QJsonObject item = c.toObject();
+    const std::vector<double> values = numbers(item["values"]);
+    const QJsonArray thresholds = item["thresholds"].toArray();
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", item["file"].toString()}})
+                  .run());
+    const Voxels opened = voxels(store("Main"));
+    const FloatMapping mapping = store("Main").floatMapping();
+    if(!mapping.mapped)
+      continue;
+    for(const QJsonValue& t : thresholds) {
+      const QJsonObject th = t.toObject();
+      if(!th.contains("clipped"))
+        continue;
+      ++rows;
+      const QString text = th["text"].toString();
+      SCOPED_TRACE(QFileInfo(item["file"].toString()).fileName().toStdString() + " High Threshold " + text.toStdString());
+      Store& s = fill(stackSize, opened);
+      s.setFloatMapping(mapping);
+      const std::string error = thrownText([&] {
+        process("Stack/Filters/Trim high-low values",
+                {{"Low Threshold", numberText(*std::min_element(values.begin(), values.end()))}, {"High Threshold", text}})
+          .run();
+      });
+      if(!error.empty()) {
+        EXPECT_NE(error.find("would clip every voxel"), std::string::npos) << error;
+        EXPECT_EQ(voxels(s), opened);
+        EXPECT_EQ(levelValues(s.floatMapping()), levelValues(mapping));
+        continue;
+      }
+      const QJsonObject clipped = th["clipped"].toObject();
+      EXPECT_EQ(valuesOf(s), numbers(clipped["values"]));
+      const Voxels trimmed = voxels(s);
+      const FloatMapping trimmedMapping = s.floatMapping();
+      const QJsonArray masks = clipped["binarize"].toArray();
+      for(int k = 0; k < thresholds.size(); ++k) {
+        const QString then = thresholds[k].toObject()["text"].toString();
+        SCOPED_TRACE("then Binarize " + then.toStdString());
+        Store& b = fill(stackSize, trimmed);
+        b.setFloatMapping(trimmedMapping);
+        const std::string missed = thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", then}}).run(); });
+        if(masks[k].isNull()) {
+          EXPECT_NE(missed.find("No voxel is above the threshold"), std::string::npos) << missed;
+          continue;
+        }
+        EXPECT_EQ(missed, "");
+        std::vector<double> mask;
+        for(const ushort v : b.data())
+          mask.push_back(v == 65535 ? 1 : 0);
+        EXPECT_EQ(mask, numbers(masks[k]));
+      }
+    }
+  }
+  EXPECT_GT(rows, 10);
+}
+
+namespace {
+
+std::vector<float> floatFile(const QString& path)
+{
+  const QByteArray bytes = fileBytes(path);
+  std::vector<float> v(std::size_t(bytes.size()) / sizeof(float));
+  std::memcpy(v.data(), bytes.constData(), v.size() * sizeof(float));
+  return v;
+}
+
+}
+
+// Whole numbers spanning more than 65535 with fewer distinct values (photon counts, an exponential
+// ramp) take a level each; the processes that compute with the voxels' values put them on a
+// linear scale of the values first, saying so, and give what scipy gives on the file's values to
+// within the steps of that scale; a threshold after the blur keeps the voxels scipy's blur puts
+// above it. The recursive Gaussian of Stack/CImage, which scipy has no peer of, gives what it gives
+// on the file's values put on that scale by hand.
+TEST_F(FloatValues, FiltersThatComputeWithValuesFollowScipyOnAStoreOfALevelPerValue)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const OracleResult r = runOracle({"ranked-filters", folder.path()});
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonObject oracle = r.json();
+  const Parms sigmaOne = {{"X Sigma", "1"}, {"Y Sigma", "1"}, {"Z Sigma", "1"}};
+  const struct Row {
+    const char* key;  // scipy's result, or "values" for the run on the values put on the scale by hand
+    const char* path;
+    Parms parms;
+    // The steps of the linear scale the result may be off by: the levels the voxels are put on and
+    // the level of the result, each half a step, and the value a level records.
+    double steps;
+  } rows[] = {
+    {"gaussian", "Stack/Filters/Gaussian Blur Stack", sigmaOne, 1.5},
+    {"average", "Stack/Filters/Average", {{"X Radius", "1"}, {"Y Radius", "1"}, {"Z Radius", "1"}}, 1.5},
+    {"values", "Stack/CImage/Gaussian Blur", {{"Radius", "3"}}, 1.5},
+    {"sharpen", "Stack/Filters/Sharpen Stack",
+     {{"X Sigma", "1"}, {"Y Sigma", "1"}, {"Z Sigma", "1"}, {"Amount", "0.5"}, {"Passes", "1"}}, 2.5},
+    {"combine", "Stack/MultiStack/Combine Stacks", {{"Store", "Main"}, {"Other Store", "Blur"}, {"Method", "Average"}},
+     1.5},
+  };
+  for(const QJsonValue& f : oracle["files"].toArray()) {
+    const QJsonObject file = f.toObject();
+    const double low = file["low"].toDouble(), high = file["high"].toDouble(), step = (high - low) / 65535;
+    for(const char* reader : {"Stack/System/Open", "Stack/System/Import"}) {
+      for(const Row& row : rows) {
+        SCOPED_TRACE(QFileInfo(file["file"].toString()).fileName().toStdString() + " by " + reader + ", " + row.path);
+        std::vector<float> want = floatFile(file[row.key].toString());
+        if(std::string(row.key) == "values") {
+          // The same process on the values put on a linear scale of low to high, from the level 1
+          // for whole numbers above 0.
+          FloatMapping linear;
+          linear.mapped = true;
+          linear.low = low;
+          linear.high = high;
+          linear.lowLevel = low > 0 ? 1 : 0;
+          Voxels levels;
+          for(const float v : want)
+            levels.push_back(
+              ushort(linear.lowLevel + std::lround((v - low) / (high - low) * (65535 - linear.lowLevel))));
+          fill({96, 96, 16}, levels).setFloatMapping(linear);
+          ASSERT_TRUE(process(row.path, row.parms).run());
+          want.clear();
+          for(const double v : valuesOf(store("Main")))
+            want.push_back(float(v));
+        }
+        ASSERT_TRUE(process(reader, {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file["file"].toString()}}).run());
+        ASSERT_EQ(stack->step(), (Vector<3, double>(1, 1, 1)));
+        const FloatMapping opened = store("Main").floatMapping();
+        ASSERT_TRUE(opened.ranked) << opened.text().toStdString();
+        EXPECT_EQ(opened.valueCount, std::size_t(file["distinct"].toInt()));
+        const char* written = "Main";
+        if(std::string(row.key) == "combine") {
+          // The average of the store and its blur.
+          ASSERT_TRUE(process("Stack/MultiStack/Copy Store", {{"Store", "Main"}, {"New Store", "Blur"}}).run());
+          Parms blur = sigmaOne;
+          blur["Store"] = "Blur";
+          ASSERT_TRUE(process("Stack/Filters/Gaussian Blur Stack", blur).run());
+          written = "Blur";
+        }
+        status.clear();
+        EXPECT_EQ(thrownText([&] { EXPECT_TRUE(process(row.path, row.parms).run()); }), "");
+        EXPECT_NE(status.indexOf("put on a linear scale of them, float voxels"), -1) << status.toStdString();
+        const Store& out = store(written);
+        EXPECT_FALSE(out.floatMapping().ranked);
+        const std::vector<double> got = valuesOf(out);
+        ASSERT_EQ(got.size(), want.size());
+        double worst = 0;
+        std::size_t off = 0;
+        for(std::size_t i = 0; i < got.size(); ++i) {
+          const double d = std::fabs(got[i] - double(want[i]));
+          worst = std::max(worst, d);
+          off += d > row.steps * step;
+        }
+        EXPECT_EQ(off, 0u) << "off by up to " << worst << ", the step is " << step;
+
+        if(std::string(row.key) == "gaussian") {
+          // Binarize 60000 after the blur: scipy's voxels above 60000, but those within the
+          // tolerance of it.
+          ASSERT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", "60000"}}).run(); }), "");
+          std::size_t differ = 0;
+          for(std::size_t i = 0; i < want.size(); ++i) {
+            const bool set = store("Main").data()[i] == 65535;
+            differ += set != (want[i] > 60000) && std::fabs(want[i] - 60000) > row.steps * step;
+          }
+          EXPECT_EQ(differ, 0u);
+        }
+      }
+    }
+  }
 }

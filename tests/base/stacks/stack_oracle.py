@@ -309,6 +309,15 @@ def float_cases(folder):
                 "trim": None if t <= values[0] or t == 0 else [float(m) for m in np.minimum(flat, t)],
                 "autotrim": box,
             })
+            # A high limit at or below the lowest value (0 reads as none): every voxel clipped, and
+            # v > t' of the clipped voxels at every threshold t' of the file.
+            if t <= values[0] and t != 0:
+                clipped = np.minimum(flat, kind(t))
+                thresholds[-1]["clipped"] = {
+                    "values": [float(m) for m in clipped],
+                    "binarize": [None if not (clipped > float(u)).any() else [int(b) for b in clipped > float(u)]
+                                 for u in texts],
+                }
         # Each label filled with the lowest, and with 0 where no voxel holds it and all are above it.
         fills = []
         for a in values:
@@ -324,6 +333,43 @@ def float_cases(folder):
         cases.append({"file": path, "values": [float(x) for x in flat], "distinct": len(values),
                       "thresholds": thresholds, "fills": fills, "cells": cells if fit else None})
     print(json.dumps({"size": [shape[2], shape[1], shape[0]], "cases": cases}))
+
+
+def ranked_filters(folder):
+    np = need("numpy")
+    tifffile = need("tifffile")
+    ndi = need("scipy.ndimage").ndimage
+    shape = (16, 96, 96)  # z, y, x
+    z, y, x = np.mgrid[0:shape[0], 0:shape[1], 0:shape[2]]
+    # Photon counts over smooth bright cells on a dim background; an exponential ramp along x and y.
+    rng = np.random.default_rng(7)
+    cells = (np.sin(x * 0.13) * np.sin(y * 0.11) * np.cos(z * 0.3)) ** 2
+    counts = rng.poisson(150 + 110000 * cells ** 3).astype(np.float32)
+    ramp = np.round(10 * np.exp((x + 96 * y) / 9215 * np.log(1e5))).astype(np.float32)
+    files = []
+    for name, v in [("counts.tif", counts), ("ramp.tif", ramp)]:
+        path = os.path.join(folder, name)
+        tifffile.imwrite(path, v, photometric="minisblack")
+        v = tifffile.imread(path).astype(np.float64)
+        blur = ndi.gaussian_filter(v, 1.0, mode="nearest", truncate=3.0)
+        results = {
+            # Gaussian Blur Stack, sigma 1 on a step of 1: cut at 3 sigma, the borders replicated.
+            "gaussian": blur,
+            # Average, radius 1.
+            "average": ndi.uniform_filter(v, 3, mode="nearest"),
+            # The file's values, for filters scipy has no peer of.
+            "values": v,
+            # Sharpen Stack, sigma 1, amount 0.5, one pass, held within the file's range.
+            "sharpen": np.clip(v + 0.5 * (v - blur), v.min(), v.max()),
+            # Combine Stacks "Average" of the store and its blur.
+            "combine": (v + blur) / 2,
+        }
+        out = {"file": path, "low": float(v.min()), "high": float(v.max()), "distinct": int(np.unique(v).size)}
+        for key, r in results.items():
+            out[key] = os.path.join(folder, name + "." + key + ".f32")
+            r.astype("<f4").tofile(out[key])
+        files.append(out)
+    print(json.dumps({"size": [shape[2], shape[1], shape[0]], "files": files}))
 
 
 def main(argv):
@@ -346,6 +392,8 @@ def main(argv):
         tiff_time(args[0], int(args[1]))
     elif cmd == "float-cases":
         float_cases(args[0])
+    elif cmd == "ranked-filters":
+        ranked_filters(args[0])
     else:
         raise SystemExit(f"unknown command {cmd}")
 
