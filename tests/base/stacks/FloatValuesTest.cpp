@@ -92,8 +92,8 @@ void answerSave(const QString& file, const QString& title, QMessageBox::Standard
 
 // Every file of the oracle read by Open (and the TIFFs by Import, whose Auto Scale is on): each
 // voxel stands for its value, the values keep as many levels, and Binarize, Trim's High Threshold,
-// AutoTrim and Fill Label give what numpy gives at every value, between them and below them.
-// Integer stores (whole numbers 0 to 8) take whole thresholds only.
+// AutoTrim and Fill Label give what numpy gives at every value, between them and below them, also
+// on the whole numbers 0 to 8 that a float file keeps as they are.
 TEST_F(FloatValues, ThresholdsLabelsAndFillsFollowNumpyOnTheFilesValues)
 {
   QTemporaryDir folder;
@@ -129,8 +129,6 @@ TEST_F(FloatValues, ThresholdsLabelsAndFillsFollowNumpyOnTheFilesValues)
       for(const QJsonValue& t : item["thresholds"].toArray()) {
         const QJsonObject th = t.toObject();
         const QString text = th["text"].toString();
-        if(!mapping.mapped && (text.contains('.') || text.startsWith('-')))
-          continue;
         SCOPED_TRACE("threshold " + text.toStdString());
         {
           Store& s = restore();
