@@ -564,3 +564,34 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
   }
 }
+
+// Save All asks before it replaces a float TIFF of a changed store, naming what it writes: the
+// file's numbers, which the file then holds.
+TEST_F(FloatValues, SaveAllReplacesAFloatTiffWithItsNumbers)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("labels.tif");
+  writeTiff(file, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file}}).run());
+  const std::vector<double> values = valuesOf(store("Main"));
+  store("Main").changed();
+  setup.actingFile(folder.filePath("view.vltv"), true);
+  QuickSaveFile saveAll(setup);
+  QString asked;
+  whenDialogShows([&](QDialog& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr);
+    asked = box->text();
+    box->button(QMessageBox::Yes)->click();
+  });
+  QWidget window;
+  ASSERT_TRUE(saveAll.initialize(&window));
+  EXPECT_EQ(asked, QString("Store S/Main was changed. Its file '%1' is not a Vexolith stack file.\n\nReplace '%1' with "
+                           "the changed voxels (as the float values they stand for)?")
+                     .arg(file));
+  saveAll.run();
+  EXPECT_EQ(tiffSamples(file), std::make_pair(int(SAMPLEFORMAT_IEEEFP), 32));
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", file}}).run());
+  EXPECT_EQ(valuesOf(store("Back")), values);
+}
