@@ -79,7 +79,7 @@ QString loadedStatus(const Stack& stack, const Store& store, const FloatMapping&
 // Gives the store the mapping its voxels were read with, from the file that holds their values.
 void setReadMapping(Store& store, FloatMapping floats, const QString& fileName)
 {
-  if(floats.mapped)
+  if(floats.mapped || floats.wholeNumbers)
     floats.source = QFileInfo(fileName).absoluteFilePath();
   store.setFloatMapping(floats);
 }
@@ -891,10 +891,10 @@ bool sameFile(const QString& a, const QString& b)
 
 bool tiffName(const QString& name) { return hasSuffix(name, ".tif") || hasSuffix(name, ".tiff"); }
 
-// The save would go over the file the store's mapped values were read from.
+// The save would go over the file the store's values were read from.
 bool overValuesFile(const FloatMapping& floats, const QString& fileName)
 {
-  return floats.mapped && !floats.source.isEmpty() && QFileInfo::exists(fileName) && sameFile(fileName, floats.source);
+  return !floats.source.isEmpty() && QFileInfo::exists(fileName) && sameFile(fileName, floats.source);
 }
 
 // Each voxel's level gives back the value the file held for it: no level holds several values and
@@ -909,7 +909,8 @@ bool levelsGiveValues(const FloatMapping& floats)
 QString StackSave::lostValuesText(const Store& store, const QString& fileName)
 {
   const FloatMapping& floats = store.floatMapping();
-  if(!floats.mapped || fileName.isEmpty())
+  // Whole numbers kept as they are lose only the values that were not finite.
+  if(!(floats.mapped || (floats.wholeNumbers && floats.nonFinite > 0)) || fileName.isEmpty())
     return QString();
   const bool over = overValuesFile(floats, fileName);
   // A TIFF holds the values themselves.
@@ -992,7 +993,7 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   // The mapping now tells what the file holds: a TIFF the levels' values, one value a level; other
   // files the levels themselves.
   FloatMapping floats = store.floatMapping();
-  if(tiff && floats.mapped) {
+  if(tiff && (floats.mapped || floats.wholeNumbers)) {
     floats.source = QFileInfo(fileName).absoluteFilePath();
     floats.sharedLevels = 0;
     floats.nonFinite = 0;

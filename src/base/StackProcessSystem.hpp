@@ -80,7 +80,8 @@ public:
   // "Compression" as a level; empty means 0 (none).
   int compressionLevel() const;
 
-  // Why a save to the file loses values of a store of mapped values, empty when it loses none:
+  // Why a save to the file loses values of a store of mapped values (or of whole numbers kept
+  // beside values that were not finite), empty when it loses none:
   // "Store <stack>/<store> holds the <mapping> of '<source>'. A save writes 16-bit voxels: '<file>'
   // would hold the levels <lowest> to <highest>, not the values" for a file that is no TIFF; over
   // the source (the same file, by any name) "... A save writes 16-bit voxels: it would replace the

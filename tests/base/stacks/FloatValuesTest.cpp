@@ -438,7 +438,7 @@ TEST_F(FloatValues, ASaveToATiffWritesTheFilesNumbersInTheirKind)
     EXPECT_EQ(tiffSamples(saved), row.samples);
     EXPECT_EQ(main.file(), saved);
     EXPECT_EQ(main.floatMapping().text(), mapping.text());
-    EXPECT_EQ(main.floatMapping().source, mapping.mapped ? saved : QString());
+    EXPECT_EQ(main.floatMapping().source, saved);
     EXPECT_EQ(valuesOf(main), values);
 
     ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", saved}}).run());
@@ -517,6 +517,10 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
   const auto sharedTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({0, 1e-9f, 1}), SAMPLEFORMAT_IEEEFP);
   };
+  // Whole numbers kept as they are, beside a NaN that a save cannot give back.
+  const auto keptTiff = [](const QString& f) {
+    writeTiff(f, 3, 2, 3, slabsOf<float>({0, std::nanf(""), 8}), SAMPLEFORMAT_IEEEFP);
+  };
   const auto labelsTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
   };
@@ -534,6 +538,7 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
     {".inr", labelsInr, false, overLevels},
     {".tif", sharedTiff, true, overShared},
     {".tif", sharedTiff, false, overShared},
+    {".tif", keptTiff, true, overShared},
     {".tif", labelsTiff, true, ""},
   };
   for(const Row& row : rows) {
