@@ -82,6 +82,12 @@ namespace {
   throw QString("Parameter '%1' must be a %2number, got '%3'").arg(name, whole ? "whole " : "", text);
 }
 
+// A whole number the parameter cannot take is refused with the range it can.
+[[noreturn]] void outOfRange(const QString& name, const QString& text, qlonglong low, qlonglong high)
+{
+  throw QString("Parameter '%1' must be a whole number from %2 to %3, got '%4'").arg(name).arg(low).arg(high).arg(text);
+}
+
 // An integer parameter also takes an integral number written with a fraction or exponent ("2.0",
 // "1e3"), as a field edited by a spin box or a script may write it.
 qlonglong wholeNumber(const ProcessParms& parms, const QString& name, qlonglong low, qlonglong high)
@@ -96,12 +102,14 @@ qlonglong wholeNumber(const ProcessParms& parms, const QString& name, qlonglong 
     const double real = trimmed.toDouble(&ok);
     if(!ok)
       notANumber(name, text, false);
-    if(!std::isfinite(real) || real != std::floor(real) || real < double(low) || real > double(high))
+    if(!std::isfinite(real) || real != std::floor(real))
       notANumber(name, text, true);
+    if(real < double(low) || real > double(high))
+      outOfRange(name, text, low, high);
     value = qlonglong(real);
   }
   if(value < low || value > high)
-    notANumber(name, text, true);
+    outOfRange(name, text, low, high);
   return value;
 }
 

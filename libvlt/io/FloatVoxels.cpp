@@ -472,7 +472,7 @@ double snappedPosition(const FloatMapping& m, double t)
 int FloatMapping::exceedsLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::floor(t), -1, int(levelCount));
+    return clampLevel(std::floor(comparable(t)), -1, int(levelCount));
   const int place = clampLevel(std::floor(snappedPosition(*this, t)), -1, int(levelCount));
   if(!levels)
     return place;
@@ -484,7 +484,7 @@ int FloatMapping::exceedsLevel(double t) const
 int FloatMapping::reachesLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::ceil(t), 0, int(levelCount));
+    return clampLevel(std::ceil(comparable(t)), 0, int(levelCount));
   const int place = clampLevel(std::ceil(snappedPosition(*this, t)), 0, int(levelCount));
   if(!levels)
     return place;

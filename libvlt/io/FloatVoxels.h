@@ -77,7 +77,7 @@ struct FloatMapping {
   // the levels around t hold one value each, they follow numpy's v > t and v >= t on the file's
   // values exactly; in a level of several values, or without the levels' record, the place of t
   // on the scale decides (a place within a rounding error of a level is that level). Not mapped:
-  // t itself, rounded down and up.
+  // t itself (as the voxels compare with it), rounded down and up.
   int exceedsLevel(double t) const;
   int reachesLevel(double t) const;
   // The level that holds exactly the value (as the file's voxels compare with it), or -1; and

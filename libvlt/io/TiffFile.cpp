@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -120,11 +121,16 @@ bool readLayout(TIFF* tif, PageLayout& page, QString& error)
       error = QString("%1-bit floating-point samples are not supported (32 or 64 bits only)").arg(page.bits);
       return false;
     }
+  } else if(page.format == SAMPLEFORMAT_INT) {
+    if(page.bits != 32) {
+      error = QString("%1-bit signed samples are not supported (32 bits only)").arg(page.bits);
+      return false;
+    }
   } else if(page.format != SAMPLEFORMAT_UINT) {
-    error = "only unsigned integer and floating-point samples are supported";
+    error = "only integer and floating-point samples are supported";
     return false;
-  } else if(page.bits != 8 && page.bits != 16) {
-    error = QString("%1-bit samples are not supported (8 or 16 bits only)").arg(page.bits);
+  } else if(page.bits != 8 && page.bits != 16 && page.bits != 32) {
+    error = QString("%1-bit samples are not supported (8, 16 or 32 bits only)").arg(page.bits);
     return false;
   }
   if(page.width == 0 || page.height == 0) {
@@ -238,10 +244,16 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
     }
   }
   if(page.photometric == PHOTOMETRIC_MINISWHITE) {
-    // Floating samples are turned round as well; their mapping then runs from the whitest.
-    const Out top = std::is_floating_point<Out>::value ? Out(0) : Out(bytesPer == 2 ? 65535 : 255);
-    for(size_t i = 0; i < width * height; ++i)
-      out[i] = Out(top - out[i]);
+    // Floating and 32-bit samples are turned round as well; their mapping then runs from the
+    // whitest.
+    if constexpr(std::is_integral<Out>::value && sizeof(Out) == 4) {
+      for(size_t i = 0; i < width * height; ++i)
+        out[i] = Out(~out[i]);
+    } else {
+      const Out top = std::is_floating_point<Out>::value ? Out(0) : Out(bytesPer == 2 ? 65535 : 255);
+      for(size_t i = 0; i < width * height; ++i)
+        out[i] = Out(top - out[i]);
+    }
   }
   return true;
 }
@@ -335,11 +347,22 @@ bool failRead(const QString& fileName, const QString& reason, QString* error)
   return false;
 }
 
-// The floating-point pages read so far, mapped onto 16 bits once all are in.
+// The floating-point (or 32-bit integer) pages read so far, mapped onto 16 bits once all are in.
 struct FloatPages {
   std::vector<float> singles;
   std::vector<double> doubles;
+  std::vector<uint32_t> unsigned32;
+  std::vector<int32_t> signed32;
 };
+
+// Integers as the doubles that hold each of them, mapped as the wide integers of other files are.
+template <typename I> FloatMapping mapIntegers(const std::vector<I>& values, ushort* out, const char* kind)
+{
+  const std::vector<double> wide(values.begin(), values.end());
+  FloatMapping mapping = mapFloatVoxels(wide.data(), wide.size(), out);
+  mapping.voxels = kind;
+  return mapping;
+}
 
 }
 
@@ -391,6 +414,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       floats.singles.resize(total);
     else if(floating)
       floats.doubles.resize(total);
+    else if(first.format == SAMPLEFORMAT_INT)
+      floats.signed32.resize(total);
+    else if(first.bits == 32)
+      floats.unsigned32.resize(total);
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
@@ -415,6 +442,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
     else if(!floats.doubles.empty())
       read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
+    else if(!floats.signed32.empty())
+      read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
+    else if(!floats.unsigned32.empty())
+      read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
     else {
       ushort* out = voxels.data() + z * pageVoxels;
       if(plainStrips(tif.get(), page, out, z, strips))
@@ -451,6 +482,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     mapping = mapFloatVoxels(floats.singles.data(), total, voxels.data());
   else if(!floats.doubles.empty())
     mapping = mapFloatVoxels(floats.doubles.data(), total, voxels.data());
+  else if(!floats.signed32.empty())
+    mapping = mapIntegers(floats.signed32, voxels.data(), "signed 32-bit");
+  else if(!floats.unsigned32.empty())
+    mapping = mapIntegers(floats.unsigned32, voxels.data(), "unsigned 32-bit");
 
   image.data->swap(voxels);
   image.floats = mapping;
@@ -462,6 +497,63 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     image.origin[k] = 0.0f;
   image.labels = labels;
   return true;
+}
+
+namespace {
+
+// The samples a page is written with: the 16-bit levels, or the numbers they stand for in the
+// kind of the file they were read from (integers of up to 32 bits as 32-bit ones of their sign,
+// wider ones as doubles, which hold far more of them than floats).
+struct WrittenSamples {
+  uint16_t format = SAMPLEFORMAT_UINT;
+  uint16_t bits = 16;
+  // The number each level stands for; empty for the levels themselves.
+  std::vector<double> values;
+
+  explicit WrittenSamples(const FloatMapping& floats)
+  {
+    if(!floats.mapped && !floats.wholeNumbers)
+      return;
+    static const QRegularExpression integers("^(un)?signed (\\d+)-bit$");
+    const QRegularExpressionMatch kind = integers.match(floats.voxels);
+    if(floats.singles) {
+      format = SAMPLEFORMAT_IEEEFP;
+      bits = 32;
+    } else if(kind.hasMatch() && kind.captured(2).toInt() <= 32) {
+      format = kind.captured(1).isEmpty() ? SAMPLEFORMAT_INT : SAMPLEFORMAT_UINT;
+      bits = 32;
+    } else {
+      format = SAMPLEFORMAT_IEEEFP;
+      bits = 64;
+    }
+    values.resize(65536);
+    for(size_t level = 0; level < values.size(); ++level)
+      values[level] = floats.value(double(level));
+  }
+
+  size_t bytes() const { return bits / 8; }
+
+  // The voxels of one strip as samples.
+  void convert(const ushort* voxels, size_t count, unsigned char* out) const
+  {
+    for(size_t i = 0; i < count; ++i) {
+      const double v = values[voxels[i]];
+      if(format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+        const float f = float(v);
+        std::memcpy(out + 4 * i, &f, 4);
+      } else if(format == SAMPLEFORMAT_IEEEFP)
+        std::memcpy(out + 8 * i, &v, 8);
+      else if(format == SAMPLEFORMAT_INT) {
+        const int32_t n = int32_t(std::llround(std::min(std::max(v, -2147483648.0), 2147483647.0)));
+        std::memcpy(out + 4 * i, &n, 4);
+      } else {
+        const uint32_t n = uint32_t(std::llround(std::min(std::max(v, 0.0), 4294967295.0)));
+        std::memcpy(out + 4 * i, &n, 4);
+      }
+    }
+  }
+};
+
 }
 
 bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* errorOut)
@@ -490,8 +582,9 @@ bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* error
   temp.close();
 
   TiffMessages messages;
+  const WrittenSamples samples(image.floats);
   // Past 4 GB classic TIFF offsets overflow.
-  const bool big = double(count) * 2.0 > 3.9e9;
+  const bool big = double(count) * double(samples.bytes()) > 3.9e9;
   {
     TiffPtr tif = openTiff(temp.fileName(), big ? "w8" : "w", messages);
     if(!tif)
@@ -501,15 +594,16 @@ bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* error
                                      .arg(double(image.step[2]), 0, 'g', 9)
                                      .arg(image.labels ? "labels=true\n" : "")
                                      .toUtf8();
-    const size_t rowBytes = width * 2;
+    const size_t rowBytes = width * samples.bytes();
+    std::vector<unsigned char> strip;
     const uint32_t rowsPerStrip = uint32_t(std::max<size_t>(1, std::min<size_t>(height, (8u << 20) / rowBytes)));
     for(size_t z = 0; z < depth; ++z) {
       TIFF* t = tif.get();
       TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
       TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
-      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, samples.bits);
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-      TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
+      TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, samples.format);
       TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
       TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
       TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
@@ -530,7 +624,13 @@ bool saveTIFFImage(const QString& fileName, const Image3D& image, QString* error
       for(size_t row = 0; row < height; row += rowsPerStrip, ++s) {
         const size_t rows = std::min<size_t>(rowsPerStrip, height - row);
         const tmsize_t bytes = tmsize_t(rows * rowBytes);
-        if(TIFFWriteEncodedStrip(t, s, const_cast<ushort*>(page + row * width), bytes) != bytes)
+        void* data = const_cast<ushort*>(page + row * width);
+        if(!samples.values.empty()) {
+          strip.resize(size_t(bytes));
+          samples.convert(page + row * width, rows * width, strip.data());
+          data = strip.data();
+        }
+        if(TIFFWriteEncodedStrip(t, s, data, bytes) != bytes)
           return failSave(messages.text.isEmpty() ? "write error" : messages.text);
       }
       if(!TIFFWriteDirectory(t))

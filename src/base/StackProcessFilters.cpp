@@ -249,15 +249,30 @@ uint highThreshold(const Process& process, const Store& store, FloatMapping& val
 {
   newValue = false;
   const char* name = "High Threshold";
-  const FloatMapping& mapping = store.floatMapping();
-  if(mapping.mapped && process.parmDouble(name) == 0.0)
+  if(store.floatMapping().mapped && process.parmDouble(name) == 0.0)
     return 0;
   // Below every voxel's value (the level -1) it is refused as the level 0 is: the level it would
   // take lies above the kept level 0, against the values.
   const std::int64_t level = parmExceedsLevel<uint>(process, store, name);
   uint high = uint(std::max<std::int64_t>(level, 0));
+  const auto clipsAll = [&] {
+    return QString("%1::run High Threshold %2 would clip every voxel to the lowest value; %3")
+      .arg(process.name())
+      .arg(process.parmDouble(name))
+      .arg(storeValuesText(store));
+  };
+  // Kept whole numbers clipped to a number between two of them take levels that record values;
+  // below them no level is left for it.
+  const FloatMapping& kept = store.floatMapping();
+  const bool keptNumbers = !kept.mapped && kept.wholeNumbers;
+  const double t = process.parmDouble(name);
+  if(keptNumbers && t != 0.0 && kept.exceedsLevel(t) < 0)
+    throw clipsAll();
+  const bool between = keptNumbers && kept.exceedsLevel(t) != kept.reachesLevel(t);
+  if(between)
+    values = mappedWholeNumbers(store);
+  const FloatMapping mapping = between ? values : store.floatMapping();
   if(mapping.mapped && mapping.levels && level >= 0 && high < 65535) {
-    const double t = process.parmDouble(name);
     const HostVector<ushort>& v = store.data();
     const bool clips = !v.empty() && *std::max_element(v.begin(), v.end()) > high;
     if(clips && mapping.heldLevel(t) != int(high)) {
@@ -269,10 +284,7 @@ uint highThreshold(const Process& process, const Store& store, FloatMapping& val
       values.emptyLevels(int(high) + 1, 65535);
   }
   if(high == 0 && mapping.mapped)
-    throw QString("%1::run High Threshold %2 would clip every voxel to the lowest value; %3")
-      .arg(process.name())
-      .arg(process.parmDouble(name))
-      .arg(storeValuesText(store));
+    throw clipsAll();
   return high;
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace vlt {
 
@@ -211,11 +212,35 @@ double mappedVoxelLevel(const Process& process, const Store& store, const QStrin
 
 }
 
+bool holdsFileNumbers(const Store& store)
+{
+  const FloatMapping& mapping = store.floatMapping();
+  return mapping.mapped || mapping.wholeNumbers;
+}
+
+FloatMapping mappedWholeNumbers(const Store& store)
+{
+  FloatMapping mapping = store.floatMapping();
+  if(mapping.mapped || !mapping.wholeNumbers)
+    return mapping;
+  mapping.mapped = true;
+  mapping.wholeNumbers = false;
+  mapping.lowLevel = 0;
+  mapping.levels.reset();
+  std::vector<bool> present(65536, false);
+  for(const ushort v : store.data())
+    present[v] = true;
+  for(int level = 0; level < 65536; ++level)
+    if(present[std::size_t(level)])
+      mapping.setLevel(level, level);
+  return mapping;
+}
+
 template <typename T>
 T parmVoxelLevel(const Process& process, const Store& store, const QString& name, ThresholdTest test,
                  AboveValues above)
 {
-  if(!store.floatMapping().mapped)
+  if(!holdsFileNumbers(store))
     return readVoxelValue<T>(process, name);
   const double level = mappedVoxelLevel(process, store, name, test, above);
   return T(std::min(std::max(level, double(std::numeric_limits<T>::lowest())), double(std::numeric_limits<T>::max())));
@@ -228,7 +253,7 @@ template float parmVoxelLevel<float>(const Process&, const Store&, const QString
 template <typename T>
 std::int64_t parmExceedsLevel(const Process& process, const Store& store, const QString& name, AboveValues above)
 {
-  if(!store.floatMapping().mapped)
+  if(!holdsFileNumbers(store))
     return readVoxelValue<T>(process, name);
   const double level = mappedVoxelLevel(process, store, name, ThresholdTest::Exceeds, above);
   return std::int64_t(std::min(level, double(std::numeric_limits<T>::max())));

@@ -98,12 +98,21 @@ QString storeValuesText(const Store& store);
 // thresholds.
 QString thresholdMissedText(const Process& process, const Store& store, double threshold, ThresholdTest test);
 
+// Whether the store's voxels stand for a file's floating-point (or wide integer) numbers: mapped
+// onto the levels, or whole numbers kept as they are. Its thresholds are numbers of that kind.
+bool holdsFileNumbers(const Store& store);
+
+// The store's mapping as one of mapped values, for a process about to write a number of the
+// file's that no level holds: whole numbers kept as they are become levels that each hold their
+// own number. Other mappings as they are.
+FloatMapping mappedWholeNumbers(const Store& store);
+
 // What a voxel-valued parameter above every voxel of the store does: run as given, or be
 // refused with the text of thresholdMissedText (named as given) before anything changes.
 enum class AboveValues { Run, Refused };
 
-// A parameter compared with the store's voxels, read in the store's own values. On a store read
-// from floating-point voxels it is a number in the file's values, turned into the voxel level
+// A parameter compared with the store's voxels, read in the store's own values. On a store that
+// holds a file's numbers (holdsFileNumbers) it is a number in the file's values, turned into the voxel level
 // that keeps the voxels whose values pass `test`, rounded up for Reaches and down for Exceeds. A
 // value below the value of level 0 lets every voxel pass: it gives 0 for Reaches and -1 for
 // Exceeds (0 for an unsigned T, see parmExceedsLevel); one above every voxel's value gives one

@@ -172,7 +172,7 @@ bool EdgeDetect::run(const Store& input, Store& mask, float threshold, float mul
 {
   // On a store read from floating-point voxels a level below 0 (a value below the lowest) lets
   // every voxel pass; other thresholds are taken by their low 16 bits.
-  const bool everyVoxel = input.floatMapping().mapped && threshold < 0.0f;
+  const bool everyVoxel = holdsFileNumbers(input) && threshold < 0.0f;
   const int t = everyVoxel ? -1 : low16Bits(threshold);
   const int a = everyVoxel ? -1 : low16Bits(threshold * adaptFactor);
   const ushort f = ushort(std::min(fillValue, 65535u));

@@ -36,6 +36,8 @@
 #include <QTextStream>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -77,7 +79,7 @@ QString loadedStatus(const Stack& stack, const Store& store, const FloatMapping&
 // Gives the store the mapping its voxels were read with, from the file that holds their values.
 void setReadMapping(Store& store, FloatMapping floats, const QString& fileName)
 {
-  if(floats.mapped)
+  if(floats.mapped || floats.wholeNumbers)
     floats.source = QFileInfo(fileName).absoluteFilePath();
   store.setFloatMapping(floats);
 }
@@ -875,33 +877,86 @@ int StackSave::compressionLevel() const
   return parm("Compression").trimmed().isEmpty() ? 0 : parmInt("Compression");
 }
 
+namespace {
+
+// Whether the two names give one file, also through a link or another path to it.
+bool sameFile(const QString& a, const QString& b)
+{
+  if(QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())
+    return true;
+  struct stat x, y;
+  return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+         && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool tiffName(const QString& name) { return hasSuffix(name, ".tif") || hasSuffix(name, ".tiff"); }
+
+// The save would go over the file the store's values were read from.
+bool overValuesFile(const FloatMapping& floats, const QString& fileName)
+{
+  return !floats.source.isEmpty() && QFileInfo::exists(fileName) && sameFile(fileName, floats.source);
+}
+
+// Each voxel's level gives back the value the file held for it: no level holds several values and
+// every value was finite.
+bool levelsGiveValues(const FloatMapping& floats)
+{
+  return floats.levels && floats.sharedLevels == 0 && floats.nonFinite == 0;
+}
+
+}
+
 QString StackSave::lostValuesText(const Store& store, const QString& fileName)
 {
   const FloatMapping& floats = store.floatMapping();
-  if(!floats.mapped || floats.source.isEmpty() || fileName.isEmpty()
-     || QFileInfo(fileName).absoluteFilePath() != floats.source || !QFileInfo::exists(fileName))
+  // Whole numbers kept as they are lose only the values that were not finite.
+  if(!(floats.mapped || (floats.wholeNumbers && floats.nonFinite > 0)) || fileName.isEmpty())
     return QString();
-  return QString("Store %1/%2 holds the %3 of '%4'. A save writes 16-bit voxels: it would replace the file's values "
-                 "with those levels")
-    .arg(store.stack() ? store.stack()->name() : QString(), store.name(), floats.text(), fileName);
+  const bool over = overValuesFile(floats, fileName);
+  // A TIFF holds the values themselves.
+  if(tiffName(fileName) && (!over || levelsGiveValues(floats)))
+    return QString();
+  const QString source = over ? fileName : floats.source;
+  QString text = QString("Store %1/%2 holds the %3")
+                   .arg(store.stack() ? store.stack()->name() : QString(), store.name(), floats.text());
+  if(!source.isEmpty())
+    text += QString(" of '%1'").arg(source);
+  if(tiffName(fileName))
+    return text + ". A save writes one value for each level: it would replace the file's values that share a level, "
+                  "or are not finite, with the level's value";
+  if(over)
+    return text + ". A save writes 16-bit voxels: it would replace the file's values with those levels";
+  const HostVector<ushort>& v = store.data();
+  const auto range = std::minmax_element(v.begin(), v.end());
+  const QString levels =
+    v.empty() ? QString("the levels") : QString("the levels %1 to %2").arg(*range.first).arg(*range.second);
+  return text + QString(". A save writes 16-bit voxels: '%1' would hold %2, not the values").arg(fileName, levels);
 }
 
 QString StackSave::replaceValuesQuestion(const Store& store, const QString& fileName)
 {
   const QString lost = lostValuesText(store, fileName);
-  return lost.isEmpty() ? lost : QString("%1.\n\nReplace '%2' with the levels?").arg(lost, fileName);
+  if(lost.isEmpty())
+    return lost;
+  if(!overValuesFile(store.floatMapping(), fileName))
+    return QString("%1.\n\nSave the levels to '%2'?").arg(lost, fileName);
+  const char* question =
+    tiffName(fileName) ? "%1.\n\nReplace '%2' with the levels' values?" : "%1.\n\nReplace '%2' with the levels?";
+  return QString(question).arg(lost, fileName);
 }
 
 bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, int compressionLevel)
 {
   if(fileName.isEmpty())
     return setErrorMessage("Error, trying to save a stack with an empty fileName.");
-  const bool agreed =
-    !_agreed.isEmpty() && QFileInfo(_agreed).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+  const bool agreed = !_agreed.isEmpty() && sameFile(_agreed, fileName);
   _agreed.clear();
   const QString lost = lostValuesText(store, fileName);
   if(!lost.isEmpty() && !agreed)
-    return setErrorMessage(QString("%1::run %2. Save the store to another file").arg(name(), lost));
+    return setErrorMessage(QString("%1::run %2. %3")
+                             .arg(name(), lost,
+                                  tiffName(fileName) ? "Save the store to another file"
+                                                     : "Save the store to a TIFF file, which holds the values"));
   actingFile(fileName, false);
   const bool vlts = hasSuffix(fileName, ".vlts");
   const bool inr = hasSuffix(fileName, ".inr");
@@ -929,17 +984,22 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   } else {
     // The TIFF writer replaces the file only once it is complete.
     Image3D image(store.data(), stack.size(), narrowed(stack.step()), store.labels());
+    image.floats = store.floatMapping();
     QString error;
     if(!saveTIFFImage(fileName, image, &error))
       return setErrorMessage(QString("Error, cannot save TIFF file %1: %2").arg(fileName, error));
   }
 
-  // Written over, the file holds the levels now, not the values they were mapped from.
-  if(!lost.isEmpty()) {
-    FloatMapping floats = store.floatMapping();
-    floats.source.clear();
+  // The mapping now tells what the file holds: a TIFF the levels' values, one value a level; other
+  // files the levels themselves.
+  FloatMapping floats = store.floatMapping();
+  if(tiff && (floats.mapped || floats.wholeNumbers)) {
+    floats.source = QFileInfo(fileName).absoluteFilePath();
+    floats.sharedLevels = 0;
+    floats.nonFinite = 0;
     store.setFloatMapping(floats);
-  }
+  } else if(!tiff && (floats.mapped || floats.wholeNumbers))
+    store.setFloatMapping(FloatMapping());
   store.setFile(stripCurrentDir(fileName));
   store.markSaved();
   setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),

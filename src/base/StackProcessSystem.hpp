@@ -62,10 +62,14 @@ private:
 };
 
 // Writes one store with its stack's geometry to a stack file (".vlts" at the given zlib level,
-// ".inr", ".tif"/".tiff"). The file is replaced only when it was written completely. A store
-// read through a float mapping is not written over the file its values came from, whose values
-// its 16-bit levels cannot give back (lostValuesText), unless the user agreed to it over the
-// window (replacing): the run refuses with that text, the window asks in its words.
+// ".inr", ".tif"/".tiff"). The file is replaced only when it was written completely. A store that
+// holds a file's numbers (a float mapping, or whole numbers kept) is written to a TIFF as those
+// numbers, in the samples of that file's kind; the other formats hold 16-bit voxels, into which a
+// store of mapped values is not written (lostValuesText) unless the user agreed to it over the
+// window (replacing): the run refuses with that text, the window asks in its words. A TIFF written
+// over the file the values were read from is refused alike when its levels do not give back every
+// value of it. Afterwards the store's mapping tells what the file holds: the values for a TIFF,
+// none for the others.
 class StackSave : public Process {
 public:
   StackSave(const Process& parent);
@@ -76,11 +80,17 @@ public:
   // "Compression" as a level; empty means 0 (none).
   int compressionLevel() const;
 
-  // "Store <stack>/<store> holds the <mapping> of '<file>'. A save writes 16-bit voxels: it would
-  // replace the file's values with those levels" when the file is the one the store's mapped
-  // values were read from (FloatMapping::source); empty when a save to it loses no value.
+  // Why a save to the file loses values of a store of mapped values (or of whole numbers kept
+  // beside values that were not finite), empty when it loses none:
+  // "Store <stack>/<store> holds the <mapping> of '<source>'. A save writes 16-bit voxels: '<file>'
+  // would hold the levels <lowest> to <highest>, not the values" for a file that is no TIFF; over
+  // the source (the same file, by any name) "... A save writes 16-bit voxels: it would replace the
+  // file's values with those levels", or for a TIFF whose levels do not give back each value "... A
+  // save writes one value for each level: it would replace the file's values that share a level, or
+  // are not finite, with the level's value".
   static QString lostValuesText(const Store& store, const QString& fileName);
-  // The question over the window before such a save: lostValuesText, then whether to replace.
+  // The question over the window before such a save: lostValuesText, then whether to replace the
+  // source with the levels (or their values), or to save the levels to the other file.
   static QString replaceValuesQuestion(const Store& store, const QString& fileName);
   // The user agreed to replace the values of the file with the levels: the next run to it writes.
   void replacing(const QString& fileName) { _agreed = fileName; }

@@ -295,10 +295,17 @@ bool QuickSaveFile::initialize(QWidget* parent)
         continue;
       // A file whose values the levels cannot give back is asked about as Stack/System/Save asks.
       QString question = StackSave::replaceValuesQuestion(*store, fileName);
+      // A TIFF takes the numbers of a float or wide-integer file, the other formats 16-bit voxels.
+      const FloatMapping& floats = store->floatMapping();
+      const bool tiff =
+        fileName.endsWith(".tif", Qt::CaseInsensitive) || fileName.endsWith(".tiff", Qt::CaseInsensitive);
+      const QString written = tiff && (floats.mapped || floats.wholeNumbers)
+                                ? QString("as the %1 values they stand for").arg(floats.voxels)
+                                : QString("16 bits per voxel");
       if(question.isEmpty())
         question = QString("Store %1/%2 was changed. Its file '%3' is not a Vexolith stack file.\n\nReplace '%3' with "
-                           "the changed voxels (16 bits per voxel)?")
-                     .arg(stack->name(), store->name(), fileName);
+                           "the changed voxels (%4)?")
+                     .arg(stack->name(), store->name(), fileName, written);
       const auto answer = QMessageBox::question(parent, "Save All", question,
                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                 QMessageBox::No);

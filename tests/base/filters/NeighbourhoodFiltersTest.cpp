@@ -149,7 +149,8 @@ TEST_F(Filters, ArgumentErrorsLeaveTheStore)
     std::string thrown, error;
   } cases[] = {
     {"Stack/Filters/Average", {{"Steps", "0"}}, "Average voxels, steps must be > 0", ""},
-    {"Stack/Filters/Average", {{"Steps", "-1"}}, "Parameter 'Steps' must be a whole number, got '-1'", ""},
+    {"Stack/Filters/Average", {{"Steps", "-1"}},
+     "Parameter 'Steps' must be a whole number from 0 to 4294967295, got '-1'", ""},
     {kernel, {{"X Kernel", "1 2"}}, "", "Kernel must be empty or at least 3 numbers long"},
     {kernel, {{"X Kernel", "7"}}, "", "Kernel must be empty or at least 3 numbers long"},
     {kernel, {{"X Kernel", "1 2 3 4"}}, "", "Kernel size must be odd"},
@@ -165,7 +166,8 @@ TEST_F(Filters, ArgumentErrorsLeaveTheStore)
     {normalize, {{"Blur Factor", "-0.1"}}, "Blur Factor must be between 0 and 1", ""},
     {normalize, {{"Threshold", "65536"}, {"Y Radius", "-1"}}, "Threshold must be between 0 and 65535", ""},
     {normalize, {{"Z Radius", "-0.5"}}, "Radii for blurring must all be >= 0", ""},
-    {normalize, {{"Threshold", "-5"}}, "Parameter 'Threshold' must be a whole number, got '-5'", ""},
+    {normalize, {{"Threshold", "-5"}},
+     "Parameter 'Threshold' must be a whole number from 0 to 4294967295, got '-5'", ""},
     {"Stack/Filters/Sharpen Stack", {{"X Sigma", "inf"}}, "Parameter 'X Sigma' must be a number, got 'inf'", ""},
     // Arguments the kernels refuse.
     {normalize, {{"X Sigma", "-1"}}, "", refused},

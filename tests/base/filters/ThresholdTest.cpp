@@ -316,6 +316,15 @@ TEST_F(Threshold, AFloatStacksValuesItsVoxelsCannotHonourAreRefused)
      "Stack/Filters/Binarize::run No voxel is above the threshold 2.5000001; the stack's values are 2.5 to 2.5"},
     {"Stack/Filters/Binarize", {{"Threshold", "0.5"}}, FloatMapping(),
      "Parameter 'Threshold' must be a whole number, got '0.5'"},
+    // A whole number out of the voxels' range is refused with the range.
+    {"Stack/Filters/Binarize", {{"Threshold", "70000"}}, FloatMapping(),
+     "Parameter 'Threshold' must be a whole number from 0 to 65535, got '70000'"},
+    {"Stack/Filters/Binarize", {{"Threshold", "100000"}}, FloatMapping(),
+     "Parameter 'Threshold' must be a whole number from 0 to 65535, got '100000'"},
+    {"Stack/Filters/Binarize", {{"Threshold", "-1"}}, FloatMapping(),
+     "Parameter 'Threshold' must be a whole number from 0 to 65535, got '-1'"},
+    {"Stack/Canvas/AutoTrim", {{"Threshold", "1e10"}}, FloatMapping(),
+     "Parameter 'Threshold' must be a whole number from -2147483648 to 2147483647, got '1e10'"},
   };
   for(const Refusal& r : refusals) {
     SCOPED_TRACE(r.path);

@@ -155,7 +155,7 @@ TEST_F(LabelCleanUp, FillLabelReplacesOneValue)
   // A label past the voxel range is refused before any voxel changes.
   fill(Vector<3, unsigned>(2, 1, 1), {5, 6});
   EXPECT_EQ(thrownText([&] { runMenu("Stack/Segmentation/Fill Label", {{"Filled Label", "70000"}, {"New Label", "1"}}); }),
-            "Parameter 'Filled Label' must be a whole number, got '70000'");
+            "Parameter 'Filled Label' must be a whole number from 0 to 65535, got '70000'");
   EXPECT_EQ(values(main()), Values({5, 6}));
   EXPECT_FALSE(main().wasChanged());
   FillLabelStack* p = nullptr;

@@ -1,11 +1,13 @@
 // Stacks read from float32 TIFFs and from INRs of wide integers hold the file's numbers on 16-bit
 // levels: every value keeps a level of its own where they fit, thresholds at and between the
 // values act as numpy's do on the file (written and read by tifffile), a label is filled by the
-// file's number, Import leaves the levels where the mapping put them, and a save over such a file
-// is refused without a window and asked about over one in the same words.
+// file's number, Import leaves the levels where the mapping put them, a save writes the file's
+// numbers to a TIFF, and a save that would lose them is refused without a window and asked about
+// over one in the same words.
 
 #include "DialogDriver.h"
 #include "GreyTiff.h"
+#include "InrFile.h"
 #include "StackFixture.h"
 #include "StackTestUtil.h"
 #include "ThrownText.h"
@@ -28,7 +30,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 using namespace vlt;
@@ -93,8 +98,8 @@ void answerSave(const QString& file, const QString& title, QMessageBox::Standard
 
 // Every file of the oracle read by Open (and the TIFFs by Import, whose Auto Scale is on): each
 // voxel stands for its value, the values keep as many levels, and Binarize, Trim's High Threshold,
-// AutoTrim and Fill Label give what numpy gives at every value, between them and below them.
-// Integer stores (whole numbers 0 to 8) take whole thresholds only.
+// AutoTrim and Fill Label give what numpy gives at every value, between them and below them, also
+// on the whole numbers 0 to 8 that a float file keeps as they are.
 TEST_F(FloatValues, ThresholdsLabelsAndFillsFollowNumpyOnTheFilesValues)
 {
   QTemporaryDir folder;
@@ -130,8 +135,6 @@ TEST_F(FloatValues, ThresholdsLabelsAndFillsFollowNumpyOnTheFilesValues)
       for(const QJsonValue& t : item["thresholds"].toArray()) {
         const QJsonObject th = t.toObject();
         const QString text = th["text"].toString();
-        if(!mapping.mapped && (text.contains('.') || text.startsWith('-')))
-          continue;
         SCOPED_TRACE("threshold " + text.toStdString());
         {
           Store& s = restore();
@@ -293,30 +296,46 @@ TEST_F(FloatValues, ANumberWithoutALevelIsRefusedBeforeAnythingChanges)
   }
 }
 
-// Stack/System/Save with no file name of a store read from a float32 TIFF: refused without a
-// window, naming the values it would lose; over a window asked in the same words, which declined
-// writes nothing and agreed replaces the file, which then holds levels that a later save writes
-// unasked. Save All asks in the same words.
+namespace {
+
+// Slabs of six voxels (the 3 x 2 pages of the save tests), one per value.
+template <typename T> std::vector<T> slabsOf(const std::vector<T>& values)
+{
+  std::vector<T> out;
+  for(const T v : values)
+    out.insert(out.end(), 6, v);
+  return out;
+}
+
+std::vector<quint32> labelSlabs() { return slabsOf<quint32>({1, 3, 131073}); }
+
+}
+
+// Stack/System/Save with no file name of a store read from an INR of 32-bit labels: refused
+// without a window, naming the values it would lose; over a window asked in the same words, which
+// declined writes nothing and agreed replaces the file, which then holds levels that a later save
+// writes unasked. Save All asks in the same words.
 TEST_F(FloatValues, ASaveOverTheFileOfTheValuesIsRefusedOrAskedInTheSameWords)
 {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString file = folder.filePath("labels.tif");
-  writeTiff(file, 3, 2, 3, slabs(3, 2, {1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  const QString file = folder.filePath("labels.inr");
+  writeIntegerInr(file, 3, 2, 3, labelSlabs());
   const QByteArray before = fileBytes(file);
   const auto open = [&] {
     ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file}}).run());
   };
   open();
-  const QString lost = QString("Store S/Main holds the float voxels 1 to 131073 mapped onto 1 to 65535 of '%1'. A "
-                               "save writes 16-bit voxels: it would replace the file's values with those levels")
+  const QString lost = QString("Store S/Main holds the unsigned 32-bit voxels 1 to 131073 mapped onto 1 to 65535 of "
+                               "'%1'. A save writes 16-bit voxels: it would replace the file's values with those levels")
                          .arg(file);
   const QString question = lost + QString(".\n\nReplace '%1' with the levels?").arg(file);
 
   Process& save = process("Stack/System/Save");
   ASSERT_TRUE(save.initialize(nullptr));
   EXPECT_FALSE(save.run());
-  EXPECT_EQ(save.errorMessage(), "Stack/System/Save::run " + lost + ". Save the store to another file");
+  EXPECT_EQ(save.errorMessage(),
+            "Stack/System/Save::run " + lost + ". Save the store to a TIFF file, which holds the values");
   EXPECT_EQ(fileBytes(file), before);
 
   QWidget window;
@@ -341,7 +360,7 @@ TEST_F(FloatValues, ASaveOverTheFileOfTheValuesIsRefusedOrAskedInTheSameWords)
   ASSERT_TRUE(save.initialize(nullptr));
   EXPECT_TRUE(save.run()) << save.errorMessage().toStdString();
 
-  writeTiff(file, 3, 2, 3, slabs(3, 2, {1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  writeIntegerInr(file, 3, 2, 3, labelSlabs());
   open();
   store("Main").changed();
   setup.actingFile(folder.filePath("view.vltv"), true);
@@ -436,6 +455,19 @@ std::vector<float> floatFile(const QString& path)
   std::vector<float> v(std::size_t(bytes.size()) / sizeof(float));
   std::memcpy(v.data(), bytes.constData(), v.size() * sizeof(float));
   return v;
+}
+
+
+// The sample format and bits of a TIFF's first page.
+std::pair<int, int> tiffSamples(const QString& file)
+{
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(QFile::encodeName(file).constData(), "r"), TIFFClose);
+  if(!tif)
+    return {-1, -1};
+  uint16_t format = 0, bits = 0;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  return {format, bits};
 }
 
 }
@@ -539,4 +571,212 @@ TEST_F(FloatValues, FiltersThatComputeWithValuesFollowScipyOnAStoreOfALevelPerVa
       }
     }
   }
+}
+
+// A store read from floats or wide integers saved to another TIFF writes the file's numbers, in
+// samples of the file's kind: the store then names that file and keeps its mapping, and the file
+// reads back as the same values.
+TEST_F(FloatValues, ASaveToATiffWritesTheFilesNumbersInTheirKind)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const struct Row {
+    const char* name;
+    std::function<void(const QString&)> write;
+    std::pair<int, int> samples;
+    bool kept;
+  } rows[] = {
+    {"labels.tif", [](const QString& f) { writeTiff(f, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP); },
+     {SAMPLEFORMAT_IEEEFP, 32}, false},
+    {"kept.tif", [](const QString& f) { writeTiff(f, 3, 2, 3, slabsOf<float>({0, 2, 8}), SAMPLEFORMAT_IEEEFP); },
+     {SAMPLEFORMAT_IEEEFP, 32}, true},
+    {"doubles.tif",
+     [](const QString& f) { writeTiff(f, 3, 2, 3, slabsOf<double>({-3.25, 0.1, 2.5}), SAMPLEFORMAT_IEEEFP); },
+     {SAMPLEFORMAT_IEEEFP, 64}, false},
+    {"floats.inr", [](const QString& f) { writeFloatInr(f, 3, 2, 3, slabsOf<float>({-1.5f, 0.1f, 7.25f})); },
+     {SAMPLEFORMAT_IEEEFP, 32}, false},
+    {"u32.inr", [](const QString& f) { writeIntegerInr(f, 3, 2, 3, slabsOf<quint32>({1, 65537, 4294967295u})); },
+     {SAMPLEFORMAT_UINT, 32}, false},
+    {"s32.inr", [](const QString& f) { writeIntegerInr(f, 3, 2, 3, slabsOf<qint32>({-70000, 0, 3})); },
+     {SAMPLEFORMAT_INT, 32}, false},
+    {"s16.inr", [](const QString& f) { writeIntegerInr(f, 3, 2, 3, slabsOf<qint16>({-100, 0, 5})); },
+     {SAMPLEFORMAT_INT, 32}, false},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString source = folder.filePath(row.name), saved = folder.filePath(QString("saved-%1.tif").arg(row.name));
+    row.write(source);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+    Store& main = store("Main");
+    const std::vector<double> values = valuesOf(main);
+    const FloatMapping mapping = main.floatMapping();
+    EXPECT_EQ(mapping.wholeNumbers, row.kept);
+    Process& save = process("Stack/System/Save", {{"File Name", saved}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+    EXPECT_TRUE(status.startsWith("Saved Stack")) << status.toStdString();
+    EXPECT_EQ(tiffSamples(saved), row.samples);
+    EXPECT_EQ(main.file(), saved);
+    EXPECT_EQ(main.floatMapping().text(), mapping.text());
+    EXPECT_EQ(main.floatMapping().source, saved);
+    EXPECT_EQ(valuesOf(main), values);
+
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", saved}}).run());
+    EXPECT_EQ(valuesOf(store("Back")), values);
+  }
+}
+
+// Mapped values saved to a file of 16-bit voxels (".vlts", ".inr"): refused without a window,
+// naming what the file would hold; over a window asked in the same words, which declined writes
+// nothing and agreed writes the levels, which the store then holds as its plain voxels. A TIFF
+// over the window is saved unasked.
+TEST_F(FloatValues, ASaveOfMappedValuesTo16BitVoxelsIsRefusedOrAskedInTheSameWords)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString source = folder.filePath("labels.tif");
+  writeTiff(source, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  QWidget window;
+  for(const char* name : {"h.vlts", "h.inr"}) {
+    SCOPED_TRACE(name);
+    const QString file = folder.filePath(name);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+    const Voxels levels = voxels(store("Main"));
+    const QString lost = QString("Store S/Main holds the float voxels 1 to 131073 mapped onto 1 to 65535 of '%1'. A "
+                                 "save writes 16-bit voxels: '%2' would hold the levels 1 to 65535, not the values")
+                           .arg(source, file);
+    Process& save = process("Stack/System/Save", {{"File Name", file}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    EXPECT_FALSE(save.run());
+    EXPECT_EQ(save.errorMessage(),
+              "Stack/System/Save::run " + lost + ". Save the store to a TIFF file, which holds the values");
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(store("Main").file(), source);
+
+    for(const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+      SCOPED_TRACE(answer == QMessageBox::Yes ? "agreed" : "declined");
+      QString asked;
+      answerSave(file, "Save Stack", answer, asked);
+      const bool started = save.initialize(&window);
+      EXPECT_EQ(asked, lost + QString(".\n\nSave the levels to '%1'?").arg(file));
+      ASSERT_EQ(started, answer == QMessageBox::Yes);
+      if(!started)
+        EXPECT_FALSE(QFileInfo::exists(file));
+      else
+        ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+    }
+    Store& main = store("Main");
+    EXPECT_EQ(main.file(), file);
+    EXPECT_FALSE(main.floatMapping().mapped);
+    EXPECT_EQ(valuesOf(main), std::vector<double>(levels.begin(), levels.end()));
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", file}}).run());
+    EXPECT_EQ(voxels(store("Back")), levels);
+  }
+
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+  const QString tiff = folder.filePath("h.tif");
+  Process& save = process("Stack/System/Save", {{"File Name", tiff}});
+  QString asked;
+  answerSave(tiff, "Save Stack", QMessageBox::No, asked, 20);
+  ASSERT_TRUE(save.initialize(&window));
+  ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+  EXPECT_EQ(asked, "");
+  EXPECT_TRUE(status.startsWith("Saved Stack")) << status.toStdString();
+  EXPECT_EQ(tiffSamples(tiff), std::make_pair(int(SAMPLEFORMAT_IEEEFP), 32));
+}
+
+// The file the values were read from is known by any name: opened through a symbolic link and
+// saved under the file's own name (or the other way round), a save that loses its values is
+// refused and the file kept; one that loses none writes the same values.
+TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto labelsInr = [](const QString& f) { writeIntegerInr(f, 3, 2, 3, labelSlabs()); };
+  // 0 and 1e-9 share the level 0: their values are not given back.
+  const auto sharedTiff = [](const QString& f) {
+    writeTiff(f, 3, 2, 3, slabsOf<float>({0, 1e-9f, 1}), SAMPLEFORMAT_IEEEFP);
+  };
+  // Whole numbers kept as they are, beside a NaN that a save cannot give back.
+  const auto keptTiff = [](const QString& f) {
+    writeTiff(f, 3, 2, 3, slabsOf<float>({0, std::nanf(""), 8}), SAMPLEFORMAT_IEEEFP);
+  };
+  const auto labelsTiff = [](const QString& f) {
+    writeTiff(f, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  };
+  const QString overLevels = "A save writes 16-bit voxels: it would replace the file's values with those levels. Save "
+                             "the store to a TIFF file, which holds the values";
+  const QString overShared = "A save writes one value for each level: it would replace the file's values that share a "
+                             "level, or are not finite, with the level's value. Save the store to another file";
+  const struct Row {
+    const char* suffix;
+    std::function<void(const QString&)> write;
+    bool throughLink;
+    QString refusal;
+  } rows[] = {
+    {".inr", labelsInr, true, overLevels},
+    {".inr", labelsInr, false, overLevels},
+    {".tif", sharedTiff, true, overShared},
+    {".tif", sharedTiff, false, overShared},
+    {".tif", keptTiff, true, overShared},
+    {".tif", labelsTiff, true, ""},
+  };
+  for(const Row& row : rows) {
+    const QString file = folder.filePath(QString("f%1").arg(row.suffix));
+    const QString link = folder.filePath(QString("link%1").arg(row.suffix));
+    QFile::remove(file);
+    QFile::remove(link);
+    row.write(file);
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString opened = row.throughLink ? link : file, saved = row.throughLink ? file : link;
+    SCOPED_TRACE((QFileInfo(opened).fileName() + " saved as " + QFileInfo(saved).fileName()).toStdString());
+    const QByteArray before = fileBytes(file);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", opened}}).run());
+    const std::vector<double> values = valuesOf(store("Main"));
+    Process& save = process("Stack/System/Save", {{"File Name", saved}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    const bool ok = save.run();
+    if(row.refusal.isEmpty()) {
+      EXPECT_TRUE(ok) << save.errorMessage().toStdString();
+      ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", file}}).run());
+      EXPECT_EQ(valuesOf(store("Back")), values);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(save.errorMessage(), QString("Stack/System/Save::run Store S/Main holds the %1 of '%2'. %3")
+                                     .arg(store("Main").floatMapping().text(), saved, row.refusal));
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+  }
+}
+
+// Save All asks before it replaces a float TIFF of a changed store, naming what it writes: the
+// file's numbers, which the file then holds.
+TEST_F(FloatValues, SaveAllReplacesAFloatTiffWithItsNumbers)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("labels.tif");
+  writeTiff(file, 3, 2, 3, slabsOf<float>({1, 3, 131073}), SAMPLEFORMAT_IEEEFP);
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file}}).run());
+  const std::vector<double> values = valuesOf(store("Main"));
+  store("Main").changed();
+  setup.actingFile(folder.filePath("view.vltv"), true);
+  QuickSaveFile saveAll(setup);
+  QString asked;
+  whenDialogShows([&](QDialog& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr);
+    asked = box->text();
+    box->button(QMessageBox::Yes)->click();
+  });
+  QWidget window;
+  ASSERT_TRUE(saveAll.initialize(&window));
+  EXPECT_EQ(asked, QString("Store S/Main was changed. Its file '%1' is not a Vexolith stack file.\n\nReplace '%1' with "
+                           "the changed voxels (as the float values they stand for)?")
+                     .arg(file));
+  saveAll.run();
+  EXPECT_EQ(tiffSamples(file), std::make_pair(int(SAMPLEFORMAT_IEEEFP), 32));
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Back"}, {"File Name", file}}).run());
+  EXPECT_EQ(valuesOf(store("Back")), values);
 }
