@@ -286,7 +286,8 @@ bool MeshGaussianBlur::run()
   const SignalTarget t = marked(requireCurrentTarget());
   const double radius = floatParm(*this, "Radius");
   const CCStructure& cs = t.cs();
-  faceAttrToVertices(*t.mesh, cs, cs.cellsOfDimension(0));
+  // Only the blurred signal takes its vertex values from its faces: the others stay as they are.
+  faceAttrToVertices(cs, t.values(), cs.cellsOfDimension(0));
   return run(cs, t.indexAttr(), t.values(), radius);
 }
 

@@ -128,8 +128,8 @@ private:
 double neighbourhoodMinimum(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             const AttrMap<CCIndex, double>& signal, CCIndex v, double radius);
 
-// "Mesh/Signal/Gaussian Blur". run() first gives every vertex of the complex, in every signal
-// of doubles, the mean of its faces' values.
+// "Mesh/Signal/Gaussian Blur". run() first gives every vertex of the complex the mean of its
+// faces' values in the blurred signal; other signals are not touched.
 class MeshGaussianBlur : public SignalProcess {
   Q_OBJECT
 public:

@@ -306,25 +306,34 @@ TEST_F(FilterSphere, CancelLeavesTheSignal)
 
 TEST_F(FilterSphere, RunTransfersFacesSetsRangesAndResolves)
 {
-  // Blur first gives every vertex, in every signal of doubles, the mean of its faces.
+  // Blur first gives every vertex of the signal it blurs the mean of its faces, whether that
+  // signal is current or named; a second signal keeps every entry.
   Values& other = mesh->signalAttr<double>("Other");
-  for(std::size_t i = 0; i < cells.faces.size(); ++i) {
-    (*signal)[cells.faces[i]] = double(i % 7);
-    other[cells.faces[i]] = double(i % 5);
+  for(const char* current : {"S", "Other"}) {
+    SCOPED_TRACE(std::string("current ") + current);
+    mesh->setSignal(current);
+    for(std::size_t i = 0; i < cells.faces.size(); ++i) {
+      (*signal)[cells.faces[i]] = double(i % 7);
+      other[cells.faces[i]] = double(i % 5);
+    }
+    for(std::size_t i = 0; i < cells.vertices.size(); ++i)
+      other[cells.vertices[i]] = scattered(i);
+    const Values otherBefore = other;
+    MeshGaussianBlur blur(setup);
+    blur.setParm("Radius", "0");  // no blur: the transfer alone
+    blur.setParm("Signal", "S");
+    ASSERT_TRUE(blur.run());
+    const CCIndex v = cells.vertices[0];
+    double mean = 0.0;
+    const std::set<CCIndex> around = cs().incidentCells(v, 2);
+    for(CCIndex f : around) {
+      const auto at = std::size_t(std::find(cells.faces.begin(), cells.faces.end(), f) - cells.faces.begin());
+      mean += double(at % 7) / double(around.size());
+    }
+    EXPECT_NEAR((*signal)[v], mean, 1e-12);
+    using Entries = std::map<CCIndex, double>;
+    EXPECT_EQ(Entries(other.begin(), other.end()), Entries(otherBefore.begin(), otherBefore.end()));
   }
-  MeshGaussianBlur blur(setup);
-  blur.setParm("Radius", "0");  // no blur: the transfer alone
-  ASSERT_TRUE(blur.run());
-  const CCIndex v = cells.vertices[0];
-  double mean = 0.0, otherMean = 0.0;
-  const std::set<CCIndex> around = cs().incidentCells(v, 2);
-  for(CCIndex f : around) {
-    const auto at = std::size_t(std::find(cells.faces.begin(), cells.faces.end(), f) - cells.faces.begin());
-    mean += double(at % 7) / double(around.size());
-    otherMean += double(at % 5) / double(around.size());
-  }
-  EXPECT_NEAR((*signal)[v], mean, 1e-12);
-  EXPECT_NEAR(other[v], otherMean, 1e-12);
 
   // Difference of Gaussians and normalisation set the range of the signal they processed, even
   // when another one is current; the other filters set none.
