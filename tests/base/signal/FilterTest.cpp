@@ -210,6 +210,56 @@ TEST_F(FilterSphere, ConstantInConstantOut)
   }
 }
 
+// A vertex whose neighbourhood holds no number, even after a first pass, keeps its NaN, and the
+// faces around it average that; the start value of the extreme reaches no entry.
+TEST_F(FilterSphere, MorphologyKeepsANaNWithoutANumberAround)
+{
+  const double radius = 1.7;
+  const CCIndex centre = cells.vertices[0];
+  const P3 at = mesh->indexAttr()[centre].pos;
+  auto fillNaN = [&] {
+    fill(*signal, cells, scattered);
+    for(CCIndex v : cells.vertices)
+      if(norm(mesh->indexAttr()[v].pos - at) <= 2 * radius + 0.1)
+        (*signal)[v] = std::nan("");
+  };
+  fillNaN();
+  std::size_t patch = 0;
+  for(CCIndex v : cells.vertices)
+    patch += std::isnan((*signal)[v]);
+  ASSERT_GT(patch, 20u);
+  ASSERT_LT(patch, cells.vertices.size() / 4);
+  struct Case {
+    const char* name;
+    Maker make;
+  };
+  const Case cases[] = {
+    {"dilate", maker<MeshDilation>(setup)},
+    {"erode", maker<MeshErosion>(setup)},
+    {"open", maker<MeshOpening>(setup)},
+    {"close", maker<MeshClosing>(setup)},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillNaN();
+    const std::unique_ptr<Process> p = c.make();
+    p->setParm("Signal", "S");
+    p->setParm("Radius", QString::number(radius));
+    ASSERT_TRUE(p->run());
+    EXPECT_TRUE(std::isnan((*signal)[centre]));
+    const std::set<CCIndex> around = cs().incidentCells(centre, 2);
+    ASSERT_FALSE(around.empty());
+    for(CCIndex f : around)
+      EXPECT_TRUE(std::isnan((*signal)[f]));
+    std::size_t stillNaN = 0;
+    for(const auto& e : *signal) {
+      ASSERT_FALSE(std::abs(e.second) > 1e300) << e.second;
+      stillNaN += std::isnan(e.second);
+    }
+    EXPECT_GT(stillNaN, around.size());
+  }
+}
+
 TEST_F(FilterSphere, MorphologyOrdersAndDifferenceWithoutFirstBlur)
 {
   const std::vector<double> input = vertexValues(*signal, cells);
