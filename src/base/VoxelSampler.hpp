@@ -44,13 +44,21 @@ public:
     return i;
   }
 
+  // Whether the voxel index lies in the stack.
+  bool holds(const Vector<3, double>& i) const
+  {
+    for(std::size_t k = 0; k < 3; ++k)
+      if(!(i[k] >= 0.0 && i[k] < double(_size[k])))
+        return false;
+    return true;
+  }
+
   // The voxel at the world point, or false when it lies outside the stack.
   bool sample(const Vector<3, double>& w, ushort& value) const
   {
     const Vector<3, double> i = index(w);
-    for(std::size_t k = 0; k < 3; ++k)
-      if(!(i[k] >= 0.0 && i[k] < double(_size[k])))
-        return false;
+    if(!holds(i))
+      return false;
     value = _voxels[std::size_t(i[0]) + std::size_t(_size[0]) * (std::size_t(i[1]) + std::size_t(_size[1]) * std::size_t(i[2]))];
     return true;
   }
@@ -110,9 +118,19 @@ double sampleSegment(const VoxelSampler& voxels, const Vector<3, double>& p, con
 {
   const Vector<3, double> far = p - n * maxDist, near = p - n * minDist;
   const Vector<3, double> depth = n * (maxDist - minDist);
-  const double span = norm(voxels.index(far) - voxels.index(near));
+  const Vector<3, double> farIndex = voxels.index(far), nearIndex = voxels.index(near);
+  const double span = norm(farIndex - nearIndex);
   // A span that is not finite (a position or normal that is not) takes the fewest samples.
   const double count = std::isfinite(span) ? 2.0 * std::trunc(span) + 3.0 : 3.0;
+  // Both ends in the stack, as usual: so is every sample between them, and all are visited.
+  if(voxels.holds(farIndex) && voxels.holds(nearIndex)) {
+    for(std::size_t j = 0, last = std::size_t(count); j <= last; ++j) {
+      ushort v;
+      if(voxels.sample(far + depth * (double(j) / count), v))
+        op(v);
+    }
+    return count + 1.0;
+  }
   // A far end so far off that its coordinates no longer place a sample within a voxel: the same
   // points counted from the near end, where it is the nearer one.
   const bool fromNear = voxels.reach(far) > 0x1p26 && voxels.reach(near) < voxels.reach(far);
