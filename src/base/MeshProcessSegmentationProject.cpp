@@ -48,7 +48,9 @@ bool MeshProjectLabels::run(const Store* store, const CCStructure& cs, AttrMap<C
   const AttrMap<CCIndex, CCIndexData>& records = indexAttr;
   // One vote table per thread, emptied for each face; its order settles ties.
   std::vector<AttrMap<int, int>> votes(std::size_t(vltOmpNumThreads > 0 ? vltOmpNumThreads : 1));
-  parallelCells(faces.size(), [&](std::size_t i) {
+  // The winners wait apart from the labels, so a cancelled run leaves every face as it was.
+  std::vector<int> winners(faces.size(), 0);
+  progressCells("Project Labels", faces.size(), [&](std::size_t i) {
     AttrMap<int, int>& table = votes[std::size_t(omp_get_thread_num())];
     const CCIndexData& face = records[faces[i]];
     sampleSegment(voxels, face.pos, face.nrml, minDist, maxDist, [&](ushort label) {
@@ -62,9 +64,11 @@ bool MeshProjectLabels::run(const Store* store, const CCStructure& cs, AttrMap<C
         bestCount = vote.second;
       }
     table.clear();
-    if(best > 0)
-      indexAttr[faces[i]].label = best;
+    winners[i] = best;
   });
+  for(std::size_t i = 0; i < faces.size(); ++i)
+    if(winners[i] > 0)
+      indexAttr[faces[i]].label = winners[i];
   return true;
 }
 

@@ -28,7 +28,7 @@ public:
   // votes for that label. The label with the most votes wins; among equal counts the first in a
   // label table's order (ascending by the label's bits read from the lowest up: 4 before 1, 2
   // before 6). A face without a vote keeps its label. Throws "No current stack or store" unless
-  // the store holds its stack's voxels, at least one.
+  // the store holds its stack's voxels, at least one. A cancel leaves every label.
   bool run(const Store* store, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, double minDist,
            double maxDist);
 };

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -360,6 +361,8 @@ MeshCombineRegions::MeshCombineRegions(const Process& parent) : SignalProcess(pa
 
 MeshCombineRegions::~MeshCombineRegions() = default;
 
+void MeshCombineRegions::setStatusNote(const QString& note) { _statusNote = note; }
+
 void MeshCombineRegions::restart(int maxSteps)
 {
   _stepLimit = maxSteps;
@@ -454,10 +457,18 @@ bool MeshCombineRegions::step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
     if(threshold > pairMean * pairMean / (m * labelMean))
       merge[p] = q;
   }
+  // Only a label that the listed faces carry can fuse: one that lies outside them alone (beyond
+  // the selection) would be found again at every step, and fusing it changes nothing.
+  std::set<int> carried;
+  for(CCIndex f : faces)
+    carried.insert(indexAttr[f].label);
+  for(auto it = merge.begin(); it != merge.end();)
+    it = carried.count(it->first) ? std::next(it) : merge.erase(it);
   if(merge.empty())
     return false;
 
-  setStatus(QString("Found %1 regions to combine").arg(merge.size()), true);
+  const QString found = QString("Found %1 regions to combine").arg(merge.size());
+  setStatus(_statusNote.isEmpty() ? found : found + ", " + _statusNote, true);
   parallelCells(faces.size(), [&](std::size_t i) {
     CCIndexData& data = indexAttr[faces[i]];
     const auto it = merge.find(data.label);
@@ -638,7 +649,11 @@ bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& sign
     SegmentMesh watershed(*this);
     while(watershed.step(cs, indexAttr, signal, watershed.parmUInt("Steps")))
       betweenSteps();
+    // The fusion's status replaces the watershed's: it names the vertices left out beside its own.
     MeshCombineRegions fusion(*this);
+    if(watershed.verticesLeftOut() > 0)
+      fusion.setStatusNote(
+        QString("%1 vertices with a non-finite signal left out").arg(qulonglong(watershed.verticesLeftOut())));
     fusion.restart(fusion.parmInt("Max Steps"));
     while(fusion.step(cs, indexAttr, signal, borderDistance, combineThreshold))
       betweenSteps();

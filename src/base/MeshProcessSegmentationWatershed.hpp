@@ -134,6 +134,8 @@ public:
   // When the queue runs empty the face watershed fills the corners ("Fill Corners").
   bool step(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const AttrMap<CCIndex, double>& signal,
             unsigned int steps);
+  // The active vertices of the launch whose signal is not finite and that no flooding reached.
+  std::size_t verticesLeftOut() const { return _leftOut; }
 
 private:
   bool _restart = true;
@@ -178,19 +180,24 @@ public:
 
   bool initialize(QWidget* parent) override;
   bool step() override;
-  // One round of measurements and fusions; true when a label was fused. The border data is made
-  // on the first step after initialize and refreshed for the grown regions after every step that
-  // fused. Does not stop at the step limit itself: step() does.
+  // One round of measurements and fusions; true when a label of the active faces was fused, so
+  // a step whose only fusions are of labels outside them (beyond the selection) fuses nothing and
+  // ends the steps. The border data is made on the first step after initialize and refreshed for
+  // the grown regions after every step that fused. Does not stop at the step limit itself:
+  // step() does.
   bool step(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const AttrMap<CCIndex, double>& signal,
             double borderDistance, double threshold);
 
   // What initialize sets: the step limit and a step count of 0.
   void restart(int maxSteps);
+  // A text each step's status names beside its count of regions (none when empty).
+  void setStatusNote(const QString& note);
 
 private:
   int _stepCount = 0;
   int _stepLimit = 0;
   BorderDistance _border;
+  QString _statusNote;
 };
 
 // "Mesh/Segmentation/Auto Segmentation": blur, clear and seed, blur lightly, optionally

@@ -68,11 +68,9 @@ bool MeshProjectSignal::run()
     absolute ? Vector<2, double>(parmDouble("Min Signal"), parmDouble("Max Signal")) : Vector<2, double>();
   const std::vector<int> dims = stringToDimVec(parm("Dimension"), true);
   const QString clear = parm("Clear");
-  _shown.record(&mesh, cc, signalName);
 
   const CCStructure& cs = mesh.ccStructure(cc);
   const AttrMap<CCIndex, CCIndexData>& ia = mesh.indexAttr();
-  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
 
   // Only vertices and faces receive values, whatever else the text names.
   std::vector<CCIndex> cells;
@@ -80,11 +78,18 @@ bool MeshProjectSignal::run()
   for(int dim : dims)
     if(dim == 0 || dim == 2)
       selected = activeCells(cs, ia, cells, dim) || selected;
+
+  // The projection goes to a map of its own first: a run refused or cancelled leaves the signal.
+  AttrMap<CCIndex, double> projected;
+  const bool result = run(store, cs, ia, cells, projected, minDist, maxDist, maxProject);
+
+  _shown.record(&mesh, cc, signalName);
+  AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(signalName);
   if(clear.toLower() == QLatin1String("auto") ? !selected : stringToBool(clear))
     signal.clear();
+  for(const auto& e : projected)
+    signal[e.first] = e.second;
   mesh.updateProperties(cc);
-
-  const bool result = run(store, cs, ia, cells, signal, minDist, maxDist, maxProject);
 
   mesh.setSignalBounds(absolute ? absoluteBounds : calcBounds(signal), signalName);
   mesh.setSignalUnit("AUI", signalName);
@@ -100,17 +105,22 @@ bool MeshProjectSignal::run(const Store* store, const CCStructure&, const AttrMa
   if(!holdsVoxels(store))
     throw errorText("No current stack or store");
   const VoxelSampler voxels(*store);
-  parallelCells(cells.size(), [&](std::size_t c) {
+  std::vector<double> values(cells.size(), 0.0);
+  std::vector<char> counted(cells.size(), 0);
+  progressCells("Project Signal", cells.size(), [&](std::size_t c) {
     const CCIndexData& e = indexAttr[cells[c]];
     double sum = 0.0, largest = -std::numeric_limits<double>::max();
-    bool counted = false;
-    const std::size_t samples = sampleSegment(voxels, e.pos, e.nrml, minDist, maxDist, [&](ushort voxel) {
+    const double samples = sampleSegment(voxels, e.pos, e.nrml, minDist, maxDist, [&](ushort voxel) {
       sum += double(voxel);
       largest = std::max(largest, double(voxel));
-      counted = true;
+      counted[c] = 1;
     });
-    signal[cells[c]] = !counted ? 0.0 : (maxProject ? largest : sum / double(samples));
+    values[c] = !counted[c] ? 0.0 : (maxProject ? largest : sum / samples);
   });
+  if(!cells.empty() && std::find(counted.begin(), counted.end(), 1) == counted.end())
+    throw errorText("No sample between Min Dist and Max Dist lies in the stack");
+  for(std::size_t c = 0; c < cells.size(); ++c)
+    signal[cells[c]] = values[c];
   return true;
 }
 

@@ -32,7 +32,9 @@ public:
   // sample counts when its voxel (index trunc((w - origin) / step - 0.5) per axis) lies in the
   // stack. The cell gets the sum of the counted samples divided by N + 1, or with maxProject the
   // largest counted sample; a cell without a counted sample gets 0. Throws "No current stack or
-  // store" unless the store holds its stack's voxels, at least one. The complex is not consulted.
+  // store" unless the store holds its stack's voxels, at least one, and "No sample between Min
+  // Dist and Max Dist lies in the stack" when no listed cell has one; the signal is then as it
+  // was, as after a cancel. The complex is not consulted.
   bool run(const Store* store, const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
            const std::vector<CCIndex>& cells, AttrMap<CCIndex, double>& signal, double minDist, double maxDist,
            bool maxProject);

@@ -166,15 +166,20 @@ double neighbourhoodExtreme(const CCStructure& cs, const AttrMap<CCIndex, CCInde
   return m;
 }
 
-// The same over the members a radius functor found.
+// The same over the members a radius functor found, skipping those without a number; a vertex
+// whose members are all NaN keeps its own value rather than take a start value.
 template <typename Value, typename Beats>
-double extremeOf(const std::vector<Position>& members, const Value& value, double start, const Beats& beats)
+double extremeOf(const std::vector<Position>& members, const Value& value, double own, const Beats& beats)
 {
-  double m = start;
+  double m = own;
+  bool found = false;
   for(Position u : members) {
     const double s = value(u);
-    if(beats(s, m))
+    if(std::isnan(s))
+      continue;
+    if(!found || beats(s, m))
       m = s;
+    found = true;
   }
   return m;
 }
@@ -218,13 +223,13 @@ double MeshNormalizeOp::value(std::size_t i, RadiusWalk& walk) const
 
 double MeshDilationOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, -std::numeric_limits<double>::max(),
+  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, signalAt(listed(i)),
                    [](double s, double m) { return s > m; });
 }
 
 double MeshErosionOp::value(std::size_t i, RadiusWalk& walk) const
 {
-  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, std::numeric_limits<double>::max(),
+  return extremeOf(members(i, walk), [&](Position u) { return signalAt(u); }, signalAt(listed(i)),
                    [](double s, double m) { return s < m; });
 }
 
@@ -286,7 +291,8 @@ bool MeshGaussianBlur::run()
   const SignalTarget t = marked(requireCurrentTarget());
   const double radius = floatParm(*this, "Radius");
   const CCStructure& cs = t.cs();
-  faceAttrToVertices(*t.mesh, cs, cs.cellsOfDimension(0));
+  // Only the blurred signal takes its vertex values from its faces: the others stay as they are.
+  faceAttrToVertices(cs, t.values(), cs.cellsOfDimension(0));
   return run(cs, t.indexAttr(), t.values(), radius);
 }
 

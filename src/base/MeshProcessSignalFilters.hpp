@@ -86,7 +86,8 @@ public:
   void operator()(int i) const;
 };
 
-// The largest value of the neighbourhood. Members without a value gain the entry 0.
+// The largest value of the neighbourhood. Members without a value gain the entry 0; NaN values
+// take no part, and a vertex whose members are all NaN keeps its value.
 class MeshDilationOp : public detail::RadiusOp<AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
@@ -95,7 +96,7 @@ public:
   void operator()(int i) const;
 };
 
-// The smallest value of the neighbourhood. Members without a value gain the entry 0.
+// The smallest value of the neighbourhood, with the same rules as MeshDilationOp.
 class MeshErosionOp : public detail::RadiusOp<AttrMap<CCIndex, double>> {
 public:
   using RadiusOp::RadiusOp;
@@ -128,8 +129,8 @@ private:
 double neighbourhoodMinimum(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                             const AttrMap<CCIndex, double>& signal, CCIndex v, double radius);
 
-// "Mesh/Signal/Gaussian Blur". run() first gives every vertex of the complex, in every signal
-// of doubles, the mean of its faces' values.
+// "Mesh/Signal/Gaussian Blur". run() first gives every vertex of the complex the mean of its
+// faces' values in the blurred signal; other signals are not touched.
 class MeshGaussianBlur : public SignalProcess {
   Q_OBJECT
 public:

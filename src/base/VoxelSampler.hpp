@@ -7,6 +7,7 @@
 #include "data/Store.h"
 #include "geom/Vector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -43,15 +44,57 @@ public:
     return i;
   }
 
+  // Whether the voxel index lies in the stack.
+  bool holds(const Vector<3, double>& i) const
+  {
+    for(std::size_t k = 0; k < 3; ++k)
+      if(!(i[k] >= 0.0 && i[k] < double(_size[k])))
+        return false;
+    return true;
+  }
+
   // The voxel at the world point, or false when it lies outside the stack.
   bool sample(const Vector<3, double>& w, ushort& value) const
   {
     const Vector<3, double> i = index(w);
-    for(std::size_t k = 0; k < 3; ++k)
-      if(!(i[k] >= 0.0 && i[k] < double(_size[k])))
-        return false;
+    if(!holds(i))
+      return false;
     value = _voxels[std::size_t(i[0]) + std::size_t(_size[0]) * (std::size_t(i[1]) + std::size_t(_size[1]) * std::size_t(i[2]))];
     return true;
+  }
+
+  // How far the world point lies from the stack's origin, in voxels along the farthest axis.
+  double reach(const Vector<3, double>& w) const
+  {
+    double r = 0.0;
+    for(std::size_t k = 0; k < 3; ++k)
+      r = std::max(r, std::abs((w[k] - _origin[k]) * _inverse[k]));
+    return r;
+  }
+
+  // The part [lo, hi] of [0, 1] for which from + along s may lie in the stack: the box of its
+  // voxels grown by one voxel on every side, so that rounding never cuts off a sample inside.
+  // False when no part does (also for a point or direction that is not finite).
+  bool clip(const Vector<3, double>& from, const Vector<3, double>& along, double& lo, double& hi) const
+  {
+    lo = 0.0;
+    hi = 1.0;
+    for(std::size_t k = 0; k < 3; ++k) {
+      // The index coordinate before truncation is a + b s; a sample is inside for -1 < a + b s < size.
+      const double a = (from[k] - _origin[k]) * _inverse[k] - 0.5, b = along[k] * _inverse[k];
+      const double low = -2.0, high = double(_size[k]) + 1.0;
+      if(!std::isfinite(a) || !std::isfinite(b))
+        return false;
+      if(b == 0.0) {
+        if(a < low || a > high)
+          return false;
+        continue;
+      }
+      const double s1 = (low - a) / b, s2 = (high - a) / b;
+      lo = std::max(lo, std::min(s1, s2));
+      hi = std::min(hi, std::max(s1, s2));
+    }
+    return lo <= hi;
   }
 
 private:
@@ -62,24 +105,50 @@ private:
   Vector<3, double> _inverse;
 };
 
-// The samples of the segment from p - maxDist n (the far end) to p - minDist n: N + 1 evenly
-// spaced points, N = 2 trunc(|voxel index difference of the two ends|) + 3. Calls op(voxel) for
-// each sample inside the stack, far end first, and returns N + 1, the number of samples.
+// The samples of the segment from p - maxDist n (the far end) to p - minDist n (the near end):
+// N + 1 evenly spaced points, N = 2 trunc(|voxel index difference of the two ends|) + 3, sample
+// j at far + (near - far) j / N. Calls op(voxel) for each sample inside the stack and returns
+// N + 1, the number of samples, as a double: a far end can make it larger than any integer.
+//
+// Only the samples within the stack's box are visited, so a span far beyond the stack costs what
+// its part inside does.
 template <typename Op>
-std::size_t sampleSegment(const VoxelSampler& voxels, const Vector<3, double>& p, const Vector<3, double>& n,
-                          double minDist, double maxDist, Op&& op)
+double sampleSegment(const VoxelSampler& voxels, const Vector<3, double>& p, const Vector<3, double>& n,
+                     double minDist, double maxDist, Op&& op)
 {
-  const Vector<3, double> far = p - n * maxDist;
+  const Vector<3, double> far = p - n * maxDist, near = p - n * minDist;
   const Vector<3, double> depth = n * (maxDist - minDist);
-  const double span = norm(voxels.index(far) - voxels.index(p - n * minDist));
+  const Vector<3, double> farIndex = voxels.index(far), nearIndex = voxels.index(near);
+  const double span = norm(farIndex - nearIndex);
   // A span that is not finite (a position or normal that is not) takes the fewest samples.
-  const std::size_t count = std::isfinite(span) ? 2 * std::size_t(span) + 3 : 3;
-  for(std::size_t j = 0; j <= count; ++j) {
+  const double count = std::isfinite(span) ? 2.0 * std::trunc(span) + 3.0 : 3.0;
+  // Both ends in the stack, as usual: so is every sample between them, and all are visited.
+  if(voxels.holds(farIndex) && voxels.holds(nearIndex)) {
+    for(std::size_t j = 0, last = std::size_t(count); j <= last; ++j) {
+      ushort v;
+      if(voxels.sample(far + depth * (double(j) / count), v))
+        op(v);
+    }
+    return count + 1.0;
+  }
+  // A far end so far off that its coordinates no longer place a sample within a voxel: the same
+  // points counted from the near end, where it is the nearer one.
+  const bool fromNear = voxels.reach(far) > 0x1p26 && voxels.reach(near) < voxels.reach(far);
+  const Vector<3, double> from = fromNear ? near : far, along = fromNear ? -depth : depth;
+  double lo, hi;
+  if(!voxels.clip(from, along, lo, hi))
+    return count + 1.0;
+  const double first = std::max(0.0, std::floor(lo * count) - 1.0);
+  // The box bounds the samples in it, so their number is small and converts safely.
+  const double visits = std::min(count - first + 1.0, std::ceil((hi - lo) * count) + 5.0);
+  if(!(visits >= 1.0 && visits <= count + 1.0))
+    return count + 1.0;
+  for(std::size_t m = 0, visited = std::size_t(visits); m < visited; ++m) {
     ushort v;
-    if(voxels.sample(far + depth * (double(j) / double(count)), v))
+    if(voxels.sample(from + along * ((first + double(m)) / count), v))
       op(v);
   }
-  return count + 1;
+  return count + 1.0;
 }
 
 } // namespace vlt

@@ -1,10 +1,13 @@
 // Labels projected from a labelled stack onto faces: the voxel index of world points, the vote and
 // its ties, the failures, and a labelled box stack against a numpy reference of the sampling.
 
+#include "CancelAt.h"
+#include "FinishesWithin.h"
 #include "SegmentationTestUtil.h"
 
 #include "MeshProcessSegmentationProject.hpp"
 
+#include "base/UserCancel.h"
 #include "data/Store.h"
 
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -263,4 +267,55 @@ TEST_F(ProjectLabels, FacesTakeTheMajorityOfTheNumpySampling)
     EXPECT_GT(std::set<int>(expected.begin(), expected.end()).size(), 4u);
     EXPECT_GT(ties, 0u);
   }
+}
+
+// Faces above a stack of labelled columns, their normals along +z: a span past the stack, however
+// far, meets every voxel of its column, so it takes the label most of the column holds, as a
+// near span does, costs its part inside, and Stop reaches it.
+TEST_F(ProjectLabels, FarSpansVoteAsTheirPartInside)
+{
+  const unsigned n = 6, depth = 12;
+  stack->setSize(Vector<3, unsigned>(n, 1, depth));
+  stack->setStep(P3(1, 1, 1));
+  stack->setOrigin(P3(0, 0, 0));
+  std::vector<int> most;
+  for(unsigned x = 0; x < n; ++x) {
+    // Two labels a column, the first in 8 voxels, and the second in 4 spread among them.
+    const ushort a = ushort(3 + 5 * x), b = ushort(40 + x);
+    for(unsigned z = 0; z < depth; ++z)
+      voxel(x, 0, z) = (z + x) % 3 == 0 ? b : a;
+    most.push_back(a);
+  }
+  const std::vector<CCIndex> fs = faces(n);
+  auto project = [&](const char* maxDist) {
+    for(std::size_t j = 0; j < n; ++j) {
+      mesh->indexAttr()[fs[j]].pos = P3(double(j) + 0.5, 0.5, depth + 1.25);
+      mesh->indexAttr()[fs[j]].nrml = P3(0, 0, 1);
+      mesh->indexAttr()[fs[j]].label = 77;
+    }
+    test::finishesWithin(std::chrono::seconds(60), "Project Labels", [&] { EXPECT_TRUE(this->project("0", maxDist)); });
+    return labels(*mesh, fs);
+  };
+  for(const char* maxDist : {"20", "1e5", "1e11", "1e20"}) {
+    SCOPED_TRACE(maxDist);
+    EXPECT_EQ(project(maxDist), most);
+  }
+
+  // Stopped as it runs, or before its first face: every label stays.
+  for(CCIndex f : fs)
+    mesh->indexAttr()[f].label = 77;
+  const LabelState before(*mesh);
+  MeshProjectLabels p(setup);
+  p.setParm("Max Dist", "1e20");
+  {
+    test::CancelAt cancel(1);
+    EXPECT_THROW(p.run(), UserCancelException);
+  }
+  p.setParm("Max Dist", "1e11");
+  test::finishesWithin(std::chrono::seconds(60), "Project Labels, stopped", [&] {
+    const test::CancelAt cancel(1);
+    progressCancel();
+    EXPECT_THROW(p.run(), UserCancelException);
+  });
+  EXPECT_TRUE(LabelState(*mesh) == before);
 }

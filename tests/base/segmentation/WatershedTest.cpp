@@ -536,6 +536,33 @@ TEST_F(AutoSegmentation, OneLabelPerCellAsTheImageWatershedFindsThem)
   EXPECT_LE(r.json()["error"].toDouble(), 0.05) << r.out.toStdString();
 }
 
+// Segmented once, then again over a selection that cuts through the middle column of cells, at a
+// threshold that fuses across the cut: the labels beyond it are found again at every step, and the
+// run ends at the first step that fuses nothing new. The faces outside keep their labels.
+TEST_F(AutoSegmentation, OverASelectionItEndsWhenAStepFusesNothingNew)
+{
+  tissue();
+  ASSERT_TRUE(runAuto());
+  std::vector<CCIndex> outside;
+  std::vector<int> outsideLabels;
+  for(CCIndex c : cells.faces) {
+    if(x(c) < 16.0)
+      ia()[c].selected = true;
+    else {
+      outside.push_back(c);
+      outsideLabels.push_back(ia()[c].label);
+    }
+  }
+  for(CCIndex v : cells.vertices)
+    ia()[v].selected = x(v) < 16.0;
+  const std::map<CCIndex, double> before = entries();
+  endsWithin(std::chrono::seconds(60), "Auto Segmentation over a selection", [&] {
+    EXPECT_TRUE(MeshAutoSegment(setup).run(*mesh, cc, "S", false, false, 2.0, 2.0, 1.0, 5.0, 1.0, 2.0));
+  });
+  EXPECT_EQ(labelsOf(outside), outsideLabels);
+  EXPECT_EQ(entries(), before);
+}
+
 // Asks for a cancel when the first stage that starts after the seeding (the border blur) reports
 // its end: the blur has read its last poll by then, so the request reaches the watershed, whose
 // first poll throws.
@@ -798,6 +825,10 @@ TEST_F(NonFiniteSignal, AutoSegmentationEndsAndLeavesTheBlurredPatchOut)
   EXPECT_EQ(leftOut, 49u);
   EXPECT_TRUE(status.texts.contains(
     QString("Watershed Segmentation: %1 vertices with a non-finite signal left out").arg(leftOut)))
+    << status.texts.join("\n").toStdString();
+  // The fusion's steps, which come after, keep the count beside their own.
+  ASSERT_FALSE(status.texts.isEmpty());
+  EXPECT_TRUE(status.texts.last().endsWith(QString("%1 vertices with a non-finite signal left out").arg(leftOut)))
     << status.texts.join("\n").toStdString();
   const std::map<CCIndex, double> after = entries();
   ASSERT_EQ(after.size(), before.size());

@@ -210,6 +210,56 @@ TEST_F(FilterSphere, ConstantInConstantOut)
   }
 }
 
+// A vertex whose neighbourhood holds no number, even after a first pass, keeps its NaN, and the
+// faces around it average that; the start value of the extreme reaches no entry.
+TEST_F(FilterSphere, MorphologyKeepsANaNWithoutANumberAround)
+{
+  const double radius = 1.7;
+  const CCIndex centre = cells.vertices[0];
+  const P3 at = mesh->indexAttr()[centre].pos;
+  auto fillNaN = [&] {
+    fill(*signal, cells, scattered);
+    for(CCIndex v : cells.vertices)
+      if(norm(mesh->indexAttr()[v].pos - at) <= 2 * radius + 0.1)
+        (*signal)[v] = std::nan("");
+  };
+  fillNaN();
+  std::size_t patch = 0;
+  for(CCIndex v : cells.vertices)
+    patch += std::isnan((*signal)[v]);
+  ASSERT_GT(patch, 20u);
+  ASSERT_LT(patch, cells.vertices.size() / 4);
+  struct Case {
+    const char* name;
+    Maker make;
+  };
+  const Case cases[] = {
+    {"dilate", maker<MeshDilation>(setup)},
+    {"erode", maker<MeshErosion>(setup)},
+    {"open", maker<MeshOpening>(setup)},
+    {"close", maker<MeshClosing>(setup)},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillNaN();
+    const std::unique_ptr<Process> p = c.make();
+    p->setParm("Signal", "S");
+    p->setParm("Radius", QString::number(radius));
+    ASSERT_TRUE(p->run());
+    EXPECT_TRUE(std::isnan((*signal)[centre]));
+    const std::set<CCIndex> around = cs().incidentCells(centre, 2);
+    ASSERT_FALSE(around.empty());
+    for(CCIndex f : around)
+      EXPECT_TRUE(std::isnan((*signal)[f]));
+    std::size_t stillNaN = 0;
+    for(const auto& e : *signal) {
+      ASSERT_FALSE(std::abs(e.second) > 1e300) << e.second;
+      stillNaN += std::isnan(e.second);
+    }
+    EXPECT_GT(stillNaN, around.size());
+  }
+}
+
 TEST_F(FilterSphere, MorphologyOrdersAndDifferenceWithoutFirstBlur)
 {
   const std::vector<double> input = vertexValues(*signal, cells);
@@ -306,25 +356,34 @@ TEST_F(FilterSphere, CancelLeavesTheSignal)
 
 TEST_F(FilterSphere, RunTransfersFacesSetsRangesAndResolves)
 {
-  // Blur first gives every vertex, in every signal of doubles, the mean of its faces.
+  // Blur first gives every vertex of the signal it blurs the mean of its faces, whether that
+  // signal is current or named; a second signal keeps every entry.
   Values& other = mesh->signalAttr<double>("Other");
-  for(std::size_t i = 0; i < cells.faces.size(); ++i) {
-    (*signal)[cells.faces[i]] = double(i % 7);
-    other[cells.faces[i]] = double(i % 5);
+  for(const char* current : {"S", "Other"}) {
+    SCOPED_TRACE(std::string("current ") + current);
+    mesh->setSignal(current);
+    for(std::size_t i = 0; i < cells.faces.size(); ++i) {
+      (*signal)[cells.faces[i]] = double(i % 7);
+      other[cells.faces[i]] = double(i % 5);
+    }
+    for(std::size_t i = 0; i < cells.vertices.size(); ++i)
+      other[cells.vertices[i]] = scattered(i);
+    const Values otherBefore = other;
+    MeshGaussianBlur blur(setup);
+    blur.setParm("Radius", "0");  // no blur: the transfer alone
+    blur.setParm("Signal", "S");
+    ASSERT_TRUE(blur.run());
+    const CCIndex v = cells.vertices[0];
+    double mean = 0.0;
+    const std::set<CCIndex> around = cs().incidentCells(v, 2);
+    for(CCIndex f : around) {
+      const auto at = std::size_t(std::find(cells.faces.begin(), cells.faces.end(), f) - cells.faces.begin());
+      mean += double(at % 7) / double(around.size());
+    }
+    EXPECT_NEAR((*signal)[v], mean, 1e-12);
+    using Entries = std::map<CCIndex, double>;
+    EXPECT_EQ(Entries(other.begin(), other.end()), Entries(otherBefore.begin(), otherBefore.end()));
   }
-  MeshGaussianBlur blur(setup);
-  blur.setParm("Radius", "0");  // no blur: the transfer alone
-  ASSERT_TRUE(blur.run());
-  const CCIndex v = cells.vertices[0];
-  double mean = 0.0, otherMean = 0.0;
-  const std::set<CCIndex> around = cs().incidentCells(v, 2);
-  for(CCIndex f : around) {
-    const auto at = std::size_t(std::find(cells.faces.begin(), cells.faces.end(), f) - cells.faces.begin());
-    mean += double(at % 7) / double(around.size());
-    otherMean += double(at % 5) / double(around.size());
-  }
-  EXPECT_NEAR((*signal)[v], mean, 1e-12);
-  EXPECT_NEAR(other[v], otherMean, 1e-12);
 
   // Difference of Gaussians and normalisation set the range of the signal they processed, even
   // when another one is current; the other filters set none.

@@ -1,10 +1,13 @@
 // Projection of stack intensity onto a surface, against a numpy sampling of the same voxels.
 
 #include "AttributeState.h"
+#include "CancelAt.h"
+#include "FinishesWithin.h"
 #include "SignalTestUtil.h"
 
 #include "MeshProcessSignal.hpp"
 
+#include "base/UserCancel.h"
 #include "data/CalcBounds.h"
 #include "data/Store.h"
 
@@ -13,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
+
+#include <chrono>
 
 using namespace vlt;
 using namespace sigtest;
@@ -316,4 +321,118 @@ TEST_F(ProjectSignalTest, ANumberThatDoesNotParseLeavesTheSignalAsItWas)
     else
       EXPECT_NE(signal[cells.faces[0]], -5.0);
   }
+}
+
+// Every sample beyond the stack: the run is refused, as one without voxels is, and the signal,
+// its range and the current signal stay as they were, however "Clear" reads.
+TEST_F(ProjectSignalTest, SamplesAllOutsideTheStackAreRefusedAndTheSignalKept)
+{
+  struct Case {
+    const char* name;
+    Surface surface;
+    const char* minDist;
+    const char* maxDist;
+  };
+  const Case cases[] = {
+    {"above the stack, sampled upwards", plane(6, 4, 1.0, 15.0, 0.2, 1.1), "-100", "-90"},
+    {"beside the stack", plane(6, 4, 1.0, 5.0, 40.2, 1.1), "2.0", "6.0"},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cells cells = addSurface(*mesh, c.name, c.surface);
+    AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("Signal");
+    signal.clear();
+    for(CCIndex f : cells.faces)
+      signal[f] = 7.0;
+    mesh->setSignalBounds(Vector<2, double>(-5.0, 5.0), "Signal");
+    const test::AttributeState before = test::attributeState(mesh->attributes);
+    MeshProjectSignal p(setup);
+    p.setParm("CC Name", c.name);
+    p.setParm("Clear", "Yes");
+    p.setParm("Min Dist", c.minDist);
+    p.setParm("Max Dist", c.maxDist);
+    EXPECT_EQ(thrownText([&] { p.run(); }),
+              "Mesh/Signal/Project Signal::run No sample between Min Dist and Max Dist lies in the stack");
+    EXPECT_EQ(test::changedAttributes(before, test::attributeState(mesh->attributes)), "");
+    EXPECT_EQ(mesh->signalBounds("Signal"), (Vector<2, double>(-5.0, 5.0)));
+    QWidget window;
+    EXPECT_TRUE(p.finalize(&window));
+    EXPECT_TRUE(mesh->signal().isEmpty()); // nothing recorded to show
+  }
+}
+
+// A plane above the stack with its normals along +z: each cell's samples run down one column of
+// voxels at most half a voxel apart, so a span past the stack meets every voxel of its column
+// however far it reaches. A far span costs its part inside, its largest sample is that of a near
+// span, its mean divides by all its samples, and Stop reaches it.
+TEST_F(ProjectSignalTest, FarSpansEndWithTheValuesOfTheirPartInside)
+{
+  auto& voxels = stack->currentStore()->data();
+  for(unsigned z = 0; z < 16; ++z)
+    for(unsigned y = 0; y < 20; ++y)
+      for(unsigned x = 0; x < 24; ++x)
+        voxels[x + 24 * (y + 20 * z)] = ushort(1 + (x * 7919u + y * 104729u + z * 1299709u) % 50000u);
+  const double top = 15.25; // the stack's voxels reach z = 14; the samples of 1e20 fall off their borders
+  const Cells cells = addSurface(*mesh, "Surface", plane(10, 8, 1.0, top, -0.75, 0.75));
+  std::vector<CCIndex> all = cells.vertices;
+  all.insert(all.end(), cells.faces.begin(), cells.faces.end());
+  for(CCIndex c : all)
+    ASSERT_EQ(mesh->indexAttr()[c].nrml, P3(0, 0, 1));
+
+  auto project = [&](const char* maxDist, const char* maxProject) {
+    MeshProjectSignal p(setup);
+    p.setParm("Min Dist", "0");
+    p.setParm("Max Dist", maxDist);
+    p.setParm("Max Project", maxProject);
+    test::finishesWithin(std::chrono::seconds(60), "Project Signal", [&] { EXPECT_TRUE(p.run()); });
+    std::vector<double> values;
+    for(CCIndex c : all)
+      values.push_back(mesh->signalAttr<double>("Signal")[c]);
+    return values;
+  };
+  // The sum of a cell's column, and N + 1 as the sampling rule counts it.
+  auto column = [&](CCIndex c) {
+    const P3 p = mesh->indexAttr()[c].pos;
+    const unsigned x = unsigned((p[0] + 1.0) / 0.5 - 0.5), y = unsigned((p[1] - 0.5) / 0.5 - 0.5);
+    double sum = 0.0;
+    for(unsigned z = 0; z < 16; ++z)
+      sum += voxels[x + 24 * (y + 20 * z)];
+    return sum;
+  };
+  auto samples = [&](double maxDist) {
+    const double nearZ = std::trunc(top + 2.0 - 0.5), farZ = std::trunc(top - maxDist + 2.0 - 0.5);
+    return 2.0 * std::trunc(std::abs(farZ - nearZ)) + 4.0;
+  };
+
+  const std::vector<double> nearest = project("20", "Yes");
+  for(const char* far : {"1e5", "1e11", "1e20"}) {
+    SCOPED_TRACE(far);
+    EXPECT_EQ(project(far, "Yes"), nearest);
+    // Two or three samples meet each voxel of the column; the rest lie outside and count.
+    const std::vector<double> means = project(far, "No");
+    const double n = samples(QString(far).toDouble());
+    for(std::size_t i = 0; i < all.size(); ++i) {
+      const double sum = means[i] * n, col = column(all[i]);
+      ASSERT_GE(sum, 2.0 * col * (1 - 1e-12)) << i;
+      ASSERT_LE(sum, 3.0 * col * (1 + 1e-12)) << i;
+    }
+  }
+
+  // Stop reaches a far span, pressed as it runs or before its first cell, and the signal stays
+  // as it was.
+  const test::AttributeState before = test::attributeState(mesh->attributes);
+  MeshProjectSignal p(setup);
+  p.setParm("Clear", "Yes");
+  p.setParm("Max Dist", "1e20");
+  {
+    test::CancelAt cancel(1);
+    EXPECT_THROW(p.run(), UserCancelException);
+  }
+  p.setParm("Max Dist", "1e11");
+  test::finishesWithin(std::chrono::seconds(60), "Project Signal, stopped", [&] {
+    const test::CancelAt cancel(1);
+    progressCancel();
+    EXPECT_THROW(p.run(), UserCancelException);
+  });
+  EXPECT_EQ(test::changedAttributes(before, test::attributeState(mesh->attributes)), "");
 }
