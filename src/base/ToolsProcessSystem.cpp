@@ -127,6 +127,25 @@ QMap<QString, ViewFiles> unreadFiles(const Process& process, const QMap<QString,
   return unread;
 }
 
+// The stack worked on after a view was read: the first whose mesh holds cells, as after any run
+// that made cells, else the first whose stores hold voxels; empty when nothing was read.
+QString readStack(const Process& process)
+{
+  QString withVoxels;
+  const QMap<QString, Stack*> all = process.stacks();
+  for(auto it = all.cbegin(); it != all.cend(); ++it) {
+    if(!it.value())
+      continue;
+    const Mesh* mesh = process.meshes().value(it.key(), nullptr);
+    if(mesh && !mesh->ccStructures().empty())
+      return it.key();
+    for(const Store* store : it.value()->stores())
+      if(withVoxels.isEmpty() && store && !store->data().empty())
+        withVoxels = it.key();
+  }
+  return withVoxels;
+}
+
 // What an older view took from the working folder, for its status line; empty when nothing.
 QString takenText(const QMap<QString, ViewFiles>& named)
 {
@@ -240,6 +259,12 @@ bool LoadViewFile::run(QString fileName)
   const bool loaded = loadAll.run(named);
   if(processData())
     processData()->unreadFiles = unreadFiles(*this, named);
+  // What was read is worked on next, also when another of the view's files did not read.
+  if(!currentStack()) {
+    const QString read = readStack(*this);
+    if(!read.isEmpty())
+      setCurrentStack(read, QString());
+  }
   const QString taken = takenText(named);
   if(!loaded)
     return setErrorMessage(taken.isEmpty() ? loadAll.errorMessage() : loadAll.errorMessage() + "\n" + taken);

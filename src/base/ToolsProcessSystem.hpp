@@ -36,6 +36,7 @@ private:
 };
 
 // "Tools/System/Load View": the window reads the view file, then every object reloads its data.
+// Without a current stack, one that was read becomes current, whether or not every file read.
 class LoadViewFile : public Process {
   Q_OBJECT
 public:

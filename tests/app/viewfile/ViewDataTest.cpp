@@ -21,6 +21,7 @@
 #include "data/Store.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QStatusBar>
 
 #include <functional>
@@ -382,4 +383,54 @@ TEST_F(ViewData, AViewsMissingOrUnreadableFilesAreListedAndKeptByLaterSaves)
   const QString view = QString::fromUtf8(test::readFile(b + "/view.vltv"));
   for(const char* line : {"StackFile: ../good.vlts", "StoreFile: ../good.vlts", "MeshFile: "})
     EXPECT_TRUE(view.contains(QString("\n%1\n").arg(line))) << line << "\n" << view.toStdString();
+}
+
+// A view whose mesh file is missing or damaged lists that file, and the stack it read is the one
+// worked on, as after a view read whole: the status bar names it and a surface is made from it,
+// the view opened from the command line or by File > Open.
+TEST_F(ViewData, AViewWhoseMeshDoesNotReadLeavesTheStackItReadCurrent)
+{
+  const QString b = root.filePath("B");
+  ASSERT_TRUE(QDir().mkpath(b));
+  writeData(b + "/st.vlts", root.filePath("good.vltm"));
+  ASSERT_FALSE(HasFatalFailure());
+  writeView(b + "/view.vltv", "2.0");
+  const QByteArray goodMesh = test::readFile(root.filePath("good.vltm"));
+
+  const std::pair<const char*, std::function<std::unique_ptr<Vexolith>()>> ways[] = {
+    {"command line",
+     [&] {
+       QString log;
+       return openFromCommandLine(b + "/view.vltv", log);
+     }},
+    {"File > Open",
+     [&] {
+       std::unique_ptr<Vexolith> w = makeWindow();
+       boxes.fileAnswers = {{b + "/view.vltv", QString()}};
+       trigger(*w, VexolithTestAccess::ui(*w).actionFileOpen);
+       return w;
+     }},
+  };
+  const std::pair<const char*, QByteArray> meshFiles[] = {{"missing", QByteArray()},
+                                                          {"damaged", goodMesh.left(goodMesh.size() - 3)}};
+  for(const auto& way : ways)
+    for(const auto& meshFile : meshFiles) {
+      SCOPED_TRACE(QString("%1, the mesh file %2").arg(way.first, meshFile.first).toStdString());
+      QFile::remove(b + "/me.vltm");
+      if(!meshFile.second.isEmpty())
+        test::writeFile(b + "/me.vltm", meshFile.second);
+      startIn(root.path());
+      boxes.texts.clear();
+      std::unique_ptr<Vexolith> w = way.second();
+      ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+      EXPECT_EQ(boxes.texts[0].count("\n  *"), 1) << boxes.texts[0].toStdString();
+      SetupProcess* setup = VexolithTestAccess::setup(*w);
+      ASSERT_FALSE(setup->getStack("Stack1", 0)->getStore("Main", 0)->data().empty());
+
+      EXPECT_EQ(VexolithTestAccess::activeStack(*w)->text(), "Stack1:Main active");
+      boxes.texts.clear();
+      EXPECT_TRUE(runProcess(*w, "Mesh/Creation/Marching Cubes Surface", {{"Cube Size", "1"}, {"Threshold", "1000"}}));
+      EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      EXPECT_FALSE(setup->getMesh("Stack1", 0)->ccStructures().empty());
+    }
 }
