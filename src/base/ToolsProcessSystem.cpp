@@ -496,8 +496,12 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     const auto view = named.constFind(it.key());
     const bool inView = view != named.constEnd();
     const QString fileName = inView ? view->mesh : mesh->file();
-    if(fileName.isEmpty())
+    if(fileName.isEmpty()) {
+      // A view that names no file for the mesh leaves nothing of the view before in it.
+      if(inView && (!mesh->file().isEmpty() || !mesh->ccStructures().empty()))
+        resetMesh(mesh->name());
       continue;
+    }
     const QString lower = fileName.toLower();
     bool ok = false;
     QString error;
@@ -514,16 +518,18 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     } catch(const UserCancelException&) {
       return true;
     } catch(const QString& text) {
-      // A reader that throws leaves the mesh as it was (a type it does not know, a damaged
-      // file): kept, with the error listed.
+      // A reader that throws (a type it does not know, a damaged file) leaves the mesh as it
+      // was: kept, with the error listed, unless a view named the file, for what is left is the
+      // view before's.
+      if(inView)
+        resetMesh(mesh->name());
       errors << text;
       continue;
     }
     if(!ok) {
-      // The readers leave a mesh they did not read as it was. One its own file no longer reads is
-      // emptied; one a view's file did not read keeps its cells and the file it had.
-      if(!inView)
-        resetMesh(mesh->name());
+      // The readers leave a mesh they did not read as it was: emptied, whether its own file no
+      // longer reads or the view's file did not read in place of what the view before left.
+      resetMesh(mesh->name());
       errors << error;
     }
   }
