@@ -8,24 +8,20 @@
 
 namespace vlt {
 
-OutputStack::OutputStack(Process& process, const QString& name, int flags)
-  : _process(process), _current(process.currentStackName())
+OutputStack::OutputStack(Process& process, const QString& name, int flags) : _process(process)
 {
+  const QString current = process.currentStackName();
   const QStringList before = process.stacks().keys();
   _stack = process.getStack(name, flags | Process::CreateStack);
-  if(_stack && !before.contains(_stack->name()))
-    _made = _stack->name();
-}
-
-OutputStack::~OutputStack()
-{
-  if(_kept || _made.isEmpty())
+  if(!_stack || before.contains(_stack->name()))
     return;
-  _process.deleteStack(_made);
-  // A stack made in a record without a current one became current.
-  if(ProcessData* data = _process.processData())
-    if(data->currentStackName == _made)
-      data->currentStackName = _current;
+  _made.made([&process, made = _stack->name(), current] {
+    process.deleteStack(made);
+    // A stack made in a record without a current one became current.
+    if(ProcessData* data = process.processData())
+      if(data->currentStackName == made)
+        data->currentStackName = current;
+  });
 }
 
 Mesh* OutputStack::mesh() const { return _stack ? _process.meshes().value(_stack->name(), nullptr) : nullptr; }

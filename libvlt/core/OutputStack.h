@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UndoUnlessKept.h"
+
 #include <QString>
 
 namespace vlt {
@@ -15,27 +17,20 @@ class Stack;
 class OutputStack {
 public:
   OutputStack(Process& process, const QString& name, int flags);
-  ~OutputStack();
   OutputStack(const OutputStack&) = delete;
   OutputStack& operator=(const OutputStack&) = delete;
 
   // Null when there is none (no current stack for an empty name, or no record to make one in).
   Stack* stack() const { return _stack; }
   Mesh* mesh() const;
-  void keep() { _kept = true; }
+  void keep() { _made.keep(); }
   // Keeps the stack when ok; answers ok.
-  bool keepIf(bool ok)
-  {
-    _kept = _kept || ok;
-    return ok;
-  }
+  bool keepIf(bool ok) { return _made.keepIf(ok); }
 
 private:
   Process& _process;
   Stack* _stack = nullptr;
-  QString _made;     // the name of the stack the lookup made; empty when it found one
-  QString _current;  // the record's current stack before the lookup
-  bool _kept = false;
+  UndoUnlessKept _made;
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/UndoUnlessKept.h"
 #include "data/Mesh.h"
 
 #include <QString>
@@ -30,13 +31,10 @@ private:
 // its index map as they were.
 class OutputComplex {
 public:
-  OutputComplex(Mesh& mesh, const QString& name) : _mesh(mesh), _name(name), _made(!mesh.exists(name)), _records(mesh)
+  OutputComplex(Mesh& mesh, const QString& name) : _mesh(mesh), _name(name), _records(mesh)
   {
-  }
-  ~OutputComplex()
-  {
-    if(_made && !_kept)
-      _mesh.erase(_name);
+    if(!mesh.exists(name))
+      _made.made([&mesh, name] { mesh.erase(name); });
   }
   OutputComplex(const OutputComplex&) = delete;
   OutputComplex& operator=(const OutputComplex&) = delete;
@@ -44,16 +42,16 @@ public:
   CCStructure& cs() { return _mesh.ccStructure(_name); }
   void keep()
   {
-    _kept = true;
+    _made.keep();
     _records.keep();
   }
 
 private:
   Mesh& _mesh;
   QString _name;
-  bool _made;
-  bool _kept = false;
   NewIndexRecords _records;
+  // Declared after the records: the complex is erased before its index records are.
+  UndoUnlessKept _made;
 };
 
 }

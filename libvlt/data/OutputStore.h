@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UndoUnlessKept.h"
+
 #include <QString>
 
 namespace vlt {
@@ -13,25 +15,18 @@ class Store;
 class OutputStore {
 public:
   OutputStore(Stack& stack, const QString& name, int flags);
-  ~OutputStore();
   OutputStore(const OutputStore&) = delete;
   OutputStore& operator=(const OutputStore&) = delete;
 
   // Never null: a missing store is made.
   Store* store() const { return _store; }
-  void keep() { _kept = true; }
+  void keep() { _made.keep(); }
   // Keeps the store when ok; answers ok.
-  bool keepIf(bool ok)
-  {
-    _kept = _kept || ok;
-    return ok;
-  }
+  bool keepIf(bool ok) { return _made.keepIf(ok); }
 
 private:
-  Stack& _stack;
   Store* _store = nullptr;
-  QString _made;  // the name of the store the lookup made; empty when it found one
-  bool _kept = false;
+  UndoUnlessKept _made;
 };
 
 }

@@ -327,7 +327,7 @@ private:
   void writeParmsTo(QTextStream& out) const;
   // Of the view's files its objects could not read, forgets those whose store or mesh has since
   // taken a file of its own, holds a change, or is gone: the view no longer names them.
-  void keepUnreadViewFiles();
+  void pruneUnreadViewFiles();
   // Why the file cannot be read as a view file (binary data, no section); empty for a view
   // file, and for an empty name or a missing file (which read as an empty view).
   static QString viewFileFault(const QString& fileName);

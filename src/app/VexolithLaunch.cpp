@@ -363,7 +363,7 @@ void Vexolith::updateStateFromProcess(vlt::Process* process, bool updateWidgets)
     }
   } unlock{data->mutex, refreshing};
   refreshing = true;
-  keepUnreadViewFiles();
+  pruneUnreadViewFiles();
 
   const QMap<QString, vlt::Stack*> stacks = process->stacks();
   for(auto it = stacks.cbegin(); it != stacks.cend(); ++it) {

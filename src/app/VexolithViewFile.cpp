@@ -101,7 +101,7 @@ void Vexolith::writeParmsTo(QTextStream& out) const
   TaskEditDlg::writeTasks(out, taskMap);
 }
 
-void Vexolith::keepUnreadViewFiles()
+void Vexolith::pruneUnreadViewFiles()
 {
   QMap<QString, vlt::ViewFiles>& unread = setupProcess->processData()->unreadFiles;
   for(auto it = unread.begin(); it != unread.end();) {
@@ -125,7 +125,7 @@ void Vexolith::keepUnreadViewFiles()
 
 bool Vexolith::writeParms()
 {
-  keepUnreadViewFiles();
+  pruneUnreadViewFiles();
   const QString file = projectFile();
   // Written aside and put in place only when complete, so a failure keeps the previous view.
   QSaveFile saveFile(file);

@@ -127,6 +127,25 @@ QMap<QString, ViewFiles> unreadFiles(const Process& process, const QMap<QString,
   return unread;
 }
 
+// The stack worked on after a view was read: the first whose mesh holds cells, as after any run
+// that made cells, else the first whose stores hold voxels; empty when nothing was read.
+QString readStack(const Process& process)
+{
+  QString withVoxels;
+  const QMap<QString, Stack*> all = process.stacks();
+  for(auto it = all.cbegin(); it != all.cend(); ++it) {
+    if(!it.value())
+      continue;
+    const Mesh* mesh = process.meshes().value(it.key(), nullptr);
+    if(mesh && !mesh->ccStructures().empty())
+      return it.key();
+    for(const Store* store : it.value()->stores())
+      if(withVoxels.isEmpty() && store && !store->data().empty())
+        withVoxels = it.key();
+  }
+  return withVoxels;
+}
+
 // What an older view took from the working folder, for its status line; empty when nothing.
 QString takenText(const QMap<QString, ViewFiles>& named)
 {
@@ -240,6 +259,12 @@ bool LoadViewFile::run(QString fileName)
   const bool loaded = loadAll.run(named);
   if(processData())
     processData()->unreadFiles = unreadFiles(*this, named);
+  // What was read is worked on next, also when another of the view's files did not read.
+  if(!currentStack()) {
+    const QString read = readStack(*this);
+    if(!read.isEmpty())
+      setCurrentStack(read, QString());
+  }
   const QString taken = takenText(named);
   if(!loaded)
     return setErrorMessage(taken.isEmpty() ? loadAll.errorMessage() : loadAll.errorMessage() + "\n" + taken);
@@ -478,8 +503,12 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     const auto view = named.constFind(it.key());
     const bool inView = view != named.constEnd();
     const QString fileName = inView ? view->mesh : mesh->file();
-    if(fileName.isEmpty())
+    if(fileName.isEmpty()) {
+      // A view that names no file for the mesh leaves nothing of the view before in it.
+      if(inView && (!mesh->file().isEmpty() || !mesh->ccStructures().empty()))
+        resetMesh(mesh->name());
       continue;
+    }
     const QString lower = fileName.toLower();
     bool ok = false;
     QString error;
@@ -501,16 +530,18 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     } catch(const UserCancelException&) {
       return true;
     } catch(const QString& text) {
-      // A reader that throws leaves the mesh as it was (a type it does not know, a damaged
-      // file): kept, with the error listed.
+      // A reader that throws (a type it does not know, a damaged file) leaves the mesh as it
+      // was: kept, with the error listed, unless a view named the file, for what is left is the
+      // view before's.
+      if(inView)
+        resetMesh(mesh->name());
       errors << text;
       continue;
     }
     if(!ok) {
-      // The readers leave a mesh they did not read as it was. One its own file no longer reads is
-      // emptied; one a view's file did not read keeps its cells and the file it had.
-      if(!inView)
-        resetMesh(mesh->name());
+      // The readers leave a mesh they did not read as it was: emptied, whether its own file no
+      // longer reads or the view's file did not read in place of what the view before left.
+      resetMesh(mesh->name());
       errors << error;
     }
   }

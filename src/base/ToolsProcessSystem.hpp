@@ -36,6 +36,7 @@ private:
 };
 
 // "Tools/System/Load View": the window reads the view file, then every object reloads its data.
+// Without a current stack, one that was read becomes current, whether or not every file read.
 class LoadViewFile : public Process {
   Q_OBJECT
 public:
@@ -100,8 +101,9 @@ public:
   // Reads the objects from the files a view named (by stack): a store the view does not list, and
   // the objects of the stacks it does not name, from their own. Each store is emptied first, so
   // that one left unread names no file; an object names a file only once it was read from it. A
-  // mesh that fails to read its own file is emptied; one whose view names no file, or one that
-  // fails to read it, stays as it was. Every failure is listed; the other objects are still read.
+  // mesh that fails to read its file is emptied, and so is one whose view names no file: none
+  // keeps the cells or the file of the view before. Every failure is listed; the other objects
+  // are still read.
   bool run(const QMap<QString, ViewFiles>& named);
   bool loadStore(Stack& stack, Store& store, const QString& fileName, QStringList& errors);
 };

@@ -664,7 +664,8 @@ TEST_F(DataSafety, AnObjectNamesOnlyAFileItWasReadFromOrSavedTo)
        ASSERT_TRUE(waitIdle());
        EXPECT_TRUE(boxes.titles.contains("Error running process Tools/System/Load View"))
          << boxes.titles.join("\n").toStdString();
-       EXPECT_FALSE(mesh()->ccStructures().empty());
+       // Nothing of the mesh before is left in the view's mesh.
+       EXPECT_TRUE(mesh()->ccStructures().empty());
        EXPECT_EQ(store("Main")->file(), "");
      },
      [&] { return mesh()->file(); }, path("dome.vltm"), "Main"},

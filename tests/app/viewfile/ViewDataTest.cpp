@@ -7,6 +7,7 @@
 #include "../window/WindowTestSupport.h"
 
 #include "CommandLine.h"
+#include "DialogDriver.h"
 #include "MeshProcessSystem.hpp"
 #include "MeshProcessSystemImport.hpp"
 #include "StackProcessSystem.hpp"
@@ -21,6 +22,7 @@
 #include "data/Store.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QStatusBar>
 
 #include <functional>
@@ -382,4 +384,121 @@ TEST_F(ViewData, AViewsMissingOrUnreadableFilesAreListedAndKeptByLaterSaves)
   const QString view = QString::fromUtf8(test::readFile(b + "/view.vltv"));
   for(const char* line : {"StackFile: ../good.vlts", "StoreFile: ../good.vlts", "MeshFile: "})
     EXPECT_TRUE(view.contains(QString("\n%1\n").arg(line))) << line << "\n" << view.toStdString();
+}
+
+// A view whose mesh file is missing or damaged lists that file, and the stack it read is the one
+// worked on, as after a view read whole: the status bar names it and a surface is made from it,
+// the view opened from the command line or by File > Open.
+TEST_F(ViewData, AViewWhoseMeshDoesNotReadLeavesTheStackItReadCurrent)
+{
+  const QString b = root.filePath("B");
+  ASSERT_TRUE(QDir().mkpath(b));
+  writeData(b + "/st.vlts", root.filePath("good.vltm"));
+  ASSERT_FALSE(HasFatalFailure());
+  writeView(b + "/view.vltv", "2.0");
+  const QByteArray goodMesh = test::readFile(root.filePath("good.vltm"));
+
+  const std::pair<const char*, std::function<std::unique_ptr<Vexolith>()>> ways[] = {
+    {"command line",
+     [&] {
+       QString log;
+       return openFromCommandLine(b + "/view.vltv", log);
+     }},
+    {"File > Open",
+     [&] {
+       std::unique_ptr<Vexolith> w = makeWindow();
+       boxes.fileAnswers = {{b + "/view.vltv", QString()}};
+       trigger(*w, VexolithTestAccess::ui(*w).actionFileOpen);
+       return w;
+     }},
+  };
+  const std::pair<const char*, QByteArray> meshFiles[] = {{"missing", QByteArray()},
+                                                          {"damaged", goodMesh.left(goodMesh.size() - 3)}};
+  for(const auto& way : ways)
+    for(const auto& meshFile : meshFiles) {
+      SCOPED_TRACE(QString("%1, the mesh file %2").arg(way.first, meshFile.first).toStdString());
+      QFile::remove(b + "/me.vltm");
+      if(!meshFile.second.isEmpty())
+        test::writeFile(b + "/me.vltm", meshFile.second);
+      startIn(root.path());
+      boxes.texts.clear();
+      std::unique_ptr<Vexolith> w = way.second();
+      ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+      EXPECT_EQ(boxes.texts[0].count("\n  *"), 1) << boxes.texts[0].toStdString();
+      SetupProcess* setup = VexolithTestAccess::setup(*w);
+      ASSERT_FALSE(setup->getStack("Stack1", 0)->getStore("Main", 0)->data().empty());
+
+      EXPECT_EQ(VexolithTestAccess::activeStack(*w)->text(), "Stack1:Main active");
+      boxes.texts.clear();
+      EXPECT_TRUE(runProcess(*w, "Mesh/Creation/Marching Cubes Surface", {{"Cube Size", "1"}, {"Threshold", "1000"}}));
+      EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+      EXPECT_FALSE(setup->getMesh("Stack1", 0)->ccStructures().empty());
+    }
+}
+
+// A view D opened over a view B, where D's mesh file is missing or damaged or D names none, keeps
+// nothing of B's mesh: it is empty and names no file. File > Save then names D's own files only,
+// and Save All writes the surface made there into no file of B's.
+TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersMesh)
+{
+  const QString b = root.filePath("B"), d = root.filePath("D");
+  ASSERT_TRUE(QDir().mkpath(b));
+  ASSERT_TRUE(QDir().mkpath(d));
+  writeData(b + "/st.vlts", b + "/me.vltm");
+  ASSERT_FALSE(HasFatalFailure());
+  writeView(b + "/view.vltv", "2.0");
+  ASSERT_TRUE(QFile::copy(b + "/st.vlts", d + "/st.vlts"));
+  const QByteArray bView = test::readFile(b + "/view.vltv"), bMesh = test::readFile(b + "/me.vltm");
+
+  struct Case {
+    const char* what;
+    QByteArray meshFile;  // D's me.vltm; none when empty
+    bool namesMesh;       // D's view names me.vltm
+  };
+  const Case cases[] = {
+    {"D's mesh file missing", QByteArray(), true},
+    {"D's mesh file damaged", bMesh.left(bMesh.size() - 3), true},
+    {"D naming no mesh file", QByteArray(), false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(d + "/me.vltm");
+    QFile::remove(d + "/surf.vltm");
+    if(!c.meshFile.isEmpty())
+      test::writeFile(d + "/me.vltm", c.meshFile);
+    writeView(d + "/view.vltv", "2.0");
+    if(!c.namesMesh)
+      test::writeFile(d + "/view.vltv", QString::fromUtf8(test::readFile(d + "/view.vltv"))
+                                          .replace("MeshFile: me.vltm", "MeshFile: ")
+                                          .toUtf8());
+    startIn(root.path());
+    boxes.texts.clear();
+    QString log;
+    std::unique_ptr<Vexolith> w = openFromCommandLine(b + "/view.vltv", log);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    SetupProcess* setup = VexolithTestAccess::setup(*w);
+    Mesh& mesh = *setup->getMesh("Stack1", 0);
+    ASSERT_FALSE(mesh.ccStructures().empty());
+
+    boxes.fileAnswers = {{d + "/view.vltv", QString()}};
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileOpen);
+    ASSERT_EQ(boxes.texts.size(), c.namesMesh ? 1 : 0) << boxes.texts.join("\n").toStdString();
+    EXPECT_TRUE(mesh.ccStructures().empty());
+    EXPECT_EQ(mesh.file(), "");
+
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileSave);
+    const QString view = QString::fromUtf8(test::readFile(d + "/view.vltv"));
+    EXPECT_TRUE(view.contains("\nStoreFile: st.vlts\n")) << view.toStdString();
+    EXPECT_TRUE(view.contains(c.namesMesh ? "\nMeshFile: me.vltm\n" : "\nMeshFile: \n")) << view.toStdString();
+    EXPECT_FALSE(view.contains("B/")) << view.toStdString();
+
+    // The surface made in D goes where the user says, asked as for any mesh without a file.
+    ASSERT_TRUE(runProcess(*w, "Mesh/Creation/Marching Cubes Surface", {{"Cube Size", "1"}, {"Threshold", "1000"}}));
+    test::answerFileDialog(d + "/surf.vltm");
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileSaveAll);
+    EXPECT_TRUE(QFile::exists(d + "/surf.vltm"));
+    EXPECT_TRUE(test::readFile(b + "/me.vltm") == bMesh) << "B's mesh file was written";
+    EXPECT_TRUE(test::readFile(b + "/view.vltv") == bView) << "B's view file was written";
+    boxes.texts.clear();
+  }
 }

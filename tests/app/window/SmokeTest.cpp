@@ -58,6 +58,10 @@ void askToClose(Display* display, Window window)
   XFlush(display);
 }
 
+// How long the program may take to answer before it is taken for hung: far beyond what it needs
+// on the busiest machine, where a window's size and place can come a minute late.
+constexpr int hung = 10 * 60 * 1000;
+
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
   QElapsedTimer timer;
@@ -347,7 +351,7 @@ TEST(Program, GeomSetsTheWindowSize)
       frame = frameOnScreen(display, program.window);
       return (frame.size() == QSize(1900, 1150) && screenArea.contains(frame)) || !program.running();
     },
-    30000);
+    hung);
   EXPECT_EQ(frame.size(), QSize(1900, 1150)) << frame.width() << "x" << frame.height();
   EXPECT_TRUE(screenArea.contains(frame))
     << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();

@@ -301,7 +301,8 @@ TEST_F(SystemTools, LoadAllOverFixtures)
 
 // The files a view names are read in place of the objects' own; an object names a file only once
 // it was read from it. A file that cannot be opened fails its store alone: the next store is still
-// read, and a mesh the view's file does not read keeps its cells and its own file.
+// read, and a mesh the view's file does not read is emptied, keeping neither its cells nor its
+// own file.
 TEST_F(SystemTools, LoadAllReadsTheFilesAViewNamesAndNamesOnlyThoseRead)
 {
   setup.processData()->mainWindow = nullptr;
@@ -331,8 +332,8 @@ TEST_F(SystemTools, LoadAllReadsTheFilesAViewNamesAndNamesOnlyThoseRead)
   EXPECT_EQ(main.file(), "");
   EXPECT_EQ(work.file(), path("vol.tif"));
   EXPECT_EQ(work.size(), 60u);
-  EXPECT_FALSE(mesh.ccStructures().empty());
-  EXPECT_EQ(mesh.file(), path("mine.vltm"));
+  EXPECT_TRUE(mesh.ccStructures().empty());
+  EXPECT_EQ(mesh.file(), "");
 }
 
 // A mesh imported from a PLY file names that file, and Load All reads it again. A mesh whose reader
