@@ -280,10 +280,12 @@ bool MarchingCubesSphere::run()
   const float cubeSize = parmFloat("Cube Size"), radius = parmFloat("Radius");
   const int smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties("Sphere");
+  // A run that fails gives its label back.
+  NewLabels taken(mesh);
   const int label = mesh.nextLabel();
-  return target.keepIf(buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
+  return taken.keepIf(target.keepIf(buildComplex(*this, mesh, "Sphere", [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), cubeSize, radius, smoothPasses, label);
-  }));
+  })));
 }
 
 bool MarchingCubesSphere::run(CCStructure& cs, IndexAttr& indexAttr, float cubeSize, float radius, int smoothPasses,
@@ -670,10 +672,12 @@ bool SphereFromTetra::run()
   const double radius = parmDouble("Radius");
   const int subdividePasses = parmInt("Subdivide Passes"), smoothPasses = parmInt("Smooth Passes");
   mesh.updateProperties(cc);
+  // A run that fails gives its label back.
+  NewLabels taken(mesh);
   const int label = mesh.nextLabel();
-  return target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+  return taken.keepIf(target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), radius, subdividePasses, smoothPasses, label);
-  }));
+  })));
 }
 
 bool SphereFromTetra::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int subdividePasses, int smoothPasses,
@@ -730,10 +734,12 @@ bool IcoSphere::run()
   const QString cc = outputName(*this);
   const double radius = parmDouble("Radius");
   const int passes = parmInt("Subdivide Passes");
+  // A run that fails gives its label back.
+  NewLabels taken(mesh);
   const int label = mesh.nextLabel();
-  return target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
+  return taken.keepIf(target.keepIf(buildComplex(*this, mesh, cc, [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), radius, passes, label);
-  }));
+  })));
 }
 
 bool IcoSphere::run(CCStructure& cs, IndexAttr& indexAttr, double radius, int passes, int label)
@@ -868,10 +874,12 @@ bool PlatonicSolid::run()
   else if(solid.contains("Dodecahedron"))
     count = 20;
   const float radius = parmFloat("Radius");
+  // A run that fails gives its label back.
+  NewLabels taken(mesh);
   const int label = mesh.nextLabel();
-  return target.keepIf(buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
+  return taken.keepIf(target.keepIf(buildComplex(*this, mesh, "Platonic Solid", [&](CCStructure& cs) {
     return run(cs, mesh.indexAttr(), count, radius, label);
-  }));
+  })));
 }
 
 bool PlatonicSolid::run(CCStructure& cs, IndexAttr& indexAttr, unsigned vertexCount, float radius, int label)
@@ -1083,10 +1091,14 @@ bool Voronoi3D::run()
   const bool regularBorder = stringToBool(parm("Regular Border"));
   const int points = parmInt("Points"), zSize = parmInt("Z Size"),
             ySize = parmInt("Y Size"), xSize = parmInt("X Size");
-  return target.keepIf(buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
-               randomize);
-  }));
+  if(!target.keepIf(buildComplex(*this, mesh, "Voronoi 3D", [&](CCStructure& cs) {
+       return run(cs, mesh.indexAttr(), xSize, ySize, zSize, points, minDistance, regularBorder, borderDistance, type,
+                  randomize);
+     })))
+    return false;
+  // The cells are numbered from 1: later labels go above them.
+  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure("Voronoi 3D"), mesh.indexAttr()));
+  return true;
 }
 
 bool Voronoi3D::run(CCStructure& cs, IndexAttr& indexAttr, int xSize, int ySize, int zSize, int points,
@@ -1406,15 +1418,17 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& out
   const std::vector<CCIndex> faces = activeFaces(input, ia);
   MeshBuilder builder(ia, 3, 1e-10);
   builder.addCC(output, &ia);
-  int label = mesh.nextLabel();
+  // Each face makes a column of cellCount cells, one more with a stagger; a run that fails gives
+  // their labels back.
+  const std::size_t perFace = std::size_t(cellCount) + (stagger > 0 ? 1 : 0);
+  NewLabels taken(mesh);
+  int label = faces.empty() ? 0 : mesh.newLabels(faces.size() * perFace);
   for(CCIndex f : faces)
     extrudeFace(builder, input, ia, labelMap, f, label, cellSize, segmentSize, cellCount, stagger);
   if(!buildAside(builder, output))
     return setErrorMessage(QString("%1::run The extruded cells could not be built").arg(name()));
-  const int max = calcMaxLabel(output, ia);
-  if(max > 0)
-    mesh.labelCounter = max + 1;
-  return true;
+  mesh.raiseLabelCounter(calcMaxLabel(output, ia));
+  return taken.keepIf(true);
 }
 
 bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

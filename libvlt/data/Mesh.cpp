@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vlt {
 
@@ -117,6 +118,26 @@ void Mesh::reset()
   Q_EMIT ccNamesChanged();
 }
 
+int Mesh::newLabels(std::size_t count)
+{
+  // The labels of a file read are decoded on first use: the counter covers them from then on.
+  indexAttr();
+  requireFreeLabels(count);
+  const std::int64_t last = std::max(labelCounter, 0);
+  labelCounter = int(last + std::int64_t(count));
+  return int(last + 1);
+}
+
+void Mesh::requireFreeLabels(std::size_t count) const
+{
+  const std::int64_t last = std::max(labelCounter, 0);
+  const std::uint64_t left = std::uint64_t(std::numeric_limits<int>::max() - last);
+  if(count > 0 && left == 0)
+    throw QString("No free label left: the mesh holds label %1").arg(labelCounter);
+  if(left < count)
+    throw QString("Only %1 free labels left above label %2, %3 needed").arg(left).arg(last).arg(count);
+}
+
 void Mesh::takeContent(Mesh& other)
 {
   if(&other == this)
@@ -213,6 +234,8 @@ AttrMap<CCIndex, CCIndexData>& Mesh::indexAttr()
 {
   // A save leaves out the records that hold only the default. Decoded from a file, each vertex of
   // the complexes gets such a record back, so that every vertex has one, as it had when saved.
+  // A file's counter may lie below labels it holds (its volumes' among them): the counter is
+  // raised to every label decoded, before anyone sees one.
   return attributes.attrMap<CCIndex, CCIndexData>(indexAttrName(), true, [this](AttrMap<CCIndex, CCIndexData>& records) {
     for(const auto& entry : _ccs) {
       const std::vector<CCIndex>& vertices = entry.second->cellsOfDimension(0);
@@ -221,6 +244,8 @@ AttrMap<CCIndex, CCIndexData>& Mesh::indexAttr()
       for(std::int64_t i = 0; i < n; ++i)
         records.emplace(vertices[std::size_t(i)], records.defaultVal());
     }
+    for(const auto& entry : records)
+      raiseLabelCounter(entry.second.label);
   });
 }
 

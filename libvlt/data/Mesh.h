@@ -68,9 +68,14 @@ public:
   const QString& file() const { return _file; }
   void setFile(const QString& file) { _file = file; }
 
-  // The last label handed out; readers raise it to every label they load.
+  // The last label handed out. Runs and readers leave it at or above every label the mesh holds.
   int labelCounter = 0;
-  int nextLabel() { return ++labelCounter; }
+  // The one place new labels come from: count labels in a row above the counter (and above 0), the
+  // first answered. Throws, the counter as it was, when they do not all fit below the largest label.
+  int newLabels(std::size_t count);
+  int nextLabel() { return newLabels(1); }
+  // Throws what newLabels would when count labels do not fit above the counter.
+  void requireFreeLabels(std::size_t count) const;
   void raiseLabelCounter(int label)
   {
     if(label > labelCounter)
@@ -393,6 +398,32 @@ private:
   std::set<QString> _fittedBounds;
   std::map<QString, QString> _units;
   QString _lastError;
+};
+
+// The label counter as a run found it: put back unless the run keeps the labels it took, so that a
+// refused, failed or cancelled run leaves the counter as it was.
+class NewLabels {
+public:
+  explicit NewLabels(Mesh& mesh) : _mesh(mesh), _start(mesh.labelCounter) {}
+  ~NewLabels()
+  {
+    if(!_kept)
+      _mesh.labelCounter = _start;
+  }
+  NewLabels(const NewLabels&) = delete;
+  NewLabels& operator=(const NewLabels&) = delete;
+
+  // Keeps the labels when ok; answers ok.
+  bool keepIf(bool ok)
+  {
+    _kept = _kept || ok;
+    return ok;
+  }
+
+private:
+  Mesh& _mesh;
+  int _start;
+  bool _kept = false;
 };
 
 }

@@ -101,11 +101,16 @@ vlt::Vector<3, double> stackScale(const vlt::ImgData& data)
 }
 
 // The next seed label of a data object: above its last seed and above every label of its mesh
-// (which a mesh read from a file already holds), so that a seed never joins an existing cell.
-int newSeed(vlt::ImgData& data, const vlt::Mesh& mesh)
+// (which a mesh read from a file already holds), so that a seed never joins an existing cell. It
+// comes from the mesh's counter; with no label left it throws, the counters as they were.
+int newSeed(vlt::ImgData& data, vlt::Mesh& mesh)
 {
-  data.seedCounter = std::max(data.seedCounter, mesh.labelCounter) + 1;
-  return data.seedCounter;
+  vlt::NewLabels taken(mesh);
+  mesh.raiseLabelCounter(data.seedCounter);
+  const int label = mesh.nextLabel();
+  taken.keepIf(true);
+  data.seedCounter = label;
+  return label;
 }
 
 bool isPress(const QMouseEvent* e) { return e->type() == QEvent::MouseButtonPress; }
@@ -828,8 +833,15 @@ bool VexolithViewer::meshAddSeed(QMouseEvent* e)
   const CCIndex f = t.face;
   // A press starts a new seed; the drag paints on with it.
   int n = data->seedCounter;
-  if(isPress(e) && !shiftPressed)
-    n = newSeed(*data, *mesh);
+  if(isPress(e) && !shiftPressed) {
+    try {
+      n = newSeed(*data, *mesh);
+    } catch(const QString& text) {
+      // No drag starts: it would paint with an older seed.
+      status(text);
+      return false;
+    }
+  }
   if(!isBaseLabeling(mesh->labeling()))
     if(vlt::AttrMap<int, int>* map = mesh->labelMap(mesh->labeling()))
       (*map)[n] = n;
@@ -877,10 +889,19 @@ bool VexolithViewer::meshReseed(QMouseEvent* e)
     return false;
   const QString cc = mesh->ccName();
   const int g = record(*mesh, f).label;
+  // The new label first: without one the region stays as it is.
+  int label = currentLabel;
+  if(!shiftPressed && isPress(e)) {
+    try {
+      label = newSeed(*data, *mesh);
+    } catch(const QString& text) {
+      status(text);
+      return false;
+    }
+  }
   bool cleared = false;
   if(g != 0 && g != currentLabel)
     cleared = mesh->setFacesLabel(cc, 0, std::set<int>{g});
-  const int label = !shiftPressed && isPress(e) ? newSeed(*data, *mesh) : currentLabel;
   const bool changed = mesh->setFacesLabel(cc, label, {f});
   setLabel(label);
   if(changed || cleared) {

@@ -1,6 +1,7 @@
 #include "MeshProcessSegmentationLabels.hpp"
 
 #include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "algo/LabelPropagation.h"
 #include "algo/Neighbors.h"
 #include "base/StringParsers.h"
@@ -36,6 +37,15 @@ bool propagateToActive(const SignalTarget& target, Propagation propagate, int di
   AttrMap<CCIndex, CCIndexData>& indexAttr = target.indexAttr();
   target.mesh->updateProperties(target.cc);
   return propagate(cs, indexAttr, activeCells(cs, indexAttr, dim));
+}
+
+// After a renumbering that succeeded, the counter above the labels it set, so that new labels
+// never take one of them.
+bool raiseCounter(const SignalTarget& target, bool ok)
+{
+  if(ok)
+    target.mesh->raiseLabelCounter(calcMaxLabel(target.cs(), target.indexAttr()));
+  return ok;
 }
 
 } // namespace
@@ -141,7 +151,7 @@ bool MeshRelabelFaces::run()
                                                     QStringLiteral("MeshRelabelFaces No current cell complex"));
   target.mesh->updateProperties(target.cc);
   const int step = parmInt("Label Step"), start = parmInt("Label Start");
-  return run(target.cs(), target.indexAttr(), start, step);
+  return raiseCounter(target, run(target.cs(), target.indexAttr(), start, step));
 }
 
 bool MeshRelabelFaces::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int labelStart,
@@ -172,12 +182,15 @@ bool MeshRelabelCells::run()
     requireCurrentComplex(errorText("No current mesh"), errorText("No current cell complex"));
   target.mesh->updateProperties(target.cc);
   const int step = parmInt("Label Step"), start = parmInt("Label Start");
-  return run(target.cs(), target.indexAttr(), start, step);
+  return raiseCounter(target, run(target.cs(), target.indexAttr(), start, step));
 }
 
 bool MeshRelabelCells::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int labelStart,
                            int labelStep)
 {
+  // 0 marks an unlabelled face and -1 a border one: new cell numbers start above.
+  if(labelStart < 1)
+    throw errorText(QString("Label Start %1 is below 1: labels up to 0 mark unlabelled and border faces").arg(labelStart));
   const int step = std::max(labelStep, 1);
   const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
   const AttrMap<CCIndex, CCIndexData>& records = indexAttr;
@@ -219,7 +232,7 @@ bool MeshRelabelVolumes::run()
     throw errorText("This process required a 3D mesh");
   target.mesh->updateProperties(target.cc);
   const int step = parmInt("Label Step"), start = parmInt("Label Start");
-  return run(target.cs(), target.indexAttr(), start, step);
+  return raiseCounter(target, run(target.cs(), target.indexAttr(), start, step));
 }
 
 bool MeshRelabelVolumes::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, int labelStart,
@@ -275,11 +288,11 @@ bool MeshRelabelConnected::run(Mesh& mesh, const QString& ccName, int dim)
     done.insert(region.begin(), region.end());
     regions.push_back(std::move(region));
   }
-  requireLabelsFit(std::int64_t(mesh.labelCounter) + 1, 1, regions.size());
+  int label = regions.empty() ? 0 : mesh.newLabels(regions.size());
   for(const std::set<CCIndex>& region : regions) {
-    const int label = mesh.nextLabel();
     for(CCIndex g : region)
       indexAttr[g].label = label;
+    ++label;
   }
   mesh.updateProperties(cc);
   return true;

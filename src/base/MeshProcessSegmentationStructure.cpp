@@ -1,6 +1,7 @@
 #include "MeshProcessSegmentationStructure.hpp"
 
 #include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "base/ConcurrentSet.h"
 #include "base/StringParsers.h"
 #include "cc/CCAdjacency.h"
@@ -28,6 +29,13 @@ std::int64_t cantorPair(int x, int y)
 namespace {
 
 bool fitsLabel(std::int64_t label) { return label <= std::numeric_limits<int>::max(); }
+
+// Face labels come from the volumes on either side: a complex without volumes has none to give.
+void requireVolumes(const SignalProcess& p, const CCStructure& cs, const QString& cc)
+{
+  if(cs.maxDimension() < 3 || cs.cellsOfDimension(3).empty())
+    throw p.errorText(QString("Cell complex %1 has no volumes to label its faces from").arg(cc));
+}
 
 } // namespace
 
@@ -62,9 +70,14 @@ bool MeshLabelVolumeInterfaces::run()
       std::cerr << errorText(QString("Labeling does not exist: %1").arg(name)).toStdString() << std::endl;
   }
   const CCStructure& cs = mesh.ccStructure(cc);
+  requireVolumes(*this, cs, cc);
   AttrMap<CCIndex, CCIndexData>& indexAttr = mesh.indexAttr();
   mesh.updateProperties(cc);
-  return run(cs, indexAttr, activeFaces(cs, indexAttr), labelings);
+  if(!run(cs, indexAttr, activeFaces(cs, indexAttr), labelings))
+    return false;
+  // The pair labels are labels of the mesh: new ones go above them.
+  mesh.raiseLabelCounter(calcMaxLabel(cs, indexAttr));
+  return true;
 }
 
 bool MeshLabelVolumeInterfaces::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
@@ -166,6 +179,7 @@ bool MeshLabel3DCellFaces::run()
   const SignalTarget target =
     requireCurrentComplex(errorText("No current mesh"), errorText("No current cell complex"));
   AttrMap<CCIndex, CCIndexData>& indexAttr = target.indexAttr();
+  requireVolumes(*this, target.cs(), target.cc);
   target.mesh->updateProperties(target.cc);
   return run(*target.mesh, target.cs(), indexAttr, stringToBool(parm("Label Outside")));
 }
@@ -173,19 +187,29 @@ bool MeshLabel3DCellFaces::run()
 bool MeshLabel3DCellFaces::run(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                                bool labelOutside)
 {
+  // Each pair of volumes is numbered in the order its first wall comes; the labels are taken at
+  // once before any face is written, so that a refusal changes nothing.
   const AttrMap<CCIndex, CCIndexData>& records = indexAttr;
+  const std::vector<CCIndex>& faces = cs.cellsOfDimension(2);
   std::map<std::pair<int, int>, int> pairLabels;
-  for(CCIndex f : cs.cellsOfDimension(2)) {
-    const std::vector<CCIndex> volumes = realCobounds(cs, f);
-    int label = 0;
+  std::vector<int> labels(faces.size(), 0);
+  std::vector<const std::pair<int, int>*> pairs(faces.size(), nullptr);
+  for(std::size_t i = 0; i < faces.size(); ++i) {
+    const std::vector<CCIndex> volumes = realCobounds(cs, faces[i]);
     if(volumes.size() == 2) {
       const auto key = std::minmax(records[volumes.front()].label, records[volumes.back()].label);
-      const auto it = pairLabels.find(key);
-      label = it != pairLabels.end() ? it->second : (pairLabels[key] = mesh.nextLabel());
+      const auto it = pairLabels.emplace(key, int(pairLabels.size())).first;
+      pairs[i] = &it->first;
     } else if(labelOutside && !volumes.empty())
-      label = records[volumes.front()].label;
-    indexAttr[f].label = label;
+      labels[i] = records[volumes.front()].label;
   }
+  if(!pairLabels.empty()) {
+    const int first = mesh.newLabels(pairLabels.size());
+    for(auto& entry : pairLabels)
+      entry.second += first;
+  }
+  for(std::size_t i = 0; i < faces.size(); ++i)
+    indexAttr[faces[i]].label = pairs[i] ? pairLabels[*pairs[i]] : labels[i];
   return true;
 }
 

@@ -623,7 +623,7 @@ bool MeshAutoSegment::run(Mesh& mesh, const QString& ccName, const QString& sign
     // label refuse the run with the labels as they were (the signal comes back with `saved`).
     MeshLocalMinima seeding(*this);
     const std::vector<CCIndex> seeds = seeding.minima(cs, indexAttr, signal, autoSeedRadius);
-    MeshLocalMinima::requireSeedLabels(*this, mesh, seeds.size());
+    MeshLocalMinima::requireSeedLabels(mesh, seeds.size());
     MeshSegmentClear(*this).run(cs, indexAttr);
     refresh();
     seeding.seeds(mesh, cs, indexAttr, seeds);

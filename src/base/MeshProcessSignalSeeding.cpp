@@ -67,20 +67,21 @@ std::vector<CCIndex> MeshLocalMinima::minima(const CCStructure& cs, const AttrMa
   return found;
 }
 
-void MeshLocalMinima::requireSeedLabels(const SignalProcess& process, const Mesh& mesh, std::size_t seeds)
+void MeshLocalMinima::requireSeedLabels(const Mesh& mesh, std::size_t seeds)
 {
-  process.requireLabelsFit(std::int64_t(mesh.labelCounter) + 2, 1, seeds);
+  // As seeds() takes them: one label skipped, then one per seed.
+  if(seeds > 0)
+    mesh.requireFreeLabels(seeds + 1);
 }
 
 bool MeshLocalMinima::seeds(Mesh& mesh, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                             const std::vector<CCIndex>& minima)
 {
-  requireSeedLabels(*this, mesh, minima.size());
   // Numbered on this thread, so the labels follow the list and not the threads. The label after
-  // the counter stays unused: seeds are numbered from the counter plus 2.
-  mesh.nextLabel();
+  // the counter stays unused: seeds are numbered from the counter plus 2. No seed takes no label.
+  int label = minima.empty() ? 0 : mesh.newLabels(minima.size() + 1);
   for(CCIndex v : minima) {
-    const int label = mesh.nextLabel();
+    ++label;
     indexAttr[v].label = label;
     for(CCIndex f : cs.incidentCells(v, 2))
       indexAttr[f].label = label;

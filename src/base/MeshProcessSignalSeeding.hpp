@@ -52,9 +52,9 @@ public:
   // nothing.
   std::vector<CCIndex> minima(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& indexAttr,
                               const AttrMap<CCIndex, double>& signal, double radius);
-  // Refuses, in the name of the process that seeds, when the seeds' labels would pass the largest
+  // Refuses, as the mesh does when no label is left, when the seeds' labels would pass the largest
   // label (see seeds).
-  static void requireSeedLabels(const SignalProcess& process, const Mesh& mesh, std::size_t seeds);
+  static void requireSeedLabels(const Mesh& mesh, std::size_t seeds);
   // With the counter at c, c + 1 is passed over and the minima get c + 2, c + 3, ... in their
   // order, each with the faces around it (a face around two seeds keeps the later one); the
   // counter ends at c + 1 + seeds. Last, every face takes its label from its vertices

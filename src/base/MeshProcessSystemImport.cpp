@@ -155,10 +155,12 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
                 bool transform)
 {
   const std::uint64_t nf = faceEl.count();
+  std::size_t tetras = 0;
   for(std::uint64_t f = 0; f < nf; ++f) {
     const auto list = faceIndex.list<std::int32_t>(std::size_t(f));
     if(list.size() != 4)
       continue;
+    ++tetras;
     for(std::int32_t k : list)
       if(k < 0 || std::uint64_t(k) >= nv)
         throw QString("loadPly Face %1 refers to vertex %2, but the file has %3 vertices").arg(f).arg(k).arg(nv);
@@ -171,7 +173,9 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
   MeshBuilder builder(made, 3, 1e-12);
   const std::int32_t* fileLabels = faceValues.labels();
   std::vector<std::pair<int, int>> plyLabels;
-  int counter = mesh.labelCounter;
+  // Each tetrahedron a new label; a failed import gives them back.
+  NewLabels taken(mesh);
+  int counter = tetras > 0 ? mesh.newLabels(tetras) - 1 : 0;
   for(std::uint64_t f = 0; f < nf; ++f) {
     const auto list = faceIndex.list<std::int32_t>(std::size_t(f));
     if(list.size() != 4) {
@@ -208,7 +212,7 @@ bool loadTetras(Mesh& mesh, CCStructure& cs, PlyFile::Element& faceEl, const Pro
   auto& index = mesh.indexAttr();
   for(const auto& entry : made)
     index[entry.first] = entry.second;
-  mesh.labelCounter = counter;
+  taken.keepIf(true);
   if(fileLabels && !plyLabels.empty()) {
     if(AttrMap<int, int>* map = mesh.labelMap("PLY Label"))
       for(const auto& l : plyLabels)

@@ -517,16 +517,26 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
   std::set<int> labels;
   for(CCIndex volume : activeVolumes(cs, indexAttr))
     labels.insert(indexAttr[volume].label);
+  // The store holds 16-bit labels: a cell whose label it cannot hold refuses the run before any
+  // voxel is written, naming the labels (the first 10).
+  QStringList unfit;
+  std::size_t unfitCount = 0;
+  for(int label : labels)
+    if(label < 0 || label > 65535) {
+      if(++unfitCount <= 10)
+        unfit << QString::number(label);
+    }
+  if(unfitCount > 0)
+    throw QString("%1::run %2 cell labels do not fit the store's labels 0 to 65535: %3%4")
+      .arg(name())
+      .arg(unfitCount)
+      .arg(unfit.join(", "))
+      .arg(unfitCount > 10 ? ", ..." : "");
   Points vertices, normals;
   Triangles triangles;
   HostVector<ushort>& out = store.data();
-  int skipped = 0;
   std::size_t leftOut = 0;
   for(int label : labels) {
-    if(label < 0 || label > 65535) {
-      ++skipped;
-      continue;
-    }
     getTriangleListVolume(cs, indexAttr, label, vertices, triangles, normals);
     if(triangles.empty())
       continue;
@@ -544,8 +554,6 @@ bool FillStackToMesh3D::run(Store& store, const CCStructure& cs, const AttrMap<C
     leftOut += nonFinite;
   }
   reportNonFiniteFaces(*this, leftOut);
-  if(skipped > 0)
-    std::cerr << name().toStdString() << ": skipped " << skipped << " volume labels outside 0..65535" << std::endl;
   store.changed();
   return true;
 }

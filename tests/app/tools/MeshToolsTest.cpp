@@ -472,6 +472,31 @@ TEST_F(MeshTools, LabelAndSeedTools)
   mesh().updateCC();
 }
 
+// Past the largest label no new seed is made: the press says why and leaves the faces and the
+// counter as they were, for a new seed and for a reseed alike.
+TEST_F(MeshTools, NoNewSeedPastTheLargestLabel)
+{
+  const Geometry sheet = strip(6, 20);
+  build(sheet);
+  const auto& fs = mesh().ccStructure("Mesh").cellsOfDimension(2);
+  const std::vector<int> before = {0, 0, 2147483647, 7, 0, 0};
+  for(std::size_t k = 0; k < fs.size(); ++k)
+    rec(fs[k]).label = before[k];
+  mesh().labelCounter = 2147483647;
+  mesh().updateProperties("Mesh");
+  mesh().updateCC();
+  for(const auto action : {VexolithViewer::AddNewSeed, VexolithViewer::Reseed}) {
+    viewer->guiAction = action;
+    click(squarePixel(*viewer, sheet, action == VexolithViewer::Reseed ? 3 : 4));
+    std::vector<int> after;
+    for(CCIndex f : fs)
+      after.push_back(rec(f).label);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(statuses.last(), "No free label left: the mesh holds label 2147483647");
+    EXPECT_EQ(mesh().labelCounter, 2147483647);
+  }
+}
+
 TEST_F(MeshTools, ToolsBetweenTwoStacks)
 {
   const Geometry sheet = strip(4, 20);

@@ -62,6 +62,7 @@ void fill(Mesh& mesh)
   }
   mesh.indexAttr()[f[0]].label = 1;
   mesh.indexAttr()[f[1]].label = 2;
+  mesh.labelCounter = 2;  // at the largest label, as runs leave it (a read raises it there)
   mesh.heatAttr<double>("Area", "Labels")[1] = 0.5;
   (*mesh.labelMap("Parents"))[2] = 1;
   mesh.signalColorMap("Signal").type = ColorMap::RANGE;

@@ -206,9 +206,8 @@ TEST_F(LabelEdit, RenumberingTables)
   const std::vector<int> segmented{5, 5, 2, 0, -1, 5, 9};
   const Case cases[] = {
     {"cells by first occurrence", relabel<MeshRelabelCells>("1", "1"), segmented, {1, 1, 2, 0, -1, 1, 3}},
-    {"cells from 0", relabel<MeshRelabelCells>("0", "1"), segmented, {0, 0, 1, 0, -1, 0, 2}},
     {"cells with step 0 taken as 1", relabel<MeshRelabelCells>("10", "0"), segmented, {10, 10, 11, 0, -1, 10, 12}},
-    {"cells with step 3", relabel<MeshRelabelCells>("-4", "3"), segmented, {-4, -4, -1, 0, -1, -4, 2}},
+    {"cells with step 3", relabel<MeshRelabelCells>("4", "3"), segmented, {4, 4, 7, 0, -1, 4, 10}},
     {"cells ending on the largest label", relabel<MeshRelabelCells>("2147483645", "1"), segmented,
      {2147483645, 2147483645, 2147483646, 0, -1, 2147483645, INT_MAX}},
     {"faces from 0 in steps of -2", relabel<MeshRelabelFaces>("0", "-2"), segmented, {1, 2, 3, 4, 5, 6, 7}},

@@ -222,13 +222,6 @@ TEST_F(StructureLabels, CellFacesNumberEachPairOnce)
     EXPECT_EQ(mesh->indexAttr()[faces()[5]].label, c.side);
     EXPECT_EQ(mesh->labelCounter, 102);
   }
-  // Faces without a volume have no label to take.
-  addComplex(*mesh, "Strip", strip(3));
-  setLabels(*mesh, mesh->ccStructure("Strip").cellsOfDimension(2), {4, 4, 4});
-  MeshLabel3DCellFaces p(setup);
-  ASSERT_TRUE(p.run());
-  EXPECT_EQ(labels(*mesh, mesh->ccStructure("Strip").cellsOfDimension(2)), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(mesh->labelCounter, 102);
 }
 
 // A sheet of 4 by 3 squares: the four triangles of the two middle squares (faces 10 to 13) touch

@@ -666,10 +666,11 @@ TEST_F(AutoSegmentation, RunsThatWouldNumberPastTheLargestLabelAreRefusedBeforeA
   };
   const std::function<bool()> segmentation = [&] { return runAuto(); };
   const std::function<bool()> connected = [&] { return MeshRelabelConnected(setup).run(); };
-  const std::string past = " Labels from %1 in steps of 1 pass the largest label";
-  auto refused = [&](const char* process, std::int64_t first) {
-    return std::string("Mesh/Segmentation/") + process + "::run"
-           + QString::fromStdString(past).arg(first).toStdString();
+  const std::string none = "No free label left: the mesh holds label 2147483647";
+  // Seeding skips one label, then takes one per seed.
+  auto onePast = [&](int seeds) {
+    return QString("Only %1 free labels left above label %2, %3 needed").arg(seeds).arg(largest - seeds).arg(seeds + 1)
+      .toStdString();
   };
   struct Case {
     const char* name;
@@ -679,15 +680,13 @@ TEST_F(AutoSegmentation, RunsThatWouldNumberPastTheLargestLabelAreRefusedBeforeA
     int made;             // the new labels a run that is not refused leaves
   };
   const Case cases[] = {
-    {"seeding from the largest label", seeding, largest, refused("Auto Seeding", 2147483649LL), 0},
-    {"seeding one past", seeding, largest - seeds, refused("Auto Seeding", 2147483649LL - seeds), 0},
+    {"seeding from the largest label", seeding, largest, none, 0},
+    {"seeding one past", seeding, largest - seeds, onePast(seeds), 0},
     {"seeding up to the largest label", seeding, largest - 1 - seeds, "", seeds},
-    {"segmentation from the largest label", segmentation, largest, refused("Auto Segmentation", 2147483649LL), 0},
-    {"segmentation one past", segmentation, largest - blurredSeeds,
-     refused("Auto Segmentation", 2147483649LL - blurredSeeds), 0},
+    {"segmentation from the largest label", segmentation, largest, none, 0},
+    {"segmentation one past", segmentation, largest - blurredSeeds, onePast(blurredSeeds), 0},
     {"segmentation up to the largest label", segmentation, largest - 1 - blurredSeeds, "", 9},
-    {"connected cells from the largest label", connected, largest, refused("Label Connected Cells", 2147483648LL),
-     0},
+    {"connected cells from the largest label", connected, largest, none, 0},
     {"connected cells on the largest label", connected, largest - 1, "", 1},
   };
   const std::map<CCIndex, double> values = entries();

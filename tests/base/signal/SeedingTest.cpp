@@ -10,6 +10,7 @@
 #include "base/UserCancel.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace vlt;
 using namespace sigtest;
@@ -168,4 +169,20 @@ TEST_F(SeedPlane, CancelChangesNoLabel)
   EXPECT_THROW(seed("1.5"), UserCancelException);
   EXPECT_EQ(labels(), before);
   EXPECT_EQ(mesh->labelCounter, 12);
+}
+
+// A run that finds no seed takes no label: next to the largest label it still changes nothing.
+TEST_F(SeedPlane, NoSeedTakesNoLabel)
+{
+  auto& ia = mesh->indexAttr();
+  for(CCIndex v : cells.vertices) {
+    CCIndexData& e = ia[v];
+    e.selected = e.pos[0] < 6.0;
+    (*signal)[v] = norm(e.pos - P3(8, 5, 0));
+  }
+  mesh->labelCounter = std::numeric_limits<int>::max();
+  const std::vector<int> before = labels();
+  ASSERT_TRUE(seed("3.0"));
+  EXPECT_EQ(labels(), before);
+  EXPECT_EQ(mesh->labelCounter, std::numeric_limits<int>::max());
 }

@@ -281,22 +281,20 @@ TEST(StackFromMesh, FacesWithANonFinitePositionAreLeftOut)
   }
 }
 
-// Each voxel of three labelled boxes takes the label VTK puts it in; labels no voxel can hold
-// are skipped with one line.
+// Each voxel of three labelled boxes takes the label VTK puts it in.
 TEST(FillStackFromMesh3D, VoxelsTakeTheLabelOfTheirCell)
 {
   StackMeshCase m(16, 1.0);
   const std::vector<test::Surface> boxes = {box(Point(-6.2, -6.2, -6.2), Point(-0.7, 5.3, 4.1)),
                                             box(Point(-0.7, -6.2, -6.2), Point(5.9, 0.4, 4.1)),
-                                            box(Point(-0.7, 0.4, -3.3), Point(5.9, 5.3, 6.6)),
-                                            box(Point(-7, -7, 6.8), Point(-5, -5, 7.6))};
-  addBoxes(m, boxes, {1, 2, 3, 70000});
+                                            box(Point(-0.7, 0.4, -3.3), Point(5.9, 5.3, 6.6))};
+  addBoxes(m, boxes, {1, 2, 3});
   FillStackToMesh3D fill(m.setup);
   EXPECT_EQ(fill.parm("Store"), "Filled");
   fill.setParm("Store", "");
   test::StderrCapture err;
   ASSERT_TRUE(fill.run());
-  EXPECT_EQ(err.text(), "Stack/Mesh Interaction/Fill Stack from 3D Mesh: skipped 1 volume labels outside 0..65535\n");
+  EXPECT_EQ(err.text(), "");
   const Voxels got = m.values();
 
   std::vector<Point> queries;
@@ -318,6 +316,28 @@ TEST(FillStackFromMesh3D, VoxelsTakeTheLabelOfTheirCell)
     EXPECT_EQ(got[i], expected) << i;
   }
   EXPECT_GT(labelled, 1000u);
+}
+
+// The store holds 16-bit labels: cells labelled beyond them refuse the fill before any voxel
+// changes, the labels named, and a store made for the fill goes again.
+TEST(FillStackFromMesh3D, CellsTheStoreCannotLabelAreRefused)
+{
+  for(const char* store : {"", "Filled"}) {
+    SCOPED_TRACE(store);
+    StackMeshCase m(16, 1.0);
+    addBoxes(m,
+             {box(Point(-6.2, -6.2, -6.2), Point(-0.7, 5.3, 4.1)), box(Point(-0.7, -6.2, -6.2), Point(5.9, 0.4, 4.1)),
+              box(Point(-7, -7, 6.8), Point(-5, -5, 7.6))},
+             {1, 70000, 65536});
+    FillStackToMesh3D fill(m.setup);
+    fill.setParm("Store", store);
+    const std::size_t stores = m.stack.stores().size();
+    EXPECT_EQ(test::thrownText([&] { fill.run(); }),
+              "Stack/Mesh Interaction/Fill Stack from 3D Mesh::run 2 cell labels do not fit the store's labels 0 to "
+              "65535: 65536, 70000");
+    EXPECT_EQ(m.values(), m.original);
+    EXPECT_EQ(m.stack.stores().size(), stores);
+  }
 }
 
 // The layer 1 to 5 µm inside a sphere: nearMeshGPU agrees with VTK's signed distance, the layer

@@ -612,7 +612,7 @@ TEST(CellMakerExtrudeFaces, ColumnsOfCellsUnderFaces)
   const AttrMap<int, int>& cells = *w.mesh.labelMap("Cells");
   EXPECT_EQ(cells[11], 7);
   EXPECT_EQ(cells[12], 7);
-  EXPECT_EQ(w.mesh.labelCounter, 13);
+  EXPECT_EQ(w.mesh.labelCounter, 12);
 
   // Stagger 2: cells of 2, 5 and 3 segments under a fresh output.
   w.mesh.erase("Square Extruded");

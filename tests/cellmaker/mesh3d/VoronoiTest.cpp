@@ -229,6 +229,7 @@ TEST(VoronoiCells, CreateVoronoiCellsFillsTheCage)
     const std::size_t n = cs.cellsOfDimension(3).size();
     EXPECT_GE(n, 10u) << type;
     expectTissue(cs, ia, n);
+    EXPECT_GE(world.mesh.labelCounter, int(n)) << "new labels go above the cells";
     double total = 0;
     for(CCIndex v : cs.cellsOfDimension(3))
       total += enclosedVolume(cs, ia, v);

@@ -193,6 +193,27 @@ TEST(MeshFile, EarlierFileOpensAndSavesTheSameBytes)
   EXPECT_TRUE(saved(mesh) == kept);
 }
 
+// A file whose counter lies below labels it holds (a volume's here): once the labels are decoded
+// the counter stands at the largest, and the first new label, asked for before anyone decoded
+// them, lies above it.
+TEST(MeshFile, TheCounterOfAFileReadRisesAboveEveryLabelItHolds)
+{
+  Mesh mesh;
+  fillMesh(mesh);
+  const CCIndex volume = mesh.ccStructure("Volumes").cellsOfDimension(3)[1];
+  mesh.indexAttr()[volume].label = 50;
+  mesh.labelCounter = 3;
+  const QByteArray bytes = saved(mesh);
+
+  Mesh decoded;
+  ASSERT_TRUE(readBytes(decoded, bytes)) << decoded.lastError().toStdString();
+  EXPECT_EQ(decoded.indexAttr()[volume].label, 50);
+  EXPECT_EQ(decoded.labelCounter, 50);
+  Mesh fresh;
+  ASSERT_TRUE(readBytes(fresh, bytes)) << fresh.lastError().toStdString();
+  EXPECT_EQ(fresh.nextLabel(), 51);
+}
+
 // What each render group showed comes back with the file; a file without that record (an older
 // writer's, or one of a later version's chunk renamed so that nothing knows it) opens all the same,
 // its groups with no choice.

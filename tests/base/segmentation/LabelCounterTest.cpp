@@ -1,0 +1,213 @@
+// The label counter of a mesh: every process that hands out new labels takes them from it, so that
+// next to the largest label each is refused with nothing changed, and after a renumbering its new
+// labels lie above every label the mesh holds.
+
+#include "SegmentationTestUtil.h"
+
+#include "AttributeState.h"
+#include "ComplexState.h"
+#include "ThrownText.h"
+
+#include "CellMakerMesh3D.hpp"
+#include "MeshProcessSegmentationLabels.hpp"
+#include "MeshProcessSegmentationStructure.hpp"
+#include "MeshProcessSignalSeeding.hpp"
+
+#include "algo/Labels.h"
+#include "cc/CCStructure.h"
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <set>
+
+using namespace vlt;
+using namespace segtest;
+
+namespace {
+
+constexpr int Largest = std::numeric_limits<int>::max();
+
+// A plane of 6 x 6 squares with a vertex signal "S", its border faces unlabelled and the others
+// labelled 2, 3, ...; and a row of three labelled cubes "Cubes".
+class LabelCounter : public sigtest::WithMesh {
+protected:
+  void SetUp() override
+  {
+    WithMesh::SetUp();
+    build();
+  }
+  // The fixture anew, the complexes runs made gone.
+  void build()
+  {
+    for(const QString& cc : mesh->ccNames())
+      mesh->erase(cc);
+    cells = sigtest::addSurface(*mesh, "Plane", sigtest::plane(6, 6, 1.0, 0.0));
+    AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("S");
+    for(std::size_t i = 0; i < cells.vertices.size(); ++i)
+      signal[cells.vertices[i]] = double((i * 2654435761u + 12345u) % 1000u);
+    mesh->setSignal("S");
+    const CCStructure& plane = mesh->ccStructure("Plane");
+    int label = 2;
+    border.clear();
+    for(CCIndex f : cells.faces) {
+      bool onBorder = false;
+      for(CCIndex v : plane.faceVertices(f))
+        onBorder = onBorder || plane.onBorder(v);
+      border.push_back(onBorder);
+      mesh->indexAttr()[f].label = onBorder ? 0 : label++;
+    }
+    addComplex(*mesh, "Cubes", cubeRow(3));
+    setLabels(*mesh, mesh->ccStructure("Cubes").cellsOfDimension(3), {4, 5, 6});
+    mesh->labelCounter = calcMaxLabel(plane, mesh->indexAttr());
+  }
+
+  // Every label a cell of the mesh's complexes holds.
+  std::set<int> heldLabels()
+  {
+    std::set<int> held;
+    for(const auto& entry : mesh->ccStructures())
+      for(unsigned short d = 0; d <= entry.second->maxDimension(); ++d)
+        for(CCIndex c : entry.second->cellsOfDimension(d))
+          held.insert(mesh->indexAttr()[c].label);
+    return held;
+  }
+
+  sigtest::Cells cells;
+  std::vector<bool> border;  // by face
+};
+
+// A process that hands out labels, with the complex it runs on.
+struct Handout {
+  const char* name;
+  const char* current;
+  std::function<bool(const Process&)> run;
+};
+
+template <typename P>
+std::function<bool(const Process&)> runWith(std::vector<std::pair<QString, QString>> parms = {})
+{
+  return [parms](const Process& setup) {
+    P p(setup);
+    for(const auto& [parm, value] : parms)
+      p.setParm(parm, value);
+    return p.run();
+  };
+}
+
+const std::vector<Handout>& handouts()
+{
+  static const std::vector<Handout> list = {
+    {"Label Connected Cells", "Plane", runWith<MeshRelabelConnected>()},
+    {"Label 3D Cell Faces", "Cubes", runWith<MeshLabel3DCellFaces>()},
+    {"Merge Border Labels", "Plane", runWith<MeshMergeBorderLabels>()},
+    {"Auto Seeding", "Plane", runWith<MeshLocalMinima>({{"Radius", "1.5"}, {"Signal", "S"}})},
+    {"Platonic Solid", "Plane", runWith<PlatonicSolid>({{"Radius", "3"}})},
+    {"Icosphere", "Plane", runWith<IcoSphere>({{"Radius", "3"}, {"Subdivide Passes", "1"}})},
+    {"Sphere From Tetra", "Plane", runWith<SphereFromTetra>({{"Radius", "3"}, {"Subdivide Passes", "1"}})},
+    {"Marching Cubes Sphere", "Plane",
+     runWith<MarchingCubesSphere>({{"Radius", "3"}, {"Cube Size", "1"}, {"Smooth Passes", "0"}})},
+    {"Extrude Faces", "Plane", runWith<CellMakerExtrudeFaces>({{"Number of Cells", "1"}, {"Cell Size", "1"}})},
+  };
+  return list;
+}
+
+} // namespace
+
+TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChanged)
+{
+  // A face holds the largest label: the counter stands at it, as a reader leaves it.
+  mesh->indexAttr()[cells.faces[20]].label = Largest;
+  setLabels(*mesh, mesh->ccStructure("Cubes").cellsOfDimension(3), {4, Largest, 6});
+  mesh->labelCounter = Largest;
+  for(const Handout& h : handouts()) {
+    SCOPED_TRACE(h.name);
+    mesh->setCCName(h.current);
+    // The complexes first: their state reads positions through records it may add.
+    const std::map<QString, test::ComplexState> complexes = {
+      {"Plane", test::complexState(*mesh, "Plane")}, {"Cubes", test::complexState(*mesh, "Cubes")}};
+    const LabelState labels(*mesh);
+    const test::AttributeState attributes = test::attributeState(mesh->attributes);
+    const QStringList names = mesh->ccNames();
+
+    EXPECT_EQ(test::thrownText([&] { h.run(setup); }), "No free label left: the mesh holds label 2147483647");
+    EXPECT_EQ(mesh->labelCounter, Largest);
+    EXPECT_TRUE(LabelState(*mesh) == labels);
+    EXPECT_EQ(mesh->ccNames(), names);
+    for(const auto& [cc, state] : complexes)
+      EXPECT_EQ(test::complexState(*mesh, cc), state) << cc.toStdString();
+    EXPECT_EQ(test::changedAttributes(attributes, test::attributeState(mesh->attributes)), "");
+  }
+}
+
+// Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter; each
+// handout after them takes labels above every label the mesh then holds.
+TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
+{
+  const std::vector<Handout> renumberings = {
+    {"Relabel Cells from 306", "Plane", runWith<MeshRelabelCells>({{"Label Start", "306"}})},
+    {"Relabel Faces from 500 in steps of 3", "Plane",
+     runWith<MeshRelabelFaces>({{"Label Start", "500"}, {"Label Step", "3"}})},
+    {"Relabel Volumes from 900", "Cubes", runWith<MeshRelabelVolumes>({{"Label Start", "900"}})},
+  };
+  for(const Handout& r : renumberings)
+    for(const Handout& h : handouts()) {
+      SCOPED_TRACE(std::string(r.name) + ", then " + h.name);
+      build();
+      mesh->labelCounter = 7;
+      mesh->setCCName(r.current);
+      ASSERT_TRUE(r.run(setup));
+      // Border faces unlabelled again, for Merge Border Labels to take a new label.
+      for(std::size_t f = 0; f < cells.faces.size(); ++f)
+        if(border[f])
+          mesh->indexAttr()[cells.faces[f]].label = 0;
+      const std::set<int> before = heldLabels();
+      EXPECT_GE(mesh->labelCounter, *before.rbegin()) << "the counter stays at or above every label";
+
+      mesh->setCCName(h.current);
+      ASSERT_EQ(test::thrownText([&] { EXPECT_TRUE(h.run(setup)); }), "");
+      std::set<int> added;
+      for(int label : heldLabels())
+        if(!before.count(label))
+          added.insert(label);
+      EXPECT_FALSE(added.empty());
+      if(!added.empty()) {
+        EXPECT_GT(*added.begin(), *before.rbegin());
+        EXPECT_GE(mesh->labelCounter, *added.rbegin());
+      }
+    }
+}
+
+TEST_F(LabelCounter, RelabelCellsRefusesAStartBelowOne)
+{
+  for(const char* start : {"0", "-1"}) {
+    SCOPED_TRACE(start);
+    const LabelState before(*mesh);
+    MeshRelabelCells p(setup);
+    p.setParm("Label Start", start);
+    EXPECT_EQ(test::thrownText([&] { p.run(); }),
+              QString("Mesh/Segmentation/Relabel Cells::run Label Start %1 is below 1: labels up to 0 mark "
+                      "unlabelled and border faces")
+                .arg(start)
+                .toStdString());
+    EXPECT_TRUE(LabelState(*mesh) == before);
+  }
+}
+
+// Face labels come from volumes: on a surface there is none to take them from.
+TEST_F(LabelCounter, FaceLabelsFromVolumesAreRefusedOnASurface)
+{
+  const std::function<bool(const Process&)> runs[] = {runWith<MeshLabel3DCellFaces>(),
+                                                       runWith<MeshLabelVolumeInterfaces>()};
+  const char* const names[] = {"Label 3D Cell Faces", "Label Volume Interfaces"};
+  for(int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    mesh->setCCName("Plane");
+    const LabelState before(*mesh);
+    EXPECT_EQ(test::thrownText([&] { runs[i](setup); }),
+              QString("Mesh/Segmentation/%1::run Cell complex Plane has no volumes to label its faces from")
+                .arg(names[i])
+                .toStdString());
+    EXPECT_TRUE(LabelState(*mesh) == before);
+  }
+}
