@@ -229,11 +229,11 @@ void checkGridFits(const CollisionDerivs& p, const std::vector<KeyBox<N>>& faceK
   const double memory = memoryLeft();
   double bins = std::min(entries, binCount(all));
   double bytes = Bytes::of(entries, bins);
-  // Counting the coarse cells takes a small share of the grid's time and memory; a grid whose
-  // entries alone do not fit needs no count.
+  // Counting the coarse cells takes a small share of the grid's time and memory (a cell's key in a
+  // hash set, some 64 bytes); a grid whose entries alone do not fit needs no count.
   constexpr int coarse = N == 2 ? 4 : 2;
   const double coarseCells = entries / std::pow(double(coarse), double(N));
-  if(bytes > memory && entries * sizeof(Entry) <= memory && coarseCells < 1e8) {
+  if(bytes > memory && entries * sizeof(Entry) <= memory && coarseCells < 1e8 && 64 * coarseCells < memory / 4) {
     bins = std::min(bins, coarseBins(faceKeys, coarse));
     bytes = Bytes::of(entries, bins);
   }
