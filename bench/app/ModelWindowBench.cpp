@@ -487,7 +487,8 @@ int main(int argc, char** argv)
                 stripHeadless.msPerStep(), stripWindow.msPerStep(),
                 stripWindow.msPerStep() / (1.5 * stripHeadless.msPerStep() + 1));
   // A direct solve from the window within 1.5 headless ones.
-  const Figures &directHeadless = figures["direct strip"]["headless"], &directWindow = figures["direct strip"]["window"];
+  const Figures &directHeadless = figures["direct strip"]["headless"],
+                &directWindow = figures["direct strip"]["window"];
   if(directHeadless.steps && directWindow.steps)
     std::printf("direct solve: s headless %.3f, window %.3f; window / headless %.3f\n", directHeadless.seconds,
                 directWindow.seconds, directWindow.seconds / directHeadless.seconds);
