@@ -3,7 +3,9 @@
 #include "VLTProcessCollision.h"
 
 #include "base/AtomicDouble.h"
+#include "base/Progress.h"
 #include "base/Random.h"
+#include "base/UserCancel.h"
 #include "data/ColorMapLookup.h"
 #include "data/Mesh.h"
 #include "geom/BoundingBox.h"
@@ -11,13 +13,17 @@
 
 #include <QStringList>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 namespace vlt {
 
@@ -116,11 +122,39 @@ template <std::size_t N> double binCount(const KeyBox<N>& k)
   return n;
 }
 
-// The memory of the machine in bytes; the largest double when the system does not tell.
-double machineMemory()
+// The memory this run can still take, in bytes: the smaller of what its address-space limit leaves
+// over what it maps now and what the system has available (MemAvailable, else the machine's
+// memory); the largest double when the system tells neither.
+double memoryLeft()
 {
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : std::numeric_limits<double>::max();
+  double left = std::numeric_limits<double>::max();
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  rlimit limit{};
+  if(getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    double mapped = 0;
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    if(statm >> pages)
+      mapped = double(pages) * double(pageSize);
+    left = std::max(0.0, double(limit.rlim_cur) - mapped);
+  }
+  double available = -1;
+  std::ifstream meminfo("/proc/meminfo");
+  for(std::string key; meminfo >> key;) {
+    double kB = 0;
+    meminfo >> kB;
+    if(key == "MemAvailable:") {
+      available = kB * 1024;
+      break;
+    }
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  if(available < 0) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    if(pages > 0 && pageSize > 0)
+      available = double(pages) * double(pageSize);
+  }
+  return available < 0 ? left : std::min(left, available);
 }
 
 QString pointText(const Point3d& p, std::size_t coordinates)
@@ -131,31 +165,83 @@ QString pointText(const Point3d& p, std::size_t coordinates)
   return "(" + c.join(", ") + ")";
 }
 
-// Refuses, before any bin is made, a grid step whose bins would not fit into the machine's memory:
-// an Entry for each face in each of its bins, and the bins the faces share, each a key, a list and
-// a hash node's link and order. The estimate stays below what the grid takes, so that no grid that
-// fits is refused; `box` bounds the binned faces' vertices.
+// What the grid's containers take, measured on them and rounded up: a bin is a node of the
+// concurrent map (its key and list, two links, rounded to the allocator's 16 bytes) with its share
+// of the map's buckets, and a list buffer of the allocator's smallest block; each entry of a list
+// takes four times its size, for the doubling of the buffer and the smaller buffers it left behind.
+template <typename Entry, std::size_t N> struct GridBytes {
+  using Node = std::pair<const Vector<N, int>, std::vector<Entry>>;
+  static constexpr double bin = double((sizeof(Node) + 2 * sizeof(void*) + 15) / 16 * 16) + 32 + 32;
+  static constexpr double entry = 4.0 * sizeof(Entry);
+  static_assert(bin > entry, "more bins take more memory");
+  // An upper bound of the grid of `entries` entries in at most `bins` bins.
+  static double of(double entries, double bins) { return bins * bin + (entries - bins) * entry; }
+};
+
+// The bins of the faces' lists counted on a grid `coarse` times coarser, in its cells' bins: an
+// upper bound of the bins the grid makes. Polls Stop.
+template <std::size_t N> double coarseBins(const std::vector<KeyBox<N>>& faceKeys, int coarse)
+{
+  using Key = Vector<N, int>;
+  std::unordered_set<Key, std::hash<Key>> cells;
+  auto down = [coarse](long k) { return int(std::floor(double(k) / coarse)); };
+  for(const KeyBox<N>& k : faceKeys) {
+    if(!progressAdvance(0))
+      throw UserCancelException();
+    Key lo, hi;
+    for(std::size_t d = 0; d < N; ++d) {
+      lo[d] = down(long(k.pmin()[d]) - 1);
+      hi[d] = down(long(k.pmax()[d]) + 2);
+    }
+    Key at = lo;
+    while(true) {
+      cells.insert(at);
+      std::size_t d = 0;
+      while(d < N && ++at[d] > hi[d]) {
+        at[d] = lo[d];
+        ++d;
+      }
+      if(d == N)
+        break;
+    }
+  }
+  return double(cells.size()) * std::pow(double(coarse), double(N));
+}
+
+// Refuses, before any bin is made, a grid step whose bins would not fit into the memory the run
+// can have: an Entry for each face in each of its bins, and the bins the faces share. The estimate
+// stays above what the grid takes (GridBytes), so that a grid it lets through fits; its bins are at
+// most the entries, the bins of all faces' box and, when that is not yet small enough, those of a
+// coarser grid. `box` bounds the binned faces' vertices.
 template <typename Entry, std::size_t N>
 void checkGridFits(const CollisionDerivs& p, const std::vector<KeyBox<N>>& faceKeys,
                    const BoundingBox<3, double>& box)
 {
   if(faceKeys.empty())
     return;
-  const double entryBytes = sizeof(Entry);
-  const double binBytes = sizeof(Vector<N, int>) + sizeof(std::vector<Entry>) + 2 * sizeof(void*);
+  using Bytes = GridBytes<Entry, N>;
   KeyBox<N> all;
   double entries = 0;
   for(const KeyBox<N>& k : faceKeys) {
     entries += binCount(k);
     all |= k;
   }
-  const double bytes = entries * entryBytes + std::min(entries, binCount(all)) * binBytes;
-  const double memory = machineMemory();
+  const double memory = memoryLeft();
+  double bins = std::min(entries, binCount(all));
+  double bytes = Bytes::of(entries, bins);
+  // Counting the coarse cells takes a small share of the grid's time and memory (a cell's key in a
+  // hash set, some 64 bytes); a grid whose entries alone do not fit needs no count.
+  constexpr int coarse = N == 2 ? 4 : 2;
+  const double coarseCells = entries / std::pow(double(coarse), double(N));
+  if(bytes > memory && entries * sizeof(Entry) <= memory && coarseCells < 1e8 && 64 * coarseCells < memory / 4) {
+    bins = std::min(bins, coarseBins(faceKeys, coarse));
+    bytes = Bytes::of(entries, bins);
+  }
   if(bytes <= memory)
     return;
   const double GB = 1024.0 * 1024.0 * 1024.0;
   throw QString("%1::initDerivs Grid Step %2 is too small for the border faces' bounding box from %3 to %4: its "
-                "grid would take %5 GB or more, and this machine has %6 GB")
+                "grid may take up to %5 GB, and this run can have %6 GB")
       .arg(p.name(), QString::number(p.gridStep), pointText(box.pmin(), N), pointText(box.pmax(), N),
            QString::number(bytes / GB, 'g', 3), QString::number(memory / GB, 'g', 3));
 }
@@ -403,21 +489,33 @@ void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
     keys.push_back(k);
   }
   checkGridFits<CCIndex>(*this, keys, box);
-  for(std::size_t i = 0; i < binned.size(); ++i) {
-    const CCIndex f = binned[i];
-    const Point2i &lo = keys[i].pmin(), &hi = keys[i].pmax();
-    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
-      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
-        std::vector<CCIndex>& list = faceGrid[Point2i(int(x), int(y))];
-        if(std::find(list.begin(), list.end(), f) == list.end())
-          list.push_back(f);
+  // A grid of seconds can be stopped; one stopped or failed halfway is not kept.
+  try {
+    for(std::size_t i = 0; i < binned.size(); ++i) {
+      const CCIndex f = binned[i];
+      const Point2i &lo = keys[i].pmin(), &hi = keys[i].pmax();
+      for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x) {
+        if(!progressAdvance(0))
+          throw UserCancelException();
+        for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
+          std::vector<CCIndex>& list = faceGrid[Point2i(int(x), int(y))];
+          if(std::find(list.begin(), list.end(), f) == list.end())
+            list.push_back(f);
+        }
       }
+    }
+    for(CCIndex v : cs->cellsOfDimension(0)) {
+      if(!progressAdvance(0))
+        throw UserCancelException();
+      for(CCIndex f : faceGrid[gridIndex2d((*indexAttr)[v].pos, gridStep)])
+        for(CCIndex w : cs->incidentCells(f, 0))
+          if(w != v && cs->onBorder(w))
+            solver.addEdge(v, w);
+    }
+  } catch(...) {
+    faceGrid.clear();
+    throw;
   }
-  for(CCIndex v : cs->cellsOfDimension(0))
-    for(CCIndex f : faceGrid[gridIndex2d((*indexAttr)[v].pos, gridStep)])
-      for(CCIndex w : cs->incidentCells(f, 0))
-        if(w != v && cs->onBorder(w))
-          solver.addEdge(v, w);
   bindCells();
   readDifferenceParms();
 }
@@ -630,12 +728,21 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
     keys.push_back(k);
   }
   checkGridFits<FaceVolume>(*this, keys, box);
-  for(std::size_t i = 0; i < binned.size(); ++i) {
-    const Point3i &lo = keys[i].pmin(), &hi = keys[i].pmax();
-    for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
-      for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y)
-        for(long z = long(lo[2]) - 1; z <= long(hi[2]) + 2; ++z)
-          faceGrid[Point3i(int(x), int(y), int(z))].push_back(binned[i]);
+  // A grid of seconds can be stopped; one stopped or failed halfway is not kept.
+  try {
+    for(std::size_t i = 0; i < binned.size(); ++i) {
+      const Point3i &lo = keys[i].pmin(), &hi = keys[i].pmax();
+      for(long x = long(lo[0]) - 1; x <= long(hi[0]) + 2; ++x)
+        for(long y = long(lo[1]) - 1; y <= long(hi[1]) + 2; ++y) {
+          if(!progressAdvance(0))
+            throw UserCancelException();
+          for(long z = long(lo[2]) - 1; z <= long(hi[2]) + 2; ++z)
+            faceGrid[Point3i(int(x), int(y), int(z))].push_back(binned[i]);
+        }
+    }
+  } catch(...) {
+    faceGrid.clear();
+    throw;
   }
 
   const std::vector<CCIndex>& vertices = cs->cellsOfDimension(0);
@@ -672,11 +779,16 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
 
   bindCells();
   refreshPositions();
-  for(CCIndex v : vertices)
+  for(CCIndex v : vertices) {
+    if(!progressAdvance(0)) {
+      faceGrid.clear();
+      throw UserCancelException();
+    }
     for(const auto& pair : faceGrid[gridIndex3d((*indexAttr)[v].pos, gridStep)])
       for(CCIndex w : cs->incidentCells(pair.first, 0))
         if(w != v && cs->onBorder(w))
           solver.addEdge(v, w);
+  }
   readDifferenceParms();
 }
 

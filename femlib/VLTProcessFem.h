@@ -410,7 +410,8 @@ public:
 // included) and fails as diverged, after which only a new initialize steps again; a step that
 // changes nothing fails at once, and Solver::stallSteps steps without a lower residual fail the
 // run, keeping what it reached unless its residual ended far above the lowest it reached: that
-// run diverged too.
+// run diverged too. Initialize refuses a list whose providers give nothing but loads (or nothing
+// at all), naming the element provider it lacks.
 class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) { boundPositions = true; }

@@ -192,7 +192,10 @@ private:
 // (concentrations, and the maps the run wrote or made since initialize, the visualiser's included)
 // and fails as diverged, after which only a new initialize steps again; a step that changes nothing
 // fails at once, and Solver::stallSteps steps without a lower norm fail the run, keeping what it
-// reached unless its norm ended far above the lowest it reached: that run diverged too.
+// reached unless its norm ended far above the lowest it reached: that run diverged too. A direct
+// solve without a fixed value, whose field does not decay either, is refused at initialize (its
+// system is singular); one whose linear solve stops above "CG Tolerance" fails "not converged"
+// and changes nothing.
 class FemMorphogenSolver : public Process, public Solver1 {
 public:
   explicit FemMorphogenSolver(const Process& parent) : Process(parent) {}

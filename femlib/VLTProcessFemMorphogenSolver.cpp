@@ -325,6 +325,19 @@ bool FemMorphogenSolver::initialize(QWidget*)
         });
       throw nothingToSolveText(*this, missing, elementProvider, "no element in " + ccName);
     }
+    // Without a fixed value or decay the steady state is determined only up to a constant: the
+    // direct solve would drift along it and take wherever it stopped as the answer.
+    if(method == DiffusionDirect && !hasDirichlet) {
+      const bool decays = std::any_of(providers.begin(), providers.end(), [](const FemMorphogenSolverDerivs* d) {
+        const auto* diffusion = dynamic_cast<const MorphogenDiffusionDerivs*>(d);
+        return diffusion && diffusion->hasWork() && diffusion->decay > 0;
+      });
+      if(!decays)
+        throw QString("%1::initialize Diffusion Direct has no fixed value: no vertex of %2 is held by a Dirichlet "
+                      "condition (set them, and list the Dirichlet provider after the diffusion provider in "
+                      "\"Derivs\"), and without decay the steady state is not determined")
+            .arg(name(), ccName);
+    }
   });
   ready = true;
   return true;

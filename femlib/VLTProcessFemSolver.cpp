@@ -12,6 +12,14 @@
 
 namespace vlt::fem {
 
+namespace {
+bool isLoad(const FemSolverDerivs* d)
+{
+  return dynamic_cast<const LoadDerivs<Pressure>*>(d) || dynamic_cast<const LoadDerivs<PressureEdge>*>(d)
+         || dynamic_cast<const LoadDerivs<Neumann>*>(d);
+}
+}
+
 bool FemSolver::initialize(QWidget*)
 {
   ready = false;
@@ -34,7 +42,9 @@ bool FemSolver::initialize(QWidget*)
 
     derivs.assign(femDerivs.begin(), femDerivs.end());
     initSolver(cs);
-    if(std::none_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) { return d->hasWork(); })) {
+    // A load alone has nothing to act on: nothing resists it, so its run can only diverge.
+    if(std::none_of(femDerivs.begin(), femDerivs.end(),
+                    [](const FemSolverDerivs* d) { return d->hasWork() && !isLoad(d); })) {
       const bool elementProvider = std::any_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) {
         return dynamic_cast<const ElementDerivs*>(d) != nullptr;
       });

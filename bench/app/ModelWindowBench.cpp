@@ -8,6 +8,9 @@
 // window; from the window it is launched as the Run action launches it (on the worker thread, the
 // window refreshing the panels, the render arrays and the view as the steps go), on the display
 // when there is one (under Xvfb, Mesa draws the frames) and otherwise on the offscreen platform.
+// Beside them one direct solve ("Diffusion Direct") of a strip 120 x 0.5 of 26411 vertices held at
+// 1 and 0 at its ends: a single step of some 3500 short iterations of the linear solver, whose
+// loops suffer most when the window's idle threads are kept beside the worker's.
 // All runs of a mesh start from the same field and run to the same convergence; the ratio printed
 // is the time per step over the headless one, each of the fastest of its runs (the machine may be
 // busy with other work).
@@ -70,6 +73,8 @@ struct Shape {
   const char* name;
   unsigned nx, ny;
   std::vector<Value> values;
+  double side = 1;          // of the squares
+  bool heldAtBothEnds = false;  // at 1 along x = 0 and at 0 along the far end
   unsigned triangles() const { return 2 * nx * ny; }
 };
 
@@ -84,6 +89,16 @@ const Shape Sheet{"sheet",
                    {"Morphogen Solver", "Converge Threshold", "1e-2"},
                    {"Morphogen Solver", "Print Stats", "Yes"}}};
 const Shape Strip{"strip", 20, 2, {{"Diffusion Derivs", "Decay Constant", "0.04"}}};
+// One direct solve of the linear profile on a strip 120 x 0.5 of squares of 0.05 (26411 vertices,
+// some 3500 iterations of the linear solver).
+const Shape Direct{"direct strip",
+                   2400,
+                   10,
+                   {{"Diffusion Derivs", "Solver Method", "Diffusion Direct"},
+                    {"Morphogen Solver", "Method", "Diffusion Direct"},
+                    {"Morphogen Solver", "CG Max Iter", "20000"}},
+                   0.05,
+                   true};
 
 // Failures of the window's run are printed, not shown in a box nobody closes.
 class PrintedBoxes : public MessageBoxes {
@@ -109,8 +124,8 @@ void define(const Shape& shape)
   }
 }
 
-// The shape with an element on every face and x = 0 held at 1, built in the emptied mesh by the
-// model's own set-up processes of the host.
+// The shape with an element on every face and x = 0 held at 1 (and the far end at 0), built in the
+// emptied mesh by the model's own set-up processes of the host.
 void build(Process& host, Mesh& mesh, const Shape& shape)
 {
   mesh.reset();
@@ -118,7 +133,7 @@ void build(Process& host, Mesh& mesh, const Shape& shape)
   mesh.setCCName("FEM");
   auto& ia = mesh.indexAttr();
   for(CCIndex v : grid.vertices)
-    ia[v].pos *= double(shape.nx);
+    ia[v].pos *= double(shape.nx) * shape.side;
   for(CCIndex f : grid.faces)
     ia[f].selected = true;
   if(!host.getProcess(Model + "Create Elements")->run())
@@ -129,17 +144,29 @@ void build(Process& host, Mesh& mesh, const Shape& shape)
     ia[v].selected = ia[v].pos[0] == 0;
   if(!host.getProcess(Model + "Set Dirichlet")->run())
     std::cerr << "Set Dirichlet failed" << std::endl;
+  if(shape.heldAtBothEnds) {
+    const double end = double(shape.nx) * shape.side;
+    for(CCIndex v : grid.vertices)
+      ia[v].selected = ia[v].pos[0] == end;
+    Process* hold = host.getProcess(Model + "Set Dirichlet");
+    hold->setParm("Values", "0");
+    if(!hold->run())
+      std::cerr << "Set Dirichlet failed" << std::endl;
+    hold->setParm("Values", "1");
+  }
   for(CCIndex v : grid.vertices)
     ia[v].selected = false;
 }
 
-// The field the runs start from: the held vertices at 1, the others at 0.
+// The field the runs start from: the held vertices at their values, the others at 0.
 void restart(Mesh& mesh)
 {
   auto& c = mesh.attributes.attrMap<CCIndex, fem::MorphogenData>("Morphogen", true);
   const auto& fixed = mesh.attributes.attrMap<CCIndex, fem::MorphogenDirichlet>("Morphogen Dirichlet", true);
-  for(auto& entry : c)
-    entry.second.value = fixed[entry.first].dirichlet ? 1 : 0;
+  for(auto& entry : c) {
+    const fem::MorphogenDirichlet& held = fixed[entry.first];
+    entry.second.value = held.dirichlet ? held.value : 0;
+  }
 }
 
 struct Figures {
@@ -300,6 +327,8 @@ void BM_ModelFromWindow(benchmark::State& state) { runFromWindow(state, Sheet, "
 void BM_ModelFromWindowEveryStep(benchmark::State& state) { runFromWindow(state, Sheet, "window, every step", true); }
 void BM_StripHeadless(benchmark::State& state) { runHeadless(state, Strip); }
 void BM_StripFromWindow(benchmark::State& state) { runFromWindow(state, Strip, "window", false); }
+void BM_DirectHeadless(benchmark::State& state) { runHeadless(state, Direct); }
+void BM_DirectFromWindow(benchmark::State& state) { runFromWindow(state, Direct, "window", false); }
 
 // ---- At rest
 
@@ -426,6 +455,8 @@ BENCHMARK(BM_ModelFromWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 BENCHMARK(BM_ModelFromWindowEveryStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_StripHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_StripFromWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_DirectHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DirectFromWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv)
@@ -438,7 +469,7 @@ int main(int argc, char** argv)
   benchmark::RunSpecifiedBenchmarks();
   theHeadless.reset();
   theWindow.reset();
-  for(const Shape* shape : {&Sheet, &Strip}) {
+  for(const Shape* shape : {&Sheet, &Strip, &Direct}) {
     auto& byRun = figures[shape->name];
     const Figures& h = byRun["headless"];
     for(const auto& [key, f] : byRun)
@@ -455,6 +486,12 @@ int main(int argc, char** argv)
     std::printf("strip: ms per step headless %.3f, window %.3f; window / (1.5 headless + 1 ms) %.3f\n",
                 stripHeadless.msPerStep(), stripWindow.msPerStep(),
                 stripWindow.msPerStep() / (1.5 * stripHeadless.msPerStep() + 1));
+  // A direct solve from the window within 1.5 headless ones.
+  const Figures &directHeadless = figures["direct strip"]["headless"],
+                &directWindow = figures["direct strip"]["window"];
+  if(directHeadless.steps && directWindow.steps)
+    std::printf("direct solve: s headless %.3f, window %.3f; window / headless %.3f\n", directHeadless.seconds,
+                directWindow.seconds, directWindow.seconds / directHeadless.seconds);
   if(rest.ticks >= 0)
     std::printf("program at rest with a stack and a mesh: %lld clock ticks in %.1f s, %.2f %% of a core\n", rest.ticks,
                 rest.seconds, rest.percent());

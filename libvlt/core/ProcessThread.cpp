@@ -6,6 +6,8 @@
 #include "core/ProcessData.h"
 #include "data/Stack.h"
 
+#include <QTimer>
+
 #include <omp.h>
 
 namespace vlt {
@@ -18,6 +20,14 @@ ProcessThread::ProcessThread(Process* process, int action, QObject* parent)
   : QThread(parent), _process(process), _action(action)
 {
   releaseIdleTeam();
+  // A frame drawn while the run goes on makes the window's team again, and one long step (a direct
+  // solve) has no refresh after which the window would end it: it is ended at every tick of the
+  // thread that made the worker, as long as the worker runs.
+  auto* release = new QTimer(this);
+  release->setInterval(releaseInterval);
+  connect(release, &QTimer::timeout, this, [] { releaseIdleTeam(); });
+  connect(this, &QThread::started, release, qOverload<>(&QTimer::start));
+  connect(this, &QThread::finished, release, &QTimer::stop);
 }
 
 void ProcessThread::releaseIdleTeam()

@@ -30,8 +30,10 @@ public:
   // cores, OpenMP lets idle threads sleep at once, and a run of short parallel loops then waits
   // for a wake-up at every loop: the window's own team must not stay beside the worker's. The
   // constructor does this on the thread that makes the worker (the window's); the window does it
-  // again after each refresh of a run.
+  // again after each refresh of a run, and the worker's timer on that thread every
+  // releaseInterval milliseconds while the worker runs.
   static void releaseIdleTeam();
+  static constexpr int releaseInterval = 50;
 
 protected:
   void run() override;

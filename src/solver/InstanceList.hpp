@@ -16,26 +16,26 @@
 // The neighbourhood does not depend on the block size.
 #define VLT_SOLVER_NHBD_INSTANCE(KW) KW class vlt::DistNhbd<vlt::CCStructure>;
 
-#define VLT_SOLVER_INSTANCES(KW, N)                                                                                \
-  KW class vlt::Solver<vlt::Vector<N, double>>;                                                                   \
-  KW class vlt::SolverDerivs<vlt::Vector<N, double>>;                                                             \
-  KW class vlt::DistVertex<vlt::DistNhbd<vlt::CCStructure>, vlt::Vector<N, double>>;                              \
-  KW class vlt::DistVertex<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>>;                           \
-  KW class vlt::DistEdge<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>>;                             \
-  KW class vlt::DistVertexAttr<vlt::DistNhbd<vlt::CCStructure>,                                                   \
-                               vlt::Solver<vlt::Vector<N, double>>::SolverVertexData, vlt::Vector<N, double>>;    \
-  KW class vlt::DistVertexAttr<vlt::DistNhbd<vlt::CCStructure>,                                                   \
-                               vlt::Solver<vlt::Vector<N, double>>::SolverVertexData, vlt::Matrix<N, N, double>>; \
-  KW class vlt::DistEdgeAttr<vlt::DistNhbd<vlt::CCStructure>, vlt::Solver<vlt::Vector<N, double>>::SolverEdgeData, \
-                             vlt::Matrix<N, N, double>>;                                                          \
+#define VLT_SOLVER_INSTANCES(KW, N)                                                                                 \
+  KW class vlt::Solver<vlt::Vector<N, double>>;                                                                     \
+  KW class vlt::SolverDerivs<vlt::Vector<N, double>>;                                                               \
+  KW class vlt::DistVertex<vlt::DistNhbd<vlt::CCStructure>, vlt::Vector<N, double>>;                                \
+  KW class vlt::DistVertex<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>>;                             \
+  KW class vlt::DistEdge<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>>;                               \
+  KW class vlt::DistVertexAttr<vlt::DistNhbd<vlt::CCStructure>,                                                     \
+                               vlt::Solver<vlt::Vector<N, double>>::SolverVertexData, vlt::Vector<N, double>>;      \
+  KW class vlt::DistVertexAttr<vlt::DistNhbd<vlt::CCStructure>,                                                     \
+                               vlt::Solver<vlt::Vector<N, double>>::SolverVertexData, vlt::Matrix<N, N, double>>;   \
+  KW class vlt::DistEdgeAttr<vlt::DistNhbd<vlt::CCStructure>, vlt::Solver<vlt::Vector<N, double>>::SolverEdgeData,  \
+                             vlt::Matrix<N, N, double>>;                                                            \
   KW class vlt::DVector<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>, vlt::Vector<N, double>, double>; \
   KW class vlt::DMatrix<vlt::DistNhbd<vlt::CCStructure>, vlt::Matrix<N, N, double>, vlt::Vector<N, double>, double>; \
-  KW int vlt::CG(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,          \
-                 vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int);                  \
-  KW int vlt::CGPreCond(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,   \
-                        vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int);           \
-  KW int vlt::BiCGStab(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,    \
-                       vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int);            \
-  KW int vlt::BiCGStabPreCond(vlt::Solver<vlt::Vector<N, double>>::DMat&,                                          \
-                              vlt::Solver<vlt::Vector<N, double>>::DVec&,                                          \
-                              vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int);
+  KW int vlt::CG(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,            \
+                 vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int, double*);           \
+  KW int vlt::CGPreCond(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,     \
+                        vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int, double*);    \
+  KW int vlt::BiCGStab(vlt::Solver<vlt::Vector<N, double>>::DMat&, vlt::Solver<vlt::Vector<N, double>>::DVec&,      \
+                       vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int, double*);     \
+  KW int vlt::BiCGStabPreCond(vlt::Solver<vlt::Vector<N, double>>::DMat&,                                           \
+                              vlt::Solver<vlt::Vector<N, double>>::DVec&,                                           \
+                              vlt::Solver<vlt::Vector<N, double>>::DVec&, double, unsigned int, double, int, double*);

@@ -7,7 +7,8 @@
 // x holds the initial guess on entry and the approximation on return, both on the device. The
 // tolerance is absolute and compared with the solver's residual measure (r.r for CG, r.z for
 // CGPreCond, |r| for both BiCGStab forms); iterations continue only while that measure stays below
-// `bound`. None reports non-convergence other than by the returned iteration count. Verbosity 1
+// `bound`. Each returns its iteration count and, through `measure` when given, the residual measure
+// it ended at: the solve converged exactly when that is at or below the tolerance. Verbosity 1
 // prints a summary line to standard error, 2 also a line per iteration.
 //
 // Work vectors live on the device for the duration of one call only.
@@ -85,12 +86,14 @@ void residual(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd
 // Both BiCGStab forms; without a preconditioner y = p and z = s.
 template <typename Nhbd, typename M, typename V, typename S>
 int biCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b, double tolerance,
-             unsigned int maxIter, double bound, int verbosity, DMatrix<Nhbd, M, V, S>* precond)
+             unsigned int maxIter, double bound, int verbosity, DMatrix<Nhbd, M, V, S>* precond, double* measure)
 {
   using Vec = KrylovVector<Nhbd, M, V, S>;
   Nhbd* nhbd = x.nhbd;
   Vec r0(nhbd), r(nhbd), p(nhbd), v(nhbd), s(nhbd), t(nhbd), rNext(nhbd), w(nhbd), y(nhbd), z(nhbd);
   auto finish = [&](int k, S norm) {
+    if(measure)
+      *measure = double(norm);
     if(verbosity >= 1)
       std::cerr << "BICGSTAB iterations:" << k << " norm:" << norm << std::endl;
     return k;
@@ -150,7 +153,7 @@ int biCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd,
 // (a singular or indefinite system) ends the solve before x is updated, so x stays finite.
 template <typename Nhbd, typename M, typename V, typename S>
 int CG(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b, double tolerance,
-       unsigned int maxIter, double bound, int verbosity)
+       unsigned int maxIter, double bound, int verbosity, double* measure = nullptr)
 {
   using Vec = detail::KrylovVector<Nhbd, M, V, S>;
   Nhbd* nhbd = x.nhbd;
@@ -180,6 +183,8 @@ int CG(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V,
       rho = rhoNext;
     }
   }
+  if(measure)
+    *measure = double(last);
   if(verbosity >= 1)
     std::cerr << "CG iterations:" << k << " norm:" << last << std::endl;
   return int(k);
@@ -188,7 +193,7 @@ int CG(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V,
 // Conjugate gradient with the block Jacobi preconditioner M; measure r.z with z = M r.
 template <typename Nhbd, typename M, typename V, typename S>
 int CGPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b, double tolerance,
-              unsigned int maxIter, double bound, int verbosity)
+              unsigned int maxIter, double bound, int verbosity, double* measure = nullptr)
 {
   using Vec = detail::KrylovVector<Nhbd, M, V, S>;
   Nhbd* nhbd = x.nhbd;
@@ -214,6 +219,8 @@ int CGPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd
         break;
     }
   }
+  if(measure)
+    *measure = std::abs(double(rho));
   if(verbosity >= 1)
     std::cerr << "CG iterations:" << k << " norm:" << rho << std::endl;
   return int(k);
@@ -223,19 +230,20 @@ int CGPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd
 // being 0) set the step factor concerned to 0.
 template <typename Nhbd, typename M, typename V, typename S>
 int BiCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b, double tolerance,
-             unsigned int maxIter, double bound, int verbosity)
+             unsigned int maxIter, double bound, int verbosity, double* measure = nullptr)
 {
-  return detail::biCGStab(A, x, b, tolerance, maxIter, bound, verbosity, static_cast<DMatrix<Nhbd, M, V, S>*>(nullptr));
+  return detail::biCGStab(A, x, b, tolerance, maxIter, bound, verbosity, static_cast<DMatrix<Nhbd, M, V, S>*>(nullptr),
+                          measure);
 }
 
 // BiCGStab right-preconditioned with the block Jacobi M; the stopping norm is that of the true
 // residual.
 template <typename Nhbd, typename M, typename V, typename S>
 int BiCGStabPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V, S>& b,
-                    double tolerance, unsigned int maxIter, double bound, int verbosity)
+                    double tolerance, unsigned int maxIter, double bound, int verbosity, double* measure = nullptr)
 {
   detail::JacobiPreconditioner<Nhbd, M, V, S> precond(A);
-  return detail::biCGStab(A, x, b, tolerance, maxIter, bound, verbosity, &precond.matrix);
+  return detail::biCGStab(A, x, b, tolerance, maxIter, bound, verbosity, &precond.matrix, measure);
 }
 
 }

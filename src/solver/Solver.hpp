@@ -124,6 +124,8 @@ public:
   // Backward Euler, or with `newton` the Newton iteration J dx = -f.
   void solveBackwardEuler(bool newton = false);
   void solveBackwardNewton();
+  // One linear solve of (-J) x = f, whose solution replaces the free values; a solve that does not
+  // reach "CG Tolerance" throws "<name>::step not converged ..." and changes nothing.
   void DirectSolver();
   void solveTrapezoidal();
 
@@ -274,7 +276,9 @@ protected:
   // Evaluates the providers with their Jacobians, fixes the Dirichlet rows and uploads the system;
   // a derivative that is not finite ends the solve as diverged.
   void assembleSystem();
-  int linearSolve();
+  // Solves the system on the device into incVector and reads it back; the iteration count, and the
+  // residual measure the Krylov solver ended at through `measure` when given.
+  int linearSolve(double* measure = nullptr);
   void scaleRhs(double s);
   void scaleMatrix(double s);
   void shiftDiagonal(double s);

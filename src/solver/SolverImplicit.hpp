@@ -55,17 +55,18 @@ template <typename V> void Solver<V>::assembleSystem()
   jacEdgeAttr->write();
 }
 
-template <typename V> int Solver<V>::linearSolve()
+template <typename V> int Solver<V>::linearSolve(double* measure)
 {
   fillGPU(0, incVector->device());
   const double bound = 1e100;
   int count = 0;
+  DMat& A = *jacMatrix;
   switch(solverType) {
-  case ConjugateGradient: count = CG(*jacMatrix, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0); break;
-  case PreconditionedCG: count = CGPreCond(*jacMatrix, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0); break;
-  case BiCGStabilized: count = BiCGStab(*jacMatrix, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0); break;
+  case ConjugateGradient: count = CG(A, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0, measure); break;
+  case PreconditionedCG: count = CGPreCond(A, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0, measure); break;
+  case BiCGStabilized: count = BiCGStab(A, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0, measure); break;
   case PreconditionedBiCGStab:
-    count = BiCGStabPreCond(*jacMatrix, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0);
+    count = BiCGStabPreCond(A, *incVector, *dxVector, cgTolerance, cgMaxIter, bound, 0, measure);
     break;
   default: throw QString("Solver::solve Invalid solver type %1").arg(solverType);
   }
@@ -339,10 +340,22 @@ template <typename V> void Solver<V>::DirectSolver()
   clearSystem();
   assembleSystem();
   scaleMatrix(-1);  // (-J) x = f: the providers assemble a system whose solution is the new value
-  const int count = linearSolve();
-  applyIncrement(1, true, true, "Solver::DirectSolver Displacement found for Dirichlet (%1)");
+  double reached = 0;
+  const int count = linearSolve(&reached);
   if(printStats)
     std::cerr << "CG Iter:" << count << " ";
+  // The solution replaces the values: one the linear solver did not reach is no answer, and the
+  // values stay as they were.
+  if(!std::isfinite(reached))
+    diverged();
+  if(!(reached <= cgTolerance))
+    throw QString("%1::step not converged: the linear solve stopped after %2 iterations (CG Max Iter %3) with its "
+                  "residual at %4, above CG Tolerance %5; the values are left as they were")
+        .arg(name())
+        .arg(count)
+        .arg(cgMaxIter)
+        .arg(QString::fromStdString(shortest(reached)), QString::fromStdString(shortest(cgTolerance)));
+  applyIncrement(1, true, true, "Solver::DirectSolver Displacement found for Dirichlet (%1)");
 }
 
 }

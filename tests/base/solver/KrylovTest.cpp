@@ -17,7 +17,7 @@ using Nhbd = DistNhbd<CCStructure>;
 using M1 = Matrix<1, 1, double>;
 using Mat = DMatrix<Nhbd, M1, V1, double>;
 using Vec = DVector<Nhbd, M1, V1, double>;
-using SolverFn = int (*)(Mat&, Vec&, Vec&, double, unsigned int, double, int);
+using SolverFn = int (*)(Mat&, Vec&, Vec&, double, unsigned int, double, int, double*);
 
 struct VertexRec {
   V1 x, b;
@@ -116,10 +116,11 @@ struct Poisson {
   int solve(SolverFn fn, double tolerance, unsigned int maxIter, double bound = 1e100)
   {
     fillGPU(0, x->device());
-    const int count = fn(*A, *x, *b, tolerance, maxIter, bound, 0);
+    const int count = fn(*A, *x, *b, tolerance, maxIter, bound, 0, &reached);
     xs->read();
     return count;
   }
+  double reached = 0;  // the residual measure the last solve ended at
   double xAt(unsigned i) { return vertices[g->vertices[i]].x[0]; }
 };
 
@@ -150,6 +151,11 @@ TEST(Krylov, SolversMatchTheSparseDirectSolve)
     const int count = p.solve(solvers[s].fn, tolerance[s], 1000);
     EXPECT_GT(count, 0);
     EXPECT_LT(count, 1000);
+    EXPECT_LE(p.reached, tolerance[s]);
+    // Stopped at the limit far from the solution: the measure says it did not converge.
+    EXPECT_EQ(p.solve(solvers[s].fn, tolerance[s], 3), s == 0 ? 4 : 3);
+    EXPECT_GT(p.reached, tolerance[s]);
+    p.solve(solvers[s].fn, tolerance[s], 1000);
     for(unsigned i = 0; i < expected.size(); ++i)
       EXPECT_NEAR(p.xAt(i), expected[i], 1e-8) << "vertex " << i;
   }
@@ -184,7 +190,7 @@ TEST(Krylov, IterationLimitsAndStartTests)
     SCOPED_TRACE(s.name);
     p.xs->write();
     *p.b = *p.A * *p.x;
-    EXPECT_EQ(s.fn(*p.A, *p.x, *p.b, 0, 100, 1e100, 0), 0);
+    EXPECT_EQ(s.fn(*p.A, *p.x, *p.b, 0, 100, 1e100, 0, nullptr), 0);
     p.xs->read();
     for(unsigned i = 0; i < start.size(); ++i)
       EXPECT_EQ(p.xAt(i), start[i]);

@@ -16,7 +16,10 @@
 
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
+#include "base/Environment.h"
+#include "base/Progress.h"
 #include "base/Random.h"
+#include "base/UserCancel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -543,13 +550,13 @@ TEST_F(Collisions, AGridStepTooFineForTheMachineIsRefusedAtOnce)
 {
   // Every key fits 32 bits, but each face would be listed in 1e12 bins and more: the start is
   // refused before a bin is made, naming the step and the border faces' bounding box.
-  const std::string tail = " GB or more, and this machine has ";
+  const std::string tail = " GB, and this run can have ";
   membrane(overlappingStrips());
   c2->setParm("Grid Step", "1e-7");
   useDerivs("Element-Derivs Collision-2D-Derivs");
   const std::string flat = thrownText([&] { solver->initialize(nullptr); });
   EXPECT_EQ(flat.rfind("Model/FEM Test/Collision 2D Derivs::initDerivs Grid Step 1e-07 is too small for the border "
-                       "faces' bounding box from (0, 0) to (2.3, 0.6): its grid would take ",
+                       "faces' bounding box from (0, 0) to (2.3, 0.6): its grid may take up to ",
                        0),
             0u)
       << flat;
@@ -561,12 +568,145 @@ TEST_F(Collisions, AGridStepTooFineForTheMachineIsRefusedAtOnce)
   useDerivs("Element-Derivs Collision-3D-Derivs");
   const std::string solid = thrownText([&] { solver->initialize(nullptr); });
   EXPECT_EQ(solid.rfind("Model/FEM Test/Collision 3D Derivs::initDerivs Grid Step 1e-06 is too small for the "
-                        "border faces' bounding box from (0, 0, 0) to (2.3, 2.3, 2.3): its grid would take ",
+                        "border faces' bounding box from (0, 0, 0) to (2.3, 2.3, 2.3): its grid may take up to ",
                         0),
             0u)
       << solid;
   EXPECT_NE(solid.find(tail), std::string::npos) << solid;
   EXPECT_TRUE(c3->faceGrid.empty());
+}
+
+// The bytes the process maps (field 0 of statm) or holds in memory (field 1).
+double statmBytes(int field)
+{
+  std::ifstream statm("/proc/self/statm");
+  double pages[2] = {0, 0};
+  statm >> pages[0] >> pages[1];
+  return pages[field] * double(sysconf(_SC_PAGE_SIZE));
+}
+
+// While it lives, the process may map at most `extra` bytes beyond what it maps now. The threads
+// of a full team are made first: a thread made under the limit may find no room for its stack.
+class AddressSpaceLimit {
+public:
+  explicit AddressSpaceLimit(double extra)
+  {
+#pragma omp parallel num_threads(std::max(1, vltOmpNumThreads))
+    {
+    }
+    getrlimit(RLIMIT_AS, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(statmBytes(0) + extra);
+    active = small.rlim_cur < old.rlim_cur && setrlimit(RLIMIT_AS, &small) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+  bool active = false;
+
+private:
+  rlimit old{};
+};
+
+// The strips or the tetrahedra, with the collision provider of their dimension.
+struct GridCase {
+  const char* name;
+  bool solid;
+  const char* tooFine;  // a step whose grid takes far more than 128 MB, though far less than the machine has
+  const char* fits;     // a step whose grid takes a few MB
+  const char* measured;  // a step whose grid takes some 50 MB
+};
+const GridCase gridCases[] = {{"2-D", false, "3e-4", "0.02", "2e-3"}, {"3-D", true, "0.01", "0.2", "0.04"}};
+
+TEST_F(Collisions, AGridStepThatDoesNotFitTheRunsAddressSpaceIsRefused)
+{
+  for(const GridCase& k : gridCases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
+    if(k.solid) {
+      overlappingTetrahedra();
+      useDerivs("Element-Derivs Collision-3D-Derivs");
+    } else {
+      membrane(overlappingStrips());
+      useDerivs("Element-Derivs Collision-2D-Derivs");
+    }
+    const AddressSpaceLimit limit(128.0 * 1024 * 1024);
+    ASSERT_TRUE(limit.active);
+    provider->setParm("Grid Step", k.tooFine);
+    std::string thrown;
+    try {
+      thrown = thrownText([&] { solver->initialize(nullptr); });
+    } catch(const std::exception& e) {
+      thrown = e.what();
+    }
+    EXPECT_NE(thrown.find(" is too small for the border faces' bounding box from "), std::string::npos) << thrown;
+    EXPECT_NE(thrown.find(" GB, and this run can have 0.1"), std::string::npos) << thrown;
+    EXPECT_TRUE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
+    provider->setParm("Grid Step", k.fits);
+    EXPECT_EQ(thrownText([&] { EXPECT_TRUE(solver->initialize(nullptr)); }), "");
+    EXPECT_FALSE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
+  }
+}
+
+TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
+{
+  for(const GridCase& k : gridCases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
+    if(k.solid) {
+      overlappingTetrahedra();
+      useDerivs("Element-Derivs Collision-3D-Derivs");
+    } else {
+      membrane(overlappingStrips());
+      useDerivs("Element-Derivs Collision-2D-Derivs");
+    }
+    provider->setParm("Grid Step", k.measured);
+    // The estimate, from the refusal of a run that may map no more than a megabyte.
+    std::string refused;
+    {
+      const AddressSpaceLimit limit(1024.0 * 1024);
+      ASSERT_TRUE(limit.active);
+      refused = thrownText([&] { solver->initialize(nullptr); });
+    }
+    const std::string before = "its grid may take up to ";
+    const std::size_t at = refused.find(before);
+    ASSERT_NE(at, std::string::npos) << refused;
+    const double estimate = std::stod(refused.substr(at + before.size())) * 1024 * 1024 * 1024;
+    const double held = statmBytes(1);
+    ASSERT_TRUE(solver->initialize(nullptr));
+    const double taken = statmBytes(1) - held;
+    EXPECT_GT(taken, 0.2 * estimate);  // the grid is the most of what the start takes
+    EXPECT_LE(taken, estimate);
+  }
+}
+
+TEST_F(Collisions, StopReachesTheGridsSetUp)
+{
+  for(const GridCase& k : gridCases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
+    if(k.solid) {
+      overlappingTetrahedra();
+      useDerivs("Element-Derivs Collision-3D-Derivs");
+    } else {
+      membrane(overlappingStrips());
+      useDerivs("Element-Derivs Collision-2D-Derivs");
+    }
+    provider->setParm("Grid Step", k.measured);
+    progressCancel();
+    bool stopped = false;
+    try {
+      solver->initialize(nullptr);
+    } catch(const UserCancelException&) {
+      stopped = true;
+    }
+    progressClearCancel();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
+  }
 }
 
 TEST_F(Collisions, BorderVertexInsideAnotherVolumeIsPushedOut)

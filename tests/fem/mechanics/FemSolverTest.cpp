@@ -197,7 +197,7 @@ TEST_F(FemSolverRuns, SetUpsThatCannotBeSolvedFailAtInitializeAndMoveNothing)
 }
 
 // An entry that gives no provider is named when nothing is left to solve, rather than a complex
-// without elements; with a load left to solve the run goes on without it.
+// without elements; a load left without elements to act on is nothing to solve either.
 TEST_F(FemSolverRuns, EntriesGivingNoProviderAreNamedWhenNothingIsLeftToSolve)
 {
   const std::string solverName = "Model/FEM Test/FEM Solver";
@@ -212,7 +212,9 @@ TEST_F(FemSolverRuns, EntriesGivingNoProviderAreNamedWhenNothingIsLeftToSolve)
       {"Element-Derivs Dirichlet-Derivs", "Model/FEM Test/Nope",
        solverName +
          "::initialize Unable to make derivatives process 'Model/FEM Test/Nope' (entry \"Element-Derivs\")"},
-      {"Element-Derivs Neumann-Derivs Dirichlet-Derivs", "", ""},
+      {"Element-Derivs Neumann-Derivs Dirichlet-Derivs", "",
+       solverName + "::initialize No derivatives process in entry \"Element-Derivs\""},
+      {"Element-Derivs Neumann-Derivs Dirichlet-Derivs", "Model/FEM Test/Element Derivs", ""},
   };
   for(const auto& k : cases) {
     SCOPED_TRACE(std::string(k.derivs) + " with '" + k.path + "'");

@@ -44,10 +44,11 @@ Matrix3d crossMatrix(const Point3d& a)
 
 class Providers : public FemModel {
 protected:
-  // The solver set up with the given providers, the values taken and one provider evaluated.
+  // The solver set up with the element provider (without which loads are refused) and the given
+  // providers, the values taken and one provider evaluated.
   void evaluate(fem::FemSolverDerivs& provider, const QString& derivs)
   {
-    useDerivs(derivs);
+    useDerivs("Element-Derivs " + derivs);
     ASSERT_TRUE(solver->initialize(nullptr));
     provider.getValues(*solver, solver->vertexAttr);
     provider.calcDerivatives(*solver, solver->vertexAttr);

@@ -255,7 +255,7 @@ TEST(FemSolverSystems, DenseBlocksMultiplyAndSolveAsScipy)
   VLT_PYTHON_OR_SKIP(oracle);
   const QJsonArray solved = oracle.json()["x"].toArray();
   ASSERT_EQ(std::size_t(solved.size()), n);
-  using Fn = int (*)(Solver3::DMat&, Solver3::DVec&, Solver3::DVec&, double, unsigned int, double, int);
+  using Fn = int (*)(Solver3::DMat&, Solver3::DVec&, Solver3::DVec&, double, unsigned int, double, int, double*);
   const std::pair<const char*, Fn> solvers[] = {{"CG", &CG<Nhbd, Block, Point3d, double>},
                                                 {"CGPreCond", &CGPreCond<Nhbd, Block, Point3d, double>},
                                                 {"BiCGStab", &BiCGStab<Nhbd, Block, Point3d, double>},
@@ -265,7 +265,7 @@ TEST(FemSolverSystems, DenseBlocksMultiplyAndSolveAsScipy)
     SCOPED_TRACE(solvers[s].first);
     fillGPU(0, X.device());
     ys.write();
-    const int count = solvers[s].second(A, X, Y, tolerance[s], 200, 1e100, 0);
+    const int count = solvers[s].second(A, X, Y, tolerance[s], 200, 1e100, 0, nullptr);
     EXPECT_GT(count, 0);
     xs.read();
     for(std::size_t i = 0; i < 4; ++i)

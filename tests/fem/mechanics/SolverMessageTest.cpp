@@ -54,6 +54,9 @@ TEST_F(SolverMessages, SayWhatTheSetUpLacksAndAdviseWhatFitsTheMethod)
       {fem, {{"Derivs", ""}}, noProvider, ""},
       {fem, {{"Derivs", "Dirichlet-Derivs"}}, noProvider, ""},
       {fem, {{"Derivs", "Neumann-Derivs Dirichlet-Derivs"}}, noProvider, ""},  // the sheet has no traction
+      // The pressure on every face has nothing to act on: no step could resist it.
+      {fem, {{"Derivs", "Pressure-Derivs Dirichlet-Derivs"}}, noProvider, ""},
+      {fem, {{"Derivs", "Pressure-Derivs"}}, noProvider, ""},
       // The flat sheet's tangent has no stiffness across it: the first Newton step throws the
       // sheet out, whatever Dt, while "BackwardEuler-Newton" solves it.
       {fem, {{"Method", "Newton"}, {"Dt", "1"}}, newtonDiverged, "); " + newtonAdvice},

@@ -130,6 +130,72 @@ TEST_F(Model, DirectSolveWithDecayApproachesTheCoshProfile)
   EXPECT_LT(previous, 1e-4);
 }
 
+TEST_F(Model, ADirectSolveThatCannotGiveTheSteadyStateFailsAndChangesNothing)
+{
+  // 20 x 2 unit squares from 0.5 everywhere. A linear solve stopped at its iteration limit by every
+  // solver type; a strip without a held vertex, whose system is singular without decay, is refused
+  // before it is solved. With decay the strip needs no held vertex.
+  const std::string solverName = "Model/FEM Morphogen/Morphogen Solver";
+  const std::string stopped = solverName + "::step not converged: the linear solve stopped after ";
+  const std::string refused = solverName + "::initialize Diffusion Direct has no fixed value: no vertex of FEM is "
+                                           "held by a Dirichlet condition";
+  struct Case {
+    const char* name;
+    bool held;
+    std::vector<std::pair<const char*, const char*>> parms;
+    std::string start, middle;  // the message's start and a part of it; empty: solved
+  };
+  const Case cases[] = {
+      {"PCG at its limit", true, {{"CG Max Iter", "5"}}, stopped, " iterations (CG Max Iter 5) with its residual at "},
+      {"CG at its limit", true, {{"CG Max Iter", "5"}, {"Solver Type", "Conjugate Gradient"}}, stopped,
+       " iterations (CG Max Iter 5) with its residual at "},
+      {"BiCGStab at its limit", true, {{"CG Max Iter", "5"}, {"Solver Type", "Bi-conjugate Gradient Stabilized"}},
+       stopped, " iterations (CG Max Iter 5) with its residual at "},
+      {"PBiCGStab at its limit", true,
+       {{"CG Max Iter", "5"}, {"Solver Type", "Preconditioned Bi-conjugate Gradient Stabilized"}}, stopped,
+       " iterations (CG Max Iter 5) with its residual at "},
+      {"nothing held", false, {}, refused, ""},
+      {"no Dirichlet provider", true, {{"Derivs", "Diffusion-Derivs"}}, refused, ""},
+      {"nothing held, with decay", false, {{"Decay Constant", "0.04"}}, "", ""},
+  };
+  for(const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    mesh->reset();
+    const Cells c = longStrip();
+    if(k.held) {
+      holdEnd(c, 0, 1);
+      holdEnd(c, 20, 0);
+    }
+    for(CCIndex v : c.vertices)
+      if(!fixed()[v].dirichlet)
+        concentration()[v].value = 0.5;
+    useMethod("Diffusion Direct");
+    std::vector<std::pair<const char*, const char*>> solverParms, diffusionParms;
+    for(const auto& parm : k.parms)
+      (std::string(parm.first) == "Decay Constant" ? diffusionParms : solverParms).push_back(parm);
+    const ParmsSet onSolver(*solver, solverParms), onDiffusion(*diffusion, diffusionParms);
+    const AttributeState before = attributeState(mesh->attributes);
+    StderrCapture err;
+    const std::string thrown = thrownText([&] {
+      ASSERT_TRUE(solver->initialize(nullptr));
+      solver->run();
+    });
+    solver->finalize(nullptr);
+    if(k.start.empty()) {
+      EXPECT_EQ(thrown, "");
+      EXPECT_LT(maxError(c, [](double) { return 0.0; }), 1e-6);
+      continue;
+    }
+    EXPECT_EQ(thrown.substr(0, k.start.size()), k.start) << thrown;
+    EXPECT_NE(thrown.find(k.middle), std::string::npos) << thrown;
+    if(k.start == stopped) {
+      EXPECT_NE(thrown.find(", above CG Tolerance 1e-24; the values are left as they were"), std::string::npos)
+          << thrown;
+    }
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
+}
+
 TEST_F(Model, EveryTimeSteppingMethodReachesTheSteadyStateOfTheDirectSolve)
 {
   // 20 x 2 unit squares held at c = 1 at x = 0, D = 1, decay 0.04: the steady state is
