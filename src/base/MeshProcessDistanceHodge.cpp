@@ -181,8 +181,16 @@ void solveHodgeSystem(const CCStructure& cs, const CellSignal& hodge, const Cell
   std::cerr << sys.bounds << " solution has bounds (" << lo << "," << hi << ")" << std::endl;
 }
 
-// The Hodge, input and output signals of a solve (made when new), named by "Hodge Signal",
-// "Input Signal" and the output parameter, each with its default when left empty.
+// A signal the run reads: one the mesh lacks is refused, not made.
+void readSignalName(const Process& p, const Mesh& mesh, const QString& name)
+{
+  if(!mesh.signalExists(name))
+    throw QString("%1::run No signal named: %2").arg(p.name(), name);
+}
+
+// The Hodge and input signals of a solve, which must exist, and its output signal (made when
+// new), named by "Hodge Signal", "Input Signal" and the output parameter, each with its default
+// when left empty.
 struct SolveSignals {
   CellSignal& hodge;
   CellSignal& input;
@@ -191,6 +199,8 @@ struct SolveSignals {
 SolveSignals solveSignals(const Process& p, Mesh& mesh, const char* inputDefault, const char* output)
 {
   const QString outputDefault = QString(output).replace(" Signal", " Solution");
+  readSignalName(p, mesh, signalParm(p, "Hodge Signal", "Hodge Values"));
+  readSignalName(p, mesh, signalParm(p, "Input Signal", inputDefault));
   return {mesh.signalAttr<double>(signalParm(p, "Hodge Signal", "Hodge Values")),
           mesh.signalAttr<double>(signalParm(p, "Input Signal", inputDefault)),
           mesh.signalAttr<double>(signalParm(p, output, outputDefault))};
@@ -425,6 +435,8 @@ bool HodgeDistanceField::run()
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString hodgeName = signalParm(*this, "Hodge Signal", "Hodge Values");
   const QString initName = signalParm(*this, "Init Signal", "Distance Init");
+  readSignalName(*this, mesh, hodgeName);
+  readSignalName(*this, mesh, initName);
   const QString outputName = signalParm(*this, "Distance Signal", "Distance Solution");
   const double scale = parmDouble("Diffusion Scale");
   if(!(scale > 0))
@@ -559,6 +571,9 @@ bool HodgeDistance::run()
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString hodgeName = parm("Hodge Signal"), initName = parm("Init Signal");
+  for(const QString& input : {hodgeName, initName})
+    if(!input.isEmpty())
+      readSignalName(*this, mesh, input);
   const QString outputName = signalParm(*this, "Distance Signal", "Hodge Distance");
   const double scale = parmDouble("Diffusion Scale");
   if(scale < 0)

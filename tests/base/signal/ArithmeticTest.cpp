@@ -191,8 +191,8 @@ TEST_F(Arithmetic, CombineReadsItsInputsAndNamesItsResult)
   MeshCombineSignals p(setup);
   p.setParm("Signal 2", "B");
   p.setParm("Operation", "Divide");
-  EXPECT_FALSE(p.run());
-  EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Combine Signals::run Invalid operation: Divide");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Operation' must be one of 'Add', 'Subtract', 'Average', 'Multiply', 'Ratio', got 'Divide'");
   EXPECT_FALSE(mesh->signalExists("A Divide B"));
   EXPECT_EQ(mesh->signal(), "A");
 }

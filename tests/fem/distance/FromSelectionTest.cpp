@@ -159,11 +159,10 @@ TEST_F(FromSelection, BadChoicesAreRefusedBeforeTheSignalIsWritten)
   } cases[] = {
       {NewDistance,
        {{"Rescale Signal", "false"}},
-       "Distance Field::rescaleSignal can not read wether is Positive, Negative or False rescaling, only these "
-       "three strings are accepted"},
+       "Parameter 'Rescale Signal' must be one of 'False', 'Positive', 'Negative', got 'false'"},
       {NewDistance,
        {{"Interpolate Distance Signal to Face Signal", "Yes"}},
-       "DistanceFromSelectedNew::Interpolate Distance Signal to Face Signal must be set to either True or False"},
+       "Parameter 'Interpolate Distance Signal to Face Signal' must be one of 'True', 'False', got 'Yes'"},
       {NewDistance, {{"Element Type", "Linear Tetra"}}, elementRefusal},
       {NewDistance, {{"Complex Name", "Other"}}, "Distance From Selected Vertices: Cell complex Other does not exist."},
       {OldDistance, {{"Hodge Attribute", ""}}, "Distance From Selected Vertices: Hodge values must be precomputed."},
