@@ -41,10 +41,10 @@ public:
   void setParmDefault(const QString& name, const QString& value);
 
   // The current value; empty for an unknown name. While a parameter with a list of choices holds
-  // a value outside it (and not its default), every read throws "Parameter '<name>' must be one of '<choice>', ...,
-  // got '<text>'": the run that reads its parameters is refused before it changes anything. A
-  // list of "Yes" and "No" also takes the other words stringToBool reads, and their opposites, in
-  // any case ("yes", "true", "off", ...), as the dialogs and scripts write them.
+  // a value outside it (and not its default), every read throws "Parameter '<name>' must be one
+  // of '<choice>', ..., got '<text>'": the run that reads its parameters is refused before it
+  // changes anything. A list of "Yes" and "No" also takes the other words stringToBool reads, and
+  // their opposites, in any case ("yes", "true", "off", ...), as the dialogs and scripts write them.
   QString parm(const QString& name) const;
   // Throws that refusal, for a run that reads no parameter.
   void requireChoices() const;
