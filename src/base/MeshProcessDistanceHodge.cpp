@@ -435,12 +435,12 @@ bool HodgeDistanceField::run()
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString hodgeName = signalParm(*this, "Hodge Signal", "Hodge Values");
   const QString initName = signalParm(*this, "Init Signal", "Distance Init");
-  readSignalName(*this, mesh, hodgeName);
-  readSignalName(*this, mesh, initName);
   const QString outputName = signalParm(*this, "Distance Signal", "Distance Solution");
   const double scale = parmDouble("Diffusion Scale");
   if(!(scale > 0))
     throw errorText("Diffusion Scale must be > 0");
+  readSignalName(*this, mesh, hodgeName);
+  readSignalName(*this, mesh, initName);
   const CellSignal& hodge = mesh.signalAttr<double>(hodgeName);
   const CellSignal& init = mesh.signalAttr<double>(initName);
   CellSignal& output = mesh.signalAttr<double>(outputName);
@@ -571,9 +571,6 @@ bool HodgeDistance::run()
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString hodgeName = parm("Hodge Signal"), initName = parm("Init Signal");
-  for(const QString& input : {hodgeName, initName})
-    if(!input.isEmpty())
-      readSignalName(*this, mesh, input);
   const QString outputName = signalParm(*this, "Distance Signal", "Hodge Distance");
   const double scale = parmDouble("Diffusion Scale");
   if(scale < 0)

@@ -176,18 +176,18 @@ void HeatMap::resolve(const char* noOtherStack)
   _otherMesh = getMesh(parm("Other Stack"), OtherStack);
   _otherCCName.clear();
   _otherLabeling.clear();
-  if(!_otherMesh && !parm("Other Stack").isEmpty())
-    throw errorText(QString("No stack named: %1").arg(parm("Other Stack")));
   if(!_otherMesh) {
     if(_settings.changeMap)
       throw errorText(QString(noOtherStack).arg(parm("Other Stack")));
+    if(!parm("Other Stack").isEmpty())
+      throw errorText(QString("No stack named: %1").arg(parm("Other Stack")));
     return;
   }
   _otherCCName = _otherMesh->getCCName(parm("Other CC Name"), false);
-  if(_otherCCName.isEmpty() && !parm("Other CC Name").isEmpty())
-    throw errorText(QString("No other cell complex named: %1").arg(parm("Other CC Name")));
   if(_otherCCName.isEmpty() && _settings.changeMap)
     throw errorText("No other cell complex and change map specified");
+  if(_otherCCName.isEmpty() && !parm("Other CC Name").isEmpty())
+    throw errorText(QString("No other cell complex named: %1").arg(parm("Other CC Name")));
   _otherLabeling = _otherMesh->getLabeling(parm("Other Labeling"), false);
   if(_otherLabeling.isEmpty() && !parm("Other Labeling").isEmpty())
     throw errorText(QString("No other labeling named: %1").arg(parm("Other Labeling")));

@@ -511,6 +511,8 @@ bool CopyParents::run()
   mesh.updateProperties();
   const QString to = labelingOf(mesh, parm("Other Labeling"));
   const QString from = labelingOf(mesh, parm("Labeling"));
+  if(to == Labels)
+    throw errorText("To labeling cannot be Labels");
   requireLabelingExists(mesh, from);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.labelMap(from), mesh.labelMap(to));
 }

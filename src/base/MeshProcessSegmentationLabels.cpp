@@ -306,13 +306,13 @@ bool MeshCopyLabeling::run()
   const SignalTarget target = requireCurrentComplex(noMesh, noMesh);
   Mesh& mesh = *target.mesh;
   const QString source = parm("Src Labeling").isEmpty() ? mesh.labeling() : parm("Src Labeling");
-  if(!parm("Src Labeling").isEmpty())
-    requireLabeling(mesh, source, "::");
   const QString destination = parm("Dst Labeling").isEmpty() ? mesh.labeling() : parm("Dst Labeling");
   if(destination == QLatin1String("Labels"))
     throw errorText("Bad dst labeling", "::");
   if(source.isEmpty() || destination.isEmpty() || source == destination)
     throw errorText("Bad src or dst labeling", "::");
+  if(!parm("Src Labeling").isEmpty())
+    requireLabeling(mesh, source, "::");
 
   const bool fromLabels = source == QLatin1String("Labels");
   const AttrMap<int, int>* sourceMap = fromLabels ? nullptr : mesh.labelMap(source, false);

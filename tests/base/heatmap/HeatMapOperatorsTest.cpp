@@ -200,7 +200,8 @@ TEST_F(HeatOperators, CombineDialogShowsAndWritesTheParameters)
   vlt::test::whenDialogShows([](QDialog& d) { d.findChild<QPushButton*>("cancelButton")->click(); });
   EXPECT_FALSE(combine.initialize(&parent));
   combine.setParm("Combination Type", "divide");
-  EXPECT_EQ(thrownText([&] { combine.initialize(&parent); }), "Mesh/Heat Map/Operators/Combine Invalid Combine Type Index");
+  EXPECT_EQ(thrownText([&] { combine.initialize(&parent); }),
+            "Parameter 'Combination Type' must be one of 'Add', 'Subtract', 'Multiply', 'Divide', 'Power', got 'divide'");
 }
 
 TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)

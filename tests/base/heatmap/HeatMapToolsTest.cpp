@@ -127,7 +127,8 @@ TEST_F(HeatTools, ScaleRefusesUnknownTypesAndSkipsEmptySources)
   setValues(mesh, "Area", {{1, 2}});
   mesh.setHeat("Area");
   scale.setParm("Type", "log");
-  EXPECT_EQ(thrownText([&] { scale.run(); }), "Mesh/Heat Map/Tools/Heat Map Scale::run Unknown type: log");
+  EXPECT_EQ(thrownText([&] { scale.run(); }),
+            "Parameter 'Type' must be one of 'Inverse', 'Square', 'Sqrt', 'Log', 'Pow', 'Ordinal', got 'log'");
   EXPECT_TRUE(valuesOf(mesh, "Area-log").empty());
   meshes.setup.processData()->currentStackName = "None";
   EXPECT_EQ(thrownText([&] { scale.run(); }), "HeatMapScale:run No current mesh");

@@ -252,6 +252,7 @@ TEST(Measures2D, MendedCasesAndVertexPairDistance)
      [&] {
        MeasureMesh m;
        square(m);
+       m.mesh.signalAttr<double>("S");
        MeasureSignalAverage p(m.setup);
        p.setParm("Signal", "S");
        p.initialize(nullptr);
