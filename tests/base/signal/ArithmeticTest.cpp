@@ -240,7 +240,8 @@ TEST_F(Arithmetic, TransformInverseAndInvert)
   for(const char* operation : {"invert", "Negate"}) {
     MeshTransformSignal p(setup);
     p.setParm("Operation", operation);
-    EXPECT_EQ(thrownText([&] { p.run(); }), std::string("Mesh/Signal/Transform Signal: Invalid operation: ") + operation);
+    EXPECT_EQ(thrownText([&] { p.run(); }),
+              std::string("Parameter 'Operation' must be one of 'Invert', 'Inverse', got '") + operation + "'");
   }
   EXPECT_EQ(mesh->signalAttr<double>("S invert").size(), 1u);
   EXPECT_FALSE(mesh->signalExists("S Negate"));
