@@ -67,13 +67,14 @@ TEST_F(Display, GrowthFieldsAsSignals)
   EXPECT_EQ(thrownText([&] { p.run(); }),
             "Parameter 'Visualize' must be one of 'KPar', 'KPer', 'KIso', 'KPar Strain', 'KPer Strain', 'KIso Strain', "
             "'KPar Thresh', 'KPer Thresh', 'KIso Thresh', got 'KOrt'");
-  EXPECT_EQ(signal.size(), 0u);
+  EXPECT_EQ(signal.size(), 2u);  // refused before the signal is touched
   auto& ext = model<fem::VisGrowthExt>("Visualize Growth Ext");
   records<fem::GrowthExt>("Fem Growth Ext")[cells[0]].kOrt = 0.5;
   ext.setParm("Visualize", "KOrt");
   runModel(ext);
   EXPECT_EQ(signal[cells[0]], 0.5);
 
+  p.setParm("Visualize", "KIso");
   p.setParm("Signal Name", "");
   EXPECT_EQ(thrownText([&] { p.run(); }), name + "::run Signal name is empty");
 }

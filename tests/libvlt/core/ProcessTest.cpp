@@ -190,9 +190,8 @@ TEST(Parameters, DeclarationsValuesAndChoices)
   EXPECT_EQ(p.parm("Missing"), "");
   EXPECT_FALSE(p.setParms({"only one"}));
   EXPECT_EQ(p.parm("Z"), "0");
-  EXPECT_TRUE(p.setParms({"a", "3", "c"}));
-  EXPECT_EQ(p.parm("A"), "3");
   EXPECT_TRUE(p.setParms({"a", "3", "Yes"}));
+  EXPECT_EQ(p.parm("A"), "3");
   EXPECT_EQ(p.parm("B"), "Yes");
   EXPECT_EQ(p.parmDefaults(), (QStringList{"0", "2", "x y,z"}));
 
