@@ -93,10 +93,11 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
   // A bad operation or size is reported, changing nothing.
   const std::string name = "Mesh/Selection/Topology/Select Incident Size::run ";
   {
+    clearAll(*mesh);
     MeshSelectIncidentSize p(setup);
     EXPECT_EQ(thrownText([&] { withParms(p, {{"Operation", "equal"}}).run(); }),
               "Parameter 'Operation' must be one of 'Equal', 'Greater Than', 'Less Than', got 'equal'");
-    EXPECT_TRUE(selectedOf(*mesh, t.faces).empty());
+    EXPECT_TRUE(selection(*mesh).empty());
   }
   for(const auto& bad : {Parms{{"Size", "-1"}}}) {
     clearAll(*mesh);
@@ -110,7 +111,8 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
   }
   MeshSelectIncidentSize p(setup);
   p.setParm("Cell Dimension", "Edges");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Topology/Select Incident Size:run Selection not stored on edges");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'");
 }
 
 TEST_F(WithMesh, AdjacentCellsAndTheBorder)
