@@ -493,6 +493,8 @@ bool RotateMesh2D::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString name = parmComplex(*this, mesh, "CC Name");
+  if(!mesh.exists(name))
+    throw QString("%1::run No cell complex named: %2").arg(this->name(), name);
   const double angle = parmDouble("Angle");
   CCStructure& cs = mesh.ccStructure(name);
   mesh.updatePositions(name);
@@ -531,6 +533,8 @@ bool MapMeshOnBezier::run()
 {
   Mesh& mesh = cellMakerStackMesh(*this, 1);
   const QString cc = parmComplex(*this, mesh, "CC Name");
+  if(!mesh.exists(cc))
+    throw QString("%1::run No cell complex named: %2").arg(name(), cc);
   const Stack* stack = currentStack();
   if(!stack)
     throw QString("%1::run No current stack").arg(name());

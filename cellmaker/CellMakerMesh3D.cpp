@@ -1619,6 +1619,8 @@ std::pair<Mesh*, QString> cellComplexOf(Process& p)
     cc = mesh->ccName();
   if(cc.isEmpty())
     throw QString("%1: No cell complex").arg(p.name());
+  if(!mesh->exists(cc))
+    throw QString("%1: No cell complex named: %2").arg(p.name(), cc);
   return {mesh, cc};
 }
 

@@ -204,7 +204,7 @@ bool ContourEdit::initialize(QWidget* parent)
   _indexAttr = &_mesh->indexAttr();
 
   _tetragonal = false;
-  if(parm("Tetragonize") == "Yes") {
+  if(stringToBool(parm("Tetragonize"))) {
     if(_fixedPlane != 0)
       throw QString("Tetragonal symmetry only supported for YZ plane. \nPlease select X as your fixed plane");
     _tetragonal = true;
@@ -555,7 +555,7 @@ bool ProjectOnContour::run()
     _upwards = true;
   else if(direction == "Downwards")
     _upwards = false;
-  _double = parm("Double projection") == "Yes";
+  _double = stringToBool(parm("Double projection"));
   auto& indexAttr = _mesh->indexAttr();
 
   _surfaceStack = getStack("", CurrentStack);

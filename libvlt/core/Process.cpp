@@ -29,7 +29,11 @@ Process::Process(const Process& parent) : QObject(), _data(parent._data) {}
 
 Process::~Process() = default;
 
-bool Process::initialize(QWidget*) { return true; }
+bool Process::initialize(QWidget*)
+{
+  requireChoices();
+  return true;
+}
 
 namespace {
 
@@ -83,6 +87,7 @@ void redraw(Process& process, const ProcessData* data)
 
 bool Process::run()
 {
+  requireChoices();
   _steps = 0;
   Clock::time_point due = firstRefresh(_data, Clock::now());
   while(true) {

@@ -33,6 +33,7 @@ void ProcessParms::insertParm(int index, const QString& name, const QString& des
     _defaults[i] = defaultValue;
     _values[i] = defaultValue;
     _choices[i] = choices;
+    checkChoices();
     return;
   }
   index = qBound(0, index, _names.size());
@@ -42,6 +43,7 @@ void ProcessParms::insertParm(int index, const QString& name, const QString& des
   _values.insert(index, defaultValue);
   _choices.insert(index, choices);
   reindex();
+  checkChoices();
 }
 
 void ProcessParms::reindex()
@@ -54,12 +56,43 @@ void ProcessParms::reindex()
 void ProcessParms::setParmDefault(const QString& name, const QString& value)
 {
   const auto found = _position.constFind(name);
-  if(found != _position.constEnd())
+  if(found != _position.constEnd()) {
     _defaults[*found] = value;
+    checkChoices();
+  }
+}
+
+bool ProcessParms::takesValue(int index, const QString& value) const
+{
+  if(index < 0 || index >= _choices.size() || _choices[index].isEmpty())
+    return true;
+  // A process's own default is a value it takes, also one it keeps outside its choices.
+  const QStringList& choices = _choices[index];
+  if(choices.contains(value) || value == _defaults[index])
+    return true;
+  static const QStringList yesNo = {"t", "true", "on", "yes", "y", "1", "f", "false", "off", "no", "n", "0"};
+  return choices.contains(QLatin1String("Yes")) && choices.contains(QLatin1String("No"))
+         && yesNo.contains(value.toLower());
+}
+
+void ProcessParms::checkChoices()
+{
+  _refused = -1;
+  for(int i = 0; i < _values.size() && _refused < 0; ++i)
+    if(!takesValue(i, _values[i]))
+      _refused = i;
+}
+
+void ProcessParms::requireChoices() const
+{
+  if(_refused >= 0)
+    throw QString("Parameter '%1' must be one of '%2', got '%3'")
+      .arg(_names[_refused], _choices[_refused].join("', '"), _values[_refused]);
 }
 
 QString ProcessParms::parm(const QString& name) const
 {
+  requireChoices();
   const auto found = _position.constFind(name);
   if(found == _position.constEnd()) {
     if(DEBUG)
@@ -174,6 +207,7 @@ void ProcessParms::setParm(const QString& name, const QString& value)
     return;
   }
   _values[*found] = value;
+  checkChoices();
 }
 
 bool ProcessParms::setParms(const QStringList& values)
@@ -181,6 +215,7 @@ bool ProcessParms::setParms(const QStringList& values)
   if(values.size() != _names.size())
     return false;
   _values = values;
+  checkChoices();
   return true;
 }
 

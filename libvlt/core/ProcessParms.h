@@ -40,8 +40,17 @@ public:
                   const QStringList& choices = QStringList());
   void setParmDefault(const QString& name, const QString& value);
 
-  // The current value; empty for an unknown name.
+  // The current value; empty for an unknown name. While a parameter with a list of choices holds
+  // a value outside it (and not its default), every read throws "Parameter '<name>' must be one
+  // of '<choice>', ..., got '<text>'": the run that reads its parameters is refused before it
+  // changes anything. A list of "Yes" and "No" also takes the other words stringToBool reads, and
+  // their opposites, in any case ("yes", "true", "off", ...), as the dialogs and scripts write them.
   QString parm(const QString& name) const;
+  // Throws that refusal, for a run that reads no parameter.
+  void requireChoices() const;
+  // Whether the value is one the parameter at that position takes: any for one without choices,
+  // else one of them or its default.
+  bool takesValue(int index, const QString& value) const;
   // The current value split at blanks and commas, empty parts dropped.
   QStringList parmList(const QString& name) const;
   // The current value read as a number. A value that does not parse (a non-finite one for the
@@ -69,6 +78,8 @@ public:
 
 private:
   void reindex();
+  // Finds the first parameter whose value its choices refuse.
+  void checkChoices();
 
   QString _name;
   QString _description;
@@ -79,6 +90,8 @@ private:
   QStringList _defaults;
   QList<QStringList> _choices;
   QHash<QString, int> _position;
+  // The position of the first value outside its choices, or -1.
+  int _refused = -1;
   QIcon _icon;
 };
 

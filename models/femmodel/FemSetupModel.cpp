@@ -33,6 +33,9 @@ public:
   // says.
   bool run() final
   {
+    // A complex named is one the run works on: a name of none is refused before anything.
+    if(!this->parm("CC Name").isEmpty())
+      ccName(mesh());
     NewAttributes attributes(this->getMesh(this->parm("Stack"), Process::CurrentStack));
     writtenNames.clear();
     const bool ok = runModel();
@@ -68,9 +71,11 @@ protected:
   }
   // The map named by the parameter is written by the library's run.
   void writes(const char* parmName) { writtenNames << this->parm(parmName); }
-  // A map the run only reads: the mesh's, or an empty one (the mesh gains none).
+  // A map the run only reads: the mesh's; a name of none is refused (the mesh gains none).
   template <typename R> const AttrMap<CCIndex, R>& existing(Mesh& m, const char* parmName)
   {
+    if(!m.attributes.attrList().contains(this->parm(parmName)))
+      throw QString("%1::run No attribute named: %2").arg(this->name(), this->parm(parmName));
     return *attrMapOrNone<CCIndex, R>(m.attributes, this->parm(parmName));
   }
   double number(const char* parmName) const { return this->parmDouble(parmName); }
@@ -406,6 +411,10 @@ public:
   bool runModel() override
   {
     Mesh& m = this->mesh();
+    // The scaling signals are read: a name of no signal is refused (empty means none).
+    for(const char* scaling : {"E1E3 Signal", "E2 Signal"})
+      if(!this->parm(scaling).isEmpty() && !m.signalExists(this->parm(scaling)))
+        throw QString("%1::run No signal named: %2").arg(this->name(), this->parm(scaling));
     return Base::run(m, this->cellsOfDimension(m, this->complex(m)),
                      this->template records<TransIsoMaterial>(m, "Material Attribute"), this->parm("E1E3 Signal"),
                      this->parm("E2 Signal"), this->parm("Proportionality"));

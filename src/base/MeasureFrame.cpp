@@ -45,6 +45,8 @@ void resolveMeasure(Process& process, Mesh*& mesh, QString& ccName, QString& lab
   if(ccName.isEmpty())
     throw QString("%1::run No cell complex").arg(process.name());
   labeling = mesh->getLabeling(process.parm("Labeling"), false);
+  if(labeling.isEmpty() && !process.parm("Labeling").isEmpty())
+    throw QString("%1::run No labeling named: %2").arg(process.name(), process.parm("Labeling"));
 }
 
 QString resolveMeasureSignal(Process& process, Mesh& mesh)
@@ -54,6 +56,8 @@ QString resolveMeasureSignal(Process& process, Mesh& mesh)
     signal = mesh.signal();
   if(signal.isEmpty())
     throw QString("%1::initialize No signal name").arg(process.name());
+  if(!mesh.signalExists(signal))
+    throw QString("%1::run No signal named: %2").arg(process.name(), signal);
   const QString prefix = signal + " ";
   if(!process.parm("Heat Name").startsWith(prefix))
     process.setParm("Heat Name", prefix + process.parm("Heat Name"));

@@ -333,6 +333,8 @@ bool ProjectAxis::run()
   const QString axis = getAxis(mesh, cc, parm("Axis Name"));
   if(axis.isEmpty())
     throw errorText("No axis", ":run");
+  if(!mesh.axisExists(cc, axis))
+    throw errorText(QString("No axis named (%1) exists").arg(axis), ":run");
   Point first = vectorFrom<Point>(parmNumbers("First Direction")), second = vectorFrom<Point>(parmNumbers("Second Direction"));
   if(stringToBool(parm("Use Frame"))) {
     first = inStackFrame(mesh, first);
@@ -375,6 +377,8 @@ bool AxisSignal::run()
   const QString axis = getAxis(mesh, cc, parm("Axis"));
   if(axis.isEmpty())
     throw errorText("No axis");
+  if(!mesh.axisExists(cc, axis))
+    throw errorText(QString("No axis named (%1) exists").arg(axis));
   const QString type = parm("Type");
   if(type.isEmpty())
     throw errorText("Type selected");
@@ -423,7 +427,7 @@ bool SignalGradient::run()
 {
   Mesh& mesh = axisMesh(false);
   const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString signal = requireSignal(mesh, parm("Signal"), "No signal");
+  const QString signal = requireInputSignal(mesh, parm("Signal"), "No signal");
   QString axisName = getAxis(mesh, cc, parm("Axis"));
   if(axisName.isEmpty())
     axisName = signal + " Gradient";
@@ -514,6 +518,8 @@ bool VolumeAxisFromFaces::run()
   const QString axis = getAxis(mesh, cc, parm("Axis Name"));
   if(axis.isEmpty())
     throw errorText("No axis");
+  if(!mesh.axisExists(cc, axis))
+    throw errorText(QString("No axis named (%1) exists").arg(axis));
   const CCStructure& cs = mesh.ccStructure(cc);
   const bool onlySelected = !selectedCells(cs, mesh.indexAttr(), 2).empty();
   const QString outName = axis + "-Avg";

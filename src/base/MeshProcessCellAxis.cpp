@@ -52,7 +52,7 @@ CellAxisProcess::Target CellAxisProcess::cellAxisTarget(bool requireLabeling)
   Target t;
   t.mesh = &axisMesh();
   t.cc = requireCC(*t.mesh, parm("CC Name"), ":run");
-  t.labeling = t.mesh->getLabeling(parm("Labeling"), false);
+  t.labeling = SignalProcess::requireLabeling(*t.mesh, parm("Labeling"), ":run");
   if(requireLabeling && t.labeling.isEmpty())
     throw errorText("No current labeling", ":run");
   return t;
@@ -334,6 +334,8 @@ bool CellAxisProjectDirs::run()
   Mesh& mesh = *t.mesh;
   const QString cc = t.cc, labeling = t.labeling;
   const QString axis = requireCellAxis(t, "Cell Axis Name");
+  if(!mesh.cellAxisExists(cc, axis, labeling))
+    throw errorText(QString("No cell axis named: %1").arg(axis), ":run");
   Point first = vectorFrom<Point>(parmNumbers("First Direction")), second = vectorFrom<Point>(parmNumbers("Second Direction"));
   if(stringToBool(parm("Use Frame"))) {
     first = inStackFrame(mesh, first);
@@ -499,8 +501,8 @@ bool CellAxisFromSignalGradient::run()
 {
   Mesh& mesh = axisMesh(false);
   const QString cc = requireCC(mesh, parm("CC Name"));
-  const QString signal = requireSignal(mesh, parm("Signal"));
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
+  const QString signal = requireInputSignal(mesh, parm("Signal"));
+  const QString labeling = requireLabeling(mesh, parm("Labeling"));
   const QString axisName = getCellAxis(mesh, cc, parm("Cell Axis"));
   if(axisName.isEmpty())
     throw errorText("No axis");
@@ -598,10 +600,12 @@ bool CellAxisArrows::run()
   // The arrows replace the content of their complex: never the source's.
   if(arrowsName == cc)
     throw errorText("Arrow cell complex must differ from the cell complex");
-  const QString labeling = mesh.getLabeling(parm("Labeling"), false);
+  const QString labeling = requireLabeling(mesh, parm("Labeling"));
   const QString axisName = getCellAxis(mesh, cc, parm("Cell Axis"));
   if(axisName.isEmpty())
     throw errorText("No axis");
+  if(!mesh.cellAxisExists(cc, axisName, labeling))
+    throw errorText(QString("No cell axis named: %1").arg(axisName));
   const int direction = parmInt("Direction");
   const Vector<2, double> thresh = vectorFrom<Vector<2, double>>(parmNumbers("Thresh"));
   const double scale = parmDouble("Arrow Scale"), tip = parmDouble("Arrow Tip"),

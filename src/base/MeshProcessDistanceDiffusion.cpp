@@ -510,6 +510,9 @@ MeshVisSourceSink::~MeshVisSourceSink() = default;
 bool MeshVisSourceSink::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
+  // The sources and sinks are read: their attribute must exist (the display complex may be new).
+  if(!mesh.attributes.attrList().contains(parm("SourceSink Attribute")))
+    throw errorText(QString("No source and sink attribute named: %1").arg(parm("SourceSink Attribute")));
   run(mesh, parm("CC Name"), parmDouble("Point Size"), parm("SourceSink Attribute"));
   return true;
 }

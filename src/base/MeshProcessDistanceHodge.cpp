@@ -181,8 +181,16 @@ void solveHodgeSystem(const CCStructure& cs, const CellSignal& hodge, const Cell
   std::cerr << sys.bounds << " solution has bounds (" << lo << "," << hi << ")" << std::endl;
 }
 
-// The Hodge, input and output signals of a solve (made when new), named by "Hodge Signal",
-// "Input Signal" and the output parameter, each with its default when left empty.
+// A signal the run reads: one the mesh lacks is refused, not made.
+void readSignalName(const Process& p, const Mesh& mesh, const QString& name)
+{
+  if(!mesh.signalExists(name))
+    throw QString("%1::run No signal named: %2").arg(p.name(), name);
+}
+
+// The Hodge and input signals of a solve, which must exist, and its output signal (made when
+// new), named by "Hodge Signal", "Input Signal" and the output parameter, each with its default
+// when left empty.
 struct SolveSignals {
   CellSignal& hodge;
   CellSignal& input;
@@ -191,6 +199,8 @@ struct SolveSignals {
 SolveSignals solveSignals(const Process& p, Mesh& mesh, const char* inputDefault, const char* output)
 {
   const QString outputDefault = QString(output).replace(" Signal", " Solution");
+  readSignalName(p, mesh, signalParm(p, "Hodge Signal", "Hodge Values"));
+  readSignalName(p, mesh, signalParm(p, "Input Signal", inputDefault));
   return {mesh.signalAttr<double>(signalParm(p, "Hodge Signal", "Hodge Values")),
           mesh.signalAttr<double>(signalParm(p, "Input Signal", inputDefault)),
           mesh.signalAttr<double>(signalParm(p, output, outputDefault))};
@@ -429,6 +439,8 @@ bool HodgeDistanceField::run()
   const double scale = parmDouble("Diffusion Scale");
   if(!(scale > 0))
     throw errorText("Diffusion Scale must be > 0");
+  readSignalName(*this, mesh, hodgeName);
+  readSignalName(*this, mesh, initName);
   const CellSignal& hodge = mesh.signalAttr<double>(hodgeName);
   const CellSignal& init = mesh.signalAttr<double>(initName);
   CellSignal& output = mesh.signalAttr<double>(outputName);

@@ -170,18 +170,27 @@ void HeatMap::resolve(const char* noOtherStack)
   _mesh = &requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
   _ccName = requireCC(*_mesh, parm("CC Name"));
   _labeling = _mesh->getLabeling(parm("Labeling"), false);
+  // Names given are names of data the run reads: each must exist.
+  if(_labeling.isEmpty() && !parm("Labeling").isEmpty())
+    throw errorText(QString("No labeling named: %1").arg(parm("Labeling")));
   _otherMesh = getMesh(parm("Other Stack"), OtherStack);
   _otherCCName.clear();
   _otherLabeling.clear();
   if(!_otherMesh) {
     if(_settings.changeMap)
       throw errorText(QString(noOtherStack).arg(parm("Other Stack")));
+    if(!parm("Other Stack").isEmpty())
+      throw errorText(QString("No stack named: %1").arg(parm("Other Stack")));
     return;
   }
   _otherCCName = _otherMesh->getCCName(parm("Other CC Name"), false);
   if(_otherCCName.isEmpty() && _settings.changeMap)
     throw errorText("No other cell complex and change map specified");
+  if(_otherCCName.isEmpty() && !parm("Other CC Name").isEmpty())
+    throw errorText(QString("No other cell complex named: %1").arg(parm("Other CC Name")));
   _otherLabeling = _otherMesh->getLabeling(parm("Other Labeling"), false);
+  if(_otherLabeling.isEmpty() && !parm("Other Labeling").isEmpty())
+    throw errorText(QString("No other labeling named: %1").arg(parm("Other Labeling")));
 }
 
 bool HeatMap::initialize(QWidget* parent)
@@ -336,6 +345,13 @@ QString heatOrCurrent(const SignalProcess& process, const Mesh& mesh, const QStr
   return heat;
 }
 
+// Refuses a heat map the run reads that the labeling does not hold.
+void requireHeat(const SignalProcess& process, const Mesh& mesh, const QString& heat, const QString& labeling)
+{
+  if(!mesh.heatExists(heat, labeling))
+    throw process.errorText(QString("No heat map named: %1 (labeling %2)").arg(heat, labeling));
+}
+
 // The named labeling, else the current one, else "Labels".
 QString labelingOrLabels(const Mesh& mesh, const QString& name)
 {
@@ -478,6 +494,7 @@ bool HeatMapSetUnit::run()
   const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
   if(labeling.isEmpty())
     throw errorText("Invalid labeling or no current labeling");
+  requireHeat(*this, mesh, heat, labeling);
   return mesh.setHeatUnit(parm("Heat Unit"), heat, labeling);
 }
 
@@ -527,6 +544,7 @@ bool HeatMapCopy::run()
   const QString copy = parm("Copy Name");
   if(copy.isEmpty())
     throw errorText("Invalid heat name to copy to");
+  requireHeat(*this, mesh, heat, labeling);
   const AttrMap<int, double>& source = mesh.heatAttr<double>(heat, labeling);
   AttrMap<int, double>& target = mesh.heatAttr<double>(copy, labeling);
   if(&source != &target) {
@@ -550,7 +568,9 @@ bool HeatMapErase::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
   const QString heat = heatOrCurrent(*this, mesh, parm("Heat Name"));
-  mesh.heatErase(heat, labelingOrLabels(mesh, parm("Labeling")));
+  const QString labeling = labelingOrLabels(mesh, parm("Labeling"));
+  requireHeat(*this, mesh, heat, labeling);
+  mesh.heatErase(heat, labeling);
   mesh.updateProperties();
   return true;
 }
@@ -962,6 +982,7 @@ bool EraseSelectedHeat::run()
   const QString heatName = parm("Heat").isEmpty() ? mesh.heat() : parm("Heat");
   if(heatName.isEmpty())
     throw errorText("No current heat");
+  requireHeat(*this, mesh, heatName, labeling);
   AttrMap<int, int>* map = mesh.labelMap(labeling, false);
   AttrMap<int, double>& heat = mesh.heatAttr<double>(heatName, labeling);
   const QString dimension = parm("Dimension").toLower();

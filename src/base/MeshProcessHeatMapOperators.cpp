@@ -298,7 +298,10 @@ bool HeatMapCombine::run(Mesh& mesh, const CCStructure& cs, const AttrMap<CCInde
 {
   name = outputName(name, heatMap1, heatMap2, combination, combinationType, transformationType);
   const QString labeling = mesh.labeling();
-  // Inputs are only read: a heat map that does not exist reads as empty and is not made.
+  // Inputs are only read: a heat map that does not exist is refused, not made.
+  for(const QString& heat : combination ? QStringList{heatMap1, heatMap2} : QStringList{heatMap1})
+    if(!mesh.heatExists(heat, labeling))
+      throw errorText(QString("No heat map named: %1").arg(heat));
   auto input = [&](const QString& heat) -> const AttrMap<int, double>* {
     return mesh.heatType(heat, labeling) == "Double" ? &mesh.heatAttr<double>(heat, labeling) : nullptr;
   };

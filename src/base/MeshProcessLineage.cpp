@@ -130,6 +130,12 @@ AttrMap<int, int>& LineageProcess::requireLabelMap(Mesh& mesh, const QString& la
   return *mesh.labelMap(labeling);
 }
 
+void LineageProcess::requireLabelingExists(const Mesh& mesh, const QString& labeling) const
+{
+  if(!labeling.isEmpty() && labeling != Labels && !mesh.labelingExists(labeling))
+    throw errorText(QString("No labeling named: %1").arg(labeling));
+}
+
 void LineageProcess::requireLabelMapName(const QString& labeling) const
 {
   if(labeling.isEmpty())
@@ -298,6 +304,8 @@ bool ResetParents::run()
 
 bool ResetParents::run(Mesh& mesh, const QString& labeling)
 {
+  requireLabelMapName(labeling);
+  requireLabelingExists(mesh, labeling);
   requireLabelMap(mesh, labeling).clear();
   for(const QString& heat : mesh.heatAttrList(labeling))
     mesh.heatErase(heat, labeling);
@@ -366,6 +374,7 @@ bool LabelingCountCells::run()
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
   const QString labeling = labelingOf(mesh, parm("Labeling"));
+  requireLabelingExists(mesh, labeling);
   const QString heatName = parm("Heat Name");
   if(heatName.isEmpty())
     throw errorText("Heat map output name is empty", ":run");
@@ -472,6 +481,8 @@ bool SelectParents::run()
 bool SelectParents::run(Mesh& mesh, const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& labeling,
                         int parentLabel)
 {
+  requireLabelMapName(labeling);
+  requireLabelingExists(mesh, labeling);
   AttrMap<int, int>& map = requireLabelMap(mesh, labeling);
   for(CCIndex v : cellsIfAny(cs, 3))
     if(map[indexAttr[v].label] == parentLabel)
@@ -500,6 +511,9 @@ bool CopyParents::run()
   mesh.updateProperties();
   const QString to = labelingOf(mesh, parm("Other Labeling"));
   const QString from = labelingOf(mesh, parm("Labeling"));
+  if(to == Labels)
+    throw errorText("To labeling cannot be Labels");
+  requireLabelingExists(mesh, from);
   return run(mesh.ccStructure(cc), mesh.indexAttr(), mesh.labelMap(from), mesh.labelMap(to));
 }
 

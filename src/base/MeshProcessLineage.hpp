@@ -41,6 +41,9 @@ protected:
   AttrMap<int, int>& requireLabelMap(Mesh& mesh, const QString& labeling) const;
   // The same checks of the name alone, for a run that must refuse before it makes the map.
   void requireLabelMapName(const QString& labeling) const;
+  // Refuses a labeling the run reads that the mesh does not hold ("No labeling named: <name>");
+  // "Labels" and the empty name always pass.
+  void requireLabelingExists(const Mesh& mesh, const QString& labeling) const;
 };
 
 // "Mesh/Lineage Tracking/Save Parents": a parent labeling as a CSV file "Label, Parent Label".

@@ -505,8 +505,10 @@ bool runFaceSignal(Process& process, const FaceSignalRun& typedRun)
   const QString signalName = process.parm("Signal");
   if(signalName.isEmpty())
     throw QString("%1::run No signal name").arg(process.name());
-  // The input is only read: one the mesh lacks reads as empty and is not made. An output the run
-  // made goes again when the measure fails.
+  // The input is only read: one the mesh lacks is refused, not made. An output the run made goes
+  // again when the measure fails.
+  if(!mesh.signalExists(signalName))
+    throw QString("%1::run No signal named: %2").arg(process.name(), signalName);
   AttrMap<CCIndex, double> none;
   AttrMap<CCIndex, double>& input = mesh.signalType(signalName) == AttrTypeName<double>::name()
                                       ? mesh.signalAttr<double>(signalName)

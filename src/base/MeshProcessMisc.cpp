@@ -16,6 +16,7 @@
 #include "core/Registration.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
 
 #include <QIcon>
 #include <QSaveFile>
@@ -97,18 +98,20 @@ bool convert(Process& p, const QString& outputParm, const QString& suffix,
   QString source = p.parm("CC Name");
   if(source.isEmpty())
     source = requireComplex(mesh, QString("%1::run No current cell complex").arg(p.name()));
+  else if(!mesh.exists(source))
+    throw QString("%1::run No cell complex named: %2").arg(p.name(), source);
   QString output = p.parm(outputParm);
   if(output.isEmpty())
     output = source + suffix;
   if(output == source)
     throw sameComplex(p);
-  const CCStructure& in = mesh.ccStructure(source);
-  CCStructure& out = mesh.ccStructure(output);
-  const bool ok = into(in, out);
-  mesh.updateAll(output, true);
-  if(!ok)
+  // A conversion that fails leaves no output complex made for it behind.
+  OutputComplex out(mesh, output);
+  if(!into(mesh.ccStructure(source), out.cs()))
     return p.setErrorMessage(
       QString("%1::run Cell complex %2 cannot be converted (see the reason on standard error)").arg(p.name(), source));
+  out.keep();
+  mesh.updateAll(output, true);
   return true;
 }
 

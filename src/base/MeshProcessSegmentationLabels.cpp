@@ -324,6 +324,8 @@ bool MeshCopyLabeling::run()
     throw errorText("Bad dst labeling", "::");
   if(source.isEmpty() || destination.isEmpty() || source == destination)
     throw errorText("Bad src or dst labeling", "::");
+  if(!parm("Src Labeling").isEmpty())
+    requireLabeling(mesh, source, "::");
 
   const bool fromLabels = source == QLatin1String("Labels");
   const AttrMap<int, int>* sourceMap = fromLabels ? nullptr : mesh.labelMap(source, false);

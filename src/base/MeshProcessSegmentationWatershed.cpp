@@ -76,6 +76,8 @@ SignalTarget stepTarget(const SignalProcess& p, const char* where, const char* c
   t.signal = p.parm("Signal").isEmpty() ? t.mesh->signal() : p.parm("Signal");
   if(t.signal.isEmpty())
     throw p.errorText("No signal name", where);
+  if(!t.mesh->signalExists(t.signal))
+    throw p.errorText(QString("No signal named: %1").arg(t.signal), where);
   t.mesh->updateProperties(t.cc);
   return t;
 }
@@ -584,6 +586,8 @@ bool MeshAutoSegment::run()
   const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
   if(signal.isEmpty())
     throw errorText("No signal name", ":run");
+  if(!mesh->signalExists(signal))
+    throw errorText(QString("No signal named: %1").arg(signal), ":run");
   const double combineThreshold = parmDouble("Combine Threshold");
   const double borderDistance = parmDouble("Border Distance");
   const double normalizationRadius = parmDouble("Normalization Radius");

@@ -22,15 +22,17 @@ namespace {
 const std::vector<CCIndex>& cellsOf(const CCStructure& cs, int d) { return cs.cellsOfDimension((unsigned short)d); }
 
 // The map of a labeling for Select Label and Select Between Labels: none for "Labels", else the
-// mesh's. An unknown name reads through an empty map, in which every label reads 0, that is not
-// added to the mesh: the labeling is only read.
-const AttrMap<int, int>* labelingMap(Mesh& mesh, const QString& parameter)
+// mesh's. A name of no labeling is refused; a current labeling that is gone reads through an
+// empty map, in which every label reads 0, that is not added to the mesh.
+const AttrMap<int, int>* labelingMap(const Process& p, Mesh& mesh, const QString& parameter)
 {
   static const AttrMap<int, int> unknown;
   const QString labeling = parameter.isEmpty() ? mesh.labeling() : parameter;
   if(labeling == QLatin1String("Labels"))
     return nullptr;
   const AttrMap<int, int>* map = mesh.labelMap(labeling, false);
+  if(!map && !parameter.isEmpty())
+    throw QString("%1::run No labeling named: %2").arg(p.name(), parameter);
   return map || labeling.isEmpty() ? map : &unknown;
 }
 
@@ -75,7 +77,7 @@ bool MeshSelectLabel::run()
   if(labels.empty())
     labels.insert(selectedLabel());
   target.mesh->updateSelect(target.cc);
-  const AttrMap<int, int>* map = labelingMap(*target.mesh, parm("Labeling"));
+  const AttrMap<int, int>* map = labelingMap(*this, *target.mesh, parm("Labeling"));
   return run(target.cs(), target.drawParms(), target.indexAttr(), map, labels, stringToDimVec(parm("Dimension"), true));
 }
 
@@ -119,7 +121,7 @@ bool MeshSelectBetweenLabels::run()
   const SelectionTarget target = requireTarget(Notice::None);
   const int first = betweenLabel(*this, "First Label"), second = betweenLabel(*this, "Second Label");
   target.mesh->updateFaceSelect();
-  const AttrMap<int, int>* map = labelingMap(*target.mesh, parm("Labeling"));
+  const AttrMap<int, int>* map = labelingMap(*this, *target.mesh, parm("Labeling"));
   target.mesh->updateProperties();
   return run(target.cs(), target.indexAttr(), map, first, second, stringToDim(parm("Dimension")));
 }

@@ -183,8 +183,8 @@ bool MeshCombineSignals::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
   const QString cc = requireCC(mesh, QString());
-  const QString name1 = requireSignal(mesh, parm("Signal 1"));
-  const QString name2 = requireSignal(mesh, parm("Signal 2"));
+  const QString name1 = requireInputSignal(mesh, parm("Signal 1"));
+  const QString name2 = requireInputSignal(mesh, parm("Signal 2"));
   const QString operation = parm("Operation");
   const double scale1 = parmDouble("Scale 1"), scale2 = parmDouble("Scale 2");
   // Refused before the result signal is made.
@@ -265,7 +265,7 @@ bool MeshTransformSignal::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
   const QString cc = requireCC(mesh, QString());
-  const QString name = requireSignal(mesh, parm("Signal"));
+  const QString name = requireInputSignal(mesh, parm("Signal"));
   requireTransformOp(*this, parm("Operation"));
   const AttrMap<CCIndex, double>& signal = mesh.signalAttr<double>(name);
   const QString resultName = name + ' ' + parm("Operation");

@@ -154,6 +154,8 @@ bool MeshSetSignalUnit::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::StackNotFound);
   const QString signalName = parm("Signal Name").isEmpty() ? mesh.signal() : parm("Signal Name");
+  if(!signalName.isEmpty() && !mesh.signalExists(signalName))
+    throw errorText(QString("No signal named: %1").arg(signalName));
   if(!mesh.setSignalUnit(parm("Signal Unit"), signalName))
     return setErrorMessage(errorText("No signal name and no current signal"));
   return true;

@@ -124,6 +124,7 @@ SubdivideTriangles::SubdivideTriangles(const Process& parent) : Process(parent)
 bool SubdivideTriangles::run()
 {
   const CurrentComplex c = currentComplex(*this);
+  const bool copyToFaces = stringToBool(parm("Copy to Faces"));
   CCStructure& cs = c.cs();
   CCIndexDataAttr& ia = c.indexAttr();
   VLTSubdivide hook(*c.mesh);
@@ -133,7 +134,7 @@ bool SubdivideTriangles::run()
   if(!result)
     return setErrorMessage(QString("%1::run No active triangle to subdivide").arg(name()));
   c.mesh->updateAll(c.ccName, true);
-  if(stringToBool(parm("Copy to Faces")))
+  if(copyToFaces)
     faceAttrFromVertices(*c.mesh, cs, cs.cellsOfDimension(2));
   return true;
 }

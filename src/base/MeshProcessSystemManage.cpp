@@ -116,6 +116,8 @@ bool CCDelete::run()
     ccName = mesh->ccName();
   if(ccName.isEmpty())
     throw QString("%1::run Bad cell complex name or no current cell complex").arg(name());
+  if(!mesh->exists(ccName))
+    throw QString("%1::run No cell complex named: %2").arg(name(), ccName);
   return run(*mesh, ccName);
 }
 

@@ -130,6 +130,8 @@ bool CreateCellOutlines::run()
   QString labeling = parm("Labeling");
   if(labeling.isEmpty())
     labeling = mesh->labeling();
+  else if(labeling != QLatin1String("Labels") && !mesh->labelingExists(labeling))
+    throw QString("%1::run No labeling named: %2").arg(name(), labeling);
   const bool border = stringToBool(parm("Border"));
   const double offset = parmDouble("Offset");
   const Color<unsigned char> color = stringToColorb(parm("Color"));

@@ -72,6 +72,23 @@ QString SignalProcess::requireSignal(const Mesh& mesh, const QString& name, cons
   return signal;
 }
 
+QString SignalProcess::requireInputSignal(const Mesh& mesh, const QString& name, const QString& missing,
+                                          const char* where) const
+{
+  const QString signal = requireSignal(mesh, name, missing, where);
+  if(!mesh.signalExists(signal))
+    throw errorText(QString("No signal named: %1").arg(signal), where);
+  return signal;
+}
+
+QString SignalProcess::requireLabeling(Mesh& mesh, const QString& name, const char* where) const
+{
+  const QString labeling = mesh.getLabeling(name, false);
+  if(labeling.isEmpty() && !name.isEmpty())
+    throw errorText(QString("No labeling named: %1").arg(name), where);
+  return labeling;
+}
+
 SignalTarget SignalProcess::requireCurrentComplex(const QString& noMesh, const QString& noCC) const
 {
   SignalTarget target;
@@ -94,7 +111,7 @@ SignalTarget SignalProcess::requireTarget(Mesh& mesh, const char* where) const
   SignalTarget target;
   target.mesh = &mesh;
   target.cc = requireCC(*target.mesh, QString(), where);
-  target.signal = requireSignal(*target.mesh, parm("Signal"), QStringLiteral("No signal name"), where);
+  target.signal = requireInputSignal(*target.mesh, parm("Signal"), QStringLiteral("No signal name"), where);
   return target;
 }
 
@@ -103,7 +120,7 @@ SignalTarget SignalProcess::requireStackTarget(const QString& missing)
   SignalTarget target;
   target.mesh = &requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
   target.cc = requireCC(*target.mesh, parm("CC Name"));
-  target.signal = requireSignal(*target.mesh, parm("Signal"), missing);
+  target.signal = requireInputSignal(*target.mesh, parm("Signal"), missing);
   return target;
 }
 

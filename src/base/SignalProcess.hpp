@@ -134,11 +134,20 @@ protected:
   QString requireSignal(const Mesh& mesh, const QString& name, const QString& missing = QStringLiteral("No signal name"),
                         const char* where = "::run") const;
 
+  // The same for a signal the run reads: a name of no signal of the mesh throws "No signal named:
+  // <name>", before the run makes it as an empty one.
+  QString requireInputSignal(const Mesh& mesh, const QString& name,
+                             const QString& missing = QStringLiteral("No signal name"), const char* where = "::run") const;
+
+  // The labeling of that name the run reads, the current one for an empty name (Mesh::getLabeling;
+  // "" when there is no current one): a name of no labeling throws "No labeling named: <name>".
+  QString requireLabeling(Mesh& mesh, const QString& name, const char* where = "::run") const;
+
   // The current mesh and its current complex (no signal), or the full text noMesh or noCC thrown.
   SignalTarget requireCurrentComplex(const QString& noMesh, const QString& noCC) const;
 
   // Current style: the current mesh, its current complex, and the signal of the "Signal"
-  // parameter or the current one.
+  // parameter or the current one, which the run reads (requireInputSignal).
   SignalTarget requireCurrentTarget(const char* where = "::run") const;
   // The same on the given mesh.
   SignalTarget requireTarget(Mesh& mesh, const char* where = "::run") const;

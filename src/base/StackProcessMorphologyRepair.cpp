@@ -173,10 +173,11 @@ bool ApplyMaskToStack::run()
 {
   Stack& stack = parmStack();
   Store& store = parmStore(stack);
+  // The other store is the mask only when no name is given: a name of no store is refused.
   const QString maskName = parm("Mask Store");
-  Store* mask = maskName.isEmpty() ? nullptr : stack.getStore(maskName, 0);
-  if(!mask)
-    mask = stack.otherStore();
+  Store* mask = maskName.isEmpty() ? stack.otherStore() : stack.getStore(maskName, 0);
+  if(!mask && !maskName.isEmpty())
+    throw QString("%1::run No mask store named: %2").arg(name(), maskName);
   if(!mask)
     throw QString("%1::run No mask or other store").arg(name());
   return run(store, store, *mask, parm("Mode"),

@@ -205,11 +205,12 @@ TEST_F(AxisProcesses, ProjectSignalClearAndLineWidth)
     EXPECT_EQ(thrownText([&] { project.run(); }), row.error);
   }
 
-  // Signal of the values: case-blind type, anything else is the trace l1 + l2.
+  // Signal of the values: the first or second principal value, or the trace l1 + l2; a type
+  // outside these is refused.
   const struct {
     const char* type;
     double value;
-  } types[] = {{"pd1", 3}, {"Pd1", 3}, {"PD2", 2}, {"Trace", 5}, {"Max", 5}};
+  } types[] = {{"PD1", 3}, {"PD2", 2}, {"Trace", 5}};
   for(const auto& row : types) {
     AxisSignal signal(setup);
     signal.setParm("Axis", "A");
@@ -218,6 +219,13 @@ TEST_F(AxisProcesses, ProjectSignalClearAndLineWidth)
     const QString name = QString("A %1").arg(row.type);
     EXPECT_EQ(mesh->signal(), name);
     EXPECT_EQ(mesh->signalAttr<double>(name)[cells.faces[0]], row.value) << row.type;
+  }
+  {
+    AxisSignal signal(setup);
+    signal.setParm("Axis", "A");
+    signal.setParm("Type", "pd1");
+    EXPECT_EQ(thrownText([&] { signal.run(); }), "Parameter 'Type' must be one of 'PD1', 'PD2', 'Trace', got 'pd1'");
+    EXPECT_FALSE(mesh->signalExists("A pd1"));
   }
 
   // Line width: 0 and words refused, 0.5 taken.

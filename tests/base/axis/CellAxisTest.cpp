@@ -215,7 +215,7 @@ TEST_F(CellAxes, ArrowsHaveShaftAndBarbsAtTheirEnds)
   } refused[] = {
     {"CC Arrows", "Grid", "Mesh/Cell Axis/Arrows::run Arrow cell complex must differ from the cell complex"},
     {"Arrow Scale", "0", "Mesh/Cell Axis/Arrows::run Arrow scale must be > 0"},
-    {"Direction", "4", "Mesh/Cell Axis/Arrows::run Invalid direction: 4"},
+    {"Direction", "4", "Parameter 'Direction' must be one of '1', '2', '3', got '4'"},
   };
   for(const auto& row : refused) {
     CellAxisArrows bad(setup);

@@ -2,6 +2,7 @@
 // method, the zero start and the whole process with its display.
 
 #include "DistanceTestUtil.h"
+#include "ThrownText.h"
 
 #include "MeshProcessDistance.hpp"
 
@@ -108,8 +109,7 @@ TEST(HeatDistance, ApproachesTheGreatCircleDistanceOnASphere)
 
 TEST(HeatDistance, ZeroStartGivesZeroWithTheReachWarning)
 {
-  // No vertex selected, and Distance Field reading its own default initial signal after Hodge Init
-  // wrote "Hodge Init": both start from zero everywhere.
+  // No vertex selected: the distance starts from zero everywhere.
   struct Case {
     const char* name;
     std::function<bool(SurfaceWorld&)> run;
@@ -118,14 +118,6 @@ TEST(HeatDistance, ZeroStartGivesZeroWithTheReachWarning)
   const Case cases[] = {
     {"Hodge Distance without a selection",
      [](SurfaceWorld& w) { return w.setup.getProcess("Mesh/Distance/Hodge Distance")->run(); }, "Hodge Distance"},
-    {"Distance Field after Hodge Init with default names",
-     [](SurfaceWorld& w) {
-       w.select({0});
-       return w.setup.getProcess("Mesh/Distance/Hodge/Hodge Init")->run()
-              && w.setup.getProcess("Mesh/Distance/Hodge/Hodge Values")->run()
-              && w.setup.getProcess("Mesh/Distance/Hodge/Distance Field")->run();
-     },
-     "Distance Solution"},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +130,18 @@ TEST(HeatDistance, ZeroStartGivesZeroWithTheReachWarning)
     EXPECT_NE(err.text().find("Distance computation has bounds (0,0)\n"), std::string::npos) << err.text();
     EXPECT_EQ(valuesOf(w.mesh.signalAttr<double>(c.signal), w.cells.vertices), std::vector<double>(25, 0.0));
   }
+
+  // Distance Field reading its own default initial signal after Hodge Init wrote "Hodge Init": the
+  // signal it reads does not exist, and the run is refused before it writes anything.
+  SurfaceWorld w(plane(4, 4, 1.0, 0.0));
+  w.select({0});
+  StderrCapture quiet;
+  ASSERT_TRUE(w.setup.getProcess("Mesh/Distance/Hodge/Hodge Init")->run());
+  ASSERT_TRUE(w.setup.getProcess("Mesh/Distance/Hodge/Hodge Values")->run());
+  EXPECT_EQ(thrownText([&] { w.setup.getProcess("Mesh/Distance/Hodge/Distance Field")->run(); }),
+            "Mesh/Distance/Hodge/Distance Field::run No signal named: Distance Init");
+  EXPECT_FALSE(w.mesh.signalExists("Distance Init"));
+  EXPECT_FALSE(w.mesh.signalExists("Distance Solution"));
 }
 
 TEST(HeatDistance, ProcessShowsTheDistanceAndKeepsOnlyNamedSignals)

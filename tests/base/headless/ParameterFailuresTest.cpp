@@ -1,7 +1,9 @@
-// A run that fails on a parameter changes nothing: every process of every library in the process
-// folder, given a text that is not a number in a parameter whose default is one, or the name of
-// data that does not exist in a parameter that names data, either takes the text or fails with the
-// stacks and their voxels, the meshes' complexes and every attribute as they were.
+// A run that fails on a parameter changes nothing, and a parameter that names nothing is refused:
+// every process of every library in the process folder, given a text that is not a number in a
+// parameter whose default is one, the name of data that does not exist in a parameter that names
+// data, or a value outside a parameter's choices, either takes the text or fails with the stacks
+// and their voxels, the meshes' complexes and every attribute as they were. A missing name is
+// taken only as the name of data the run makes; a value outside the choices never.
 
 #include "AttributeState.h"
 #include "CCTestMeshes.h"
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -195,12 +198,23 @@ void loadProcessLibraries()
 
 // A run's parameters: the names set and the values they take.
 using Settings = std::vector<std::pair<QString, QString>>;
+// The settings to run a process with, from its parameters.
+using Cases = std::function<std::vector<Settings>(const ProcessParms&)>;
 
-// Runs every registered process once per layout and per setting that `cases` gives for its
-// parameter names and defaults; counts the runs that fail and lists those that changed the record
-// ("<process> / <settings> (layout): what changed (the failure)").
-void runEveryProcess(const std::function<std::vector<Settings>(const QStringList&, const QStringList&)>& cases,
-                     int& failures, QStringList& changedByFailures)
+// How one run ended: the process and its settings, "<process> / <settings> (<layout>)", the
+// failure ("" when it succeeded), and the record before it and as the run left it.
+struct RunResult {
+  QString process;
+  const Settings& settings;
+  QString what;
+  QString failure;
+  const RecordState& before;
+  const Process& record;
+};
+
+// Runs every registered process once per layout and per setting that `cases` gives for it, and
+// hands each run to `seen`.
+void runEveryProcess(const Cases& cases, const std::function<void(const RunResult&)>& seen)
 {
   const char* const layoutNames[] = {"half selected", "nothing selected", "volumes"};
   const auto factories = Registration::factories;
@@ -209,8 +223,7 @@ void runEveryProcess(const std::function<std::vector<Settings>(const QStringList
     {
       SetupProcess setup;
       factory->reload();
-      const Process* p = (*factory)(setup);
-      settings = cases(p->parmNames(), p->parmDefaults());
+      settings = cases(*(*factory)(setup));
     }
     for(const Settings& set : settings)
       for(int layout = 0; layout < 3; ++layout) {
@@ -222,7 +235,7 @@ void runEveryProcess(const std::function<std::vector<Settings>(const QStringList
         QStringList shown;
         for(const auto& [parm, value] : set) {
           p->setParm(parm, value);
-          shown << parm + " = " + value;
+          shown << parm + " = '" + value + "'";
         }
         // Interactive processes step until the user stops them: the stop stands before they
         // start, so they take one step.
@@ -253,31 +266,69 @@ void runEveryProcess(const std::function<std::vector<Settings>(const QStringList
           if(started)
             p->finalize(nullptr);
         }
-        if(failure.isEmpty())
-          continue;
-        ++failures;
-        const std::string changed = changes(before, recordState(setup));
-        if(!changed.empty())
-          changedByFailures << p->name() + " / " + shown.join(", ") + " (" + layoutNames[layout] + "): "
-                                 + QString::fromStdString(changed) + " (" + failure + ")";
+        seen(RunResult{p->name(), set, p->name() + " / " + shown.join(", ") + " (" + layoutNames[layout] + ")", failure,
+                       before, setup});
       }
     factory->reload();
   }
   progressClearCancel();
 }
 
-// Runs every process on the settings `cases` gives; at least `atLeast` runs must fail, and none
-// that fails may change the record.
-void expectFailedRunsChangeNothing(
-  const std::function<std::vector<Settings>(const QStringList&, const QStringList&)>& cases, int atLeast)
+// Runs every process on the settings `cases` gives; at least `atLeast` runs must fail, none that
+// fails may change the record, and each that succeeds must pass `mayPass` (which says what is
+// wrong with it, or "").
+void expectFailedRunsChangeNothing(const Cases& cases, int atLeast,
+                                   const std::function<QString(const RunResult&)>& mayPass = nullptr)
 {
   ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
   int failures = 0;
-  QStringList changedByFailures;
-  ASSERT_NO_FATAL_FAILURE(runEveryProcess(cases, failures, changedByFailures));
+  QStringList changedByFailures, wrongPasses;
+  ASSERT_NO_FATAL_FAILURE(runEveryProcess(cases, [&](const RunResult& run) {
+    if(run.failure.isEmpty()) {
+      if(mayPass) {
+        const QString wrong = mayPass(run);
+        if(!wrong.isEmpty())
+          wrongPasses << run.what + ": " + wrong;
+      }
+      return;
+    }
+    ++failures;
+    const std::string changed = changes(run.before, recordState(run.record));
+    if(!changed.empty())
+      changedByFailures << run.what + ": " + QString::fromStdString(changed) + " (" + run.failure + ")";
+  }));
   EXPECT_GT(failures, atLeast);
   EXPECT_TRUE(changedByFailures.isEmpty()) << changedByFailures.size() << " failed runs changed data:\n"
                                            << changedByFailures.join("\n").toStdString();
+  EXPECT_TRUE(wrongPasses.isEmpty()) << wrongPasses.size() << " runs should have been refused:\n"
+                                     << wrongPasses.join("\n").toStdString();
+}
+
+// The name every missing-data case gives.
+const QString missing = QStringLiteral("Missing");
+
+// Data the run made under the missing name, holding something: a stack, a store, a complex with
+// cells, or an attribute (signal, heat map, labeling, axis, ...) with entries whose own name,
+// the last part of the attribute name, it is. "" when there is none, else what it made.
+QString madeUnderMissingName(const RecordState& after)
+{
+  const auto named = [](const QString& key) { return key == missing || key.endsWith("/" + missing); };
+  for(const auto& entry : after.grids)
+    if(named(entry.first))
+      return "stack " + entry.first;
+  for(const auto& entry : after.voxels)
+    if(named(entry.first))
+      return "store " + entry.first;
+  for(const auto& entry : after.complexes)
+    if(named(entry.first))
+      for(const auto& cells : entry.second.cells)
+        if(!cells.empty())
+          return "complex " + entry.first;
+  for(const auto& [mesh, attributes] : after.attributes)
+    for(const auto& [name, entry] : attributes)
+      if((name == missing || name.endsWith("#" + missing)) && entry.first > 0)
+          return "attribute " + mesh + "/" + name;
+  return QString();
 }
 
 } // namespace
@@ -285,7 +336,8 @@ void expectFailedRunsChangeNothing(
 TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
 {
   expectFailedRunsChangeNothing(
-    [](const QStringList& names, const QStringList& defaults) {
+    [](const ProcessParms& p) {
+      const QStringList &names = p.parmNames(), &defaults = p.parmDefaults();
       std::vector<Settings> cases;
       for(int k = 0; k < names.size(); ++k)
         if(numeric(defaults[k]))
@@ -301,17 +353,143 @@ TEST(ParameterFailures, ARunThatFailsOnANumberThatDoesNotParseChangesNothing)
 TEST(ParameterFailures, ARunThatFailsOnANameOfMissingDataChangesNothing)
 {
   expectFailedRunsChangeNothing(
-    [](const QStringList& names, const QStringList& defaults) {
+    [](const ProcessParms& p) {
+      const QStringList &names = p.parmNames(), &defaults = p.parmDefaults();
       std::vector<Settings> cases;
       for(int n = 0; n < names.size(); ++n) {
         if(!namesData(names[n]) || numeric(defaults[n]))
           continue;
-        cases.push_back({{names[n], "Missing"}});
+        cases.push_back({{names[n], missing}});
         for(int k = 0; k < names.size(); ++k)
           if(numeric(defaults[k]))
-            cases.push_back({{names[n], "Missing"}, {names[k], "abc"}});
+            cases.push_back({{names[n], missing}, {names[k], "abc"}});
       }
       return cases;
     },
     4000);
+}
+
+// Parameters whose missing name a run may take without making data under it in this record.
+const std::set<std::pair<QString, QString>> takenSoundly = {
+  // Outputs that the run writes only for the selected cells, or for cells, elements or labels
+  // this record does not have: the data they name may stay empty.
+  {"Mesh/Axis/Signal Gradient", "Axis"},
+  {"Mesh/Cell Axis/Fibril Orientations", "Axis Name"},
+  {"Mesh/Cell Axis/Signal Gradient", "Cell Axis"},
+  {"Mesh/Distance/Set SourceSink", "CC SourceSink"},
+  {"Mesh/Distance/Set SourceSink", "SourceSink Attribute"},
+  {"Mesh/Heat Map/Heat Map", "Heat Map"},
+  {"Mesh/Heat Map/Measures 2D/Geometry/Area", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Geometry/Neighbors", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Location/Cell Distance", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Shape/Bending", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Signal/Average", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Signal/Max", "Heat Name"},
+  {"Mesh/Heat Map/Measures 2D/Signal/Total", "Heat Name"},
+  {"Mesh/Heat Map/Measures 3D/Signal/Average", "Heat Name"},
+  {"Mesh/Heat Map/Measures 3D/Signal/Percentile", "Heat Name"},
+  {"Mesh/Heat Map/Measures 3D/Signal/Total", "Heat Name"},
+  {"Mesh/Heat Map/Tools/Set Heat", "Heat Name"},
+  {"Mesh/Lineage Tracking/Create Labeling", "Labeling"},
+  {"Mesh/Lineage Tracking/Set Parent", "Labeling"},
+  {"Mesh/Segmentation/Set Label", "Labeling"},
+  {"Mesh/Signal/Set Mesh Signal", "Signal"},
+  {"Mesh/Visualization/Create Cell Outlines", "Outline CC"},
+  {"Mesh/Visualization/Graph Color Set Selected", "Labeling"},
+  {"Model/FEM Morphogen/Set Dirichlet", "Dirichlet Attribute"},
+  {"Model/FEM Morphogen/Set Dirichlet", "Morphogen Attribute"},
+  {"Model/FEM Test/Display Tensor Along Field", "Projected Axis"},
+  {"Model/FEM Test/Display Tensor Along Field", "Projected Signal"},
+  {"Model/FEM Test/Set Dirichlet", "Dirichlet Attribute"},
+  {"Model/FEM Test/Set Edge Pressure", "Pressure Edge Attribute"},
+  {"Model/FEM Test/Set Faces For Indenter", "Indentation Attribute"},
+  {"Model/FEM Test/Set Growth Ext", "Growth Ext Attribute"},
+  {"Model/FEM Test/Set Growth Ext From Morphogens", "Growth Attribute"},
+  {"Model/FEM Test/Set Growth From Morphogens", "Growth Attribute"},
+  {"Model/FEM Test/Set Growth From Morphogens On Faces", "Growth Attribute"},
+  {"Model/FEM Test/Set NeoHookean Material", "Material Attribute"},
+  {"Model/FEM Test/Set Neumann", "Neumann Attribute"},
+  {"Model/FEM Test/Set Pressure", "Pressure Attribute"},
+  {"Model/FEM Test/Set TransIso Material From Morphogens", "Material Attribute"},
+  {"Model/FEM Test/Vector Render", "Output CC"},
+  {"Model/FEM Test/Visualize Directions", "E2 Axis"},
+  {"Model/FEM Test/Visualize Directions", "KPar Axis"},
+  {"Tools/Cell Maker/Mesh 3D/Tools/Combine 3D Cells", "CC Out"},
+  {"Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells", "CC Out"},
+  // Names the run does not read here: the other stack's data without another stack, the
+  // parameters a solver reads from its providers and visualiser (their own runs do nothing), a
+  // table only a window shows, and a yes/no word.
+  {"Mesh/Heat Map/Heat Map", "Other CC Name"},
+  {"Mesh/Heat Map/Heat Map", "Other Labeling"},
+  {"Mesh/Distance/Diffusion/Derivs/Diffusion Derivs", "Signal"},
+  {"Mesh/Distance/Diffusion/Derivs/SourceSink Derivs", "Signal"},
+  {"Model/FEM Morphogen/Visualize", "Element Attribute"},
+  {"Model/FEM Morphogen/Visualize", "Morphogen Attribute"},
+  {"Model/FEM Morphogen/Visualize", "Morphogen Axis"},
+  {"Model/FEM Morphogen/Visualize", "Morphogen Signal"},
+  {"Tools/CSV/View CSV Data", "CSV Attribute"},
+  {"Mesh/Signal/Project Mesh Curvature", "Do Axis"},
+  // A list of labelings the pairing is carried into: one that does not exist is skipped with a
+  // warning.
+  {"Mesh/Segmentation/Label Volume Interfaces", "Labelings"},
+};
+
+// Inputs that runs still read as empty data when their name names nothing: each is a fault yet
+// to mend, listed so that no other parameter falls back into it.
+const std::set<std::pair<QString, QString>> stillReadAsEmpty = {
+  {"Mesh/Distance/Diffusion/Diffusion", "SourceSink Attribute"},
+  {"Mesh/Distance/Graph Distance", "CC SourceSink"},
+  {"Mesh/Distance/Graph Distance", "SourceSink Attribute"},
+  {"Model/FEM Test/Compute Current Directions", "Element Attribute"},
+  {"Model/FEM Test/Cumulative Growth Strain", "Element Attribute"},
+  {"Model/FEM Test/Display Failed Anisotropy", "Element Attribute"},
+  {"Model/FEM Test/Display Tensor Along Field", "Element Attribute"},
+  {"Model/FEM Test/Display Tensor Along Field", "Tensor Axis"},
+  {"Model/FEM Test/Set 3D Cell Pressure", "Volume Pressure Attribute"},
+  {"Model/FEM Test/Set Edge Pressure", "Element Attribute"},
+  {"Model/FEM Test/Set Faces For Indenter", "Element Attribute"},
+  {"Model/FEM Test/Set Neumann", "Element Attribute"},
+  {"Model/FEM Test/Set Pressure", "Element Attribute"},
+  {"Model/FEM Test/Stress Strain", "Element Attribute"},
+  {"Model/FEM Test/Stress Strain", "Material Attribute"},
+  {"Model/FEM Test/Vector Render", "Element Attribute"},
+  {"Model/FEM Test/Visualize Directions", "Element Attribute"},
+};
+
+// A name of data the record does not hold is refused when the run reads it: a run that takes the
+// name passes only by making data under it (an output may of course be new), never by reading
+// it as empty data or by doing nothing.
+TEST(ParameterFailures, ARunGivenANameOfMissingDataMakesItOrIsRefused)
+{
+  expectFailedRunsChangeNothing(
+    [](const ProcessParms& p) {
+      std::vector<Settings> cases;
+      for(int n = 0; n < p.parmNames().size(); ++n)
+        if(namesData(p.parmNames()[n]) && !numeric(p.parmDefaults()[n]))
+          cases.push_back({{p.parmNames()[n], missing}});
+      return cases;
+    },
+    1000,
+    [](const RunResult& run) {
+      const std::pair<QString, QString> parm{run.process, run.settings.front().first};
+      if(takenSoundly.count(parm) || stillReadAsEmpty.count(parm))
+        return QString();
+      return madeUnderMissingName(recordState(run.record)).isEmpty() ? QString("took the missing name") : QString();
+    });
+}
+
+// A value that is none of a parameter's choices (nor its default) is refused before the run
+// changes anything, the empty text included.
+TEST(ParameterFailures, ARunGivenAValueOutsideAParametersChoicesIsRefusedAndChangesNothing)
+{
+  expectFailedRunsChangeNothing(
+    [](const ProcessParms& p) {
+      std::vector<Settings> cases;
+      for(int n = 0; n < p.parmNames().size(); ++n)
+        for(const QString& value : {QString("Bogus"), QString()})
+          if(!p.parmChoice()[n].isEmpty() && !p.takesValue(n, value))
+            cases.push_back({{p.parmNames()[n], value}});
+      return cases;
+    },
+    500, [](const RunResult&) { return QString("took the value"); });
 }

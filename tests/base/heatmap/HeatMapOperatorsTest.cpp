@@ -80,7 +80,7 @@ TEST_F(HeatOperators, CombineTwoMapsLabelByLabelLeavingTheInputs)
   } cases[] = {
     {"Add", {{1, 9}, {2, 2}, {7, 3}}},      {"Subtract", {{1, 3}, {2, 2}, {7, 3}}},
     {"Multiply", {{1, 18}, {2, 0}, {7, 0}}}, {"Divide", {{1, 2}, {2, inf}, {7, inf}}},
-    {"Power", {{1, 216}, {2, 1}, {7, 1}}},   {"Modulo", {}},
+    {"Power", {{1, 216}, {2, 1}, {7, 1}}},
   };
   setValues(mesh, "A", a);
   setValues(mesh, "B", b);
@@ -98,6 +98,18 @@ TEST_F(HeatOperators, CombineTwoMapsLabelByLabelLeavingTheInputs)
     EXPECT_EQ(valuesOf(mesh, "B"), b);  // label 7 is read as 0, not added
   }
   EXPECT_EQ(mesh.heatBounds("A Add B", "Labels"), (Vector<2, double>(2, 9)));
+
+  // A type outside the choices and a heat map that does not exist are refused; nothing is made.
+  combine.setParm("Combination Type", "Modulo");
+  EXPECT_EQ(thrownText([&] { combine.run(); }),
+            "Parameter 'Combination Type' must be one of 'Add', 'Subtract', 'Multiply', 'Divide', 'Power', got 'Modulo'");
+  combine.setParm("Combination Type", "Add");
+  combine.setParm("Heat Map 2", "Nothing");
+  EXPECT_EQ(thrownText([&] { combine.run(); }), "Mesh/Heat Map/Operators/Combine::run No heat map named: Nothing");
+  EXPECT_FALSE(mesh.heatExists("A Modulo B", "Labels"));
+  EXPECT_FALSE(mesh.heatExists("A Add Nothing", "Labels"));
+  EXPECT_FALSE(mesh.heatExists("Nothing", "Labels"));
+  combine.setParm("Heat Map 2", "B");
 
   // An output named like an input is computed from the input as it was.
   combine.setParm("Combination Type", "Add");
@@ -188,7 +200,8 @@ TEST_F(HeatOperators, CombineDialogShowsAndWritesTheParameters)
   vlt::test::whenDialogShows([](QDialog& d) { d.findChild<QPushButton*>("cancelButton")->click(); });
   EXPECT_FALSE(combine.initialize(&parent));
   combine.setParm("Combination Type", "divide");
-  EXPECT_EQ(thrownText([&] { combine.initialize(&parent); }), "Mesh/Heat Map/Operators/Combine Invalid Combine Type Index");
+  EXPECT_EQ(thrownText([&] { combine.initialize(&parent); }),
+            "Parameter 'Combination Type' must be one of 'Add', 'Subtract', 'Multiply', 'Divide', 'Power', got 'divide'");
 }
 
 TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)

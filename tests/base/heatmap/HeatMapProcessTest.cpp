@@ -141,7 +141,8 @@ TEST_F(HeatMapRun, FailuresNameTheProcessAndTheCause)
     {{{"Change Map", "Yes"}, {"Other Stack", "Nowhere"}},
      p + "::run Invalid other stack name or no other stack for change map: Nowhere"},
     {{{"Change Map", "Yes"}, {"Other CC Name", "Other"}}, p + "::run No other cell complex and change map specified"},
-    {{{"Change Map", "Yes"}, {"Change Type", "Growth"}}, p + "::run Unknown change type: Growth"},
+    {{{"Change Map", "Yes"}, {"Change Type", "Growth"}},
+     "Parameter 'Change Type' must be one of 'Ratio', 'Difference', got 'Growth'"},
   };
   for(const auto& c : cases) {
     HeatMap fresh(meshes.setup);

@@ -127,7 +127,8 @@ TEST_F(HeatTools, ScaleRefusesUnknownTypesAndSkipsEmptySources)
   setValues(mesh, "Area", {{1, 2}});
   mesh.setHeat("Area");
   scale.setParm("Type", "log");
-  EXPECT_EQ(thrownText([&] { scale.run(); }), "Mesh/Heat Map/Tools/Heat Map Scale::run Unknown type: log");
+  EXPECT_EQ(thrownText([&] { scale.run(); }),
+            "Parameter 'Type' must be one of 'Inverse', 'Square', 'Sqrt', 'Log', 'Pow', 'Ordinal', got 'log'");
   EXPECT_TRUE(valuesOf(mesh, "Area-log").empty());
   meshes.setup.processData()->currentStackName = "None";
   EXPECT_EQ(thrownText([&] { scale.run(); }), "HeatMapScale:run No current mesh");
@@ -188,7 +189,7 @@ TEST_F(HeatTools, CopyEraseAndSetUnitResolveTheirNames)
 
   HeatMapErase erase(meshes.setup);
   erase.setParm("Heat Name", "Nothing");
-  EXPECT_TRUE(erase.run());  // a missing heat map is no failure
+  EXPECT_EQ(thrownText([&] { erase.run(); }), "Mesh/Heat Map/Tools/Erase::run No heat map named: Nothing (labeling Labels)");
   erase.setParm("Heat Name", "");
   ASSERT_TRUE(erase.run());  // the current heat on "Labels", the fallback labeling
   EXPECT_FALSE(mesh.heatExists("Area", "Labels"));
@@ -306,8 +307,8 @@ TEST_F(HeatTools, EraseSelectedHeatDropsTheMatchingLabels)
     Values after;
   } cases[] = {
     {"Faces", "Yes", "", {{0, 9}, {2, 2}, {4, 4}, {8, 8}}},
-    {"faces", "No", "", {{0, 9}, {1, 1}, {3, 3}, {8, 8}}},
-    {"VOLUMES", "Yes", "", all},
+    {"Faces", "No", "", {{0, 9}, {1, 1}, {3, 3}, {8, 8}}},
+    {"Volumes", "Yes", "", all},
     // Label 1 maps to 8; 3 has no entry and so leads to 0.
     {"Faces", "Yes", "Groups", {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
   };
@@ -331,8 +332,9 @@ TEST_F(HeatTools, EraseSelectedHeatDropsTheMatchingLabels)
   for(const char* dimension : {"Vertices", "Edges"}) {
     erase.setParm("Dimension", dimension);
     EXPECT_EQ(thrownText([&] { erase.run(); }),
-              QString("Mesh/Heat Map/Tools/Erase Selected Heat::run Invalid dimension: %1").arg(dimension).toStdString());
+              QString("Parameter 'Dimension' must be one of 'Faces', 'Volumes', got '%1'").arg(dimension).toStdString());
   }
+  erase.setParm("Dimension", "Faces");
   erase.setParm("Heat", "");
   EXPECT_EQ(thrownText([&] { erase.run(); }), "Mesh/Heat Map/Tools/Erase Selected Heat::run No current heat");
 }

@@ -204,7 +204,7 @@ TEST(Measures2D, MendedCasesAndVertexPairDistance)
        p.setParm("Mode", "Median");
        return test::thrownText([&] { p.run(); });
      },
-     "Mesh/Heat Map/Measures 2D/Geometry/Junction Distance::run Unknown mode: Median"},
+     "Parameter 'Mode' must be one of 'Min', 'Max', got 'Median'"},
     {"Junction Distance is for 2D complexes",
      [&] {
        MeasureMesh m;
@@ -227,14 +227,14 @@ TEST(Measures2D, MendedCasesAndVertexPairDistance)
        square(m);
        m.mesh.cellAxisAttr("Mesh", "Strain", "Labels")[1] =
          SymmetricTensor(Point(1, 0, 0), Point(0, 1, 0), Point(0.5, 0.25, 0));
-       m.mesh.heatAttr<double>("Strain second", "Labels")[9] = 3.0;
+       m.mesh.heatAttr<double>("Strain Second", "Labels")[9] = 3.0;
        MeasureCellAxis2D p(m.setup);
        p.setParm("Cell Axis", "Strain");
-       p.setParm("Heat Type", "second");
+       p.setParm("Heat Type", "Second");
        p.setParm("Add One", "Yes");
        p.initialize(nullptr);
        p.run();
-       return text(valuesOf(m.mesh, "Strain second"));
+       return text(valuesOf(m.mesh, "Strain Second"));
      },
      "1:1.25"},
     {"Cell Axis refuses an unknown heat type",
@@ -247,11 +247,12 @@ TEST(Measures2D, MendedCasesAndVertexPairDistance)
        p.setParm("Heat Type", "Third");
        return test::thrownText([&] { p.run(); });
      },
-     "Mesh/Heat Map/Measures 2D/Shape/Cell Axis::run Unknown heat type: Third"},
+     "Parameter 'Heat Type' must be one of 'First', 'Second', 'Aniso', got 'Third'"},
     {"A signal measure prefixes the heat name once",
      [&] {
        MeasureMesh m;
        square(m);
+       m.mesh.signalAttr<double>("S");
        MeasureSignalAverage p(m.setup);
        p.setParm("Signal", "S");
        p.initialize(nullptr);

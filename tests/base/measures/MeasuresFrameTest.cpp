@@ -126,6 +126,7 @@ TEST(MeasuresFrame, AMeasureOfNoCellSaysWhy)
     {"Signal total of an unlabelled volume",
      [&](MeasureMesh& m) {
        addSurfaceVolume(m, box(Point(0, 0, 0), Point(1, 1, 1)), 0);
+       m.mesh.signalAttr<double>("S");
        auto* total = new MeasureSignalTotal3D(m.setup);
        total->setParm("Signal", "S");
        total->initialize(nullptr);

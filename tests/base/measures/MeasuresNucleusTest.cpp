@@ -51,6 +51,7 @@ TEST(MeasuresNucleus, NucleusOfABrightSphereIsItsCentreOfMass)
   const QJsonArray expected = ref.json()["centre"].toArray();
 
   MeasureDistanceToNucleus nucleus(m.setup);
+  m.mesh.signalAttr<double>("S");  // the input map the measure reads, empty
   nucleus.setParm("Signal", "S");
   nucleus.setParm("Heat Name", "Distance Nucleus");
   ASSERT_TRUE(nucleus.run());

@@ -144,9 +144,9 @@ TEST_F(CCManageTest, DeleteAndReset)
   EXPECT_TRUE(del.run());
   EXPECT_EQ(mesh->ccNames(), QStringList({"B"}));
   EXPECT_FALSE(mesh->drawParms("A").isGroupVisible("Faces"));
-  // A name the mesh lacks erases nothing.
+  // A name the mesh lacks is refused, and nothing is erased.
   del.setParm("CC Name", "Nope");
-  EXPECT_TRUE(del.run());
+  EXPECT_EQ(thrownText([&] { del.run(); }), "Mesh/System/Delete Cell Complex::run No cell complex named: Nope");
   EXPECT_EQ(mesh->ccNames(), QStringList({"B"}));
   del.setParm("CC Name", "");
   mesh->setCCName("");

@@ -92,13 +92,26 @@ TEST_F(Conversion, TriMeshToFlipTableAndBackKeepsCountsAndIndices)
   EXPECT_NE(cs("Back").triMesh(), nullptr);
   EXPECT_NE(cs("T").triMesh(), nullptr);
 
-  // The output may not be the source; an unknown source converts an empty complex.
+  // The output may not be the source; an unknown source is refused and nothing is made.
   toCCF.setParm("CCF Name", "T CCF");
   EXPECT_EQ(thrownText([&] { toCCF.run(); }), "Mesh/Misc/Convert to CCF::run Output cell complex must differ from the input");
   toTriMesh.setParm("CC Name", "new");
   toTriMesh.setParm("TriMesh Name", "");
-  EXPECT_TRUE(toTriMesh.run());
-  EXPECT_EQ(cs("new TriMesh").cellCount(), 0u);
+  EXPECT_EQ(thrownText([&] { toTriMesh.run(); }), "Mesh/Misc/Convert to TriMesh::run No cell complex named: new");
+  EXPECT_FALSE(mesh->exists("new"));
+  EXPECT_FALSE(mesh->exists("new TriMesh"));
+}
+
+// A 3-D complex is no triangle mesh: the conversion fails and leaves no output complex behind.
+TEST_F(Conversion, FailedConversionMakesNoOutputComplex)
+{
+  make(misctest::separateCubes(2), {}, "Cubes");
+  ConvertToTriMesh toTriMesh(setup);
+  toTriMesh.setParm("CC Name", "Cubes");
+  EXPECT_FALSE(toTriMesh.run());
+  EXPECT_EQ(toTriMesh.errorMessage().toStdString(),
+            "Mesh/Misc/Convert to TriMesh::run Cell complex Cubes cannot be converted (see the reason on standard error)");
+  EXPECT_FALSE(mesh->exists("Cubes TriMesh"));
 }
 
 TEST_F(Conversion, ReduceDimensionKeepsTheFacesOnAnyThreadCount)

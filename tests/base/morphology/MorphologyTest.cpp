@@ -234,14 +234,19 @@ TEST_F(Morphology, ApplyMaskToStackModes)
 
   fill(Vector<3, unsigned>(6, 1, 1), image);
   EXPECT_EQ(thrownText([&] { runMenu("Stack/Morphology/Apply Mask to Stack", {{"Mode", "normal"}}); }),
-            "Stack/Morphology/Apply Mask to Stack::run Invalid mode: normal");
+            "Parameter 'Mode' must be one of 'Normal', 'Invert', 'Combine', got 'normal'");
   EXPECT_EQ(values(main()), image);
   EXPECT_FALSE(main().wasChanged());
 
-  // A "Mask Store" that names no store takes the other store; without one the run fails.
+  // Only an empty "Mask Store" takes the other store: a name of no store is refused, and without
+  // another store the run fails.
   std::copy(mask.begin(), mask.end(), work().data().begin());
-  ASSERT_TRUE(runMenu("Stack/Morphology/Apply Mask to Stack", {{"Mask Store", "Nowhere"}, {"Threshold", "2"}}));
-  EXPECT_EQ(values(main()), cases[0].withMask);
+  EXPECT_EQ(thrownText([&] {
+              runMenu("Stack/Morphology/Apply Mask to Stack", {{"Mask Store", "Nowhere"}, {"Threshold", "2"}});
+            }),
+            "Stack/Morphology/Apply Mask to Stack::run No mask store named: Nowhere");
+  EXPECT_EQ(values(main()), image);
+  EXPECT_FALSE(main().wasChanged());
   stack->deleteStore("Work");
   EXPECT_EQ(thrownText([&] { runMenu("Stack/Morphology/Apply Mask to Stack"); }),
             "Stack/Morphology/Apply Mask to Stack::run No mask or other store");

@@ -1,6 +1,7 @@
 // PLY export: files read back by outside readers and a struct parser, the record layout, number
 // text, positions through the stack's frames, and the export process around the writer.
 
+#include "ThrownText.h"
 #include "PlyTestUtil.h"
 
 #include "MeshBuilder.hpp"
@@ -27,6 +28,7 @@
 #include <map>
 
 using namespace vlt;
+using vlt::test::thrownText;
 using namespace plytest;
 
 using V3 = vlt::Vector<3, double>;
@@ -370,9 +372,10 @@ TEST_F(PlyExport, ExportProcessChecksAndKeepsOldFiles)
   }
   EXPECT_EQ(exportTo("x.ply", "JPEG"), "false: ");
   exp.setParm("File Type", "JPEG");
-  EXPECT_FALSE(exp.run());
-  EXPECT_EQ(exp.errorMessage(), "Error, type must be one of 'PLY Binary', 'PLY Ascii', 'VTK Mesh Binary', "
-                                "'VTK Mesh Ascii', 'Text', 'Cells', 'MeshEdit', 'STL', 'OBJ'.");
+  EXPECT_EQ(thrownText([&] { exp.run(); }), "Parameter 'File Type' must be one of 'PLY Binary', 'PLY Ascii', 'VTK Mesh "
+                                            "Binary', 'VTK Mesh Ascii', 'Text', 'Cells', 'MeshEdit', 'STL', 'OBJ', got "
+                                            "'JPEG'");
+  exp.setParm("File Type", "PLY Binary");
   EXPECT_EQ(exportTo("", "PLY Binary"), "Mesh/System/Export Filename is empty");
 
   // A cancel leaves an existing file as it was.

@@ -169,14 +169,15 @@ TEST(RenderProcess, ParametersAndBinding)
   buildTriMesh(w.mesh, "Tri", TriGrid(1).pos, TriGrid(1).tris);
   buildSurface(w.mesh, "Mesh", QuadStrip(1).pos, QuadStrip(1).faces);
 
-  // "Cell Edges": Default follows the complex's type; any other text is a Boolean.
+  // "Cell Edges": Default follows the complex's type; Yes and No (and the words that read as
+  // them) are a Boolean; anything else is refused.
   struct Row {
     const char* value;
     const char* cc;
     bool cellEdges;
   };
-  const Row rows[] = {{"Default", "Tri", true}, {"Default", "Mesh", false}, {"default", "Tri", false},
-                      {"Yes", "Mesh", true}, {"No", "Tri", false}};
+  const Row rows[] = {{"Default", "Tri", true}, {"Default", "Mesh", false}, {"Yes", "Mesh", true},
+                      {"no", "Tri", false}};
   r.mesh = &w.mesh;
   for(const Row& row : rows) {
     r.ccName = row.cc;
@@ -184,6 +185,10 @@ TEST(RenderProcess, ParametersAndBinding)
     r.processParms();
     EXPECT_EQ(r.cellEdges, row.cellEdges) << row.value << " " << row.cc;
   }
+  r.setParm("Cell Edges", "default");
+  EXPECT_EQ(thrownText([&] { r.processParms(); }),
+            "Parameter 'Cell Edges' must be one of 'Yes', 'No', 'Default', got 'default'");
+  r.setParm("Cell Edges", "Default");
   r.setParm("Default Color", "1 2 3 4");
   r.setParm("Axis Offset", "2.5");
   r.processParms();

@@ -268,7 +268,7 @@ TEST_F(LabelEdit, SetLabelTable)
     {"Parents of two base labels", "2", "Parents", "", "Faces", {1, 2, 4}, {}, base, {1, 1}, {{3, 2}, {5, 2}}, {}},
     {"a description without a selection", "7", "Parents", "Mother", "All", {}, {}, base, {1, 1}, {}, {{7, "Mother"}}},
     {"vertices only", "7", "", "", "Vertices", {0}, {0}, base, {7, 1}, {}, {}},
-    {"faces and volumes named", "7", "", "", "faces and volumes", {1}, {1}, {3, 7, 5, 0, 3, 5, 9}, {1, 1}, {}, {}},
+    {"faces only", "7", "", "", "Faces", {1}, {1}, {3, 7, 5, 0, 3, 5, 9}, {1, 1}, {}, {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -221,8 +221,6 @@ TEST_F(Actions, SelectAllClearAndInvertByDimension)
   const Case cases[] = {
     {"select All", nothing, selectAll("All"), v, f},
     {"select Edges", nothing, selectAll("Edges"), none, none},
-    {"select all (lower case) is vertices", nothing, selectAll("all"), v, none},
-    {"select faces (any case)", nothing, selectAll("faces"), none, f},
     {"select Volumes of a surface", nothing, selectAll("Volumes"), none, none},
     {"select keeps the rest", firstFace, selectAll("Vertices"), v, {f[0]}},
     {"clear Faces", everything,
@@ -251,11 +249,18 @@ TEST_F(Actions, SelectAllClearAndInvertByDimension)
     EXPECT_TRUE(selectedOf(*mesh, edges()).empty());
   }
 
+  // A dimension outside the choices, another spelling included, is refused.
+  MeshSelectAll lower(setup);
+  lower.setParm("Dimension", "faces");
+  EXPECT_EQ(thrownText([&] { lower.run(); }),
+            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'faces'");
   MeshInvertSelection p(setup);
   p.setParm("Dimension", "Edges");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Action/Invert Selection:run Selection not stored on edges");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', 'Auto', got 'Edges'");
   p.setParm("Dimension", "Cells");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Action/Invert Selection:run Unknown dimension (Cells)");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', 'Auto', got 'Cells'");
 }
 
 TEST_F(Actions, CopyClearPasteRestoresTheSelectionPastThirtyTwoBits)

@@ -85,7 +85,6 @@ TEST_F(Files, SaveThenLoadWithClearRestoresEveryDimension)
     {"All", lines(all)},  // vertices, faces, volumes, each in the complex's order
     {"Faces", lines(chosenFaces)},
     {"Edges", ""},
-    {"faces", ""},  // names are exact
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.dimension);
@@ -94,6 +93,14 @@ TEST_F(Files, SaveThenLoadWithClearRestoresEveryDimension)
     p.setParm("Dimension", c.dimension);
     EXPECT_TRUE(p.run());
     EXPECT_EQ(read(path("sel.txt")), c.expected);
+  }
+  {
+    // Names are exact: another spelling is none of the choices.
+    MeshSaveSelection p(setup);
+    p.setParm("File Name", path("sel.txt"));
+    p.setParm("Dimension", "faces");
+    EXPECT_EQ(thrownText([&] { p.run(); }),
+              "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'faces'");
   }
 
   MeshSaveSelection save(setup);

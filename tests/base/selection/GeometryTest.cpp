@@ -169,9 +169,9 @@ TEST_F(WithMesh, MarginWedgeSelectsTheRimOfTheLayer)
   EXPECT_EQ(triangles, 4);
 
   p.setParm("Dimension", "Edges");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Wedge/Select Margin Wedge:run Selection not stored on edges");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'");
   p.setParm("Dimension", "faces");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Wedge/Select Margin Wedge:run Unknown dimension (faces)");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'faces'");
 }
 
 TEST_F(WithMesh, ByDistanceChecksAndSmallCases)
@@ -192,13 +192,15 @@ TEST_F(WithMesh, ByDistanceChecksAndSmallCases)
      name + "Cell and select dimension must be different", {0}, {}},
     {"All to All", {{"Cell Dimension", "All"}, {"Select Dimension", "All"}, {"Max Distance", "1"}},
      "4 cells selected within distance of 1 cells\n", {0, 1, 4}, {0, 1}},
-    {"edges are no source", {{"Cell Dimension", "Edges"}}, "0 cells selected within distance of 0 cells\n", {0}, {}},
+    {"edges are no source", {{"Cell Dimension", "Edges"}},
+     "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'", {0}, {}},
     {"no maximum", {{"Min Distance", "3.5"}, {"Max Distance", "0"}},
      "2 cells selected within distance of 1 cells\n", {0}, {16, 17}},
     {"min above max", {{"Min Distance", "5"}, {"Max Distance", "3"}}, name + "Max dist must be >= min dist", {0}, {}},
     {"negative min", {{"Min Distance", "-1"}}, name + "Min dist must be >= 0", {0}, {}},
     {"negative max", {{"Max Distance", "-1"}}, name + "Max dist must be >= 0", {0}, {}},
-    {"no cell dimension", {{"Cell Dimension", "Cells"}}, name + "Invalid cell dimension: Cells", {0}, {}},
+    {"no cell dimension", {{"Cell Dimension", "Cells"}},
+     "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Cells'", {0}, {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -191,7 +191,7 @@ TEST_F(WithMesh, BetweenLabelsOfVolumesAndOfFaces)
   for(const char* dimension : {"Volumes", "Edges"}) {
     p.setParm("Dimension", dimension);
     EXPECT_EQ(thrownText([&] { p.run(); }),
-              "Mesh/Selection/Labels/Select Between Labels::run Only works to select vertices or faces");
+              std::string("Parameter 'Dimension' must be one of 'Faces', 'Vertices', got '") + dimension + "'");
   }
 }
 

@@ -39,9 +39,11 @@ TEST_F(WithMesh, IncidentCellsAndTheirDimensionChecks)
      name + "Cell and select dimension must be different", {}},
     {"All to All runs", {{"Cell Dimension", "All"}, {"Select Dimension", "All"}}, "",
      {g.vertices[0], g.vertices[1], g.vertices[4], g.faces[0]}},
-    {"from edges changes nothing", {{"Cell Dimension", "Edges"}}, "", {g.faces[0]}},
-    {"no cell dimension", {{"Cell Dimension", "Cells"}}, name + "Invalid cell dimension: Cells", {}},
-    {"no select dimension", {{"Select Dimension", "Cells"}}, name + "Invalid select dimension: Cells", {}},
+    {"edges are no choice", {{"Cell Dimension", "Edges"}},
+     "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'", {}},
+    {"no cell dimension", {{"Cell Dimension", "Cells"}}, "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Cells'", {}},
+    {"no select dimension", {{"Select Dimension", "Cells"}},
+     "Parameter 'Select Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Cells'", {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +80,6 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
     {"greater than one", {}, {{"Size", "1"}, {"Operation", "Greater Than"}}, inner},
     {"less than two", {}, {{"Size", "2"}, {"Operation", "Less Than"}}, border},
     {"clearing within the selection", t.faces, {{"Size", "1"}, {"Select", "No"}}, inner},
-    {"an unknown dimension changes nothing", {}, {{"Cell Dimension", "Cells"}}, {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +92,14 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
 
   // A bad operation or size is reported, changing nothing.
   const std::string name = "Mesh/Selection/Topology/Select Incident Size::run ";
-  for(const auto& bad : {Parms{{"Operation", "equal"}}, Parms{{"Size", "-1"}}}) {
+  {
+    clearAll(*mesh);
+    MeshSelectIncidentSize p(setup);
+    EXPECT_EQ(thrownText([&] { withParms(p, {{"Operation", "equal"}}).run(); }),
+              "Parameter 'Operation' must be one of 'Equal', 'Greater Than', 'Less Than', got 'equal'");
+    EXPECT_TRUE(selection(*mesh).empty());
+  }
+  for(const auto& bad : {Parms{{"Size", "-1"}}}) {
     clearAll(*mesh);
     MeshSelectIncidentSize p(setup);
     StderrCapture err;
@@ -103,7 +111,8 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
   }
   MeshSelectIncidentSize p(setup);
   p.setParm("Cell Dimension", "Edges");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Selection/Topology/Select Incident Size:run Selection not stored on edges");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Cell Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'");
 }
 
 TEST_F(WithMesh, AdjacentCellsAndTheBorder)
@@ -126,9 +135,9 @@ TEST_F(WithMesh, AdjacentCellsAndTheBorder)
   EXPECT_TRUE(adjacent.run());
   EXPECT_EQ(selectedOf(*mesh, v), (std::vector<CCIndex>{v[0], v[1], v[4], v[5], v[6], v[9], v[10]}));
   adjacent.setParm("Dimension", "Cells");
-  EXPECT_TRUE(adjacent.run());
+  EXPECT_EQ(thrownText([&] { adjacent.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Cells'");
   adjacent.setParm("Dimension", "Edges");
-  EXPECT_EQ(thrownText([&] { adjacent.run(); }), "Mesh/Selection/Topology/Select Adjacent Cells:run Selection not stored on edges");
+  EXPECT_EQ(thrownText([&] { adjacent.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'");
 
   // The border replaces the selection of the named dimensions.
   // The faces with an edge on the border: lower triangles along the bottom and right, upper ones
@@ -174,8 +183,6 @@ TEST_F(WithMesh, BoundaryAndNeighbourhoodSizes)
     {"at least four edges", true, "4", "Faces", "0 Faces selected", {}},
     {"six neighbours", false, "6", "Vertices", "4 Vertices selected", {v[5], v[6], v[9], v[10]}},
     {"at most three neighbours", false, "-3", "Vertices", "4 Vertices selected", {v[0], v[3], v[12], v[15]}},
-    {"faces in lower case", false, "0", "faces", "18 Faces selected", {}},
-    {"edges", false, "0", "Edges", "33 Edges selected", {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,5 +248,5 @@ TEST_F(WithMesh, ExtendByConnectivityFillsTheComponents)
 
   p.setParm("Dimension", "faces");
   EXPECT_EQ(thrownText([&] { p.run(); }),
-            "Mesh/Selection/Topology/Extend Selection by Connectivity::run Invalid dimension: faces");
+            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', got 'faces'");
 }

@@ -163,11 +163,9 @@ TEST_F(Arithmetic, CombineReadsItsInputsAndNamesItsResult)
   const Case cases[] = {
     {"Add", "B", {{f[0], 1}, {f[1], 2 + 2 * 4}, {f[2], 3}, {f[3], 12}, {v, 5}}},
     {"Subtract", "B", {{f[0], 1}, {f[1], 2 - 8}, {f[2], 3}, {f[3], -12}, {v, 5}}},
-    {"AVERAGE", "B", {{f[0], 0.5}, {f[1], 5}, {f[2], 1.5}, {f[3], 6}, {v, 2.5}}},
-    {"multiply", "B", {{f[0], 0}, {f[1], 16}, {f[2], 0}, {f[3], 0}, {v, 0}}},
+    {"Average", "B", {{f[0], 0.5}, {f[1], 5}, {f[2], 1.5}, {f[3], 6}, {v, 2.5}}},
+    {"Multiply", "B", {{f[0], 0}, {f[1], 16}, {f[2], 0}, {f[3], 0}, {v, 0}}},
     {"Ratio", "B", {{f[1], 2.0 / 8}, {f[3], 0}}},
-    {"Add", "Missing", {{f[0], 1}, {f[1], 2}, {f[2], 3}, {v, 5}}},
-    {"Ratio", "Missing", {}},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + c.second);
@@ -181,18 +179,27 @@ TEST_F(Arithmetic, CombineReadsItsInputsAndNamesItsResult)
     const AttrMap<CCIndex, double>& r = mesh->signalAttr<double>(name);
     std::map<CCIndex, double> got(r.begin(), r.end());
     EXPECT_EQ(got, c.expected);
-    // The inputs are as they were, and a missing second signal is not made.
+    // The inputs are as they were.
     EXPECT_EQ(a.size(), 4u);
     EXPECT_EQ(b.size(), 3u);
-    EXPECT_FALSE(mesh->signalExists("Missing"));
     mesh->setSignal("A");
+  }
+
+  // A second signal that does not exist is refused: no result, and it is not made.
+  {
+    MeshCombineSignals p(setup);
+    p.setParm("Signal 2", "Missing");
+    EXPECT_EQ(thrownText([&] { p.run(); }), "Mesh/Signal/Combine Signals::run No signal named: Missing");
+    EXPECT_FALSE(mesh->signalExists("Missing"));
+    EXPECT_FALSE(mesh->signalExists("A Add Missing"));
+    EXPECT_EQ(mesh->signal(), "A");
   }
 
   MeshCombineSignals p(setup);
   p.setParm("Signal 2", "B");
   p.setParm("Operation", "Divide");
-  EXPECT_FALSE(p.run());
-  EXPECT_EQ(p.errorMessage(), "Mesh/Signal/Combine Signals::run Invalid operation: Divide");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Operation' must be one of 'Add', 'Subtract', 'Average', 'Multiply', 'Ratio', got 'Divide'");
   EXPECT_FALSE(mesh->signalExists("A Divide B"));
   EXPECT_EQ(mesh->signal(), "A");
 }
@@ -233,7 +240,8 @@ TEST_F(Arithmetic, TransformInverseAndInvert)
   for(const char* operation : {"invert", "Negate"}) {
     MeshTransformSignal p(setup);
     p.setParm("Operation", operation);
-    EXPECT_EQ(thrownText([&] { p.run(); }), std::string("Mesh/Signal/Transform Signal: Invalid operation: ") + operation);
+    EXPECT_EQ(thrownText([&] { p.run(); }),
+              std::string("Parameter 'Operation' must be one of 'Invert', 'Inverse', got '") + operation + "'");
   }
   EXPECT_EQ(mesh->signalAttr<double>("S invert").size(), 1u);
   EXPECT_FALSE(mesh->signalExists("S Negate"));

@@ -102,7 +102,7 @@ TEST_F(SignalFrame, ResolutionFailuresNumbersInstancesAndFinalize)
        return text + (mesh->signalExists("Set") ? ", made" : "");
      },
      "Parameter 'Value' must be a number, got 'abc'"},
-    {"\"abc\" in a radius refused before the named signal is made", [&] {
+    {"a signal to filter that does not exist refused before it is made", [&] {
        MeshNormalize normalize(setup);
        normalize.setParm("Radius", "abc");
        normalize.setParm("Signal", "Normalized");
@@ -113,7 +113,8 @@ TEST_F(SignalFrame, ResolutionFailuresNumbersInstancesAndFinalize)
          thrownText([&] { normalize.run(); }) + "; " + thrownText([&] { differences.run(); });
        return text + (mesh->signalExists("Normalized") || mesh->signalExists("Differences") ? ", made" : "");
      },
-     "Parameter 'Radius' must be a number, got 'abc'; Parameter 'Radius 2' must be a number, got 'abc'"},
+     "Mesh/Signal/Normalize Signal::run No signal named: Normalized; Mesh/Signal/Difference of Gaussians::run No "
+     "signal named: Differences"},
     {"a factory asked twice", [&] {
        ClassProcessFactory<MeshSmoothSignal> factory;
        Process* first = factory(setup);

@@ -193,7 +193,6 @@ TEST_F(ProjectSignalTest, ClearChoicesWithAndWithoutASelection)
     {"Auto", true, "Faces", 3, nv + nf - 3, 0, true},
     {"Auto", true, "All", nv + 3, nf - 3, 0, true}, // vertices: none selected, so all
     {"Auto", false, "Vertices", nv, 0, nf, false},
-    {"Auto", false, "Volumes", 0, 0, nv + nf, false}, // nothing to project, and emptied
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clear) + (c.selection ? ", selection, " : ", none, ") + c.dimension);
@@ -232,6 +231,18 @@ TEST_F(ProjectSignalTest, ClearChoicesWithAndWithoutASelection)
       for(CCIndex f : picked)
         EXPECT_NE(signal[f], -5.0);
     }
+  }
+
+  // A dimension or clear word outside the choices, the empty one included, is refused and the
+  // signal stays as it was.
+  const std::size_t before = mesh->signalAttr<double>("Signal").size();
+  for(const auto& [parm, value] : std::vector<std::pair<const char*, const char*>>{
+        {"Dimension", "Volumes"}, {"Dimension", "Bogus"}, {"Dimension", ""}, {"Clear", "Sometimes"}}) {
+    MeshProjectSignal p(setup);
+    p.setParm(parm, value);
+    EXPECT_NE(thrownText([&] { p.run(); }).find(std::string("Parameter '") + parm + "' must be one of"), std::string::npos)
+      << value;
+    EXPECT_EQ(mesh->signalAttr<double>("Signal").size(), before) << value;
   }
 }
 

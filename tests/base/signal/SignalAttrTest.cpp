@@ -165,10 +165,10 @@ TEST_F(SignalAttr, FromAxisCopiesAPrincipalValue)
   };
   const Case cases[] = {
     {"A", "First", "", "", "A-First", 11.0},
-    {"A", "second", "Out", "", "Out", 21.0},
+    {"A", "Second", "Out", "", "Out", 21.0},
     {"A", "Aniso", "", "Mesh/Signal/From Axis::run Anisotropy not implemented", "", 0},
-    {"A", "Bogus", "", "Mesh/Signal/From Axis::run Unknown signal type: Bogus", "", 0},
-    {"A", "", "", "Mesh/Signal/From Axis::run No signal type specified", "", 0},
+    {"A", "Bogus", "", "Parameter 'Signal Type' must be one of 'First', 'Second', 'Aniso', got 'Bogus'", "", 0},
+    {"A", "", "", "Parameter 'Signal Type' must be one of 'First', 'Second', 'Aniso', got ''", "", 0},
     {"", "First", "", "Mesh/Signal/From Axis::run No cell axis specified", "", 0},
     {"B", "First", "", "Mesh/Signal/From Axis::run Axis B for Surface does not exist", "", 0},
   };

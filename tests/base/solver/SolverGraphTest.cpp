@@ -61,6 +61,8 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
     std::string error;
     std::function<void(const S1&)> check;
   };
+  const std::string methods = "'Euler', 'Adaptive Euler', 'Backward Euler', 'BackwardEuler-Newton', 'Newton', "
+                              "'Trapezoidal', 'Diffusion Direct'";
   const std::vector<Case> cases = {
     {"defaults", {}, {}, [](const S1& s) {
        EXPECT_EQ(s.step, 10);
@@ -81,14 +83,19 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
        EXPECT_EQ(s.solverType, 0);
      }},
     {"direct", {{"Method", "Diffusion Direct"}}, {}, [](const S1& s) { EXPECT_EQ(s.method, 5); }},
-    {"lower case", {{"Method", "euler"}}, "Solver::stringToMethod Bad solver method euler", nullptr},
-    {"trailing blank", {{"Method", "Euler "}}, "Solver::stringToMethod Bad solver method Euler ", nullptr},
-    {"bad solver type", {{"Solver Type", "CG"}}, "Solver::stringToSolverType Bad solver type CG", nullptr},
+    {"lower case", {{"Method", "euler"}}, "Parameter 'Method' must be one of " + methods + ", got 'euler'", nullptr},
+    {"trailing blank", {{"Method", "Euler "}}, "Parameter 'Method' must be one of " + methods + ", got 'Euler '",
+     nullptr},
+    {"bad solver type", {{"Solver Type", "CG"}},
+     "Parameter 'Solver Type' must be one of 'Conjugate Gradient', 'Preconditioned Conjugate Gradient', "
+     "'Bi-conjugate Gradient Stabilized', 'Preconditioned Bi-conjugate Gradient Stabilized', got 'CG'",
+     nullptr},
     {"negative count", {{"Max Steps", "-1"}},
      "Parameter 'Max Steps' must be a whole number from 0 to 4294967295, got '-1'", nullptr},
     {"count in words", {{"CG Max Iter", "ten"}}, "Parameter 'CG Max Iter' must be a number, got 'ten'", nullptr},
     {"true words", {{"Print Stats", "ON"}}, {}, [](const S1& s) { EXPECT_TRUE(s.printStats); }},
-    {"empty is false", {{"Print Stats", ""}}, {}, [](const S1& s) { EXPECT_FALSE(s.printStats); }},
+    {"false words", {{"Print Stats", "off"}}, {}, [](const S1& s) { EXPECT_FALSE(s.printStats); }},
+    {"empty is no choice", {{"Print Stats", ""}}, "Parameter 'Print Stats' must be one of 'Yes', 'No', got ''", nullptr},
     // A rejected step would be retried at the same size until the user cancels.
     {"backward Euler that cannot shrink", {{"Method", "Backward Euler"}, {"Decrease Dt", "1"}},
      "Solver::processParms Decrease Dt must be below 1 for method Backward Euler, it is 1", nullptr},
@@ -184,7 +191,7 @@ TEST(SolverGraph, ProvidersSettingsFixedFlagsAndDistributedObjects)
   InitProvider p;
   p.setParm("Delta", "0.5");
   p.setParm("OMP Jac Diag", "yEs");
-  p.setParm("OMP Derivs", "maybe");
+  p.setParm("OMP Derivs", "off");
   bool fixLast = true;
   p.onInit = [&](S1&, S1::VertexAttr& vertexData) {
     if(fixLast)

@@ -261,6 +261,7 @@ TEST(StackFromMesh, FacesWithANonFinitePositionAreLeftOut)
     FillStackToMesh3D fill3D(m.setup);
     fill3D.setParm("Store", "");
     MeasureDistanceToNucleus nucleus(m.setup);
+    m.mesh.signalAttr<double>("S");  // the input map the measure reads, empty
     nucleus.setParm("Signal", "S");
     struct Caller {
       Process& process;

@@ -97,7 +97,7 @@ TEST(TrimStackToBezier, KeepsTheVoxelsNearTheSamplesOnAnyThreadCount)
     bool grid;
     double distance;
   };
-  for(const Case& c : {Case{"UV", true, 2.5}, Case{"u", false, 4.0}}) {
+  for(const Case& c : {Case{"uv", true, 2.5}, Case{"u", false, 4.0}}) {
     SCOPED_TRACE(c.axes);
     const test::OracleResult ref = nearestDistances(m.samples(7, c.grid), centres);
     VLT_PYTHON_OR_SKIP(ref);
@@ -154,14 +154,16 @@ TEST(TrimStackToBezier, MaskPointsRefusalsAndCancel)
 
   const std::string prefix = "Stack/Morphology/Trim Stack to Bezier::run ";
   struct Refusal {
-    const char *parm, *value, *text;
+    const char *parm, *value;
+    std::string text;
   };
   m.store().data().assign(m.original.begin(), m.original.end());
-  for(const Refusal& r : {Refusal{"Axes", "w", "Axes must be u, v or uv"}, Refusal{"Distance", "0", "Distance must be > 0"},
-                          Refusal{"Points", "0", "Points must be > 0"}}) {
+  for(const Refusal& r : {Refusal{"Axes", "w", "Parameter 'Axes' must be one of 'u', 'v', 'uv', got 'w'"},
+                          Refusal{"Distance", "0", prefix + "Distance must be > 0"},
+                          Refusal{"Points", "0", prefix + "Points must be > 0"}}) {
     TrimStackToBezier bad(m.setup);
     bad.setParm(r.parm, r.value);
-    EXPECT_EQ(test::thrownText([&] { bad.run(); }), prefix + r.text);
+    EXPECT_EQ(test::thrownText([&] { bad.run(); }), r.text);
   }
   EXPECT_EQ(m.values(), m.original);
 

@@ -49,7 +49,7 @@ TEST(PlatonicSolid, FiveSolidsOnTheRadiusWithFreshLabels)
   const Case cases[] = {
     {"Tetrahedron (4 sides)", 4, 6, 4, 3},   {"Cube (6 sides)", 8, 12, 6, 4},
     {"Octahedron (8 sides)", 6, 12, 8, 3},   {"Dodecahedron (12 sides)", 20, 30, 12, 5},
-    {"Icosahedron (20 sides)", 12, 30, 20, 3}, {"cube", 12, 30, 20, 3},
+    {"Icosahedron (20 sides)", 12, 30, 20, 3},
   };
   StackMesh world;
   PlatonicSolid solid(world.setup);

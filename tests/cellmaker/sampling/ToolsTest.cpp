@@ -86,7 +86,7 @@ TEST(CellMakerTools, NoiseMovesSelectedVerticesOnTheAxesAsked)
     }
   EXPECT_EQ(drawsOf([&] { noise.run(); }), 6);
   noise.setParm("Type", "equal");
-  EXPECT_EQ(drawsOf([&] { noise.run(); }), 8);
+  EXPECT_EQ(thrown([&] { noise.run(); }), "Parameter 'Type' must be one of 'Equal', 'Normal', got 'equal'");
   SetupProcess none;
   AddNoiseToPoints lost(none);
   EXPECT_EQ(thrown([&] { lost.run(); }), "Tools/Cell Maker/Tools/Add Noise To Mesh No current mesh");

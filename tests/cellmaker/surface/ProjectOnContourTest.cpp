@@ -110,8 +110,8 @@ TEST(ProjectOnContour, SelectionFramesAndRefusals)
   ASSERT_TRUE(project.run());
   EXPECT_EQ(world.labels(), (std::vector<int>{0, 37, 0, 0, 0, 0}));
 
-  // The image raised by 10: the face at height 5 now lies below it. An unknown direction keeps
-  // the last one.
+  // The image raised by 10: the face at height 5 now lies below it. A direction that is neither
+  // is refused before any label changes.
   world.mesh.indexAttr()[world.faces[1]].selected = false;
   world.mesh.indexAttr()[world.faces[1]].label = 0;
   world.segmented.frame().setPosition(0, 0, 10);
@@ -121,9 +121,10 @@ TEST(ProjectOnContour, SelectionFramesAndRefusals)
   EXPECT_EQ(world.labels()[0], 37 + 6 + 20);
   project.setParm("Upwards or downwards projection", "sideways");
   world.mesh.indexAttr()[world.faces[0]].label = 0;
-  const int start = world.mesh.labelCounter;
-  ASSERT_TRUE(project.run());
-  EXPECT_EQ(world.labels()[0], start + 6 + 20);
+  EXPECT_EQ(thrown([&] { project.run(); }),
+            "Parameter 'Upwards or downwards projection' must be one of 'Upwards', 'Downwards', got 'sideways'");
+  EXPECT_EQ(world.labels()[0], 0);
+  project.setParm("Upwards or downwards projection", "Downwards");
 
   world.mesh.ccStructure("Other");
   world.mesh.setCCName("Other");

@@ -150,8 +150,6 @@ TEST_F(FromSelection, BadChoicesAreRefusedBeforeTheSignalIsWritten)
   select(c.vertices[0]);
   for(CCIndex v : c.vertices)
     signal("Signal")[v] = 7;
-  const std::string elementRefusal =
-      "DistanceFromSelectedNew::Invalid element typen (distance field does not work with tetra elements";
   const struct {
     const char* process;
     std::vector<std::pair<const char*, const char*>> parms;
@@ -159,12 +157,12 @@ TEST_F(FromSelection, BadChoicesAreRefusedBeforeTheSignalIsWritten)
   } cases[] = {
       {NewDistance,
        {{"Rescale Signal", "false"}},
-       "Distance Field::rescaleSignal can not read wether is Positive, Negative or False rescaling, only these "
-       "three strings are accepted"},
+       "Parameter 'Rescale Signal' must be one of 'False', 'Positive', 'Negative', got 'false'"},
       {NewDistance,
        {{"Interpolate Distance Signal to Face Signal", "Yes"}},
-       "DistanceFromSelectedNew::Interpolate Distance Signal to Face Signal must be set to either True or False"},
-      {NewDistance, {{"Element Type", "Linear Tetra"}}, elementRefusal},
+       "Parameter 'Interpolate Distance Signal to Face Signal' must be one of 'True', 'False', got 'Yes'"},
+      {NewDistance, {{"Element Type", "Linear Tetra"}},
+       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', got 'Linear Tetra'"},
       {NewDistance, {{"Complex Name", "Other"}}, "Distance From Selected Vertices: Cell complex Other does not exist."},
       {OldDistance, {{"Hodge Attribute", ""}}, "Distance From Selected Vertices: Hodge values must be precomputed."},
       {Diffuse, {{"Solution Signal", "Labels"}}, "Diffuse From Selected Vertices: Signal Labels must be of type Double."},

@@ -196,7 +196,7 @@ protected:
 TEST_F(AirMesh, ParametersFallBackWhenTheyAreNoNumbers)
 {
   membrane(plane(1, 1, 1, 0));
-  for(const char* p : {"Delta", "Threshold Area", "Constraint Strength", "Analytic Jacobian"})
+  for(const char* p : {"Delta", "Threshold Area", "Constraint Strength"})
     air->setParm(p, "many");
   ASSERT_TRUE(air->initialize(*mesh));
   EXPECT_EQ(air->delta, 1e-8);

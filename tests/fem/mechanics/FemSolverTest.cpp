@@ -87,8 +87,12 @@ TEST_F(FemSolverRuns, InitializeAndStepRefusals)
       {"CC Name", "Nope", "Model/FEM Test/FEM Solver::run Invalid cell complex name or no current cell complex: Nope"},
       {"Stress-Strain", "Model/FEM Test/Nope",
        "Model/FEM Test/FEM Solver::initialize Unable to make stress/strain process: Model/FEM Test/Nope"},
-      {"Method", "Leapfrog", "Solver::stringToMethod Bad solver method Leapfrog"},
-      {"Solver Type", "Jacobi", "Solver::stringToSolverType Bad solver type Jacobi"},
+      {"Method", "Leapfrog",
+       "Parameter 'Method' must be one of 'Euler', 'Adaptive Euler', 'Backward Euler', 'BackwardEuler-Newton', "
+       "'Newton', 'Trapezoidal', 'Diffusion Direct', got 'Leapfrog'"},
+      {"Solver Type", "Jacobi",
+       "Parameter 'Solver Type' must be one of 'Conjugate Gradient', 'Preconditioned Conjugate Gradient', "
+       "'Bi-conjugate Gradient Stabilized', 'Preconditioned Bi-conjugate Gradient Stabilized', got 'Jacobi'"},
       {"Decrease Dt", "1", "Solver::processParms Decrease Dt must be below 1 for method Newton, it is 1"},
   };
   EXPECT_EQ(thrownText([&] { solver->step(); }), "Model/FEM Test/FEM Solver::step Invalid mesh");

@@ -219,11 +219,15 @@ TEST_F(Providers, ElementAndMaterialPairs)
     elementDerivs->setParm("Material Attribute", QString(k.material) + " Material");
     elementDerivs->setParm("Element Type", k.element);
     elementDerivs->setParm("Material Type", k.material);
+    // A type outside the choices is refused by the parameter itself.
+    const bool choice = QStringList{"Linear Triangle", "Linear Wedge", "Linear Tetra"}.contains(k.element);
     const std::string expected =
         k.accepted ? std::string()
-                   : QString("Model/FEM Test/Element Derivs::initialize: Element %1 does not suppport material %2.")
-                         .arg(k.element, k.material)
-                         .toStdString();
+        : choice   ? QString("Model/FEM Test/Element Derivs::initialize: Element %1 does not suppport material %2.")
+                       .arg(k.element, k.material)
+                       .toStdString()
+                   : "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got '"
+                       + std::string(k.element) + "'";
     EXPECT_EQ(thrownText([&] { elementDerivs->initialize(*mesh); }), expected);
     if(!k.accepted) {
       EXPECT_EQ(mesh->attributes.attrList(), before) << "a refused pair touches no attribute";

@@ -102,11 +102,16 @@ TEST_F(Visualize, ThreeLayersOfPrismsTakeTheValuesOfTheirSurface)
   const auto& t0 = base.triangles[0];
   EXPECT_EQ(signal.count(c.face({n + t0[0], n + t0[1], n + t0[2]})), 0u);
 
-  // "true" is not "True": nothing is copied.
+  // "true" is none of the choices "True" and "False": refused before anything is written.
   visualize->setParm("Copy signal from Face to Volume", "true");
-  show("Linear Triangle");
-  EXPECT_EQ(signal.count(c.volumes[0]), 0u);
-  EXPECT_EQ(axis().count(c.volumes[0]), 0u);
+  signal.clear();
+  axis().clear();
+  EXPECT_EQ(thrownText([&] {
+              visualize->run(*mesh, "Linear Triangle", "Morphogen Elements", concentration(), &signal, &axis(), "");
+            }),
+            "Parameter 'Copy signal from Face to Volume' must be one of 'True', 'False', got 'true'");
+  EXPECT_TRUE(signal.empty());
+  EXPECT_TRUE(axis().empty());
 }
 
 TEST_F(Visualize, Refusals)

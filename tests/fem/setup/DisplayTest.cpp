@@ -64,14 +64,17 @@ TEST_F(Display, GrowthFieldsAsSignals)
   EXPECT_EQ(mesh->signalColorMap("Growth Labels").colors.size(), 16u);
 
   p.setParm("Visualize", "KOrt");
-  EXPECT_EQ(thrownText([&] { p.run(); }), name + "::run Invalid visualize choice KOrt");
-  EXPECT_EQ(signal.size(), 0u);
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Visualize' must be one of 'KPar', 'KPer', 'KIso', 'KPar Strain', 'KPer Strain', 'KIso Strain', "
+            "'KPar Thresh', 'KPer Thresh', 'KIso Thresh', got 'KOrt'");
+  EXPECT_EQ(signal.size(), 2u);  // refused before the signal is touched
   auto& ext = model<fem::VisGrowthExt>("Visualize Growth Ext");
   records<fem::GrowthExt>("Fem Growth Ext")[cells[0]].kOrt = 0.5;
   ext.setParm("Visualize", "KOrt");
   runModel(ext);
   EXPECT_EQ(signal[cells[0]], 0.5);
 
+  p.setParm("Visualize", "KIso");
   p.setParm("Signal Name", "");
   EXPECT_EQ(thrownText([&] { p.run(); }), name + "::run Signal name is empty");
 }
@@ -130,7 +133,8 @@ TEST_F(Display, DirichletChoices)
   EXPECT_EQ(mesh->customVertexAttr<int>("FEM", "Dirichlet Clear").size(), 0u);
   EXPECT_EQ(mesh->customVertexColorMap("FEM", "Dirichlet Clear").colors.size(), 1u);
   p.setParm("Visualize", "W");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Model/FEM Test/Visualize Dirichlet::run Invalid visualize choice W");
+  EXPECT_EQ(thrownText([&] { p.run(); }),
+            "Parameter 'Visualize' must be one of 'X', 'Y', 'Z', 'XY', 'XZ', 'YZ', 'XYZ', 'AnyDir', 'Clear', got 'W'");
 }
 
 TEST_F(Display, DirectionsAndTensorsAlongAField)
@@ -243,7 +247,8 @@ TEST_F(Display, StressOutputsStrideAndRefusals)
       {"Material Type", "NeoHookean Iso",
        name + " and NeoHookean Iso::run Invalid element type or material type or their combination"},
       {"Material Attribute", "", name + "::run Invalid material type StVK TransIso or name "},
-      {"Element Type", "Linear Quad", name + "::run Invalid element type Linear Quad or name Triangle Elements"},
+      {"Element Type", "Linear Quad",
+       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'Linear Quad'"},
   };
   for(const auto& k : cases) {
     SCOPED_TRACE(k.parm);
@@ -469,8 +474,10 @@ TEST_F(Vectors, Refusals)
     const char* value;
     std::string message;
   } cases[] = {
-      {"Draw Type", "Velocity", name + "::run Invalid draw type: Velocity"},
-      {"Draw Vector", "All", name + "::run Invalid draw vector: All"},
+      {"Draw Type", "Velocity",
+       "Parameter 'Draw Type' must be one of 'Material Anisotropy', 'Growth Anisotropy', 'Cauchy Stress', 'Green "
+       "Strain', got 'Velocity'"},
+      {"Draw Vector", "All", "Parameter 'Draw Vector' must be one of 'Max', 'Min', 'Both', 'None', got 'All'"},
       {"Output CC", "", name + "::run Must provide and output cell complex name"},
       {"Size", "1", name + "::run Element not initialized"},
   };

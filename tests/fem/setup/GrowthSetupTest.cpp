@@ -58,12 +58,12 @@ TEST_F(GrowthSetup, ExtendedGrowthKeepsKOrtForTetrahedraOnly)
   };
   const Case cases[] = {
       {"Linear Tetra", "Volumes", done, "", 0.5},
-      {"Linear Tetra", "VOLUMES", done, "", 0.5},
       {"Linear Wedge", "Volumes", warning + done, "", 0},
       {"Linear Wedge", "Faces", "", mismatch + "Faces", -1},
-      {"linear tetra", "Volumes", "", mismatch + "Volumes", -1},
-      // An unknown type has no dimension: refused even with vertices.
-      {"linear tetra", "Vertices", "", mismatch + "Vertices", -1},
+      // A type outside the choices is refused.
+      {"linear tetra", "Volumes", "",
+       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'linear tetra'",
+       -1},
   };
   for(const Case& k : cases) {
     SCOPED_TRACE(std::string(k.type) + " " + k.dimension);

@@ -32,7 +32,8 @@ TEST_F(LeftAttributes, RefusedSetUpsAndFailedStartsAddNoName)
       {"Model/FEM Test/Set Neumann", {{"CC Name", "Nowhere"}}, noComplex, false},
       {"Model/FEM Test/Set Dirichlet", {{"CC Name", "Nowhere"}}, noComplex, false},
       {"Model/FEM Test/Set TransIso Material", {{"CC Name", "Nowhere"}}, noComplex, false},
-      {"Model/FEM Test/Set Face Pressure From Volumes", {}, "::run Must be a 3D mesh", false},
+      // The pressures of the volumes are read: without them the run is refused first.
+      {"Model/FEM Test/Set Face Pressure From Volumes", {}, "::run No attribute named: Fem Volume Pressure", false},
       {"Model/FEM Test/Set Reference Configuration", {{"Thickness", "0"}}, "::run Invalid or undefined thickness 0",
        false},
       {"Model/FEM Morphogen/Create Elements", {}, "::run No faces selected", false},

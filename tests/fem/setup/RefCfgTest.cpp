@@ -66,8 +66,8 @@ TEST_F(RefCfg, RefusalsChangeNoElement)
       {"wedges with a face and a volume", "Linear Wedge", "1", {c.faces[0], c.volumes[0]}, mismatch},
       {"thickness 0", "Linear Triangle", "0", {}, std::string(refCfg) + "::run Invalid or undefined thickness 0"},
       {"thickness empty", "Linear Triangle", "", {}, "Parameter 'Thickness' must be a number, got ''"},
-      {"unknown type", "Linear Quad", "1", {}, std::string(refCfg) + "::run Invalid element type Linear Quad or name "
-                                                                      "Triangle Elements"},
+      {"unknown type", "Linear Quad", "1", {},
+       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'Linear Quad'"},
   };
   auto& p = process();
   for(const Case& k : cases) {

@@ -190,8 +190,9 @@ TEST(Parameters, DeclarationsValuesAndChoices)
   EXPECT_EQ(p.parm("Missing"), "");
   EXPECT_FALSE(p.setParms({"only one"}));
   EXPECT_EQ(p.parm("Z"), "0");
-  EXPECT_TRUE(p.setParms({"a", "b", "c"}));
-  EXPECT_EQ(p.parm("B"), "c");
+  EXPECT_TRUE(p.setParms({"a", "3", "Yes"}));
+  EXPECT_EQ(p.parm("A"), "3");
+  EXPECT_EQ(p.parm("B"), "Yes");
   EXPECT_EQ(p.parmDefaults(), (QStringList{"0", "2", "x y,z"}));
 
   EXPECT_EQ(ProcessParms::dimChoice(), (QStringList{"Vertices", "Faces", "Volumes", "All"}));
@@ -203,4 +204,46 @@ TEST(Parameters, DeclarationsValuesAndChoices)
   const QString line = p.pythonCall({"it's", "a\nb"});
   EXPECT_FALSE(line.contains('\n'));
   EXPECT_EQ(line, "Process.Mesh__Test__Params('it\\'s', 'a\\nb')");
+}
+
+// A value that is none of a parameter's choices (nor its default) is refused on every read and by
+// the base run, until the parameter holds one it takes; Yes/No lists also take the words of
+// stringToBool and their opposites in any case.
+TEST(Parameters, AValueOutsideTheChoicesIsRefusedOnEveryRead)
+{
+  SetupProcess setup;
+  PlainProcess p(setup);
+  p.setName("Mesh/Test/Choices");
+  p.addParm("Mode", "mode", "Normal", {"Normal", "Invert"});
+  p.addParm("Flag", "flag", "All", ProcessParms::booleanChoice());
+  p.addParm("Free", "free", "x");
+  const std::string refusal = "Parameter 'Mode' must be one of 'Normal', 'Invert', got 'normal'";
+  const auto thrown = [](auto f) -> std::string {
+    try {
+      f();
+    } catch(const QString& text) {
+      return text.toStdString();
+    }
+    return std::string();
+  };
+
+  EXPECT_EQ(p.parm("Flag"), "All");  // a default outside the list is still taken
+  p.setParm("Mode", "normal");
+  EXPECT_FALSE(p.takesValue(0, "normal"));
+  EXPECT_EQ(thrown([&] { p.parm("Free"); }), refusal);
+  EXPECT_EQ(thrown([&] { p.run(); }), refusal);
+  EXPECT_EQ(thrown([&] { p.initialize(nullptr); }), refusal);
+  EXPECT_TRUE(p.setParms({"", "Yes", "x"}));
+  EXPECT_EQ(thrown([&] { p.parm("Free"); }), "Parameter 'Mode' must be one of 'Normal', 'Invert', got ''");
+  p.setParm("Mode", "Invert");
+  EXPECT_EQ(p.parm("Mode"), "Invert");
+
+  for(const char* word : {"yes", "NO", "true", "False", "on", "off", "1", "0", "y", "n", "T", "f"}) {
+    p.setParm("Flag", word);
+    EXPECT_EQ(thrown([&] { p.parm("Flag"); }), "") << word;
+  }
+  p.setParm("Flag", "maybe");
+  EXPECT_EQ(thrown([&] { p.parm("Mode"); }), "Parameter 'Flag' must be one of 'Yes', 'No', got 'maybe'");
+  p.setParmDefault("Flag", "maybe");
+  EXPECT_EQ(p.parm("Flag"), "maybe");
 }
