@@ -146,6 +146,31 @@ QString readStack(const Process& process)
   return withVoxels;
 }
 
+// Drops what a view just read does not name, so that none of it goes on naming the files of the
+// view before: the stacks it has no section for, with their meshes, and in the stacks it names the
+// stores it does not list. The two stores every stack has stay, to be emptied by Load All.
+void dropUnnamed(Process& process, const QMap<QString, ViewFiles>& named)
+{
+  for(const QString& stackName : process.stacks().keys()) {
+    if(!named.contains(stackName)) {
+      process.deleteStack(stackName);
+      continue;
+    }
+    Stack* stack = process.stacks().value(stackName, nullptr);
+    if(!stack)
+      continue;
+    const QMap<QString, QString> listed = named.value(stackName).stores;
+    for(const QString& storeName : stack->stores().keys())
+      if(!listed.contains(storeName) && storeName != Stack::MainStore && storeName != Stack::WorkStore)
+        stack->deleteStore(storeName);
+    if(!stack->hasStore(stack->currentStoreName()))
+      stack->setCurrentStoreName(Stack::MainStore);
+  }
+  if(ProcessData* data = process.processData())
+    if(!data->stacks.contains(data->currentStackName))
+      data->currentStackName.clear();
+}
+
 // What an older view took from the working folder, for its status line; empty when nothing.
 QString takenText(const QMap<QString, ViewFiles>& named)
 {
@@ -255,6 +280,10 @@ bool LoadViewFile::run(QString fileName)
     named.swap(processData()->viewFiles);
     processData()->unreadFiles.clear();
   }
+  // A view names all it holds: what the view before left beside it is dropped (the window asked
+  // before opening over unsaved data). The empty view of the start drops nothing.
+  if(!fileName.isEmpty())
+    dropUnnamed(*this, named);
   LoadAllData loadAll(*this);
   const bool loaded = loadAll.run(named);
   if(processData())
@@ -472,13 +501,15 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     Stack* stack = it.value();
     if(!stack)
       continue;
-    const QMap<QString, QString> viewStores = named.value(it.key()).stores;
+    // A stack the view names reads the files it names only: a store it does not list reads none.
+    const auto view = named.constFind(it.key());
+    const bool inView = view != named.constEnd();
     const QMap<QString, Store*> stores = stack->stores();
     // The files are taken before the stores are emptied, which drops them. Emptied first, none
     // holds voxels that a file of another size read before it would empty.
     QMap<QString, QString> files;
     for(auto s = stores.constBegin(); s != stores.constEnd(); ++s)
-      files[s.key()] = viewStores.value(s.key(), s.value()->file());
+      files[s.key()] = inView ? view->stores.value(s.key()) : s.value()->file();
     for(Store* store : stores)
       store->reset();
     for(auto s = stores.constBegin(); s != stores.constEnd(); ++s) {

@@ -37,6 +37,7 @@ private:
 
 // "Tools/System/Load View": the window reads the view file, then every object reloads its data.
 // Without a current stack, one that was read becomes current, whether or not every file read.
+// A named view drops the stacks and stores it does not name, so nothing of the view before is left.
 class LoadViewFile : public Process {
   Q_OBJECT
 public:
@@ -98,8 +99,9 @@ public:
   LoadAllData(const Process& parent);
   // Reads every store and mesh again from its own file.
   bool run() override;
-  // Reads the objects from the files a view named (by stack): a store the view does not list, and
-  // the objects of the stacks it does not name, from their own. Each store is emptied first, so
+  // Reads the objects from the files a view named (by stack): the stores of a stack it names from
+  // the files it lists for them, none for a store it does not list, and the objects of the stacks
+  // it does not name from their own. Each store is emptied first, so
   // that one left unread names no file; an object names a file only once it was read from it. A
   // mesh that fails to read its file is emptied, and so is one whose view names no file: none
   // keeps the cells or the file of the view before. Every failure is listed; the other objects

@@ -202,6 +202,9 @@ TEST_F(DataSafety, FileOpenGoesByTheSuffixAndRefusesWhatItIsNot)
   writeFloatInr(path("liver.inr"), 4, 3, 2, f);
   ASSERT_TRUE(open(path("liver.inr")));
   ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+  // The view names no stack, so the fixture's went with it: the volume is read into a new one.
+  data = w->getImgData("Stack1");
+  ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->stack->size(), (Vector<3, unsigned>(4u, 3u, 2u)));
   EXPECT_EQ(mainStore().file(), path("liver.inr"));
   EXPECT_EQ(w->projectFile(), view);

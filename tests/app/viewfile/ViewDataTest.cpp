@@ -502,3 +502,80 @@ TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersMesh)
     boxes.texts.clear();
   }
 }
+
+// B's view has a store and a stack D's view does not name. Opened over B, D's view holds nothing of
+// them: File > Save names none of B's files and Save All writes into none. B's view opened over
+// itself keeps both, each naming its file.
+TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersStoresAndStacks)
+{
+  const QString b = root.filePath("B"), d = root.filePath("D");
+  ASSERT_TRUE(QDir().mkpath(b));
+  ASSERT_TRUE(QDir().mkpath(d));
+  writeData(b + "/st.vlts", b + "/me.vltm");
+  ASSERT_FALSE(HasFatalFailure());
+  for(const char* name : {"st.vlts", "me.vltm"})
+    ASSERT_TRUE(QFile::copy(b + "/" + name, d + "/" + name));
+  const QByteArray stack = test::readFile(b + "/st.vlts"), mesh = test::readFile(b + "/me.vltm");
+  const QString bView = b + "/view.vltv", dView = d + "/view.vltv";
+  const QString bText = "[Main]\nVLTVersion: 2.0\n\n"
+                        "[Stack:Stack1]\nStore: Extra\nStoreFile: ex.vlts\nStore: Main\nStoreFile: st.vlts\n"
+                        "Store: Work\nStoreFile: \nMeshFile: me.vltm\n\n"
+                        "[Stack:Stack2]\nStore: Main\nStoreFile: st2.vlts\nStore: Work\nStoreFile: \n"
+                        "MeshFile: me2.vltm\n";
+  const QStringList bFiles{"ex.vlts", "st2.vlts", "me2.vltm"};
+
+  const struct {
+    const char* what;
+    QString opened;
+    bool keepsB;
+  } cases[] = {{"D's view over B's", dView, false}, {"B's view over itself", bView, true}};
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::writeFile(bView, bText.toUtf8());
+    test::writeFile(b + "/ex.vlts", stack);
+    test::writeFile(b + "/st2.vlts", stack);
+    test::writeFile(b + "/me2.vltm", mesh);
+    writeView(dView, "2.0");
+    startIn(root.path());
+    boxes.texts.clear();
+    QString log;
+    std::unique_ptr<Vexolith> w = openFromCommandLine(bView, log);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    SetupProcess* setup = VexolithTestAccess::setup(*w);
+    ASSERT_NE(setup->getStack("Stack2", 0), nullptr);
+    ASSERT_TRUE(setup->getStack("Stack1", 0)->hasStore("Extra"));
+
+    boxes.fileAnswers = {{c.opened, QString()}};
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileOpen);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    Stack* second = setup->getStack("Stack2", 0);
+    EXPECT_EQ(second != nullptr, c.keepsB);
+    const Store* extra = setup->getStack("Stack1", 0)->getStore("Extra", 0);
+    EXPECT_EQ(extra != nullptr, c.keepsB);
+    if(c.keepsB && second && extra) {
+      EXPECT_EQ(extra->file(), b + "/ex.vlts");
+      EXPECT_FALSE(extra->data().empty());
+      EXPECT_EQ(second->getStore("Main", 0)->file(), b + "/st2.vlts");
+      EXPECT_EQ(setup->getMesh("Stack2", 0)->file(), b + "/me2.vltm");
+      EXPECT_FALSE(setup->getMesh("Stack2", 0)->ccStructures().empty());
+    }
+
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileSave);
+    const QString view = QString::fromUtf8(test::readFile(c.opened));
+    for(const QString& file : bFiles)
+      EXPECT_EQ(view.contains(file), c.keepsB) << file.toStdString() << "\n" << view.toStdString();
+    EXPECT_EQ(view.contains("[Stack:Stack2]"), c.keepsB) << view.toStdString();
+    if(c.keepsB)
+      continue;
+    EXPECT_FALSE(view.contains("B/")) << view.toStdString();
+
+    // Save All leaves B's files as they are, whatever they now hold.
+    for(const QString& file : bFiles)
+      test::writeFile(b + "/" + file, "B's own");
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileSaveAll);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    for(const QString& file : bFiles)
+      EXPECT_TRUE(test::readFile(b + "/" + file) == "B's own") << file.toStdString() << " was written";
+    EXPECT_TRUE(test::readFile(bView) == bText.toUtf8()) << "B's view file was written";
+  }
+}
