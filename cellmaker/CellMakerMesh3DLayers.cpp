@@ -3,6 +3,7 @@
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
 
+#include "algo/Labels.h"
 #include "base/StringParsers.h"
 #include "base/Units.h"
 #include "cc/CCIndexData.h"
@@ -49,6 +50,8 @@ bool runLayerMaker(Process& p, const QString& ccName, const QString& group,
   if(!typed(out.cs(), mesh.indexAttr()))
     return false;
   out.keep();
+  // The cells are numbered from 1 (or on from the complex's volumes): later labels go above them.
+  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure(ccName), mesh.indexAttr()));
   mesh.drawParms(ccName).setGroupVisible(group, true);
   mesh.updateAll(ccName, true);
   mesh.setCCName(ccName);
