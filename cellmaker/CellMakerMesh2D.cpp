@@ -453,6 +453,7 @@ bool PolygonizeTriangles::run()
     return false;
   records.keep();
   target.ccStructure(outName) = std::move(out);
+  raiseCounterPast(target, outName);
   target.updateAll(outName, true);
   mesh = &target;
   return true;

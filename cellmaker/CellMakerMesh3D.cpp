@@ -1951,6 +1951,8 @@ bool VolumeExtract::run()
   CCStructure& cs = mesh->ccStructure(cc);
   if(!run(*store, cs, mesh->indexAttr(), step))
     return false;
+  // The volumes take the store's labels: later labels go above them.
+  mesh->raiseLabelCounter(calcMaxLabel(cs, mesh->indexAttr()));
   mesh->drawParms(cc).setGroupVisible("Volumes", true);
   mesh->updateAll(cc, true);
   mesh->setCCName(cc);

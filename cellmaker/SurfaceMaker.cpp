@@ -6,6 +6,7 @@
 #include "base/MeshProcessCreation.hpp"
 
 #include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "base/StringParsers.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -214,6 +215,8 @@ bool ContourEdit::initialize(QWidget* parent)
   _pickedPos = 0;
   initControlPoints();
   initContours();
+  // The points and the curve are labelled 1 and 2, not from the counter: later labels go above.
+  _mesh->raiseLabelCounter(std::max(calcMaxLabel(*_points, *_indexAttr), calcMaxLabel(*_curve, *_indexAttr)));
 
   _altHeld = false;
   addInMouseGrabberPool();

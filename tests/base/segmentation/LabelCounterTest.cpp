@@ -9,7 +9,10 @@
 #include "ThrownText.h"
 
 #include "CellMakerMesh2D.hpp"
+#include "CellLayers.hpp"
 #include "CellMakerMesh3D.hpp"
+#include "CellMakerMesh3DLayers.hpp"
+#include "CellMakerPointCloud.hpp"
 #include "MeshProcessSegmentationLabels.hpp"
 #include "MeshProcessSegmentationStructure.hpp"
 #include "MeshProcessSignalSeeding.hpp"
@@ -20,6 +23,8 @@
 #include "core/ProcessData.h"
 #include "data/Stack.h"
 #include "data/Store.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
@@ -33,8 +38,34 @@ namespace {
 
 constexpr int Largest = std::numeric_limits<int>::max();
 
+// A layers file of a block of 1 x 1 x 2 cells and the segment size functions, for the block maker.
+struct LayerFiles {
+  QTemporaryDir dir;
+  QString layers = dir.filePath("Layers.v"), segY = dir.filePath("segY.func"), segZ = dir.filePath("segZ.func");
+  LayerFiles()
+  {
+    writeCellLayersFileBlock(layers, 5, 5, 5, 2, 2, 2, 1, 1, 2);
+    writeCellMakerFuncFile(segY);
+    writeCellMakerFuncFile(segZ);
+  }
+};
+
+bool makeBlockCells(const Process& setup, const char* add)
+{
+  static const LayerFiles files;
+  CellMakerMakeBlock p(setup);
+  p.setParm("File Name", files.layers);
+  p.setParm("SegY Func", files.segY);
+  p.setParm("SegZ Func", files.segZ);
+  p.setParm("Add Cells", add);
+  return p.run();
+}
+
+bool addBlockCells(const Process& setup) { return makeBlockCells(setup, "Yes"); }
+
 // A plane of 6 x 6 squares with a vertex signal "S", its border faces unlabelled and the others
-// labelled 2, 3, ...; a row of three labelled cubes "Cubes"; and an unlabelled "Contour Surface"
+// labelled 2, 3, ...; a row of three labelled cubes "Cubes"; the block layer maker's two cells,
+// labelled 7 and 8, "Block Mesh"; and an unlabelled "Contour Surface"
 // of four triangles at height 5 over pixels of the segmented image "Stack2", whose 4 x 4 pixels of
 // 10 um hold labels 1 to 16 (its counter 20).
 class LabelCounter : public sigtest::WithMesh {
@@ -75,6 +106,8 @@ protected:
     }
     addComplex(*mesh, "Cubes", cubeRow(3));
     setLabels(*mesh, mesh->ccStructure("Cubes").cellsOfDimension(3), {4, 5, 6});
+    ASSERT_TRUE(makeBlockCells(setup, "No"));
+    setLabels(*mesh, mesh->ccStructure("Block Mesh").cellsOfDimension(3), {7, 8});
     mesh->labelCounter = calcMaxLabel(plane, mesh->indexAttr());
   }
 
@@ -126,6 +159,7 @@ const std::vector<Handout>& handouts()
      runWith<MarchingCubesSphere>({{"Radius", "3"}, {"Cube Size", "1"}, {"Smooth Passes", "0"}})},
     {"Extrude Faces", "Plane", runWith<CellMakerExtrudeFaces>({{"Number of Cells", "1"}, {"Cell Size", "1"}})},
     {"Project on Contour", "Plane", runWith<ProjectOnContour>({{"Segmented Stack", "Stack2"}})},
+    {"Block Cell Layers added to the block's cells", "Plane", addBlockCells},
   };
   return list;
 }
@@ -143,7 +177,7 @@ TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChange
     mesh->setCCName(h.current);
     // The complexes first: their state reads positions through records it may add.
     std::map<QString, test::ComplexState> complexes;
-    for(const QString cc : {"Plane", "Cubes", "Contour Surface"})
+    for(const QString cc : {"Plane", "Cubes", "Block Mesh", "Contour Surface"})
       complexes.emplace(cc, test::complexState(*mesh, cc));
     const LabelState labels(*mesh);
     const test::AttributeState attributes = test::attributeState(mesh->attributes);
@@ -159,9 +193,10 @@ TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChange
   }
 }
 
-// Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter, and the cell
-// makers number their 40 or more cells from 1, past the counter of 7 and the plane's labels; each
-// handout after them takes labels above every label the mesh then holds.
+// Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter, the cell
+// makers number their 40 or more cells from 1, and Label Point Cloud the plane's 49 vertices on
+// from their largest label, past the counter of 7 and the plane's labels; each handout after them
+// takes labels above every label the mesh then holds.
 TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
 {
   const std::vector<Handout> renumberings = {
@@ -183,6 +218,7 @@ TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
        return dart.run() && voronoi.run();
      }},
     {"Cube of Tetrahedra, 40 tetrahedra", "Plane", runWith<TetrahedraCubes>({{"Elements X", "8"}})},
+    {"Label Point Cloud, the plane's 49 vertices", "Plane", runWith<LabelPointCloud>({{"Keep Labels", "No"}})},
   };
   for(const Handout& r : renumberings)
     for(const Handout& h : handouts()) {

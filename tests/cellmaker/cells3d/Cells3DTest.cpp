@@ -536,6 +536,7 @@ TEST(VolumeExtract, LabelWallsCloseEveryVolume)
   ASSERT_TRUE(extract.run());
   EXPECT_EQ(w.mesh.ccName(), "Segmentation");
   EXPECT_EQ(w.cc("Segmentation").cellsOfDimension(3).size(), 1u);
+  EXPECT_EQ(w.mesh.labelCounter, 1) << "new labels go above the store's";
   // A single voxel at step 0: the walls halfway to the neighbouring centres.
   World one;
   std::vector<ushort> single(27, 0);
