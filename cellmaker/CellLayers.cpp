@@ -217,15 +217,11 @@ void CellLayers::makeCellLayers(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& 
   if(useSegZFunc)
     makeSegsTab();
 
-  MeshBuilder builder(indexAttr, cs.maxDimension(), 1e-10);
-  int label = 1;
-  if(addCells && !cs.cellsOfDimension(3).empty()) {
-    builder.addCC(cs, &indexAttr);
-    for(CCIndex w : cs.cellsOfDimension(3))
-      label = std::max(label, indexAttr[w].label + 1);
-    // The new cells are a tissue of their own, even where they lie on the earlier ones.
-    builder.clearMergeCache();
-  }
+  // The cells in the order they are numbered: layers, a, r, l.
+  struct Box {
+    int a, r, l, na, nr, nl;
+  };
+  std::vector<Box> boxes;
   for(std::size_t i = 0; i < layerSegs.size(); ++i) {
     if(!layerMake[i])
       continue;
@@ -242,17 +238,33 @@ void CellLayers::makeCellLayers(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& 
             continue;
           const int s = i < stagger.size() ? stagger[i] : 0;
           if(s > 0) {
-            makeCell(indexAttr, builder, a, r, start[2], segs[0], segs[1], s, label++);
+            boxes.push_back({a, r, start[2], segs[0], segs[1], s});
             l += s;
           }
           do {
-            makeCell(indexAttr, builder, a, r, l, segs[0], segs[1], std::min(segs[2], end[2] - l), label++);
+            boxes.push_back({a, r, l, segs[0], segs[1], std::min(segs[2], end[2] - l)});
             l += segs[2];
           } while(l < end[2]);
         } else
           for(; l < end[2]; l += segs[2])
-            makeCell(indexAttr, builder, a, r, l, segs[0], segs[1], std::min(segs[2], end[2] - l), label++);
+            boxes.push_back({a, r, l, segs[0], segs[1], std::min(segs[2], end[2] - l)});
       }
+  }
+
+  MeshBuilder builder(indexAttr, cs.maxDimension(), 1e-10);
+  // A tissue of its own is numbered from 1; cells added to earlier ones take new labels.
+  int label = 1;
+  if(addCells && !cs.cellsOfDimension(3).empty()) {
+    if(!newLabels)
+      throw QString("No source of new labels for the cells added");
+    label = newLabels(boxes.size());
+    builder.addCC(cs, &indexAttr);
+    // The new cells are a tissue of their own, even where they lie on the earlier ones.
+    builder.clearMergeCache();
+  }
+  for(std::size_t n = 0; n < boxes.size(); ++n) {
+    const Box& b = boxes[n];
+    makeCell(indexAttr, builder, b.a, b.r, b.l, b.na, b.nr, b.nl, label + int(n));
   }
   if(!buildAside(builder, cs))
     throw buildFailure("The cell layers could not be built");

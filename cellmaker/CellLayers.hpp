@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace vlt {
@@ -50,6 +52,9 @@ public:
   CuttingSurface* cutSurf = nullptr;
   float uScale = 0, vScale = 0, xScale = 0, yScale = 0;
   float uvScale = 0, xyScale = 0, aParm = 0;
+  // Hands out the first of count new labels in a row (throwing when they do not fit), for cells
+  // added to a complex's earlier volumes.
+  std::function<int(std::size_t count)> newLabels;
 
   CellLayers() = default;
   CellLayers(const CellLayers&) = delete;
@@ -60,7 +65,7 @@ public:
   bool openSegSizeFunc(const QString& fileName, Function& f);
   void readLayers(const QString& fileName);
   // Reads and checks the file, then builds the tissue into cs (replacing it; with addCells its
-  // earlier volumes stay and the new ones are labelled after their highest label). Every failure is
+  // earlier volumes stay and the new ones take their labels from newLabels). Every failure is
   // a thrown QString (a failed build with the builder's reason), and cs is written only once
   // everything is built.
   void makeCellLayers(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, const QString& fileName,

@@ -635,8 +635,9 @@ bool MarchingCubes3D::run(Mesh& mesh, const Store& store, CCStructure& cs, Index
   }
   if(!buildAside(builder, cs))
     return false;
+  // One above the largest marched label, as far as labels go.
   if(largest > 0 && mesh.labelCounter < largest)
-    mesh.labelCounter = largest + 1;
+    mesh.raiseLabelCounter(largest < std::numeric_limits<int>::max() ? largest + 1 : largest);
   return true;
 }
 
@@ -930,9 +931,13 @@ bool TetrahedraCubes::run()
             nX = parmInt("Elements X");
   const double lz = parmDouble("Cube Length Z"), ly = parmDouble("Cube Length Y"),
                lx = parmDouble("Cube Length X");
-  return target.keepIf(buildComplex(*this, mesh, "Tetrahedral Mesh", [&](CCStructure& cs) {
-    return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ);
-  }));
+  if(!target.keepIf(buildComplex(*this, mesh, "Tetrahedral Mesh", [&](CCStructure& cs) {
+       return run(cs, mesh.indexAttr(), lx, ly, lz, nX, nY, nZ);
+     })))
+    return false;
+  // The tetrahedra are numbered from 1: later labels go above them.
+  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure("Tetrahedral Mesh"), mesh.indexAttr()));
+  return true;
 }
 
 namespace {
@@ -1795,6 +1800,8 @@ bool MeshFromLabels3d::run()
   if(!run(*stack, *store, out.cs(), mesh->indexAttr()))
     return false;
   out.keep();
+  // The cells take the file's labels: later labels go above them.
+  mesh->raiseLabelCounter(calcMaxLabel(mesh->ccStructure(cc), mesh->indexAttr()));
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }
@@ -1946,6 +1953,8 @@ bool VolumeExtract::run()
   CCStructure& cs = mesh->ccStructure(cc);
   if(!run(*store, cs, mesh->indexAttr(), step))
     return false;
+  // The volumes take the store's labels: later labels go above them.
+  mesh->raiseLabelCounter(calcMaxLabel(cs, mesh->indexAttr()));
   mesh->drawParms(cc).setGroupVisible("Volumes", true);
   mesh->updateAll(cc, true);
   mesh->setCCName(cc);

@@ -3,6 +3,7 @@
 #include "CellLayers.hpp"
 #include "CellMakerFrame.hpp"
 
+#include "algo/Labels.h"
 #include "base/StringParsers.h"
 #include "base/Units.h"
 #include "cc/CCIndexData.h"
@@ -46,19 +47,25 @@ bool runLayerMaker(Process& p, const QString& ccName, const QString& group,
 {
   Mesh& mesh = cellMakerMesh(p, "No mesh selected");
   OutputComplex out(mesh, ccName);
-  if(!typed(out.cs(), mesh.indexAttr()))
+  NewLabels taken(mesh);
+  if(!taken.keepIf(typed(out.cs(), mesh.indexAttr())))
     return false;
   out.keep();
+  // A tissue of its own is numbered from 1, not from the counter: later labels go above it.
+  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure(ccName), mesh.indexAttr()));
   mesh.drawParms(ccName).setGroupVisible(group, true);
   mesh.updateAll(ccName, true);
   mesh.setCCName(ccName);
   return true;
 }
 
-// Builds into a new 3-D complex (holding the earlier volumes when adding) and puts it in cs's place.
-void buildTissue(CellLayers& layers, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
+// Builds into a new 3-D complex (holding the earlier volumes when adding, the cells added taking
+// their labels from the mesh's counter) and puts it in cs's place.
+void buildTissue(Process& p, CellLayers& layers, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
                  const QString& fileName, bool addCells)
 {
+  Mesh& mesh = cellMakerMesh(p, "No mesh selected");
+  layers.newLabels = [&mesh](std::size_t count) { return mesh.newLabels(count); };
   CCStructure built(3);
   if(addCells && !cs.cellsOfDimension(3).empty())
     built = cs;
@@ -77,7 +84,7 @@ bool runWithBothFunctions(Process& p, int system, CCStructure& cs, AttrMap<CCInd
   if(!layers.useSegYFunc || !layers.useSegZFunc)
     return p.setErrorMessage("No Func file specified");
   layers.coordSystem = system;
-  buildTissue(layers, cs, indexAttr, fileName, addCells);
+  buildTissue(p, layers, cs, indexAttr, fileName, addCells);
   return true;
 }
 
@@ -261,7 +268,7 @@ bool CellMakerMakeBezier::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& in
           p.y = 0;
       }
     });
-  buildTissue(layers, cs, indexAttr, fileName, addCells);
+  buildTissue(*this, layers, cs, indexAttr, fileName, addCells);
   return true;
 }
 
@@ -302,7 +309,7 @@ bool CellMakerMakeHejnowicz::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   if(!layers.useSegYFunc)
     return setErrorMessage("No Func file specified");
   layers.coordSystem = CellLayers::Hejnowicz;
-  buildTissue(layers, cs, indexAttr, fileName, addCells);
+  buildTissue(*this, layers, cs, indexAttr, fileName, addCells);
   return true;
 }
 

@@ -63,6 +63,13 @@ int maxVertexLabel(const CCStructure& cs, const AttrMap<CCIndex, CCIndexData>& i
   return m;
 }
 
+// The clouds' labels come from files, images or the cloud itself, not from the counter: the
+// counter is raised past them, so that later new labels never take one of them.
+void raiseCounterPast(Mesh& mesh, const QString& cc)
+{
+  mesh.raiseLabelCounter(maxVertexLabel(mesh.ccStructure(cc), mesh.indexAttr()));
+}
+
 std::vector<double> numberList(const QString& text)
 {
   std::vector<double> values;
@@ -99,8 +106,10 @@ bool LoadPointCloud::run()
   const bool loadLabels = stringToBool(parm("Load Labels"));
   const bool keepMesh = stringToBool(parm("Keep Mesh"));
   const bool ok = run(mesh.ccStructure(target), mesh.indexAttr(), parm("File Name"), keepMesh, loadLabels);
-  if(ok)
+  if(ok) {
+    raiseCounterPast(mesh, target);
     showPointCloud(mesh, target);
+  }
   else if(!existed)
     mesh.erase(target);
   return ok;
@@ -226,6 +235,8 @@ bool DartThrowUnderMesh::run()
   CCStructure& out = mesh.ccStructure(PointCloud);
   mesh.updateProperties(PointCloud);
   const bool ok = run(cs, out, mesh.indexAttr(), points, minDist, keepMesh, labelVertices, weight);
+  if(ok)
+    raiseCounterPast(mesh, PointCloud);
   showPointCloud(mesh, PointCloud);
   return ok;
 }
@@ -309,6 +320,8 @@ bool LabelPointCloud::run()
   Mesh& mesh = cellMakerMesh(*this, "No mesh selected");
   const QString cc = cellMakerCurrentCC(*this, mesh);
   const bool ok = run(mesh.ccStructure(cc), mesh.indexAttr(), stringToBool(parm("Keep Labels")));
+  if(ok)
+    raiseCounterPast(mesh, cc);
   showPointCloud(mesh, cc);
   return ok;
 }
@@ -437,6 +450,8 @@ bool StackPointCloud::run()
   if(!mesh)
     throw QString("%1::run() No current mesh").arg(name());
   const bool ok = run(*store, mesh->ccStructure(PointCloud), mesh->indexAttr(), stringToBool(parm("One Per Label")));
+  if(ok)
+    raiseCounterPast(*mesh, PointCloud);
   showPointCloud(*mesh, PointCloud);
   return ok;
 }

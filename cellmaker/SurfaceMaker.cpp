@@ -6,6 +6,7 @@
 #include "base/MeshProcessCreation.hpp"
 
 #include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "base/StringParsers.h"
 #include "cc/CCIndexData.h"
 #include "cc/CCStructure.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -213,6 +215,8 @@ bool ContourEdit::initialize(QWidget* parent)
   _pickedPos = 0;
   initControlPoints();
   initContours();
+  // The points and the curve are labelled 1 and 2, not from the counter: later labels go above.
+  _mesh->raiseLabelCounter(std::max(calcMaxLabel(*_points, *_indexAttr), calcMaxLabel(*_curve, *_indexAttr)));
 
   _altHeld = false;
   addInMouseGrabberPool();
@@ -584,9 +588,13 @@ bool ProjectOnContour::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
   const Matrix<4, 4, double> t = inv * frameMatrix(_surfaceStack->activeFrame());
   std::cerr << "Starting label at = " << start << std::endl;
 
-  int max = start;
+  // Each face takes the counter plus its shift (the pixel's label, on the lower side plus the
+  // segmented stack's counter). The labels are taken from the counter, up to the largest shift,
+  // before any face changes, so that a run with too few labels left changes nothing.
+  std::vector<std::pair<CCIndex, std::int64_t>> shifts;
+  std::int64_t largest = 0;
   for(CCIndex f : activeFaces(cs, indexAttr)) {
-    CCIndexData& face = indexAttr[f];
+    const CCIndexData& face = indexAttr[f];
     if(face.label != 0)
       continue;
     const Vector<4, double> h = t * Vector<4, double>(face.pos.x(), face.pos.y(), face.pos.z(), 1.0);
@@ -594,14 +602,16 @@ bool ProjectOnContour::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>&
     const int offset = z < 0 ? offset2 : 0;
     // The image is read in its slice through z = 0, straight along its z axis from the face.
     const int l = getStackData(_segmentedStack, _store, Point(x, y, 0));
-    int label = l == 0 ? 0 : start + l + offset;
-    if(!_double && !(_upwards ? z > 0 : z < 0))
-      label = 0;
-    face.label = label;
-    max = std::max(max, label);
+    if(l == 0 || (!_double && !(_upwards ? z > 0 : z < 0)))
+      continue;
+    const std::int64_t shift = std::int64_t(l) + offset;
+    shifts.emplace_back(f, shift);
+    largest = std::max(largest, shift);
   }
-  _mesh->labelCounter = max;
-  std::cerr << "Setting label at = " << max << std::endl;
+  const std::int64_t first = largest > 0 ? _mesh->newLabels(std::size_t(largest)) : std::int64_t(start) + 1;
+  for(const auto& [f, shift] : shifts)
+    indexAttr[f].label = int(first - 1 + shift);
+  std::cerr << "Setting label at = " << _mesh->labelCounter << std::endl;
   return true;
 }
 

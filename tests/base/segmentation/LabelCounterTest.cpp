@@ -8,13 +8,23 @@
 #include "ComplexState.h"
 #include "ThrownText.h"
 
+#include "CellMakerMesh2D.hpp"
+#include "CellLayers.hpp"
 #include "CellMakerMesh3D.hpp"
+#include "CellMakerMesh3DLayers.hpp"
+#include "CellMakerPointCloud.hpp"
 #include "MeshProcessSegmentationLabels.hpp"
 #include "MeshProcessSegmentationStructure.hpp"
 #include "MeshProcessSignalSeeding.hpp"
+#include "SurfaceMaker.hpp"
 
 #include "algo/Labels.h"
 #include "cc/CCStructure.h"
+#include "core/ProcessData.h"
+#include "data/Stack.h"
+#include "data/Store.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
@@ -28,20 +38,57 @@ namespace {
 
 constexpr int Largest = std::numeric_limits<int>::max();
 
+// A layers file of a block of 1 x 1 x 2 cells and the segment size functions, for the block maker.
+struct LayerFiles {
+  QTemporaryDir dir;
+  QString layers = dir.filePath("Layers.v"), segY = dir.filePath("segY.func"), segZ = dir.filePath("segZ.func");
+  LayerFiles()
+  {
+    writeCellLayersFileBlock(layers, 5, 5, 5, 2, 2, 2, 1, 1, 2);
+    writeCellMakerFuncFile(segY);
+    writeCellMakerFuncFile(segZ);
+  }
+};
+
+bool makeBlockCells(const Process& setup, const char* add)
+{
+  static const LayerFiles files;
+  CellMakerMakeBlock p(setup);
+  p.setParm("File Name", files.layers);
+  p.setParm("SegY Func", files.segY);
+  p.setParm("SegZ Func", files.segZ);
+  p.setParm("Add Cells", add);
+  return p.run();
+}
+
+bool addBlockCells(const Process& setup) { return makeBlockCells(setup, "Yes"); }
+
 // A plane of 6 x 6 squares with a vertex signal "S", its border faces unlabelled and the others
-// labelled 2, 3, ...; and a row of three labelled cubes "Cubes".
+// labelled 2, 3, ...; a row of three labelled cubes "Cubes"; the block layer maker's two cells,
+// labelled 7 and 8, "Block Mesh"; and an unlabelled "Contour Surface"
+// of four triangles at height 5 over pixels of the segmented image "Stack2", whose 4 x 4 pixels of
+// 10 um hold labels 1 to 16 (its counter 20).
 class LabelCounter : public sigtest::WithMesh {
 protected:
   void SetUp() override
   {
     WithMesh::SetUp();
+    setup.processData()->stacks["Stack2"] = &segmented;
+    segmented.setSize(Vector<3, unsigned>(4, 4, 1));
+    segmented.setStep(Vector<3, double>(10, 10, 1));
+    segmented.setOrigin(Vector<3, double>(0, 0, -0.5));
+    for(std::size_t i = 0; i < 16; ++i)
+      segmented.currentStore()->data()[i] = ushort(i + 1);
+    segmented.labelCounter = 20;
     build();
   }
+  void TearDown() override { setup.processData()->stacks.remove("Stack2"); }
   // The fixture anew, the complexes runs made gone.
   void build()
   {
     for(const QString& cc : mesh->ccNames())
       mesh->erase(cc);
+    sigtest::addSurface(*mesh, "Contour Surface", sigtest::plane(2, 1, 10.0, 5.0));
     cells = sigtest::addSurface(*mesh, "Plane", sigtest::plane(6, 6, 1.0, 0.0));
     AttrMap<CCIndex, double>& signal = mesh->signalAttr<double>("S");
     for(std::size_t i = 0; i < cells.vertices.size(); ++i)
@@ -59,6 +106,8 @@ protected:
     }
     addComplex(*mesh, "Cubes", cubeRow(3));
     setLabels(*mesh, mesh->ccStructure("Cubes").cellsOfDimension(3), {4, 5, 6});
+    ASSERT_TRUE(makeBlockCells(setup, "No"));
+    setLabels(*mesh, mesh->ccStructure("Block Mesh").cellsOfDimension(3), {7, 8});
     mesh->labelCounter = calcMaxLabel(plane, mesh->indexAttr());
   }
 
@@ -73,6 +122,7 @@ protected:
     return held;
   }
 
+  Stack segmented{"Stack2"};
   sigtest::Cells cells;
   std::vector<bool> border;  // by face
 };
@@ -108,6 +158,8 @@ const std::vector<Handout>& handouts()
     {"Marching Cubes Sphere", "Plane",
      runWith<MarchingCubesSphere>({{"Radius", "3"}, {"Cube Size", "1"}, {"Smooth Passes", "0"}})},
     {"Extrude Faces", "Plane", runWith<CellMakerExtrudeFaces>({{"Number of Cells", "1"}, {"Cell Size", "1"}})},
+    {"Project on Contour", "Plane", runWith<ProjectOnContour>({{"Segmented Stack", "Stack2"}})},
+    {"Block Cell Layers added to the block's cells", "Plane", addBlockCells},
   };
   return list;
 }
@@ -124,8 +176,9 @@ TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChange
     SCOPED_TRACE(h.name);
     mesh->setCCName(h.current);
     // The complexes first: their state reads positions through records it may add.
-    const std::map<QString, test::ComplexState> complexes = {
-      {"Plane", test::complexState(*mesh, "Plane")}, {"Cubes", test::complexState(*mesh, "Cubes")}};
+    std::map<QString, test::ComplexState> complexes;
+    for(const QString cc : {"Plane", "Cubes", "Block Mesh", "Contour Surface"})
+      complexes.emplace(cc, test::complexState(*mesh, cc));
     const LabelState labels(*mesh);
     const test::AttributeState attributes = test::attributeState(mesh->attributes);
     const QStringList names = mesh->ccNames();
@@ -140,8 +193,10 @@ TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChange
   }
 }
 
-// Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter; each
-// handout after them takes labels above every label the mesh then holds.
+// Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter, the cell
+// makers number their 40 or more cells from 1, and Label Point Cloud the plane's 49 vertices on
+// from their largest label, past the counter of 7 and the plane's labels; each handout after them
+// takes labels above every label the mesh then holds.
 TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
 {
   const std::vector<Handout> renumberings = {
@@ -149,6 +204,21 @@ TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
     {"Relabel Faces from 500 in steps of 3", "Plane",
      runWith<MeshRelabelFaces>({{"Label Start", "500"}, {"Label Step", "3"}})},
     {"Relabel Volumes from 900", "Cubes", runWith<MeshRelabelVolumes>({{"Label Start", "900"}})},
+    {"Grid of Rectangular Cells, 40 cells", "Plane",
+     runWith<MakeMeshRect>({{"Rows", "5"}, {"Columns", "8"}, {"Row Segments", "1"}, {"Col Segments", "1"}})},
+    {"Grid of Hexagonal Cells, 40 cells", "Plane", runWith<MakeMeshHex>({{"Rows", "5"}, {"Columns", "8"}})},
+    {"Voronoi Rectangle, 50 cells", "Plane", runWith<Voronoi2DRectangle>({{"Cells", "50"}, {"Min Distance", "5"}})},
+    {"Voronoi Cells of 50 centres on the plane", "Plane",
+     [](const Process& setup) {
+       DartThrowOnMesh dart(setup);
+       dart.setParm("Points", "50");
+       dart.setParm("Min Point Distance", "0.3");
+       Voronoi2D voronoi(setup);
+       voronoi.setParm("Mesh CC Name", "Plane");
+       return dart.run() && voronoi.run();
+     }},
+    {"Cube of Tetrahedra, 40 tetrahedra", "Plane", runWith<TetrahedraCubes>({{"Elements X", "8"}})},
+    {"Label Point Cloud, the plane's 49 vertices", "Plane", runWith<LabelPointCloud>({{"Keep Labels", "No"}})},
   };
   for(const Handout& r : renumberings)
     for(const Handout& h : handouts()) {

@@ -187,13 +187,16 @@ TEST(MeshFromLabels3d, VoxelFacesMakeVolumes)
 // A store read from floats names its cells by the file's labels where a label (int) holds every
 // one of them, else by their levels: the volumes of the 3-D Mesh From Labels and the faces of the
 // 2-D one (0, 1, 2 and 4294967295 take the levels 0 to 3), and the volumes of Marching Cubes 3D,
-// whose "Label" is one of the file's.
+// whose "Label" is one of the file's. The mesh's counter is left at or above them, also at the
+// largest label.
 TEST(MeshFromLabels3d, CellsTakeTheFilesLabelsWhereTheyFit)
 {
   const struct {
     std::vector<double> labels;
     std::set<int> cells;
-  } cases[] = {{{0, 1, 2, 131073}, {1, 2, 131073}}, {{0, 1, 4294967295.0, 2}, {1, 2, 3}}};
+  } cases[] = {{{0, 1, 2, 131073}, {1, 2, 131073}},
+               {{0, 1, 4294967295.0, 2}, {1, 2, 3}},
+               {{0, 1, 2147483647.0}, {1, 2147483647}}};
   for(const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.labels));
     std::vector<ushort> levels(c.labels.size());
@@ -220,33 +223,37 @@ TEST(MeshFromLabels3d, CellsTakeTheFilesLabelsWhereTheyFit)
           cells.insert(volume.first);
       }
       EXPECT_EQ(cells, c.cells) << (flat ? "2-D" : "3-D");
+      EXPECT_GE(w.mesh.labelCounter, *c.cells.rbegin()) << (flat ? "2-D" : "3-D");
     }
   }
 
-  // Two blocks of 4 x 4 x 4 voxels, of 131073 and of 1, apart in a background of 0.
-  const Vector<3, unsigned> size(12, 6, 6);
-  std::vector<double> values(std::size_t(size.x()) * size.y() * size.z(), 0.0);
-  for(unsigned z = 1; z < 5; ++z)
-    for(unsigned y = 1; y < 5; ++y)
-      for(unsigned x = 1; x < 5; ++x) {
-        values[x + size.x() * (y + size.y() * z)] = 131073;
-        values[x + 6 + size.x() * (y + size.y() * z)] = 1;
-      }
-  std::vector<ushort> levels(values.size());
-  const FloatMapping mapping = mapFloatVoxels(values.data(), values.size(), levels.data());
-  for(const auto& [label, cells] : {std::make_pair("0", std::set<int>{1, 131073}),
-                                    std::make_pair("131073", std::set<int>{131073})}) {
-    SCOPED_TRACE(std::string("Marching Cubes 3D, label ") + label);
-    World w;
-    w.labels(size, levels).setFloatMapping(mapping);
-    MarchingCubes3D mc(w.setup);
-    mc.setParm("Cube size", "1");
-    mc.setParm("Label", label);
-    ASSERT_TRUE(mc.run()) << mc.errorMessage().toStdString();
-    std::set<int> made;
-    for(const auto& volume : volumesByLabel(w.cc(w.mesh.ccName()), w.mesh.indexAttr()))
-      made.insert(volume.first);
-    EXPECT_EQ(made, cells);
+  // Two blocks of 4 x 4 x 4 voxels, of a large label and of 1, apart in a background of 0.
+  for(const int large : {131073, 2147483647}) {
+    const Vector<3, unsigned> size(12, 6, 6);
+    std::vector<double> values(std::size_t(size.x()) * size.y() * size.z(), 0.0);
+    for(unsigned z = 1; z < 5; ++z)
+      for(unsigned y = 1; y < 5; ++y)
+        for(unsigned x = 1; x < 5; ++x) {
+          values[x + size.x() * (y + size.y() * z)] = large;
+          values[x + 6 + size.x() * (y + size.y() * z)] = 1;
+        }
+    std::vector<ushort> levels(values.size());
+    const FloatMapping mapping = mapFloatVoxels(values.data(), values.size(), levels.data());
+    for(const auto& [label, cells] : {std::make_pair(QString("0"), std::set<int>{1, large}),
+                                      std::make_pair(QString::number(large), std::set<int>{large})}) {
+      SCOPED_TRACE("Marching Cubes 3D, label " + label.toStdString());
+      World w;
+      w.labels(size, levels).setFloatMapping(mapping);
+      MarchingCubes3D mc(w.setup);
+      mc.setParm("Cube size", "1");
+      mc.setParm("Label", label);
+      ASSERT_TRUE(mc.run()) << mc.errorMessage().toStdString();
+      std::set<int> made;
+      for(const auto& volume : volumesByLabel(w.cc(w.mesh.ccName()), w.mesh.indexAttr()))
+        made.insert(volume.first);
+      EXPECT_EQ(made, cells);
+      EXPECT_GE(w.mesh.labelCounter, large);
+    }
   }
 }
 
@@ -529,6 +536,7 @@ TEST(VolumeExtract, LabelWallsCloseEveryVolume)
   ASSERT_TRUE(extract.run());
   EXPECT_EQ(w.mesh.ccName(), "Segmentation");
   EXPECT_EQ(w.cc("Segmentation").cellsOfDimension(3).size(), 1u);
+  EXPECT_EQ(w.mesh.labelCounter, 1) << "new labels go above the store's";
   // A single voxel at step 0: the walls halfway to the neighbouring centres.
   World one;
   std::vector<ushort> single(27, 0);

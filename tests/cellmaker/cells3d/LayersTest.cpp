@@ -370,6 +370,7 @@ TEST(CellLayerMakers, RadialDefaultTissue)
   for(int l = 1; l <= 1028; ++l)
     expected.insert(l);
   EXPECT_EQ(volumeLabels(cs, ia), expected);
+  EXPECT_EQ(mesh.labelCounter, 1028) << "new labels go above the cells";
   // Closed and outward: the cells at r = 0 close on the axis, and the ring of a layer from a to
   // a + 60 closes at its seam (no two vertices in one place).
   const double total = expectClosedOutwardVolumes(cs, ia);
@@ -400,6 +401,7 @@ TEST(CellLayerMakers, RadialDefaultTissue)
   const CCStructure& twice = mesh.ccStructure("Radial Mesh");
   EXPECT_EQ(twice.cellsOfDimension(3).size(), 2056u);
   EXPECT_EQ(*volumeLabels(twice, ia).rbegin(), 2056);
+  EXPECT_EQ(mesh.labelCounter, 2056);
 }
 
 TEST(CellLayerMakers, BlockBezierAndHejnowicz)

@@ -292,6 +292,19 @@ TEST(VoronoiCells, PolygonizeGivesOnePolygonPerCell)
   ASSERT_EQ(polygons.size(), triangles.size());
   for(const auto& t : triangles)
     EXPECT_NEAR(polygons.at(t.first), t.second, 1e-9) << t.first;
+
+  // Polygons of a labeling's labels (1000 + the cell's), the counter left above them.
+  AttrMap<int, int>& parents = *world.mesh.labelMap("Parents");
+  for(const auto& t : triangles)
+    parents[t.first] = 1000 + t.first;
+  world.mesh.setLabeling("Parents");
+  polygonize.setParm("CC Name", "Voronoi 2D");
+  ASSERT_TRUE(polygonize.run());
+  std::set<int> labels;
+  for(CCIndex f : world.mesh.ccStructure("Voronoi 2D Polygonized").cellsOfDimension(2))
+    labels.insert(world.mesh.indexAttr()[f].label);
+  EXPECT_EQ(*labels.rbegin(), 1015);
+  EXPECT_EQ(world.mesh.labelCounter, 1015);
 }
 
 TEST(VoronoiEngine, FreeFunctions)

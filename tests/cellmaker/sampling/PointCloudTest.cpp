@@ -114,6 +114,7 @@ TEST(CellMakerCsv, LoadingRoundTripAndFileRules)
   EXPECT_TRUE(shown(world.mesh, "Loaded Point Cloud"));
   EXPECT_EQ(positions(world.mesh, "Loaded Point Cloud"), points);
   EXPECT_EQ(labels(world.mesh, "Loaded Point Cloud"), (std::vector<int>{3, 5, 9}));
+  EXPECT_EQ(world.mesh.labelCounter, 9) << "new labels go above the file's";
 
   // Keep Mesh adds to a surface; without it the complex holds only the points.
   addSurface(world.mesh, "Surface", plane(1, 1, 1.0, 0.0));
@@ -244,6 +245,14 @@ TEST(CellMakerCloud, DartThrowUnderMeshKeepsAndLabels)
   }
   const std::vector<int> l = labels(world.mesh, "Point Cloud");
   EXPECT_EQ(std::vector<int>(l.begin() + 10, l.end()), (std::vector<int>{5, 6, 7, 8, 9}));
+  // The process leaves the counter above the labels it numbers.
+  world.mesh.setCCName("Ball");
+  thrower.setParm("Keep Mesh", "Yes");
+  thrower.setParm("Label Vertices", "Yes");
+  thrower.setParm("Points", "2");
+  ASSERT_TRUE(thrower.run());
+  EXPECT_EQ(labels(world.mesh, "Point Cloud").back(), 11);
+  EXPECT_EQ(world.mesh.labelCounter, 11);
   // Without Keep Mesh the cloud is replaced.
   ASSERT_TRUE(thrower.run(world.mesh.ccStructure("Ball"), out, world.mesh.indexAttr(), 3, 2, false, false, 0));
   EXPECT_EQ(positions(world.mesh, "Point Cloud").size(), 3u);
@@ -266,6 +275,7 @@ TEST(CellMakerCloud, StackCloudCentresMatchNdimage)
   const std::vector<P3> centres = positions(world.mesh, "Point Cloud");
   ASSERT_EQ(centres.size(), 3u);
   EXPECT_EQ(labels(world.mesh, "Point Cloud"), (std::vector<int>{3, 7, 65535}));
+  EXPECT_EQ(world.mesh.labelCounter, 65535) << "new labels go above the image's";
   QJsonArray v;
   for(ushort x : voxels)
     v.append(int(x));

@@ -80,6 +80,7 @@ TEST(ContourEdit, DefaultXYEditorBuildsControlPointsAndCurve)
   ASSERT_EQ(curve.cellsOfDimension(0).size(), 151u);
   EXPECT_EQ(curve.cellsOfDimension(1).size(), 150u);
   EXPECT_EQ(labels(world.mesh, curve.cellsOfDimension(0)), std::vector<int>(151, 1));
+  EXPECT_EQ(world.mesh.labelCounter, 2) << "new labels go above the points' and the curve's";
   EXPECT_EQ(world.mesh.ccName(), "XY Contour Curve");
   EXPECT_EQ(positions(world.mesh, "XY Control Points"), xy.contour().getControlPoints());
   const std::vector<P3> c = positions(world.mesh, "XY Contour Curve");
