@@ -361,18 +361,19 @@ bool MeshDiffusion::initialize(QWidget*)
   convergeThreshold = parmDouble("Converge Threshold");
   // The sources and sinks are only read; the diffusion records and the signal may be new.
   requireSourceSinkAttribute(*this, *mesh, parm("SourceSink Attribute"), where);
+  // The providers are found before the signal and the diffusion records are made for them.
+  if(!getProcess(parm("Diffusion Derivs"), diffusionDerivs))
+    throw errorText("Unable to make diffusion derivatives process", where);
+  if(!getProcess(parm("SourceSink Derivs"), sourceSinkDerivs))
+    throw errorText("Unable to make source sink derivatives process", where);
   indexAttr = &mesh->indexAttr();
   signal = &mesh->signalAttr<double>(signalName);
   diffusionData = &mesh->attributes.attrMap<CCIndex, DiffusionData>(parm("Diffusion Attribute"), true);
   sourceSinkData = &mesh->attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
   cs = &mesh->ccStructure(ccName);
 
-  if(!getProcess(parm("Diffusion Derivs"), diffusionDerivs))
-    throw errorText("Unable to make diffusion derivatives process", where);
   diffusionDerivs->indexAttr = indexAttr;
   diffusionDerivs->cellData = diffusionData;
-  if(!getProcess(parm("SourceSink Derivs"), sourceSinkDerivs))
-    throw errorText("Unable to make source sink derivatives process", where);
   sourceSinkDerivs->indexAttr = indexAttr;
   sourceSinkDerivs->cellData = sourceSinkData;
 
