@@ -101,6 +101,10 @@ bool VectorRender::run()
   const QString vectorText = parm("Draw Vector");
   if(vectorText != "Max" && vectorText != "Min" && vectorText != "Both" && vectorText != "None")
     throw QString("%1::run Invalid draw vector: %2").arg(name(), vectorText);
+  // The elements are only read: a name of none is refused, not drawn as nothing.
+  const TriangleAttr* found = findAttrMap<CCIndex, ElasticTriangle3>(mesh->attributes, parm("Element Attribute"));
+  if(!found)
+    throw QString("%1::run No attribute named: %2").arg(name(), parm("Element Attribute"));
   if(vectorText == "None")
     return true;
   const bool drawMax = vectorText != "Min", drawMin = vectorText != "Max";
@@ -108,8 +112,7 @@ bool VectorRender::run()
   const double width = parmDouble("Width");
   const double offset = parmDouble("Offset");
 
-  TriangleAttr none;
-  const TriangleAttr& elements = *attrMapOr(mesh->attributes, parm("Element Attribute"), none);
+  const TriangleAttr& elements = *found;
   // The drawing replaces the output's cells and reuses their indices, so an output that holds a
   // vertex of an element (the elements' own complex), or anything but an earlier drawing (a
   // surface, a point cloud), is refused before anything changes.

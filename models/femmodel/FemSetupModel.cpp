@@ -71,11 +71,17 @@ protected:
   }
   // The map named by the parameter is written by the library's run.
   void writes(const char* parmName) { writtenNames << this->parm(parmName); }
-  // A map the run only reads: the mesh's; a name of none is refused (the mesh gains none).
-  template <typename R> const AttrMap<CCIndex, R>& existing(Mesh& m, const char* parmName)
+  // An attribute the run only reads, such as the elements a display walks: a name of none is
+  // refused before the run, which would read it as empty.
+  void reads(Mesh& m, const char* parmName)
   {
     if(!m.attributes.attrList().contains(this->parm(parmName)))
       throw QString("%1::run No attribute named: %2").arg(this->name(), this->parm(parmName));
+  }
+  // A map the run only reads: the mesh's; a name of none is refused (the mesh gains none).
+  template <typename R> const AttrMap<CCIndex, R>& existing(Mesh& m, const char* parmName)
+  {
+    reads(m, parmName);
     return *attrMapOrNone<CCIndex, R>(m.attributes, this->parm(parmName));
   }
   double number(const char* parmName) const { return this->parmDouble(parmName); }
@@ -187,6 +193,7 @@ public:
   bool runModel() override
   {
     Mesh& m = mesh();
+    reads(m, "Element Attribute");
     return DisplayFailedAnisotropyPropagation::run(m, complex(m), parm("Element Type"), parm("Element Attribute"),
                                                    kind());
   }
@@ -202,8 +209,9 @@ public:
   }
   bool runModel() override
   {
-    return ComputeCurrentDirections::run(mesh(), parm("Element Type"), parm("Element Attribute"),
-                                         number("Tolerance"));
+    Mesh& m = mesh();
+    reads(m, "Element Attribute");
+    return ComputeCurrentDirections::run(m, parm("Element Type"), parm("Element Attribute"), number("Tolerance"));
   }
 };
 
@@ -746,6 +754,7 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    reads(m, "Element Attribute");
     const double tolerance = number("Tolerance"), length = number("Axis Length");
     return VisDirections::run(m, parm("Element Type"), parm("Element Attribute"), tolerance,
                               m.axisAttr(cc, parm("E2 Axis")), m.axisAttr(cc, parm("KPar Axis")), length);
@@ -768,6 +777,9 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    reads(m, "Element Attribute");
+    if(!m.axisExists(cc, parm("Tensor Axis")))
+      throw QString("%1::run No axis named: %2").arg(name(), parm("Tensor Axis"));
     const double threshold = number("Threshold");
     return DisplaySymmTensorAlongField::run(m, m.ccStructure(cc), parm("Element Type"), parm("Element Attribute"),
                                             m.axisAttr(cc, parm("Tensor Axis")), m.signalAttr<double>(parm("Field")),
@@ -822,6 +834,10 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    reads(m, "Element Attribute");
+    // An empty material name is the run's own refusal.
+    if(!parm("Material Attribute").isEmpty())
+      reads(m, "Material Attribute");
     const int stride = integer("Tensor Stride");
     return StressStrain::run(m, parm("Element Type"), parm("Element Attribute"), parm("Material Type"),
                              parm("Material Attribute"), signal(m, "Stress Trace"), signal(m, "Strain Trace"),
@@ -850,6 +866,7 @@ public:
   {
     Mesh& m = mesh();
     const QString cc = ccName(m);
+    reads(m, "Element Attribute");
     const int stride = integer("Tensor Stride");
     return CumulativeGrowthStrain::run(m, parm("Element Type"), parm("Element Attribute"),
                                        m.signalAttr<double>(parm("Growth Trace")),

@@ -42,10 +42,15 @@ bool GraphDistance::run()
   std::vector<CCIndex> sources;
   std::vector<double> weights;
   const QString sourceCC = parm("CC SourceSink");
-  // The source complex is only read: a missing or empty one leaves the selection as the sources.
-  const bool fromComplex = !sourceCC.isEmpty() && mesh.exists(sourceCC) && mesh.ccStructure(sourceCC).cellCount(0) > 0;
+  // The source complex is only read: a name of none is refused, and an empty one leaves the
+  // selection as the sources.
+  if(!sourceCC.isEmpty() && !mesh.exists(sourceCC))
+    throw errorText(
+      QString("No cell complex of sources named: %1 (an empty name takes the selected vertices)").arg(sourceCC));
+  const bool fromComplex = !sourceCC.isEmpty() && mesh.ccStructure(sourceCC).cellCount(0) > 0;
   if(fromComplex) {
     // The source complex holds vertices of this one, each starting at its record's amount.
+    requireSourceSinkAttribute(*this, mesh, parm("SourceSink Attribute"));
     const auto& records = mesh.attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
     sources = mesh.ccStructure(sourceCC).cellsOfDimension(0);
     for(const CCIndex& v : sources)
@@ -55,7 +60,7 @@ bool GraphDistance::run()
     if(!sourceCC.isEmpty()) {
       if(sources.empty())
         throw errorText(QString("No selected vertices, and no source vertices in cell complex '%1'").arg(sourceCC));
-      setStatus(QString("%1: no cell complex '%2' of sources, the selected vertices are used").arg(name(), sourceCC));
+      setStatus(QString("%1: no source vertices in cell complex '%2', the selected vertices are used").arg(name(), sourceCC));
     }
   }
 

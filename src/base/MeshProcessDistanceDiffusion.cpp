@@ -359,18 +359,21 @@ bool MeshDiffusion::initialize(QWidget*)
   // Every number is read before the first map is made; initSolver reads the solver's again.
   processParms();
   convergeThreshold = parmDouble("Converge Threshold");
+  // The sources and sinks are only read; the diffusion records and the signal may be new.
+  requireSourceSinkAttribute(*this, *mesh, parm("SourceSink Attribute"), where);
+  // The providers are found before the signal and the diffusion records are made for them.
+  if(!getProcess(parm("Diffusion Derivs"), diffusionDerivs))
+    throw errorText("Unable to make diffusion derivatives process", where);
+  if(!getProcess(parm("SourceSink Derivs"), sourceSinkDerivs))
+    throw errorText("Unable to make source sink derivatives process", where);
   indexAttr = &mesh->indexAttr();
   signal = &mesh->signalAttr<double>(signalName);
   diffusionData = &mesh->attributes.attrMap<CCIndex, DiffusionData>(parm("Diffusion Attribute"), true);
   sourceSinkData = &mesh->attributes.attrMap<CCIndex, SourceSinkData>(parm("SourceSink Attribute"), true);
   cs = &mesh->ccStructure(ccName);
 
-  if(!getProcess(parm("Diffusion Derivs"), diffusionDerivs))
-    throw errorText("Unable to make diffusion derivatives process", where);
   diffusionDerivs->indexAttr = indexAttr;
   diffusionDerivs->cellData = diffusionData;
-  if(!getProcess(parm("SourceSink Derivs"), sourceSinkDerivs))
-    throw errorText("Unable to make source sink derivatives process", where);
   sourceSinkDerivs->indexAttr = indexAttr;
   sourceSinkDerivs->cellData = sourceSinkData;
 
@@ -431,6 +434,12 @@ bool MeshDiffusion::step()
 }
 
 // ---- Sources and sinks --------------------------------------------------------------------------
+
+void requireSourceSinkAttribute(const SignalProcess& p, const Mesh& mesh, const QString& name, const char* where)
+{
+  if(!mesh.attributes.attrList().contains(name))
+    throw p.errorText(QString("No source and sink attribute named: %1").arg(name), where);
+}
 
 MeshSetSourceSink::MeshSetSourceSink(const Process& parent) : SignalProcess(parent)
 {
@@ -511,8 +520,7 @@ bool MeshVisSourceSink::run()
 {
   Mesh& mesh = requireStackMesh(parm("Stack"), MissingStack::NoStackMesh);
   // The sources and sinks are read: their attribute must exist (the display complex may be new).
-  if(!mesh.attributes.attrList().contains(parm("SourceSink Attribute")))
-    throw errorText(QString("No source and sink attribute named: %1").arg(parm("SourceSink Attribute")));
+  requireSourceSinkAttribute(*this, mesh, parm("SourceSink Attribute"));
   run(mesh, parm("CC Name"), parmDouble("Point Size"), parm("SourceSink Attribute"));
   return true;
 }

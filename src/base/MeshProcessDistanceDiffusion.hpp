@@ -186,6 +186,11 @@ public:
   double convergeThreshold = 0.0;
 };
 
+// The source and sink records a run reads: an attribute of that name must exist, else p throws
+// "No source and sink attribute named: <name>" (with where after its name).
+void requireSourceSinkAttribute(const SignalProcess& p, const Mesh& mesh, const QString& name,
+                                const char* where = "::run");
+
 // "Mesh/Distance/Set SourceSink": the selected vertices of the complex become fixed records with
 // the label and amount, or with Clear lose their records; then the display follows. Without a
 // selected vertex nothing changes, and the status says so.

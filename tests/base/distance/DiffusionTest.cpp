@@ -406,12 +406,16 @@ TEST(MeshDiffusion, RefusalsAndTheDivergingRun)
     {"no source/sink provider", "SourceSink Derivs", "Mesh/Nowhere", "::initialize Unable to make source sink derivatives process"},
     {"no signal name", "Signal", "", "::initialize No signal name"},
     {"no complex", "CC Name", "Nothing", "::initialize No cell complex"},
+    {"no sources and sinks", "SourceSink Attribute", "Missing",
+     "::initialize No source and sink attribute named: Missing"},
   };
+  const QStringList attributes = g.mesh.attributes.attrList();
   for(const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g.diffusion->setParms(g.diffusion->parmDefaults());
     g.diffusion->setParm(c.parm, c.value);
     EXPECT_EQ(thrownText([&] { g.diffusion->initialize(nullptr); }), DiffusionPath + c.expected);
+    EXPECT_EQ(g.mesh.attributes.attrList(), attributes);
   }
 
   // A complex without vertices has nothing to solve: the run ends at once.

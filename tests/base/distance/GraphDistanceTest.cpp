@@ -138,12 +138,12 @@ TEST(GraphDistance, SourceComplexStartsAtTheRecordedAmounts)
             (std::vector<double>{2, 3, 2, 1, 0}));
 }
 
-TEST(GraphDistance, WithoutASourceComplexTheDefaultsUseTheSelection)
+TEST(GraphDistance, AnEmptySourceComplexLeavesTheSelection)
 {
-  // The defaults name the complex "SourceSink"; this mesh has none, or an empty one left by an
-  // earlier run. Neither the complex nor its records are made.
+  // The defaults name the complex "SourceSink"; this mesh has an empty one left by an earlier
+  // run, or (with no name) none. No complex and no records are made.
   for(const bool emptyComplex : {false, true}) {
-    SCOPED_TRACE(emptyComplex ? "empty complex" : "no complex");
+    SCOPED_TRACE(emptyComplex ? "empty complex" : "no name");
     SurfaceWorld w(plane(4, 1, 1.0, 0.0));
     if(emptyComplex)
       w.mesh.ccStructure("SourceSink");
@@ -151,6 +151,8 @@ TEST(GraphDistance, WithoutASourceComplexTheDefaultsUseTheSelection)
     const QStringList complexes = w.mesh.ccNames();
     Process* p = w.setup.getProcess("Mesh/Distance/Graph Distance");
     p->setParms(p->parmDefaults());
+    if(!emptyComplex)
+      p->setParm("CC SourceSink", "");
     ASSERT_TRUE(p->run());
     const AttrMap<CCIndex, double>& d = w.mesh.signalAttr<double>("Distance");
     EXPECT_EQ(valuesOf(d, {w.cells.vertices.begin(), w.cells.vertices.begin() + 5}),
@@ -170,16 +172,29 @@ TEST(GraphDistance, RefusesMissingSourcesAndUnmatchedWeights)
     const char* sourceCC;
     std::string error;
   };
-  // Nothing selected, and the default source complex that does not exist: it is not made.
+  // Nothing selected, with no source complex named or an empty one; and a source complex that
+  // does not exist, even with a vertex selected: it is not made.
+  w.mesh.ccStructure("Empty");
   for(const Case& c : {Case{"selection", "", "No selected vertices"},
+                       Case{"empty source complex", "Empty",
+                            "No selected vertices, and no source vertices in cell complex 'Empty'"},
                        Case{"source complex", "SourceSink",
-                            "No selected vertices, and no source vertices in cell complex 'SourceSink'"}}) {
+                            "No cell complex of sources named: SourceSink (an empty name takes the selected vertices)"}}) {
     SCOPED_TRACE(c.name);
+    if(c.sourceCC == std::string("SourceSink"))
+      w.select({0});
     p->setParms(p->parmDefaults());
     p->setParm("CC SourceSink", c.sourceCC);
     EXPECT_EQ(thrownText([&] { p->run(); }), path + "::run " + c.error);
     EXPECT_FALSE(w.mesh.exists("SourceSink"));
+    EXPECT_FALSE(w.mesh.signalExists("Distance"));
   }
+  // A source complex with vertices and no records of that name.
+  w.mesh.ccStructure("SourceSink").addCell(w.cells.vertices[0], ccf::OrientedSet());
+  p->setParms(p->parmDefaults());
+  p->setParm("SourceSink Attribute", "Missing");
+  EXPECT_EQ(thrownText([&] { p->run(); }), path + "::run No source and sink attribute named: Missing");
+  EXPECT_FALSE(w.mesh.attributes.attrList().contains("Missing"));
   AttrMap<CCIndex, double> signal;
   signal[w.cells.vertices[0]] = 5;
   GraphDistance g(w.setup);

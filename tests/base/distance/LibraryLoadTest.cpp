@@ -59,6 +59,13 @@ TEST(DistanceLibrary, DiffusionFindsItsProvidersByPath)
   StackMesh world;
   const Cells cells = addSurface(world.mesh, "Mesh", plane(2, 2, 1.0, 0.0));
   world.mesh.signalAttr<double>("Diffusion")[cells.vertices[4]] = 9;
+  // Sources and sinks cleared from a vertex: the records exist and hold none, so the signal spreads.
+  world.mesh.indexAttr()[cells.vertices[4]].selected = true;
+  Process* sources = world.setup.getProcess("Mesh/Distance/Set SourceSink");
+  ASSERT_NE(sources, nullptr);
+  sources->setParm("Clear", "Yes");
+  ASSERT_TRUE(sources->run());
+  world.mesh.indexAttr()[cells.vertices[4]].selected = false;
   Process* diffusion = world.setup.getProcess("Mesh/Distance/Diffusion/Diffusion");
   ASSERT_NE(diffusion, nullptr);
   diffusion->setParms(diffusion->parmDefaults());

@@ -371,8 +371,9 @@ TEST(ParameterFailures, ARunThatFailsOnANameOfMissingDataChangesNothing)
 
 // Parameters whose missing name a run may take without making data under it in this record.
 const std::set<std::pair<QString, QString>> takenSoundly = {
-  // Outputs that the run writes only for the selected cells, or for cells, elements or labels
-  // this record does not have: the data they name may stay empty.
+  // Outputs that the run writes only for the selected cells (a load also sets up the membrane
+  // elements of its faces), or for cells, elements or labels this record does not have: the data
+  // they name may stay empty.
   {"Mesh/Axis/Signal Gradient", "Axis"},
   {"Mesh/Cell Axis/Fibril Orientations", "Axis Name"},
   {"Mesh/Cell Axis/Signal Gradient", "Cell Axis"},
@@ -400,15 +401,20 @@ const std::set<std::pair<QString, QString>> takenSoundly = {
   {"Model/FEM Morphogen/Set Dirichlet", "Morphogen Attribute"},
   {"Model/FEM Test/Display Tensor Along Field", "Projected Axis"},
   {"Model/FEM Test/Display Tensor Along Field", "Projected Signal"},
+  {"Model/FEM Test/Set 3D Cell Pressure", "Volume Pressure Attribute"},
   {"Model/FEM Test/Set Dirichlet", "Dirichlet Attribute"},
+  {"Model/FEM Test/Set Edge Pressure", "Element Attribute"},
   {"Model/FEM Test/Set Edge Pressure", "Pressure Edge Attribute"},
+  {"Model/FEM Test/Set Faces For Indenter", "Element Attribute"},
   {"Model/FEM Test/Set Faces For Indenter", "Indentation Attribute"},
   {"Model/FEM Test/Set Growth Ext", "Growth Ext Attribute"},
   {"Model/FEM Test/Set Growth Ext From Morphogens", "Growth Attribute"},
   {"Model/FEM Test/Set Growth From Morphogens", "Growth Attribute"},
   {"Model/FEM Test/Set Growth From Morphogens On Faces", "Growth Attribute"},
   {"Model/FEM Test/Set NeoHookean Material", "Material Attribute"},
+  {"Model/FEM Test/Set Neumann", "Element Attribute"},
   {"Model/FEM Test/Set Neumann", "Neumann Attribute"},
+  {"Model/FEM Test/Set Pressure", "Element Attribute"},
   {"Model/FEM Test/Set Pressure", "Pressure Attribute"},
   {"Model/FEM Test/Set TransIso Material From Morphogens", "Material Attribute"},
   {"Model/FEM Test/Vector Render", "Output CC"},
@@ -434,28 +440,6 @@ const std::set<std::pair<QString, QString>> takenSoundly = {
   {"Mesh/Segmentation/Label Volume Interfaces", "Labelings"},
 };
 
-// Inputs that runs still read as empty data when their name names nothing: each is a fault yet
-// to mend, listed so that no other parameter falls back into it.
-const std::set<std::pair<QString, QString>> stillReadAsEmpty = {
-  {"Mesh/Distance/Diffusion/Diffusion", "SourceSink Attribute"},
-  {"Mesh/Distance/Graph Distance", "CC SourceSink"},
-  {"Mesh/Distance/Graph Distance", "SourceSink Attribute"},
-  {"Model/FEM Test/Compute Current Directions", "Element Attribute"},
-  {"Model/FEM Test/Cumulative Growth Strain", "Element Attribute"},
-  {"Model/FEM Test/Display Failed Anisotropy", "Element Attribute"},
-  {"Model/FEM Test/Display Tensor Along Field", "Element Attribute"},
-  {"Model/FEM Test/Display Tensor Along Field", "Tensor Axis"},
-  {"Model/FEM Test/Set 3D Cell Pressure", "Volume Pressure Attribute"},
-  {"Model/FEM Test/Set Edge Pressure", "Element Attribute"},
-  {"Model/FEM Test/Set Faces For Indenter", "Element Attribute"},
-  {"Model/FEM Test/Set Neumann", "Element Attribute"},
-  {"Model/FEM Test/Set Pressure", "Element Attribute"},
-  {"Model/FEM Test/Stress Strain", "Element Attribute"},
-  {"Model/FEM Test/Stress Strain", "Material Attribute"},
-  {"Model/FEM Test/Vector Render", "Element Attribute"},
-  {"Model/FEM Test/Visualize Directions", "Element Attribute"},
-};
-
 // A name of data the record does not hold is refused when the run reads it: a run that takes the
 // name passes only by making data under it (an output may of course be new), never by reading
 // it as empty data or by doing nothing.
@@ -472,7 +456,7 @@ TEST(ParameterFailures, ARunGivenANameOfMissingDataMakesItOrIsRefused)
     1000,
     [](const RunResult& run) {
       const std::pair<QString, QString> parm{run.process, run.settings.front().first};
-      if(takenSoundly.count(parm) || stillReadAsEmpty.count(parm))
+      if(takenSoundly.count(parm))
         return QString();
       return madeUnderMissingName(recordState(run.record)).isEmpty() ? QString("took the missing name") : QString();
     });

@@ -229,6 +229,7 @@ TEST_F(Display, PrincipalStressesOfAStretchedWedgeMatchNumpy)
 TEST_F(Display, StressOutputsStrideAndRefusals)
 {
   const Cells c = membrane(plane(3, 1, 1, 0));
+  records<fem::TransIsoMaterial>("TransIso Material");  // every element takes the default
   auto& p = model<fem::StressStrain>("Stress Strain");
   p.setParm("Tensor Stride", "2");
   runModel(p);
@@ -247,6 +248,8 @@ TEST_F(Display, StressOutputsStrideAndRefusals)
       {"Material Type", "NeoHookean Iso",
        name + " and NeoHookean Iso::run Invalid element type or material type or their combination"},
       {"Material Attribute", "", name + "::run Invalid material type StVK TransIso or name "},
+      {"Material Attribute", "Missing", name + "::run No attribute named: Missing"},
+      {"Element Attribute", "Missing", name + "::run No attribute named: Missing"},
       {"Element Type", "Linear Quad",
        "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'Linear Quad'"},
   };
@@ -303,6 +306,7 @@ TEST_F(Display, TetrahedraSayOncePerRunWhatTheyCannotGive)
     ASSERT_TRUE(tetras[v].setVertices(fem(), mesh->indexAttr(), v));
     ASSERT_TRUE(tetras[v].setRefCfgToCurrent(mesh->indexAttr(), true));
   }
+  records<fem::TransIsoMaterial>("TransIso Material");
   auto& stress = model<fem::StressStrain>("Stress Strain");
   auto& growth = model<fem::CumulativeGrowthStrain>("Cumulative Growth Strain");
   for(Process* p : {static_cast<Process*>(&stress), static_cast<Process*>(&growth)}) {
@@ -438,6 +442,7 @@ TEST_F(Vectors, OnlyANewComplexOrAnEarlierDrawingIsWritten)
 
   auto& p = render("Both");
   const std::string name = "Model/FEM Test/Vector Render";
+  records<fem::ElasticTriangle3>("No Elements");
   const struct {
     const char* output;
     const char* elements;
@@ -453,7 +458,6 @@ TEST_F(Vectors, OnlyANewComplexOrAnEarlierDrawingIsWritten)
               name + "::run The output cell complex \"" + k.output + "\" is not an earlier vector drawing");
     EXPECT_EQ(complexState(*mesh, k.output), before);
   }
-  EXPECT_FALSE(mesh->attributes.attrList().contains("No Elements"));
 
   // Its own earlier drawing is redrawn.
   p.setParm("Output CC", "Vectors");
@@ -479,6 +483,7 @@ TEST_F(Vectors, Refusals)
        "Strain', got 'Velocity'"},
       {"Draw Vector", "All", "Parameter 'Draw Vector' must be one of 'Max', 'Min', 'Both', 'None', got 'All'"},
       {"Output CC", "", name + "::run Must provide and output cell complex name"},
+      {"Element Attribute", "Missing", name + "::run No attribute named: Missing"},
       {"Size", "1", name + "::run Element not initialized"},
   };
   for(const auto& k : cases) {

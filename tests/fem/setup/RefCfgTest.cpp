@@ -213,7 +213,13 @@ TEST_F(RefCfg, FailedDirectionsAreSelectedAmongTheActiveFaces)
 TEST_F(RefCfg, CurrentDirectionsOfAnEmptyMapPrintNothing)
 {
   addSurface(*mesh, "FEM", square());
-  EXPECT_EQ(runModel(model<Process>("Compute Current Directions")), "");
+  Process& p = model<Process>("Compute Current Directions");
+  // A map that is not there is refused, not read as empty.
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Model/FEM Test/Compute Current Directions::run No attribute named: "
+                                          "Triangle Elements");
+  EXPECT_FALSE(mesh->attributes.attrList().contains("Triangle Elements"));
+  records<fem::ElasticTriangle3>("Triangle Elements");
+  EXPECT_EQ(runModel(p), "");
 }
 
 }
