@@ -281,8 +281,9 @@ bool LoadViewFile::run(QString fileName)
     processData()->unreadFiles.clear();
   }
   // A view names all it holds: what the view before left beside it is dropped (the window asked
-  // before opening over unsaved data). The empty view of the start drops nothing.
-  if(!fileName.isEmpty())
+  // before opening over unsaved data). The empty view of the start, and a new view of a name with
+  // no file behind it, drop nothing.
+  if(exists)
     dropUnnamed(*this, named);
   LoadAllData loadAll(*this);
   const bool loaded = loadAll.run(named);

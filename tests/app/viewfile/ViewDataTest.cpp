@@ -506,6 +506,34 @@ TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersMesh)
 // B's view has a store and a stack D's view does not name. Opened over B, D's view holds nothing of
 // them: File > Save names none of B's files and Save All writes into none. B's view opened over
 // itself keeps both, each naming its file.
+// Load View of a name with no file behind it starts a new view of that name: the stacks the
+// window holds stay, with their voxels and files, and the new view names them when saved.
+TEST_F(ViewData, ANewViewOfANameWithNoFileKeepsWhatTheWindowHolds)
+{
+  const QString b = root.filePath("B"), n = root.filePath("N");
+  ASSERT_TRUE(QDir().mkpath(b));
+  ASSERT_TRUE(QDir().mkpath(n));
+  writeData(b + "/st.vlts", b + "/me.vltm");
+  ASSERT_FALSE(HasFatalFailure());
+  writeView(b + "/view.vltv", "2.0");
+  startIn(root.path());
+  QString log;
+  std::unique_ptr<Vexolith> w = openFromCommandLine(b + "/view.vltv", log);
+  SetupProcess* setup = VexolithTestAccess::setup(*w);
+  ASSERT_NE(setup->getStack("Stack1", 0), nullptr);
+  const HostVector<ushort> voxels = setup->getStack("Stack1", 0)->getStore("Main", 0)->data();
+  ASSERT_FALSE(voxels.empty());
+
+  const QString fresh = n + "/new.vltv";
+  EXPECT_TRUE(runProcess(*w, "Tools/System/Load View", {{"File Name", fresh}}));
+  EXPECT_EQ(statusLine(*w), QString("No view file %1: started a new view of that name.").arg(fresh));
+  Stack* stack = setup->getStack("Stack1", 0);
+  ASSERT_NE(stack, nullptr);
+  EXPECT_TRUE(stack->getStore("Main", 0)->data() == voxels);
+  EXPECT_EQ(stack->getStore("Main", 0)->file(), b + "/st.vlts");
+  EXPECT_FALSE(setup->getMesh("Stack1", 0)->ccStructures().empty());
+}
+
 TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersStoresAndStacks)
 {
   const QString b = root.filePath("B"), d = root.filePath("D");
