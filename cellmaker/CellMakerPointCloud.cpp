@@ -250,6 +250,8 @@ bool DartThrowUnderMesh::run(CCStructure& cs, CCStructure& out, AttrMap<CCIndex,
   const std::size_t kept = placed.size();
   int label = maxVertexLabel(out, indexAttr);
   dartThrowUnderMesh(cs, indexAttr, points, minDist, placed, Vector<3, int>(0, 0, 0), 1000);
+  if(labelVertices)
+    requireLabelsAbove(label, placed.size() - kept);
   for(std::size_t i = kept; i < placed.size(); ++i) {
     const CCIndex v = addPointVertex(out, indexAttr, placed[i]);
     if(labelVertices)
@@ -328,7 +330,12 @@ bool LabelPointCloud::run()
 
 bool LabelPointCloud::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, bool keepLabels)
 {
-  int next = maxVertexLabel(cs, indexAttr) + 1;
+  const int largest = maxVertexLabel(cs, indexAttr);
+  std::size_t unlabelled = 0;
+  for(CCIndex v : cs.cellsOfDimension(0))
+    unlabelled += !keepLabels || indexAttr[v].label < 1;
+  requireLabelsAbove(largest, unlabelled);
+  int next = std::max(largest, 0) + 1;
   for(CCIndex v : cs.cellsOfDimension(0)) {
     CCIndexData& r = indexAttr[v];
     if(!keepLabels || r.label < 1)

@@ -128,12 +128,14 @@ int Mesh::newLabels(std::size_t count)
   return int(last + 1);
 }
 
-void Mesh::requireFreeLabels(std::size_t count) const
+void Mesh::requireFreeLabels(std::size_t count) const { requireLabelsAbove(labelCounter, count); }
+
+void requireLabelsAbove(int label, std::size_t count)
 {
-  const std::int64_t last = std::max(labelCounter, 0);
+  const std::int64_t last = std::max(label, 0);
   const std::uint64_t left = std::uint64_t(std::numeric_limits<int>::max() - last);
   if(count > 0 && left == 0)
-    throw QString("No free label left: the mesh holds label %1").arg(labelCounter);
+    throw QString("No free label left: the mesh holds label %1").arg(label);
   if(left < count)
     throw QString("Only %1 free labels left above label %2, %3 needed").arg(left).arg(last).arg(count);
 }

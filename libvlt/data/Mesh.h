@@ -38,6 +38,10 @@ template <> struct AttrTypeName<Vector<2, double>> { static QString name() { ret
 template <> struct AttrTypeName<Vector<3, double>> { static QString name() { return QStringLiteral("Point3d"); } };
 template <> struct AttrTypeName<Color<unsigned char>> { static QString name() { return QStringLiteral("Colorb"); } };
 
+// Throws what Mesh::newLabels does when count labels in a row do not fit above label: for runs
+// that number on from a complex's own largest label rather than from the counter.
+void requireLabelsAbove(int label, std::size_t count);
+
 // The mesh of a stack: named cell complexes with their draw parameters, and the attribute store
 // that holds everything else about the cells (the index attribute, signals, heat maps, labelings,
 // axes, colour maps). It lives on the GUI thread; processes change it from the worker while no

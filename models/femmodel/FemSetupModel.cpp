@@ -780,6 +780,8 @@ public:
     reads(m, "Element Attribute");
     if(!m.axisExists(cc, parm("Tensor Axis")))
       throw QString("%1::run No axis named: %2").arg(name(), parm("Tensor Axis"));
+    if(!m.signalExists(parm("Field")))
+      throw QString("%1::run No signal named: %2").arg(name(), parm("Field"));
     const double threshold = number("Threshold");
     return DisplaySymmTensorAlongField::run(m, m.ccStructure(cc), parm("Element Type"), parm("Element Attribute"),
                                             m.axisAttr(cc, parm("Tensor Axis")), m.signalAttr<double>(parm("Field")),

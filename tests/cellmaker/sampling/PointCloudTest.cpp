@@ -316,6 +316,14 @@ TEST(CellMakerCloud, EditingTables)
     ASSERT_TRUE(label.run());
     EXPECT_EQ(labels(mesh, "Cloud"), keep ? (std::vector<int>{6, 5, 7, 8}) : (std::vector<int>{6, 7, 8, 9}));
   }
+  // Labels that would pass the largest one are refused with the cloud as it was.
+  for(bool keep : {true, false}) {
+    addCloud(mesh, "Cloud", {P3(0, 0, 0), P3(1, 0, 0), P3(2, 0, 0)}, {0, 2147483647, 4});
+    LabelPointCloud label(world.setup);
+    label.setParm("Keep Labels", keep ? "Yes" : "No");
+    EXPECT_EQ(thrown([&] { label.run(); }), "No free label left: the mesh holds label 2147483647");
+    EXPECT_EQ(labels(mesh, "Cloud"), (std::vector<int>{0, 2147483647, 4}));
+  }
   addCloud(mesh, "Empty", {});
   LabelPointCloud label(world.setup);
   EXPECT_TRUE(label.run());

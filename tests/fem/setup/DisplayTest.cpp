@@ -178,6 +178,12 @@ TEST_F(Display, DirectionsAndTensorsAlongAField)
     EXPECT_NEAR(values[c.faces[1]], k.value, 1e-12);
     EXPECT_NEAR(mesh->axisAttr("FEM", "Projected Tensor")[c.faces[0]].evals()[0], k.value, 1e-12);
   }
+  // A field that names no signal is refused before the run reads it as an empty one.
+  for(const char* missing : {"Missing", ""}) {
+    p.setParm("Field", missing);
+    EXPECT_EQ(thrownText([&] { p.run(); }), name + "::run No signal named: " + missing);
+    EXPECT_FALSE(mesh->signalExists(missing));
+  }
 }
 
 // A wedge stretched by 1.1 along (1, 1, 0): the principal Cauchy stresses of the display equal
