@@ -5,10 +5,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace vlt {
@@ -213,6 +215,22 @@ std::vector<F> distinctValues(const std::vector<ChunkLevels<F>>& levelChunks, co
   return distinct;
 }
 
+// The levels of the sorted distinct values, each of its own from the mapping's lowLevel.
+template <typename F> void rankedLevels(const std::vector<F>& distinct, FloatMapping& mapping)
+{
+  const ushort from = mapping.lowLevel;
+  auto levels = std::make_shared<LevelValues>();
+  for(std::size_t k = 0; k < distinct.size(); ++k) {
+    levels->held[from + k] = LevelValues::One;
+    levels->value[from + k] = double(distinct[k]);
+  }
+  levels->findEnds();
+  mapping.levels = levels;
+  mapping.ranked = true;
+  mapping.sharedLevels = 0;
+  mapping.valueCount = distinct.size();
+}
+
 // Gives each of the sorted distinct values a level of its own, in their order from the mapping's
 // lowLevel. The voxels hold their levels on the linear scale levelOf, which keeps the values in
 // order: a voxel's value is looked for only among the few distinct values of its level.
@@ -241,34 +259,170 @@ void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<
       out[i] = ushort(from + k);
     }
   }
-  auto levels = std::make_shared<LevelValues>();
-  for(std::size_t k = 0; k < distinct.size(); ++k) {
-    levels->held[from + k] = LevelValues::One;
-    levels->value[from + k] = double(distinct[k]);
+  rankedLevels(distinct, mapping);
+}
+
+// What a scan of the voxels finds: the finite range, the values not finite and those with a
+// fraction.
+template <typename F> struct VoxelRange {
+  F low = std::numeric_limits<F>::infinity(), high = -std::numeric_limits<F>::infinity();
+  std::size_t nonFinite = 0, fractional = 0;
+};
+
+// Scans the voxels and writes each as kept whole numbers 0..65535 give it (NaN and -inf 0, +inf
+// 65535), which most volumes of whole numbers keep: they then need no second pass. Free of
+// branches, so that it runs in vector steps; the whole numbers are told by a conversion to an
+// integer of the width of F's mantissa, beyond which every value is whole.
+template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* out, VoxelRange<F>& range)
+{
+  using Bits = typename ValueBits<F>::Type;
+  using Whole = typename std::conditional<sizeof(F) == 4, std::int32_t, std::int64_t>::type;
+  const Bits exponent = sizeof(F) == 4 ? Bits(0x7f800000u) : Bits(0x7ff0000000000000ull);
+  const F allWhole = sizeof(F) == 4 ? F(8388608.0) : F(4503599627370496.0);
+  const F inf = std::numeric_limits<F>::infinity();
+  // Blocks keep the counts within 32 bits, the lanes of the floats.
+  const std::int64_t block = std::int64_t(1) << 24;
+  for(std::int64_t b = 0; b < n; b += block) {
+    const std::int64_t e = std::min(n, b + block);
+    F low = range.low, high = range.high;
+    unsigned nonFinite = 0, fractional = 0;
+#pragma omp simd reduction(min : low) reduction(max : high) reduction(+ : nonFinite, fractional)
+    for(std::int64_t i = b; i < e; ++i) {
+      const F v = values[i];
+      Bits bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      const bool finite = (bits & exponent) != exponent;
+      low = std::min(low, finite ? v : inf);
+      high = std::max(high, finite ? v : -inf);
+      const F a = finite ? std::min(std::fabs(v), allWhole) : F(0);
+      fractional += F(Whole(a)) != a;
+      nonFinite += !finite;
+      // NaN > 0 is false.
+      const F kept = finite ? std::min(std::max(v, F(0)), F(65535)) : v > 0 ? F(65535) : F(0);
+      out[i] = ushort(std::int32_t(kept));
+    }
+    range.low = low;
+    range.high = high;
+    range.nonFinite += nonFinite;
+    range.fractional += fractional;
   }
-  levels->findEnds();
-  mapping.levels = levels;
-  mapping.ranked = true;
-  mapping.sharedLevels = 0;
-  mapping.valueCount = distinct.size();
+}
+
+// The whole numbers of a mapped volume over a span small enough for a bit per number from low:
+// which of them the voxels hold, as long as they are at most `room`. A volume of more stops as
+// soon as the threads have met that many. The number of a voxel among them is the count of the
+// bits below its own, found from a count per word.
+class WholeSet {
+public:
+  // Whether a bit per number fits: spans beyond the volume's bytes go by the levels instead.
+  static bool fits(double low, double high, std::size_t count)
+  {
+    const double most = std::min(double(std::size_t(1) << 27), std::max(double(1 << 20), 8.0 * double(count)));
+    return high - low < most;
+  }
+
+  WholeSet(double low, double high) : _low(low), _words(std::size_t(high - low) / 64 + 1) {}
+
+  template <typename F> bool gather(const F* values, std::int64_t n, std::size_t room)
+  {
+    std::atomic<std::size_t> met{0};
+    std::atomic<bool> over{false};
+    const int chunks = loopThreads(std::size_t(n), levelCount);
+    const std::int64_t step = std::int64_t(1) << 16;
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+    for(int c = 0; c < chunks; ++c) {
+      const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+      for(std::int64_t b = std::int64_t(c) * n / chunks; b < end && !over.load(std::memory_order_relaxed); b += step) {
+        std::size_t added = 0;
+        for(std::int64_t i = b, e = std::min(end, b + step); i < e; ++i) {
+          const F v = values[i];
+          if(!std::isfinite(v))
+            continue;
+          const std::uint64_t k = std::uint64_t(double(v) - _low), bit = std::uint64_t(1) << (k & 63);
+          std::atomic<std::uint64_t>& word = _words[k >> 6];
+          if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
+            ++added;
+        }
+        if(added > 0 && met.fetch_add(added, std::memory_order_relaxed) + added > room)
+          over = true;
+      }
+    }
+    return !over.load();
+  }
+
+  // The numbers held, lowest first; from here on a number's rank is known.
+  template <typename F> std::vector<F> distinct()
+  {
+    std::vector<F> held;
+    _below.resize(_words.size());
+    std::uint32_t count = 0;
+    for(std::size_t w = 0; w < _words.size(); ++w) {
+      _below[w] = count;
+      for(std::uint64_t bits = _words[w].load(std::memory_order_relaxed); bits != 0; bits &= bits - 1) {
+        held.push_back(F(_low + double(w * 64 + std::size_t(__builtin_ctzll(bits)))));
+        ++count;
+      }
+    }
+    return held;
+  }
+
+  // The rank of a whole number the set holds.
+  template <typename F> std::uint32_t rank(F v) const
+  {
+    const std::uint64_t k = std::uint64_t(double(v) - _low);
+    const std::uint64_t below = _words[k >> 6].load(std::memory_order_relaxed) & ((std::uint64_t(1) << (k & 63)) - 1);
+    return _below[k >> 6] + std::uint32_t(bitCount(below));
+  }
+
+private:
+  // Without a population count among the instructions every x86-64 has, in a few steps.
+  static unsigned bitCount(std::uint64_t x)
+  {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return unsigned((x * 0x0101010101010101ull) >> 56);
+  }
+
+  double _low;
+  std::vector<std::atomic<std::uint64_t>> _words;
+  std::vector<std::uint32_t> _below;
+};
+
+// Whether the linear scale puts two of the sorted distinct values on one level.
+template <typename F> bool levelShared(const std::vector<F>& distinct, const LevelScale& levelOf)
+{
+  std::vector<unsigned char> met(levelCount, 0);
+  for(const F v : distinct) {
+    unsigned char& at = met[levelOf(double(v))];
+    if(at)
+      return true;
+    at = 1;
+  }
+  return false;
 }
 
 template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
 {
   const std::int64_t n = std::int64_t(count);
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  std::size_t nonFinite = 0, fractional = 0;
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) reduction(min : low) reduction(max : high) \
-  reduction(+ : nonFinite, fractional) if(n > 65536)
-  for(std::int64_t i = 0; i < n; ++i) {
-    const double v = double(values[i]);
-    if(std::isfinite(v)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-      fractional += v != std::floor(v);
-    } else
-      ++nonFinite;
+  VoxelRange<F> range;
+  {
+    const int chunks = loopThreads(count, levelCount);
+    std::vector<VoxelRange<F>> ranges((std::size_t(chunks)));
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+    for(int c = 0; c < chunks; ++c) {
+      const std::int64_t begin = std::int64_t(c) * n / chunks, end = std::int64_t(c + 1) * n / chunks;
+      scanVoxels(values + begin, end - begin, out + begin, ranges[std::size_t(c)]);
+    }
+    for(const VoxelRange<F>& r : ranges) {
+      range.low = std::min(range.low, r.low);
+      range.high = std::max(range.high, r.high);
+      range.nonFinite += r.nonFinite;
+      range.fractional += r.fractional;
+    }
   }
+  double low = double(range.low), high = double(range.high);
+  const std::size_t nonFinite = range.nonFinite, fractional = range.fractional;
   FloatMapping mapping;
   mapping.singles = sizeof(F) == sizeof(float);
   mapping.nonFinite = nonFinite;
@@ -279,52 +433,73 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   high += 0.0;
   mapping.low = low;
   mapping.high = high;
-  // Whole numbers that voxels hold (labels, counts) are kept as they are.
+  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
   mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
   mapping.mapped = !mapping.wholeNumbers;
+  if(!mapping.mapped)
+    return mapping;
   // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
-  if(mapping.mapped && fractional == 0 && low > 0.0)
+  if(fractional == 0 && low > 0.0)
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
-
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and of whole
-  // numbers those of the levels where it meets several, in case they must take a level each.
-  const int chunks = loopThreads(count, levelCount);
-  const bool mappedWhole = mapping.mapped && fractional == 0;
   const std::size_t room = levelCount - mapping.lowLevel;
-  std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  bool mappedWhole = fractional == 0;
+
+  // Whole numbers over a span that a bit each covers: when few enough and two of them share a
+  // level, each takes its own, found straight from the set.
+  if(mappedWhole && WholeSet::fits(low, high, count)) {
+    WholeSet set(low, high);
+    std::vector<F> distinct;
+    if(set.gather(values, n, room))
+      distinct = set.distinct<F>();
+    if(!distinct.empty() && levelShared(distinct, levelOf)) {
+      const ushort from = mapping.lowLevel;
+      const int chunks = loopThreads(count, levelCount);
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+      for(int c = 0; c < chunks; ++c) {
+        const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+        for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
+          const F v = values[i];
+          if(std::isfinite(v))
+            out[i] = ushort(from + set.rank(v));
+          // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
+        }
+      }
+      rankedLevels(distinct, mapping);
+      return mapping;
+    }
+    // Too many to rank, or none sharing a level: the linear scale as it is.
+    mappedWhole = false;
+  }
+
+  // Each chunk maps its voxels and notes per level which values it met, and of whole numbers
+  // those of the levels where it meets several, in case they must take a level each.
+  const int chunks = loopThreads(count, levelCount);
+  std::vector<ChunkLevels<F>> levelValues((std::size_t(chunks)));
   std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkLevels<F>& record = levelValues[std::size_t(c)];
     ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
     typename ChunkLevels<F>::Bits firstMet;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
-      if(std::isnan(v))
-        out[i] = 0;
-      else if(std::isinf(v))
-        out[i] = v > 0 ? 65535 : 0;
-      else if(!record)  // whole numbers
-        out[i] = ushort(v);
-      else {
-        const ushort level = levelOf(v);
-        out[i] = level;
-        if(record->add(level, f, firstMet) && whole) {
-          if(firstMet != ChunkLevels<F>::none) {
-            F before;
-            std::memcpy(&before, &firstMet, sizeof before);
-            whole->add(before, room);
-          }
-          whole->add(f, room);
+      if(!std::isfinite(v))
+        continue;  // as the scan wrote it
+      const ushort level = levelOf(v);
+      out[i] = level;
+      if(record.add(level, f, firstMet) && whole) {
+        if(firstMet != ChunkLevels<F>::none) {
+          F before;
+          std::memcpy(&before, &firstMet, sizeof before);
+          whole->add(before, room);
         }
+        whole->add(f, room);
       }
     }
   }
-  if(!mapping.mapped)
-    return mapping;
   mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
   if(mappedWhole && mapping.sharedLevels > 0) {

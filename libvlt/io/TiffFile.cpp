@@ -250,22 +250,24 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
-  ushort* out;
+  char* out;
   size_t page;
 };
 
-// A page of uncompressed 16-bit grey strips in the machine's byte order needs no decoding: its
-// strips are copied straight from the file (all pages at once, side by side, once every page is
-// known). False for any other page, which the library reads.
-bool plainStrips(TIFF* tif, const PageLayout& page, ushort* out, size_t z, std::vector<StripCopy>& strips)
+// A page of uncompressed grey strips of 16 bits or of floating-point samples (Out) in the
+// machine's byte order needs no decoding: its strips are copied straight from the file (all pages
+// at once, side by side, once every page is known). False for any other page, which the library
+// reads.
+template <typename Out>
+bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips)
 {
-  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 16 || TIFFIsByteSwapped(tif)
+  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 8 * sizeof(Out) || TIFFIsByteSwapped(tif)
      || page.photometric != PHOTOMETRIC_MINISBLACK)
     return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
-  const size_t width = page.width, rowBytes = width * 2;
+  const size_t width = page.width, rowBytes = width * sizeof(Out);
   const size_t count = (size_t(page.height) + rowsPerStrip - 1) / rowsPerStrip;
   if(count > TIFFNumberOfStrips(tif))
     return false;
@@ -280,7 +282,7 @@ bool plainStrips(TIFF* tif, const PageLayout& page, ushort* out, size_t z, std::
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, out + row * width, z});
+    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z});
   }
   return true;
 }
@@ -335,10 +337,11 @@ bool failRead(const QString& fileName, const QString& reason, QString* error)
   return false;
 }
 
-// The floating-point pages read so far, mapped onto 16 bits once all are in.
+// The floating-point pages read so far, mapped onto 16 bits once all are in; not zeroed first,
+// as every value is read.
 struct FloatPages {
-  std::vector<float> singles;
-  std::vector<double> doubles;
+  HostVector<float> singles;
+  HostVector<double> doubles;
 };
 
 }
@@ -388,9 +391,9 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   try {
     voxels.resizeForOverwrite(total);
     if(floating && first.bits == 32)
-      floats.singles.resize(total);
+      floats.singles.resizeForOverwrite(total);
     else if(floating)
-      floats.doubles.resize(total);
+      floats.doubles.resizeForOverwrite(total);
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
@@ -411,11 +414,17 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
     bool read = true;
-    if(!floats.singles.empty())
-      read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
-    else if(!floats.doubles.empty())
-      read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
-    else {
+    if(!floats.singles.empty()) {
+      float* out = floats.singles.data() + z * pageVoxels;
+      if(plainStrips(tif.get(), page, out, z, strips))
+        continue;
+      read = readPage(tif.get(), first, out, error);
+    } else if(!floats.doubles.empty()) {
+      double* out = floats.doubles.data() + z * pageVoxels;
+      if(plainStrips(tif.get(), page, out, z, strips))
+        continue;
+      read = readPage(tif.get(), first, out, error);
+    } else {
       ushort* out = voxels.data() + z * pageVoxels;
       if(plainStrips(tif.get(), page, out, z, strips))
         continue;
@@ -429,7 +438,7 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
-    char* dst = reinterpret_cast<char*>(c.out);
+    char* dst = c.out;
     size_t done = 0;
     while(done < c.bytes) {
       const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
