@@ -270,15 +270,18 @@ template <typename F> struct VoxelRange {
 };
 
 // Scans the voxels and writes each as kept whole numbers 0..65535 give it (NaN and -inf 0, +inf
-// 65535), which most volumes of whole numbers keep: they then need no second pass. Free of
-// branches, so that it runs in vector steps; the whole numbers are told by a conversion to an
-// integer of the width of F's mantissa, beyond which every value is whole.
+// 65535), which most volumes of whole numbers keep: they then need no second pass. Conditions go
+// on the bits and the arithmetic runs on every value, so that floats are scanned in vector steps;
+// a magnitude is whole when a conversion to an integer keeps it, and at or beyond 2^mantissa
+// (which the values not finite are put at) every one is.
 template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* out, VoxelRange<F>& range)
 {
   using Bits = typename ValueBits<F>::Type;
   using Whole = typename std::conditional<sizeof(F) == 4, std::int32_t, std::int64_t>::type;
+  const Bits sign = Bits(1) << (8 * sizeof(F) - 1);
   const Bits exponent = sizeof(F) == 4 ? Bits(0x7f800000u) : Bits(0x7ff0000000000000ull);
-  const F allWhole = sizeof(F) == 4 ? F(8388608.0) : F(4503599627370496.0);
+  const Bits allWhole = sizeof(F) == 4 ? Bits(0x4b000000u) : Bits(0x4330000000000000ull);
+  const Bits top = sizeof(F) == 4 ? Bits(0x477fff00u) : Bits(0x40efffe000000000ull);  // 65535
   const F inf = std::numeric_limits<F>::infinity();
   // Blocks keep the counts within 32 bits, the lanes of the floats.
   const std::int64_t block = std::int64_t(1) << 24;
@@ -291,14 +294,22 @@ template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* o
       const F v = values[i];
       Bits bits;
       std::memcpy(&bits, &v, sizeof bits);
-      const bool finite = (bits & exponent) != exponent;
+      const Bits magnitude = bits & ~sign;
+      const bool finite = magnitude < exponent;
       low = std::min(low, finite ? v : inf);
       high = std::max(high, finite ? v : -inf);
-      const F a = finite ? std::min(std::fabs(v), allWhole) : F(0);
-      fractional += F(Whole(a)) != a;
-      nonFinite += !finite;
-      // NaN > 0 is false.
-      const F kept = finite ? std::min(std::max(v, F(0)), F(65535)) : v > 0 ? F(65535) : F(0);
+      const Bits wholeBits = std::min(magnitude, allWhole);
+      F whole;
+      std::memcpy(&whole, &wholeBits, sizeof whole);
+      const F back = F(Whole(whole));
+      Bits backBits;
+      std::memcpy(&backBits, &back, sizeof backBits);
+      fractional += unsigned(backBits != wholeBits);
+      nonFinite += unsigned(!finite);
+      // Below 0 and NaN 0, beyond 65535 (+inf) 65535.
+      const Bits keptBits = bool(bits & sign) | (magnitude > exponent) ? Bits(0) : std::min(bits, top);
+      F kept;
+      std::memcpy(&kept, &keptBits, sizeof kept);
       out[i] = ushort(std::int32_t(kept));
     }
     range.low = low;
@@ -338,7 +349,7 @@ public:
           const F v = values[i];
           if(!std::isfinite(v))
             continue;
-          const std::uint64_t k = std::uint64_t(double(v) - _low), bit = std::uint64_t(1) << (k & 63);
+          const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
           std::atomic<std::uint64_t>& word = _words[k >> 6];
           if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
             ++added;
@@ -369,7 +380,7 @@ public:
   // The rank of a whole number the set holds.
   template <typename F> std::uint32_t rank(F v) const
   {
-    const std::uint64_t k = std::uint64_t(double(v) - _low);
+    const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low));
     const std::uint64_t below = _words[k >> 6].load(std::memory_order_relaxed) & ((std::uint64_t(1) << (k & 63)) - 1);
     return _below[k >> 6] + std::uint32_t(bitCount(below));
   }
