@@ -365,28 +365,66 @@ public:
   template <typename F> std::vector<F> distinct()
   {
     std::vector<F> held;
-    _below.resize(_words.size());
+    _ranks.resize(_words.size());
     std::uint32_t count = 0;
     for(std::size_t w = 0; w < _words.size(); ++w) {
-      _below[w] = count;
-      for(std::uint64_t bits = _words[w].load(std::memory_order_relaxed); bits != 0; bits &= bits - 1) {
-        held.push_back(F(_low + double(w * 64 + std::size_t(__builtin_ctzll(bits)))));
+      const std::uint64_t bits = _words[w].load(std::memory_order_relaxed);
+      _ranks[w] = {bits, count};
+      for(std::uint64_t left = bits; left != 0; left &= left - 1) {
+        held.push_back(F(_low + double(w * 64 + std::size_t(__builtin_ctzll(left)))));
         ++count;
       }
     }
+    std::vector<std::atomic<std::uint64_t>>().swap(_words);
     return held;
   }
 
-  // The rank of a whole number the set holds.
-  template <typename F> std::uint32_t rank(F v) const
+  // Puts each finite voxel at `from` plus the rank of its number; the others stay.
+  template <typename F> void rank(const F* values, std::int64_t n, ushort from, ushort* out) const
   {
-    const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low));
-    const std::uint64_t below = _words[k >> 6].load(std::memory_order_relaxed) & ((std::uint64_t(1) << (k & 63)) - 1);
-    return _below[k >> 6] + std::uint32_t(bitCount(below));
+    const bool counted = __builtin_cpu_supports("popcnt");
+    const int chunks = loopThreads(std::size_t(n), levelCount);
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+    for(int c = 0; c < chunks; ++c) {
+      const std::int64_t begin = std::int64_t(c) * n / chunks, end = std::int64_t(c + 1) * n / chunks;
+      if(counted)
+        rankCounted(values + begin, end - begin, from, out + begin);
+      else
+        rankRun(values + begin, end - begin, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
+    }
   }
 
 private:
-  // Without a population count among the instructions every x86-64 has, in a few steps.
+  // A word of the set beside the count of the numbers below it, read together.
+  struct RankWord {
+    std::uint64_t bits;
+    std::uint64_t below;
+  };
+
+  template <typename F, typename Count>
+  __attribute__((always_inline)) void rankRun(const F* values, std::int64_t n, ushort from, ushort* out,
+                                              const Count& count) const
+  {
+    const RankWord* const ranks = _ranks.data();
+    const double low = _low;
+    for(std::int64_t i = 0; i < n; ++i) {
+      const F v = values[i];
+      if(!std::isfinite(v))
+        continue;
+      const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - low));
+      const RankWord& word = ranks[k >> 6];
+      out[i] = ushort(from + word.below + count(word.bits & ((std::uint64_t(1) << (k & 63)) - 1)));
+    }
+  }
+
+  // With the processor's own count of bits, where it has one.
+  template <typename F>
+  __attribute__((target("popcnt"))) void rankCounted(const F* values, std::int64_t n, ushort from, ushort* out) const
+  {
+    rankRun(values, n, from, out, [](std::uint64_t x) __attribute__((always_inline)) { return unsigned(__builtin_popcountll(x)); });
+  }
+
+  // Without a count among the instructions every x86-64 has, in a few steps.
   static unsigned bitCount(std::uint64_t x)
   {
     x = x - ((x >> 1) & 0x5555555555555555ull);
@@ -397,7 +435,7 @@ private:
 
   double _low;
   std::vector<std::atomic<std::uint64_t>> _words;
-  std::vector<std::uint32_t> _below;
+  std::vector<RankWord> _ranks;
 };
 
 // Whether the linear scale puts two of the sorted distinct values on one level.
@@ -464,18 +502,8 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
     if(set.gather(values, n, room))
       distinct = set.distinct<F>();
     if(!distinct.empty() && levelShared(distinct, levelOf)) {
-      const ushort from = mapping.lowLevel;
-      const int chunks = loopThreads(count, levelCount);
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-      for(int c = 0; c < chunks; ++c) {
-        const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-        for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
-          const F v = values[i];
-          if(std::isfinite(v))
-            out[i] = ushort(from + set.rank(v));
-          // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
-        }
-      }
+      // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
+      set.rank(values, n, mapping.lowLevel, out);
       rankedLevels(distinct, mapping);
       return mapping;
     }
