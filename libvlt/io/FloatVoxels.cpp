@@ -18,6 +18,11 @@ namespace vlt {
 namespace {
 
 const std::size_t levelCount = 65536;
+// The voxels a thread takes at a time in the passes that any thread may share: on a busy machine
+// the threads that run take over the blocks of one that waits for a core.
+const std::int64_t voxelBlock = std::int64_t(1) << 16;
+
+std::int64_t blockCount(std::int64_t n) { return (n + voxelBlock - 1) / voxelBlock; }
 
 // Voxel steps per unit of value from the level of low to 65535. The span is taken in long double:
 // high - low of two large doubles of opposite sign overflows.
@@ -338,25 +343,23 @@ public:
   {
     std::atomic<std::size_t> met{0};
     std::atomic<bool> over{false};
-    const int chunks = loopThreads(std::size_t(n), levelCount);
-    const std::int64_t step = std::int64_t(1) << 16;
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-    for(int c = 0; c < chunks; ++c) {
-      const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-      for(std::int64_t b = std::int64_t(c) * n / chunks; b < end && !over.load(std::memory_order_relaxed); b += step) {
-        std::size_t added = 0;
-        for(std::int64_t i = b, e = std::min(end, b + step); i < e; ++i) {
-          const F v = values[i];
-          if(!std::isfinite(v))
-            continue;
-          const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
-          std::atomic<std::uint64_t>& word = _words[k >> 6];
-          if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
-            ++added;
-        }
-        if(added > 0 && met.fetch_add(added, std::memory_order_relaxed) + added > room)
-          over = true;
+    const int threads = loopThreads(std::size_t(n), levelCount);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b) {
+      if(over.load(std::memory_order_relaxed))
+        continue;
+      std::size_t added = 0;
+      for(std::int64_t i = b * voxelBlock, e = std::min(n, i + voxelBlock); i < e; ++i) {
+        const F v = values[i];
+        if(!std::isfinite(v))
+          continue;
+        const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
+        std::atomic<std::uint64_t>& word = _words[k >> 6];
+        if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
+          ++added;
       }
+      if(added > 0 && met.fetch_add(added, std::memory_order_relaxed) + added > room)
+        over = true;
     }
     return !over.load();
   }
@@ -383,14 +386,14 @@ public:
   template <typename F> void rank(const F* values, std::int64_t n, ushort from, ushort* out) const
   {
     const bool counted = __builtin_cpu_supports("popcnt");
-    const int chunks = loopThreads(std::size_t(n), levelCount);
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-    for(int c = 0; c < chunks; ++c) {
-      const std::int64_t begin = std::int64_t(c) * n / chunks, end = std::int64_t(c + 1) * n / chunks;
+    const int threads = loopThreads(std::size_t(n), levelCount);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b) {
+      const std::int64_t begin = b * voxelBlock, size = std::min(n - begin, voxelBlock);
       if(counted)
-        rankCounted(values + begin, end - begin, from, out + begin);
+        rankCounted(values + begin, size, from, out + begin);
       else
-        rankRun(values + begin, end - begin, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
+        rankRun(values + begin, size, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
     }
   }
 
@@ -456,12 +459,11 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   const std::int64_t n = std::int64_t(count);
   VoxelRange<F> range;
   {
-    const int chunks = loopThreads(count, levelCount);
-    std::vector<VoxelRange<F>> ranges((std::size_t(chunks)));
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-    for(int c = 0; c < chunks; ++c) {
-      const std::int64_t begin = std::int64_t(c) * n / chunks, end = std::int64_t(c + 1) * n / chunks;
-      scanVoxels(values + begin, end - begin, out + begin, ranges[std::size_t(c)]);
+    std::vector<VoxelRange<F>> ranges(std::size_t(blockCount(n)));
+#pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b) {
+      const std::int64_t begin = b * voxelBlock;
+      scanVoxels(values + begin, std::min(n - begin, voxelBlock), out + begin, ranges[std::size_t(b)]);
     }
     for(const VoxelRange<F>& r : ranges) {
       range.low = std::min(range.low, r.low);
