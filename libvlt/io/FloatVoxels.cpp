@@ -454,26 +454,36 @@ template <typename F> bool levelShared(const std::vector<F>& distinct, const Lev
   return false;
 }
 
-template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
+// A scan of values into a FloatScan.
+template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan)
+{
+  VoxelRange<F> range;
+  scanVoxels(values, n, out, range);
+  scan.low = std::min(scan.low, double(range.low));
+  scan.high = std::max(scan.high, double(range.high));
+  scan.nonFinite += range.nonFinite;
+  scan.fractional += range.fractional;
+}
+
+// The voxels are scanned first unless `scanned` holds their scan.
+template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned)
 {
   const std::int64_t n = std::int64_t(count);
-  VoxelRange<F> range;
-  {
-    std::vector<VoxelRange<F>> ranges(std::size_t(blockCount(n)));
+  FloatScan scan;
+  if(scanned)
+    scan = *scanned;
+  else {
+    std::vector<FloatScan> pieces(std::size_t(blockCount(n)));
 #pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(dynamic, 1)
     for(std::int64_t b = 0; b < blockCount(n); ++b) {
       const std::int64_t begin = b * voxelBlock;
-      scanVoxels(values + begin, std::min(n - begin, voxelBlock), out + begin, ranges[std::size_t(b)]);
+      scanInto(values + begin, std::min(n - begin, voxelBlock), out + begin, pieces[std::size_t(b)]);
     }
-    for(const VoxelRange<F>& r : ranges) {
-      range.low = std::min(range.low, r.low);
-      range.high = std::max(range.high, r.high);
-      range.nonFinite += r.nonFinite;
-      range.fractional += r.fractional;
-    }
+    for(const FloatScan& piece : pieces)
+      scan.merge(piece);
   }
-  double low = double(range.low), high = double(range.high);
-  const std::size_t nonFinite = range.nonFinite, fractional = range.fractional;
+  double low = scan.low, high = scan.high;
+  const std::size_t nonFinite = scan.nonFinite, fractional = scan.fractional;
   FloatMapping mapping;
   mapping.singles = sizeof(F) == sizeof(float);
   mapping.nonFinite = nonFinite;
@@ -848,12 +858,40 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out);
+  return mapVoxels(values, count, out, nullptr);
 }
 
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out);
+  return mapVoxels(values, count, out, nullptr);
+}
+
+void FloatScan::merge(const FloatScan& piece)
+{
+  low = std::min(low, piece.low);
+  high = std::max(high, piece.high);
+  nonFinite += piece.nonFinite;
+  fractional += piece.fractional;
+}
+
+void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan)
+{
+  scanInto(values, std::int64_t(count), out, scan);
+}
+
+void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan)
+{
+  scanInto(values, std::int64_t(count), out, scan);
+}
+
+FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan)
+{
+  return mapVoxels(values, count, out, &scan);
+}
+
+FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan)
+{
+  return mapVoxels(values, count, out, &scan);
 }
 
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -111,5 +112,20 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out);
+
+// What the first pass of mapFloatVoxels finds, for a reader that scans each piece (a strip) as it
+// reads it, while its values are at hand: the finite range and the counts of the values not finite
+// and of those with a fraction. Pieces merge in any order.
+struct FloatScan {
+  double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
+  std::size_t nonFinite = 0, fractional = 0;
+  void merge(const FloatScan& piece);
+};
+// Scans the values into `scan` and writes their voxels as kept whole numbers 0..65535 give them.
+void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan);
+void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan);
+// mapFloatVoxels of a volume whose every voxel scanFloatVoxels wrote, with the merged scan.
+FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan);
+FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan);
 
 }

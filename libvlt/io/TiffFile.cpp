@@ -246,12 +246,14 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
   return true;
 }
 
-// Where the bytes of one strip lie in the file and where they go.
+// Where the bytes of one strip lie in the file and where they go; for floating-point samples also
+// where their voxels go, written as the strip is scanned.
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
   char* out;
   size_t page;
+  ushort* voxels = nullptr;
 };
 
 // A page of uncompressed grey strips of 16 bits or of floating-point samples (Out) in the
@@ -259,7 +261,8 @@ struct StripCopy {
 // at once, side by side, once every page is known). False for any other page, which the library
 // reads.
 template <typename Out>
-bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips)
+bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips,
+                 ushort* voxels = nullptr)
 {
   if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 8 * sizeof(Out) || TIFFIsByteSwapped(tif)
      || page.photometric != PHOTOMETRIC_MINISBLACK)
@@ -282,7 +285,8 @@ bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vec
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z});
+    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z,
+                      voxels ? voxels + row * width : nullptr});
   }
   return true;
 }
@@ -398,6 +402,8 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     return fail(fileName, "not enough memory for the image");
   }
   PageLayout page = first;
+  // Whether every page of floating-point samples is read as plain strips, each scanned as it comes.
+  bool scannedAll = true;
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
       // The next page in the chain (setting the directory by number walks from the first).
@@ -414,15 +420,18 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
     bool read = true;
+    ushort* voxelPage = voxels.data() + z * pageVoxels;
     if(!floats.singles.empty()) {
       float* out = floats.singles.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips))
+      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
         continue;
+      scannedAll = false;
       read = readPage(tif.get(), first, out, error);
     } else if(!floats.doubles.empty()) {
       double* out = floats.doubles.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips))
+      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
         continue;
+      scannedAll = false;
       read = readPage(tif.get(), first, out, error);
     } else {
       ushort* out = voxels.data() + z * pageVoxels;
@@ -435,6 +444,7 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   }
   const int fd = TIFFFileno(tif.get());
   std::atomic<size_t> shortPage{pages};
+  std::vector<FloatScan> scans(floating ? strips.size() : 0);
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
@@ -450,16 +460,24 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       size_t seen = shortPage.load();
       while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
       }
-    }
+    } else if(c.voxels && first.bits == 32)
+      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)]);
+    else if(c.voxels)
+      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)]);
   }
   if(shortPage.load() < pages)
     return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
 
   FloatMapping mapping;
+  FloatScan scan;
+  for(const FloatScan& piece : scans)
+    scan.merge(piece);
   if(!floats.singles.empty())
-    mapping = mapFloatVoxels(floats.singles.data(), total, voxels.data());
+    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan)
+                         : mapFloatVoxels(floats.singles.data(), total, voxels.data());
   else if(!floats.doubles.empty())
-    mapping = mapFloatVoxels(floats.doubles.data(), total, voxels.data());
+    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan)
+                         : mapFloatVoxels(floats.doubles.data(), total, voxels.data());
 
   image.data->swap(voxels);
   image.floats = mapping;
