@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <tiffio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -341,6 +342,17 @@ bool failRead(const QString& fileName, const QString& reason, QString* error)
   return false;
 }
 
+// Asks for large pages under a buffer that is filled at once and dropped after the open: the
+// faults of small ones cost the threads that fill it more than the copy.
+void preferLargePages(void* data, size_t bytes)
+{
+  const uintptr_t large = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(large - 1);
+  if(end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // The floating-point pages read so far, mapped onto 16 bits once all are in; not zeroed first,
 // as every value is read.
 struct FloatPages {
@@ -401,6 +413,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
+  if(!floats.singles.empty())
+    preferLargePages(floats.singles.data(), total * sizeof(float));
+  else if(!floats.doubles.empty())
+    preferLargePages(floats.doubles.data(), total * sizeof(double));
   PageLayout page = first;
   // Whether every page of floating-point samples is read as plain strips, each scanned as it comes.
   bool scannedAll = true;
