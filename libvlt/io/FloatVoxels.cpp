@@ -526,7 +526,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   // Each chunk maps its voxels and notes per level which values it met, and of whole numbers
   // those of the levels where it meets several, in case they must take a level each.
   const int chunks = loopThreads(count, levelCount);
-  std::vector<ChunkLevels<F>> levelValues((std::size_t(chunks)));
+  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
   std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
