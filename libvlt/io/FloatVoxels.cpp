@@ -341,28 +341,33 @@ public:
 
   template <typename F> bool gather(const F* values, std::int64_t n, std::size_t room)
   {
-    std::atomic<std::size_t> met{0};
-    std::atomic<bool> over{false};
     const int threads = loopThreads(std::size_t(n), levelCount);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-    for(std::int64_t b = 0; b < blockCount(n); ++b) {
-      if(over.load(std::memory_order_relaxed))
-        continue;
-      std::size_t added = 0;
-      for(std::int64_t i = b * voxelBlock, e = std::min(n, i + voxelBlock); i < e; ++i) {
-        const F v = values[i];
-        if(!std::isfinite(v))
-          continue;
-        const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
-        std::atomic<std::uint64_t>& word = _words[k >> 6];
-        if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
-          ++added;
-      }
-      if(added > 0 && met.fetch_add(added, std::memory_order_relaxed) + added > room)
-        over = true;
-    }
-    return !over.load();
+    for(std::int64_t b = 0; b < blockCount(n); ++b)
+      if(!over())
+        gatherPiece(values + b * voxelBlock, std::min(n - b * voxelBlock, voxelBlock), room);
+    return !over();
   }
+
+  // Gathers the numbers of one piece, beside other threads; false once more than `room` are met.
+  template <typename F> bool gatherPiece(const F* values, std::int64_t n, std::size_t room)
+  {
+    std::size_t added = 0;
+    for(std::int64_t i = 0; i < n; ++i) {
+      const F v = values[i];
+      if(!std::isfinite(v))
+        continue;
+      const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
+      std::atomic<std::uint64_t>& word = _words[k >> 6];
+      if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
+        ++added;
+    }
+    if(added > 0 && _met.fetch_add(added, std::memory_order_relaxed) + added > room)
+      _over = true;
+    return !over();
+  }
+
+  bool over() const { return _over.load(std::memory_order_relaxed); }
 
   // The numbers held, lowest first; from here on a number's rank is known.
   template <typename F> std::vector<F> distinct()
@@ -439,7 +444,12 @@ private:
   double _low;
   std::vector<std::atomic<std::uint64_t>> _words;
   std::vector<RankWord> _ranks;
+  std::atomic<std::size_t> _met{0};
+  std::atomic<bool> _over{false};
 };
+
+// Beyond this every whole number a float piece gathers would be one of few apart.
+const double gatheredTop = double(1 << 24);
 
 // Whether the linear scale puts two of the sorted distinct values on one level.
 template <typename F> bool levelShared(const std::vector<F>& distinct, const LevelScale& levelOf)
@@ -454,19 +464,36 @@ template <typename F> bool levelShared(const std::vector<F>& distinct, const Lev
   return false;
 }
 
-// A scan of values into a FloatScan.
-template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan)
+}  // namespace
+
+struct FloatNumbers::Set {
+  WholeSet whole{0.0, gatheredTop - 1.0};
+};
+
+namespace {
+
+// A scan of values into a FloatScan, and of their whole numbers into `numbers` when the piece
+// holds only whole numbers 0..2^24 and some beyond 65535.
+template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan, FloatNumbers* numbers)
 {
   VoxelRange<F> range;
   scanVoxels(values, n, out, range);
-  scan.low = std::min(scan.low, double(range.low));
-  scan.high = std::max(scan.high, double(range.high));
+  const double low = double(range.low), high = double(range.high);
+  scan.low = std::min(scan.low, low);
+  scan.high = std::max(scan.high, high);
   scan.nonFinite += range.nonFinite;
   scan.fractional += range.fractional;
+  const bool none = !(low <= high);
+  if(!numbers || (!none && !(range.fractional == 0 && low >= 0.0 && high > 65535.0 && high < gatheredTop)))
+    scan.ungathered += std::size_t(n);
+  else if(!none)
+    numbers->set->whole.gatherPiece(values, n, levelCount);
 }
 
 // The voxels are scanned first unless `scanned` holds their scan.
-template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned)
+template <typename F>
+FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned,
+                       FloatNumbers* numbers)
 {
   const std::int64_t n = std::int64_t(count);
   FloatScan scan;
@@ -477,7 +504,7 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
 #pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(dynamic, 1)
     for(std::int64_t b = 0; b < blockCount(n); ++b) {
       const std::int64_t begin = b * voxelBlock;
-      scanInto(values + begin, std::min(n - begin, voxelBlock), out + begin, pieces[std::size_t(b)]);
+      scanInto(values + begin, std::min(n - begin, voxelBlock), out + begin, pieces[std::size_t(b)], nullptr);
     }
     for(const FloatScan& piece : pieces)
       scan.merge(piece);
@@ -507,15 +534,22 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   bool mappedWhole = fractional == 0;
 
   // Whole numbers over a span that a bit each covers: when few enough and two of them share a
-  // level, each takes its own, found straight from the set.
-  if(mappedWhole && WholeSet::fits(low, high, count)) {
-    WholeSet set(low, high);
+  // level, each takes its own, found straight from the set, which the scan may have gathered.
+  const bool gathered = numbers && scanned && scanned->ungathered == 0;
+  if(mappedWhole && (gathered || WholeSet::fits(low, high, count))) {
+    std::unique_ptr<WholeSet> own;
+    WholeSet* set = gathered ? &numbers->set->whole : nullptr;
+    if(!set) {
+      own = std::make_unique<WholeSet>(low, high);
+      set = own.get();
+      set->gather(values, n, room);
+    }
     std::vector<F> distinct;
-    if(set.gather(values, n, room))
-      distinct = set.distinct<F>();
-    if(!distinct.empty() && levelShared(distinct, levelOf)) {
+    if(!set->over())
+      distinct = set->distinct<F>();
+    if(!distinct.empty() && distinct.size() <= room && levelShared(distinct, levelOf)) {
       // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
-      set.rank(values, n, mapping.lowLevel, out);
+      set->rank(values, n, mapping.lowLevel, out);
       rankedLevels(distinct, mapping);
       return mapping;
     }
@@ -858,12 +892,12 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out, nullptr);
+  return mapVoxels(values, count, out, nullptr, nullptr);
 }
 
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out, nullptr);
+  return mapVoxels(values, count, out, nullptr, nullptr);
 }
 
 void FloatScan::merge(const FloatScan& piece)
@@ -872,26 +906,33 @@ void FloatScan::merge(const FloatScan& piece)
   high = std::max(high, piece.high);
   nonFinite += piece.nonFinite;
   fractional += piece.fractional;
+  ungathered += piece.ungathered;
 }
 
-void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan)
+FloatNumbers::FloatNumbers() : set(std::make_unique<Set>()) {}
+
+FloatNumbers::~FloatNumbers() = default;
+
+void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
 {
-  scanInto(values, std::int64_t(count), out, scan);
+  scanInto(values, std::int64_t(count), out, scan, numbers);
 }
 
-void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan)
+void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
 {
-  scanInto(values, std::int64_t(count), out, scan);
+  scanInto(values, std::int64_t(count), out, scan, numbers);
 }
 
-FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan)
+FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
 {
-  return mapVoxels(values, count, out, &scan);
+  return mapVoxels(values, count, out, &scan, numbers);
 }
 
-FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan)
+FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
 {
-  return mapVoxels(values, count, out, &scan);
+  return mapVoxels(values, count, out, &scan, numbers);
 }
 
 }

@@ -461,6 +461,7 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   const int fd = TIFFFileno(tif.get());
   std::atomic<size_t> shortPage{pages};
   std::vector<FloatScan> scans(floating ? strips.size() : 0);
+  const std::unique_ptr<FloatNumbers> numbers = floating ? std::make_unique<FloatNumbers>() : nullptr;
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
@@ -477,9 +478,9 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
       }
     } else if(c.voxels && first.bits == 32)
-      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)]);
+      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)], numbers.get());
     else if(c.voxels)
-      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)]);
+      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)], numbers.get());
   }
   if(shortPage.load() < pages)
     return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
@@ -489,10 +490,10 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   for(const FloatScan& piece : scans)
     scan.merge(piece);
   if(!floats.singles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan)
+    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan, numbers.get())
                          : mapFloatVoxels(floats.singles.data(), total, voxels.data());
   else if(!floats.doubles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan)
+    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan, numbers.get())
                          : mapFloatVoxels(floats.doubles.data(), total, voxels.data());
 
   image.data->swap(voxels);
