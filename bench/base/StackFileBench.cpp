@@ -4,7 +4,8 @@
 // float32 noise (nearly every voxel its own value, mapped onto 16 bits) beside one of whole numbers
 // of the same size (kept as they are): "x_whole" and "peak_x_whole" are the noise file's mean time
 // and peak memory over the whole-number file's. Beside the open of a 16-bit TIFF of 256^3 voxels,
-// "x_uint16" is each 256^3 float file's mean time over it; the counts file (whole numbers up to
+// "x_uint16" is each 256^3 float file's mean time over it ("cpu_x_uint16" the same of the
+// processor time of all threads, "cpu_ms"); the counts file (whole numbers up to
 // 10^7 of 30001 values in random order, which take a level each) among them.
 
 #include "PeakMemory.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -255,7 +257,12 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
 // The whole-number file's mean seconds and peak bytes per size (width).
 std::map<int64_t, std::pair<double, double>> wholeOpen;
 
-double uint16Seconds = 0.0;  // the mean open of the 16-bit TIFF of 256^3 voxels
+double uint16Seconds = 0.0;     // the mean open of the 16-bit TIFF of 256^3 voxels
+double uint16CpuSeconds = 0.0;  // and the processor time of all its threads
+
+// The processor time of all the process's threads, which on a busy machine tells more than the
+// time on the clock.
+double processSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 // A 16-bit TIFF of 256^3 voxels: the first ones of the confocal-like stack.
 void BM_Uint16TiffOpen(benchmark::State& state)
@@ -272,16 +279,20 @@ void BM_Uint16TiffOpen(benchmark::State& state)
     return;
   }
   StackOpen open(data().setup);
-  double seconds = 0.0;
+  double seconds = 0.0, cpu = 0.0;
   for(auto _ : state) {
     Stack into("Into");
+    const double c0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if(!open.run(into, *into.getStore("Main"), file))
       state.SkipWithError("open failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += processSeconds() - c0;
   }
   QFile::remove(file);
   uint16Seconds = seconds / double(state.iterations());
+  uint16CpuSeconds = cpu / double(state.iterations());
+  state.counters["cpu_ms"] = uint16CpuSeconds * 1e3;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(voxels.size()) * 2);
 }
 BENCHMARK(BM_Uint16TiffOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -300,15 +311,17 @@ void BM_FloatTiffOpen(benchmark::State& state)
     return;
   }
   StackOpen open(data().setup);
-  double seconds = 0.0;
+  double seconds = 0.0, cpu = 0.0;
   std::int64_t peak = 0;
   for(auto _ : state) {
     Stack into("Into");
     const std::int64_t start = benchmem::startPeak();
+    const double c0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if(!open.run(into, *into.getStore("Main"), file))
       state.SkipWithError("open failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += processSeconds() - c0;
     peak = std::max(peak, benchmem::peakSince(start));
   }
   QFile::remove(file);
@@ -316,8 +329,11 @@ void BM_FloatTiffOpen(benchmark::State& state)
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(side) * side * depth * 4);
   const char* labels[] = {"noise", "whole numbers", "labels", "counts"};
   state.SetLabel(labels[state.range(1)]);
-  if(side == 256 && uint16Seconds > 0)
+  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+  if(side == 256 && uint16Seconds > 0) {
     state.counters["x_uint16"] = mean / uint16Seconds;
+    state.counters["cpu_x_uint16"] = cpu / double(state.iterations()) / uint16CpuSeconds;
+  }
   state.counters["peak_MB"] = double(peak) / 1e6;
   if(whole)
     wholeOpen[state.range(0)] = {mean, double(peak)};

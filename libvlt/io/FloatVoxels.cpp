@@ -5,10 +5,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace vlt {
@@ -16,6 +18,11 @@ namespace vlt {
 namespace {
 
 const std::size_t levelCount = 65536;
+// The voxels a thread takes at a time in the passes that any thread may share: on a busy machine
+// the threads that run take over the blocks of one that waits for a core.
+const std::int64_t voxelBlock = std::int64_t(1) << 16;
+
+std::int64_t blockCount(std::int64_t n) { return (n + voxelBlock - 1) / voxelBlock; }
 
 // Voxel steps per unit of value from the level of low to 65535. The span is taken in long double:
 // high - low of two large doubles of opposite sign overflows.
@@ -213,6 +220,22 @@ std::vector<F> distinctValues(const std::vector<ChunkLevels<F>>& levelChunks, co
   return distinct;
 }
 
+// The levels of the sorted distinct values, each of its own from the mapping's lowLevel.
+template <typename F> void rankedLevels(const std::vector<F>& distinct, FloatMapping& mapping)
+{
+  const ushort from = mapping.lowLevel;
+  auto levels = std::make_shared<LevelValues>();
+  for(std::size_t k = 0; k < distinct.size(); ++k) {
+    levels->held[from + k] = LevelValues::One;
+    levels->value[from + k] = double(distinct[k]);
+  }
+  levels->findEnds();
+  mapping.levels = levels;
+  mapping.ranked = true;
+  mapping.sharedLevels = 0;
+  mapping.valueCount = distinct.size();
+}
+
 // Gives each of the sorted distinct values a level of its own, in their order from the mapping's
 // lowLevel. The voxels hold their levels on the linear scale levelOf, which keeps the values in
 // order: a voxel's value is looked for only among the few distinct values of its level.
@@ -241,34 +264,253 @@ void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<
       out[i] = ushort(from + k);
     }
   }
-  auto levels = std::make_shared<LevelValues>();
-  for(std::size_t k = 0; k < distinct.size(); ++k) {
-    levels->held[from + k] = LevelValues::One;
-    levels->value[from + k] = double(distinct[k]);
-  }
-  levels->findEnds();
-  mapping.levels = levels;
-  mapping.ranked = true;
-  mapping.sharedLevels = 0;
-  mapping.valueCount = distinct.size();
+  rankedLevels(distinct, mapping);
 }
 
-template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out)
+// What a scan of the voxels finds: the finite range, the values not finite and those with a
+// fraction.
+template <typename F> struct VoxelRange {
+  F low = std::numeric_limits<F>::infinity(), high = -std::numeric_limits<F>::infinity();
+  std::size_t nonFinite = 0, fractional = 0;
+};
+
+// Scans the voxels and writes each as kept whole numbers 0..65535 give it (NaN and -inf 0, +inf
+// 65535), which most volumes of whole numbers keep: they then need no second pass. Conditions go
+// on the bits and the arithmetic runs on every value, so that floats are scanned in vector steps;
+// a magnitude is whole when a conversion to an integer keeps it, and at or beyond 2^mantissa
+// (which the values not finite are put at) every one is.
+template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* out, VoxelRange<F>& range)
+{
+  using Bits = typename ValueBits<F>::Type;
+  using Whole = typename std::conditional<sizeof(F) == 4, std::int32_t, std::int64_t>::type;
+  const Bits sign = Bits(1) << (8 * sizeof(F) - 1);
+  const Bits exponent = sizeof(F) == 4 ? Bits(0x7f800000u) : Bits(0x7ff0000000000000ull);
+  const Bits allWhole = sizeof(F) == 4 ? Bits(0x4b000000u) : Bits(0x4330000000000000ull);
+  const Bits top = sizeof(F) == 4 ? Bits(0x477fff00u) : Bits(0x40efffe000000000ull);  // 65535
+  const F inf = std::numeric_limits<F>::infinity();
+  // Blocks keep the counts within 32 bits, the lanes of the floats.
+  const std::int64_t block = std::int64_t(1) << 24;
+  for(std::int64_t b = 0; b < n; b += block) {
+    const std::int64_t e = std::min(n, b + block);
+    F low = range.low, high = range.high;
+    unsigned nonFinite = 0, fractional = 0;
+#pragma omp simd reduction(min : low) reduction(max : high) reduction(+ : nonFinite, fractional)
+    for(std::int64_t i = b; i < e; ++i) {
+      const F v = values[i];
+      Bits bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      const Bits magnitude = bits & ~sign;
+      const bool finite = magnitude < exponent;
+      low = std::min(low, finite ? v : inf);
+      high = std::max(high, finite ? v : -inf);
+      const Bits wholeBits = std::min(magnitude, allWhole);
+      F whole;
+      std::memcpy(&whole, &wholeBits, sizeof whole);
+      const F back = F(Whole(whole));
+      Bits backBits;
+      std::memcpy(&backBits, &back, sizeof backBits);
+      fractional += unsigned(backBits != wholeBits);
+      nonFinite += unsigned(!finite);
+      // Below 0 and NaN 0, beyond 65535 (+inf) 65535.
+      const Bits keptBits = bool(bits & sign) | (magnitude > exponent) ? Bits(0) : std::min(bits, top);
+      F kept;
+      std::memcpy(&kept, &keptBits, sizeof kept);
+      out[i] = ushort(std::int32_t(kept));
+    }
+    range.low = low;
+    range.high = high;
+    range.nonFinite += nonFinite;
+    range.fractional += fractional;
+  }
+}
+
+// The whole numbers of a mapped volume over a span small enough for a bit per number from low:
+// which of them the voxels hold, as long as they are at most `room`. A volume of more stops as
+// soon as the threads have met that many. The number of a voxel among them is the count of the
+// bits below its own, found from a count per word.
+class WholeSet {
+public:
+  // Whether a bit per number fits: spans beyond the volume's bytes go by the levels instead.
+  static bool fits(double low, double high, std::size_t count)
+  {
+    const double most = std::min(double(std::size_t(1) << 27), std::max(double(1 << 20), 8.0 * double(count)));
+    return high - low < most;
+  }
+
+  WholeSet(double low, double high) : _low(low), _words(std::size_t(high - low) / 64 + 1) {}
+
+  template <typename F> bool gather(const F* values, std::int64_t n, std::size_t room)
+  {
+    const int threads = loopThreads(std::size_t(n), levelCount);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b)
+      if(!over())
+        gatherPiece(values + b * voxelBlock, std::min(n - b * voxelBlock, voxelBlock), room);
+    return !over();
+  }
+
+  // Gathers the numbers of one piece, beside other threads; false once more than `room` are met.
+  template <typename F> bool gatherPiece(const F* values, std::int64_t n, std::size_t room)
+  {
+    std::size_t added = 0;
+    for(std::int64_t i = 0; i < n; ++i) {
+      const F v = values[i];
+      if(!std::isfinite(v))
+        continue;
+      const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - _low)), bit = std::uint64_t(1) << (k & 63);
+      std::atomic<std::uint64_t>& word = _words[k >> 6];
+      if(!(word.load(std::memory_order_relaxed) & bit) && !(word.fetch_or(bit, std::memory_order_relaxed) & bit))
+        ++added;
+    }
+    if(added > 0 && _met.fetch_add(added, std::memory_order_relaxed) + added > room)
+      _over = true;
+    return !over();
+  }
+
+  bool over() const { return _over.load(std::memory_order_relaxed); }
+
+  // The numbers held, lowest first; from here on a number's rank is known.
+  template <typename F> std::vector<F> distinct()
+  {
+    std::vector<F> held;
+    _ranks.resize(_words.size());
+    std::uint32_t count = 0;
+    for(std::size_t w = 0; w < _words.size(); ++w) {
+      const std::uint64_t bits = _words[w].load(std::memory_order_relaxed);
+      _ranks[w] = {bits, count};
+      for(std::uint64_t left = bits; left != 0; left &= left - 1) {
+        held.push_back(F(_low + double(w * 64 + std::size_t(__builtin_ctzll(left)))));
+        ++count;
+      }
+    }
+    std::vector<std::atomic<std::uint64_t>>().swap(_words);
+    return held;
+  }
+
+  // Puts each finite voxel at `from` plus the rank of its number; the others stay.
+  template <typename F> void rank(const F* values, std::int64_t n, ushort from, ushort* out) const
+  {
+    const bool counted = __builtin_cpu_supports("popcnt");
+    const int threads = loopThreads(std::size_t(n), levelCount);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b) {
+      const std::int64_t begin = b * voxelBlock, size = std::min(n - begin, voxelBlock);
+      if(counted)
+        rankCounted(values + begin, size, from, out + begin);
+      else
+        rankRun(values + begin, size, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
+    }
+  }
+
+private:
+  // A word of the set beside the count of the numbers below it, read together.
+  struct RankWord {
+    std::uint64_t bits;
+    std::uint64_t below;
+  };
+
+  template <typename F, typename Count>
+  __attribute__((always_inline)) void rankRun(const F* values, std::int64_t n, ushort from, ushort* out,
+                                              const Count& count) const
+  {
+    const RankWord* const ranks = _ranks.data();
+    const double low = _low;
+    for(std::int64_t i = 0; i < n; ++i) {
+      const F v = values[i];
+      if(!std::isfinite(v))
+        continue;
+      const std::uint64_t k = std::uint64_t(std::int64_t(double(v) - low));
+      const RankWord& word = ranks[k >> 6];
+      out[i] = ushort(from + word.below + count(word.bits & ((std::uint64_t(1) << (k & 63)) - 1)));
+    }
+  }
+
+  // With the processor's own count of bits, where it has one.
+  template <typename F>
+  __attribute__((target("popcnt"))) void rankCounted(const F* values, std::int64_t n, ushort from, ushort* out) const
+  {
+    rankRun(values, n, from, out, [](std::uint64_t x) __attribute__((always_inline)) { return unsigned(__builtin_popcountll(x)); });
+  }
+
+  // Without a count among the instructions every x86-64 has, in a few steps.
+  static unsigned bitCount(std::uint64_t x)
+  {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return unsigned((x * 0x0101010101010101ull) >> 56);
+  }
+
+  double _low;
+  std::vector<std::atomic<std::uint64_t>> _words;
+  std::vector<RankWord> _ranks;
+  std::atomic<std::size_t> _met{0};
+  std::atomic<bool> _over{false};
+};
+
+// Beyond this every whole number a float piece gathers would be one of few apart.
+const double gatheredTop = double(1 << 24);
+
+// Whether the linear scale puts two of the sorted distinct values on one level.
+template <typename F> bool levelShared(const std::vector<F>& distinct, const LevelScale& levelOf)
+{
+  std::vector<unsigned char> met(levelCount, 0);
+  for(const F v : distinct) {
+    unsigned char& at = met[levelOf(double(v))];
+    if(at)
+      return true;
+    at = 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct FloatNumbers::Set {
+  WholeSet whole{0.0, gatheredTop - 1.0};
+};
+
+namespace {
+
+// A scan of values into a FloatScan, and of their whole numbers into `numbers` when the piece
+// holds only whole numbers 0..2^24 and some beyond 65535.
+template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  VoxelRange<F> range;
+  scanVoxels(values, n, out, range);
+  const double low = double(range.low), high = double(range.high);
+  scan.low = std::min(scan.low, low);
+  scan.high = std::max(scan.high, high);
+  scan.nonFinite += range.nonFinite;
+  scan.fractional += range.fractional;
+  const bool none = !(low <= high);
+  if(!numbers || (!none && !(range.fractional == 0 && low >= 0.0 && high > 65535.0 && high < gatheredTop)))
+    scan.ungathered += std::size_t(n);
+  else if(!none)
+    numbers->set->whole.gatherPiece(values, n, levelCount);
+}
+
+// The voxels are scanned first unless `scanned` holds their scan.
+template <typename F>
+FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned,
+                       FloatNumbers* numbers)
 {
   const std::int64_t n = std::int64_t(count);
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  std::size_t nonFinite = 0, fractional = 0;
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) reduction(min : low) reduction(max : high) \
-  reduction(+ : nonFinite, fractional) if(n > 65536)
-  for(std::int64_t i = 0; i < n; ++i) {
-    const double v = double(values[i]);
-    if(std::isfinite(v)) {
-      low = std::min(low, v);
-      high = std::max(high, v);
-      fractional += v != std::floor(v);
-    } else
-      ++nonFinite;
+  FloatScan scan;
+  if(scanned)
+    scan = *scanned;
+  else {
+    std::vector<FloatScan> pieces(std::size_t(blockCount(n)));
+#pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(dynamic, 1)
+    for(std::int64_t b = 0; b < blockCount(n); ++b) {
+      const std::int64_t begin = b * voxelBlock;
+      scanInto(values + begin, std::min(n - begin, voxelBlock), out + begin, pieces[std::size_t(b)], nullptr);
+    }
+    for(const FloatScan& piece : pieces)
+      scan.merge(piece);
   }
+  double low = scan.low, high = scan.high;
+  const std::size_t nonFinite = scan.nonFinite, fractional = scan.fractional;
   FloatMapping mapping;
   mapping.singles = sizeof(F) == sizeof(float);
   mapping.nonFinite = nonFinite;
@@ -279,52 +521,70 @@ template <typename F> FloatMapping mapVoxels(const F* values, std::size_t count,
   high += 0.0;
   mapping.low = low;
   mapping.high = high;
-  // Whole numbers that voxels hold (labels, counts) are kept as they are.
+  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
   mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
   mapping.mapped = !mapping.wholeNumbers;
+  if(!mapping.mapped)
+    return mapping;
   // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
-  if(mapping.mapped && fractional == 0 && low > 0.0)
+  if(fractional == 0 && low > 0.0)
     mapping.lowLevel = 1;
   const LevelScale levelOf(low, high, mapping.lowLevel);
-
-  // Each chunk maps its voxels and, when mapped, notes per level which values it met, and of whole
-  // numbers those of the levels where it meets several, in case they must take a level each.
-  const int chunks = loopThreads(count, levelCount);
-  const bool mappedWhole = mapping.mapped && fractional == 0;
   const std::size_t room = levelCount - mapping.lowLevel;
-  std::vector<ChunkLevels<F>> levelValues(mapping.mapped ? std::size_t(chunks) : 0);
+  bool mappedWhole = fractional == 0;
+
+  // Whole numbers over a span that a bit each covers: when few enough and two of them share a
+  // level, each takes its own, found straight from the set, which the scan may have gathered.
+  const bool gathered = numbers && scanned && scanned->ungathered == 0;
+  if(mappedWhole && (gathered || WholeSet::fits(low, high, count))) {
+    std::unique_ptr<WholeSet> own;
+    WholeSet* set = gathered ? &numbers->set->whole : nullptr;
+    if(!set) {
+      own = std::make_unique<WholeSet>(low, high);
+      set = own.get();
+      set->gather(values, n, room);
+    }
+    std::vector<F> distinct;
+    if(!set->over())
+      distinct = set->distinct<F>();
+    if(!distinct.empty() && distinct.size() <= room && levelShared(distinct, levelOf)) {
+      // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
+      set->rank(values, n, mapping.lowLevel, out);
+      rankedLevels(distinct, mapping);
+      return mapping;
+    }
+    // Too many to rank, or none sharing a level: the linear scale as it is.
+    mappedWhole = false;
+  }
+
+  // Each chunk maps its voxels and notes per level which values it met, and of whole numbers
+  // those of the levels where it meets several, in case they must take a level each.
+  const int chunks = loopThreads(count, levelCount);
+  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
   std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
 #pragma omp parallel for num_threads(chunks) schedule(static, 1)
   for(int c = 0; c < chunks; ++c) {
     const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    ChunkLevels<F>* record = mapping.mapped ? &levelValues[std::size_t(c)] : nullptr;
+    ChunkLevels<F>& record = levelValues[std::size_t(c)];
     ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
     typename ChunkLevels<F>::Bits firstMet;
     for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
       const F f = values[i];
       const double v = double(f);
-      if(std::isnan(v))
-        out[i] = 0;
-      else if(std::isinf(v))
-        out[i] = v > 0 ? 65535 : 0;
-      else if(!record)  // whole numbers
-        out[i] = ushort(v);
-      else {
-        const ushort level = levelOf(v);
-        out[i] = level;
-        if(record->add(level, f, firstMet) && whole) {
-          if(firstMet != ChunkLevels<F>::none) {
-            F before;
-            std::memcpy(&before, &firstMet, sizeof before);
-            whole->add(before, room);
-          }
-          whole->add(f, room);
+      if(!std::isfinite(v))
+        continue;  // as the scan wrote it
+      const ushort level = levelOf(v);
+      out[i] = level;
+      if(record.add(level, f, firstMet) && whole) {
+        if(firstMet != ChunkLevels<F>::none) {
+          F before;
+          std::memcpy(&before, &firstMet, sizeof before);
+          whole->add(before, room);
         }
+        whole->add(f, room);
       }
     }
   }
-  if(!mapping.mapped)
-    return mapping;
   mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
   // Whole numbers (labels) that share levels each take one of their own when there are few enough.
   if(mappedWhole && mapping.sharedLevels > 0) {
@@ -632,12 +892,47 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out);
+  return mapVoxels(values, count, out, nullptr, nullptr);
 }
 
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out)
 {
-  return mapVoxels(values, count, out);
+  return mapVoxels(values, count, out, nullptr, nullptr);
+}
+
+void FloatScan::merge(const FloatScan& piece)
+{
+  low = std::min(low, piece.low);
+  high = std::max(high, piece.high);
+  nonFinite += piece.nonFinite;
+  fractional += piece.fractional;
+  ungathered += piece.ungathered;
+}
+
+FloatNumbers::FloatNumbers() : set(std::make_unique<Set>()) {}
+
+FloatNumbers::~FloatNumbers() = default;
+
+void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
+void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
 }
 
 }

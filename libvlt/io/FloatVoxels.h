@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -111,5 +112,42 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out);
+
+// What the first pass of mapFloatVoxels finds, for a reader that scans each piece (a strip) as it
+// reads it, while its values are at hand: the finite range and the counts of the values not finite
+// and of those with a fraction, and of the values of pieces whose whole numbers were not gathered.
+// Pieces merge in any order.
+struct FloatScan {
+  double low = std::numeric_limits<double>::infinity(), high = -std::numeric_limits<double>::infinity();
+  std::size_t nonFinite = 0, fractional = 0, ungathered = 0;
+  void merge(const FloatScan& piece);
+};
+
+// The whole numbers 0..2^24 of a volume read in pieces, a bit each, gathered as the pieces are
+// scanned from those that hold only such numbers and some beyond 65535 (so that the volume is
+// mapped): when every piece was gathered, numbers that take a level each need no other pass to be
+// found. Pieces may be scanned into it side by side.
+class FloatNumbers {
+public:
+  FloatNumbers();
+  ~FloatNumbers();
+  FloatNumbers(const FloatNumbers&) = delete;
+  FloatNumbers& operator=(const FloatNumbers&) = delete;
+  struct Set;
+  const std::unique_ptr<Set> set;
+};
+
+// Scans the values into `scan` and writes their voxels as kept whole numbers 0..65535 give them;
+// gathers their whole numbers into `numbers`, when given, as told there.
+void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
+void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
+// mapFloatVoxels of a volume whose every voxel scanFloatVoxels wrote, with the merged scan (and the
+// numbers gathered then, which the map uses up).
+FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
+FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
 
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <tiffio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,26 +259,31 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
   return true;
 }
 
-// Where the bytes of one strip lie in the file and where they go.
+// Where the bytes of one strip lie in the file and where they go; for floating-point samples also
+// where their voxels go, written as the strip is scanned.
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
-  ushort* out;
+  char* out;
   size_t page;
+  ushort* voxels = nullptr;
 };
 
-// A page of uncompressed 16-bit grey strips in the machine's byte order needs no decoding: its
-// strips are copied straight from the file (all pages at once, side by side, once every page is
-// known). False for any other page, which the library reads.
-bool plainStrips(TIFF* tif, const PageLayout& page, ushort* out, size_t z, std::vector<StripCopy>& strips)
+// A page of uncompressed grey strips of 16 bits or of floating-point samples (Out) in the
+// machine's byte order needs no decoding: its strips are copied straight from the file (all pages
+// at once, side by side, once every page is known). False for any other page, which the library
+// reads.
+template <typename Out>
+bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips,
+                 ushort* voxels = nullptr)
 {
-  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 16 || TIFFIsByteSwapped(tif)
+  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 8 * sizeof(Out) || TIFFIsByteSwapped(tif)
      || page.photometric != PHOTOMETRIC_MINISBLACK)
     return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
-  const size_t width = page.width, rowBytes = width * 2;
+  const size_t width = page.width, rowBytes = width * sizeof(Out);
   const size_t count = (size_t(page.height) + rowsPerStrip - 1) / rowsPerStrip;
   if(count > TIFFNumberOfStrips(tif))
     return false;
@@ -292,7 +298,8 @@ bool plainStrips(TIFF* tif, const PageLayout& page, ushort* out, size_t z, std::
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, out + row * width, z});
+    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z,
+                      voxels ? voxels + row * width : nullptr});
   }
   return true;
 }
@@ -347,10 +354,22 @@ bool failRead(const QString& fileName, const QString& reason, QString* error)
   return false;
 }
 
-// The floating-point (or 32-bit integer) pages read so far, mapped onto 16 bits once all are in.
+// Asks for large pages under a buffer that is filled at once and dropped after the open: the
+// faults of small ones cost the threads that fill it more than the copy.
+void preferLargePages(void* data, size_t bytes)
+{
+  const uintptr_t large = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + large - 1) & ~(large - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(large - 1);
+  if(end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The floating-point (or 32-bit integer) pages read so far, mapped onto 16 bits once all are in;
+// not zeroed first, as every value is read.
 struct FloatPages {
-  std::vector<float> singles;
-  std::vector<double> doubles;
+  HostVector<float> singles;
+  HostVector<double> doubles;
   std::vector<uint32_t> unsigned32;
   std::vector<int32_t> signed32;
 };
@@ -411,9 +430,9 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   try {
     voxels.resizeForOverwrite(total);
     if(floating && first.bits == 32)
-      floats.singles.resize(total);
+      floats.singles.resizeForOverwrite(total);
     else if(floating)
-      floats.doubles.resize(total);
+      floats.doubles.resizeForOverwrite(total);
     else if(first.format == SAMPLEFORMAT_INT)
       floats.signed32.resize(total);
     else if(first.bits == 32)
@@ -421,7 +440,13 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   } catch(const std::bad_alloc&) {
     return fail(fileName, "not enough memory for the image");
   }
+  if(!floats.singles.empty())
+    preferLargePages(floats.singles.data(), total * sizeof(float));
+  else if(!floats.doubles.empty())
+    preferLargePages(floats.doubles.data(), total * sizeof(double));
   PageLayout page = first;
+  // Whether every page of floating-point samples is read as plain strips, each scanned as it comes.
+  bool scannedAll = true;
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
       // The next page in the chain (setting the directory by number walks from the first).
@@ -438,15 +463,24 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
     bool read = true;
-    if(!floats.singles.empty())
-      read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
-    else if(!floats.doubles.empty())
-      read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
-    else if(!floats.signed32.empty())
+    ushort* voxelPage = voxels.data() + z * pageVoxels;
+    if(!floats.singles.empty()) {
+      float* out = floats.singles.data() + z * pageVoxels;
+      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
+        continue;
+      scannedAll = false;
+      read = readPage(tif.get(), first, out, error);
+    } else if(!floats.doubles.empty()) {
+      double* out = floats.doubles.data() + z * pageVoxels;
+      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
+        continue;
+      scannedAll = false;
+      read = readPage(tif.get(), first, out, error);
+    } else if(!floats.signed32.empty()) {
       read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
-    else if(!floats.unsigned32.empty())
+    } else if(!floats.unsigned32.empty()) {
       read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
-    else {
+    } else {
       ushort* out = voxels.data() + z * pageVoxels;
       if(plainStrips(tif.get(), page, out, z, strips))
         continue;
@@ -457,10 +491,12 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   }
   const int fd = TIFFFileno(tif.get());
   std::atomic<size_t> shortPage{pages};
+  std::vector<FloatScan> scans(floating ? strips.size() : 0);
+  const std::unique_ptr<FloatNumbers> numbers = floating ? std::make_unique<FloatNumbers>() : nullptr;
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
-    char* dst = reinterpret_cast<char*>(c.out);
+    char* dst = c.out;
     size_t done = 0;
     while(done < c.bytes) {
       const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
@@ -472,16 +508,24 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       size_t seen = shortPage.load();
       while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
       }
-    }
+    } else if(c.voxels && first.bits == 32)
+      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)], numbers.get());
+    else if(c.voxels)
+      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)], numbers.get());
   }
   if(shortPage.load() < pages)
     return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
 
   FloatMapping mapping;
+  FloatScan scan;
+  for(const FloatScan& piece : scans)
+    scan.merge(piece);
   if(!floats.singles.empty())
-    mapping = mapFloatVoxels(floats.singles.data(), total, voxels.data());
+    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan, numbers.get())
+                         : mapFloatVoxels(floats.singles.data(), total, voxels.data());
   else if(!floats.doubles.empty())
-    mapping = mapFloatVoxels(floats.doubles.data(), total, voxels.data());
+    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan, numbers.get())
+                         : mapFloatVoxels(floats.doubles.data(), total, voxels.data());
   else if(!floats.signed32.empty())
     mapping = mapIntegers(floats.signed32, voxels.data(), "signed 32-bit");
   else if(!floats.unsigned32.empty())
