@@ -3,8 +3,8 @@
 // Collision providers: penalty forces that keep a deforming mesh from passing through itself. A
 // vertex found inside the mesh where it does not belong is pulled back towards the nearest border
 // element, whose vertices take the opposite force in equal shares. Nearby elements are found in a
-// uniform grid built when the solver builds its graph at its first step. The forces can be drawn as segments into
-// the mesh's complex "Collision Force".
+// uniform grid built when the solver builds its graph at its first step. The forces can be drawn
+// as segments into the mesh's complex "Collision Force".
 
 #include "TriangleTree.h"
 #include "VLTProcessFem.h"
