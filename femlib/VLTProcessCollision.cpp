@@ -489,6 +489,10 @@ void Collision2dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
     keys.push_back(k);
   }
   checkGridFits<CCIndex>(*this, keys, box);
+  if(checksOnly) {
+    readDifferenceParms();
+    return;
+  }
   // A grid of seconds can be stopped; one stopped or failed halfway is not kept.
   try {
     for(std::size_t i = 0; i < binned.size(); ++i) {
@@ -728,6 +732,10 @@ void Collision3dDerivs::initDerivs(Solver3& solver, VertexAttr&, EdgeAttr&)
     keys.push_back(k);
   }
   checkGridFits<FaceVolume>(*this, keys, box);
+  if(checksOnly) {
+    readDifferenceParms();
+    return;
+  }
   // A grid of seconds can be stopped; one stopped or failed halfway is not kept.
   try {
     for(std::size_t i = 0; i < binned.size(); ++i) {

@@ -3,8 +3,8 @@
 // Collision providers: penalty forces that keep a deforming mesh from passing through itself. A
 // vertex found inside the mesh where it does not belong is pulled back towards the nearest border
 // element, whose vertices take the opposite force in equal shares. Nearby elements are found in a
-// uniform grid built when the solver builds its graph. The forces can be drawn as segments into
-// the mesh's complex "Collision Force".
+// uniform grid built when the solver builds its graph at its first step. The forces can be drawn
+// as segments into the mesh's complex "Collision Force".
 
 #include "TriangleTree.h"
 #include "VLTProcessFem.h"
@@ -58,6 +58,10 @@ public:
   double drawFactor = 0;
   double delta = 0;
   double epsilon = 0;
+  // Set by the solver's initialize: initDerivs then makes only its quick checks and the refusal by
+  // memory, and leaves the grid, which may take seconds, to the set-up of the first step (on the
+  // thread the run goes on, which Stop reaches).
+  bool checksOnly = false;
 
 protected:
   using ForceRecord = std::pair<Point3d, Point3d>;

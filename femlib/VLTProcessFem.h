@@ -416,7 +416,13 @@ class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) { boundPositions = true; }
 
+  // Checks and binds the providers; a collision grid, which may take seconds, is only checked
+  // and left to setUp.
   bool initialize(QWidget* parent) override;
+  // Builds what initialize left (the collision grids and their edges of the solver's graph), on
+  // the thread the run goes on, so that Stop reaches it; the first step calls it. A set-up that is
+  // stopped or fails changes nothing and is made again by the next step.
+  void setUp();
   // One solver run and the convergence test: true while not converged.
   bool step() override;
   bool finalize(QWidget* parent) override;
@@ -428,7 +434,8 @@ public:
   Process* stressStrain = nullptr;          // not owned
 
 private:
-  bool ready = false;  // initialized and not finalized since
+  bool ready = false;         // initialized and not finalized since
+  bool setUpPending = false;  // initialize left a grid to setUp
 };
 
 }

@@ -3,6 +3,7 @@
 #include "VLTProcessFem.h"
 
 #include "DerivsProcesses.hpp"
+#include "VLTProcessCollision.h"
 
 #include "base/Progress.h"
 #include "base/UserCancel.h"
@@ -18,11 +19,36 @@ bool isLoad(const FemSolverDerivs* d)
   return dynamic_cast<const LoadDerivs<Pressure>*>(d) || dynamic_cast<const LoadDerivs<PressureEdge>*>(d)
          || dynamic_cast<const LoadDerivs<Neumann>*>(d);
 }
+
+// While it lives, the collision providers of `derivs` make only their checks in initDerivs.
+class GridChecksOnly {
+public:
+  explicit GridChecksOnly(const std::vector<FemSolverDerivs*>& derivs)
+  {
+    for(FemSolverDerivs* d : derivs)
+      if(auto* c = dynamic_cast<CollisionDerivs*>(d)) {
+        c->checksOnly = true;
+        grids.push_back(c);
+      }
+  }
+  ~GridChecksOnly()
+  {
+    for(CollisionDerivs* c : grids)
+      c->checksOnly = false;
+  }
+  GridChecksOnly(const GridChecksOnly&) = delete;
+  GridChecksOnly& operator=(const GridChecksOnly&) = delete;
+  bool any() const { return !grids.empty(); }
+
+private:
+  std::vector<CollisionDerivs*> grids;
+};
 }
 
 bool FemSolver::initialize(QWidget*)
 {
   ready = false;
+  setUpPending = false;
   parmDouble("Converge Threshold");  // refused here already, before any provider is bound
   mesh = &parmMesh();
   ccName = parmCCName(*mesh);
@@ -41,7 +67,12 @@ bool FemSolver::initialize(QWidget*)
     }
 
     derivs.assign(femDerivs.begin(), femDerivs.end());
-    initSolver(cs);
+    {
+      // initialize runs on the window's thread, which Stop cannot reach: a grid is built by setUp.
+      const GridChecksOnly checks(femDerivs);
+      initSolver(cs);
+      setUpPending = checks.any();
+    }
     // A load alone has nothing to act on: nothing resists it, so its run can only diverge.
     if(std::none_of(femDerivs.begin(), femDerivs.end(),
                     [](const FemSolverDerivs* d) { return d->hasWork() && !isLoad(d); })) {
@@ -62,6 +93,7 @@ bool FemSolver::step()
   // finalize released the solver's matrix and vectors: only a new initialize makes it steppable.
   if(!ready)
     throw QString("%1::step Solver not initialized, run initialize first").arg(name());
+  setUp();
 
   // Read before the step moves anything, so a threshold that is no number changes nothing.
   const double threshold = parmDouble("Converge Threshold");
@@ -83,6 +115,16 @@ bool FemSolver::step()
   }
 }
 
+void FemSolver::setUp()
+{
+  if(!setUpPending)
+    return;
+  // The graph is made anew with the grids' edges; the mesh is not touched, so a set-up stopped
+  // halfway leaves it as it was.
+  initSolver(cs);
+  setUpPending = false;
+}
+
 bool FemSolver::finalize(QWidget*)
 {
   endRun();
@@ -90,6 +132,7 @@ bool FemSolver::finalize(QWidget*)
   femDerivs.clear();
   stressStrain = nullptr;
   ready = false;
+  setUpPending = false;
   return true;
 }
 

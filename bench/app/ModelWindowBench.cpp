@@ -11,6 +11,8 @@
 // Beside them one direct solve ("Diffusion Direct") of a strip 120 x 0.5 of 26411 vertices held at
 // 1 and 0 at its ends: a single step of some 3500 short iterations of the linear solver, whose
 // loops suffer most when the window's idle threads are kept beside the worker's.
+// The bench starts itself anew with the program's short spin wait of OpenMP's threads, without
+// which a loaded machine slows the direct solve far less.
 // All runs of a mesh start from the same field and run to the same convergence; the ratio printed
 // is the time per step over the headless one, each of the fastest of its runs (the machine may be
 // busy with other work).
@@ -23,6 +25,7 @@
 #include "TriangleGrid.h"
 #include "Vexolith.h"
 
+#include "base/Environment.h"
 #include "base/HostVector.h"
 #include "cc/CCIndexData.h"
 #include "core/Process.h"
@@ -461,6 +464,8 @@ BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 int main(int argc, char** argv)
 {
+  // The program starts itself anew with OpenMP's short spin wait; the runs here wait as its own do.
+  vltShortOmpSpinWait();
   // Without a display, the window's refresh path runs on the offscreen platform.
   if(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

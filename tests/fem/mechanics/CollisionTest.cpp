@@ -285,6 +285,13 @@ protected:
     ASSERT_TRUE(c2 && c3);
   }
 
+  // The solver initialized and its grids built, as its first step builds them.
+  void startSolver()
+  {
+    ASSERT_TRUE(solver->initialize(nullptr));
+    solver->setUp();
+  }
+
   // The derivatives the provider alone adds, by vertex.
   std::map<CCIndex, Point3d> forces(fem::CollisionDerivs& p)
   {
@@ -395,7 +402,7 @@ TEST_F(Collisions, OverlappingSquaresArePushedApartWithBalancedForces)
   c2->setParm("Force", "2");
   c2->setParm("Draw Forces", "1");
   useDerivs("Collision-2D-Derivs");
-  ASSERT_TRUE(solver->initialize(nullptr));
+  startSolver();
 
   const std::map<CCIndex, Point3d> f = forces(*c2);
   Point3d net, onB;
@@ -469,7 +476,7 @@ TEST_F(Collisions, ForcesAfterADivisionAreThoseOfASolverStartedOnTheDividedMesh)
     auto start = [&] {
       c2->setParm("Force", "2");
       useDerivs("Collision-2D-Derivs");
-      ASSERT_TRUE(solver->initialize(nullptr));
+      startSolver();
     };
     start();
     const std::map<CCIndex, Point3d> before = forces(*c2);
@@ -644,7 +651,7 @@ TEST_F(Collisions, AGridStepThatDoesNotFitTheRunsAddressSpaceIsRefused)
     EXPECT_NE(thrown.find(" GB, and this run can have 0.1"), std::string::npos) << thrown;
     EXPECT_TRUE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
     provider->setParm("Grid Step", k.fits);
-    EXPECT_EQ(thrownText([&] { EXPECT_TRUE(solver->initialize(nullptr)); }), "");
+    EXPECT_EQ(thrownText([&] { startSolver(); }), "");
     EXPECT_FALSE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
   }
 }
@@ -675,7 +682,7 @@ TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
     ASSERT_NE(at, std::string::npos) << refused;
     const double estimate = std::stod(refused.substr(at + before.size())) * 1024 * 1024 * 1024;
     const double held = statmBytes(1);
-    ASSERT_TRUE(solver->initialize(nullptr));
+    startSolver();
     const double taken = statmBytes(1) - held;
     EXPECT_GT(taken, 0.2 * estimate);  // the grid is the most of what the start takes
     EXPECT_LE(taken, estimate);
@@ -684,6 +691,9 @@ TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
 
 TEST_F(Collisions, StopReachesTheGridsSetUp)
 {
+  // initialize runs on the window's thread, where Stop cannot be pressed: it only checks the grid,
+  // which the first step builds on the run's thread. Stop pressed as the grid is built ends the
+  // step with nothing changed; the next set-up builds the grid.
   for(const GridCase& k : gridCases) {
     SCOPED_TRACE(k.name);
     mesh->reset();
@@ -695,17 +705,24 @@ TEST_F(Collisions, StopReachesTheGridsSetUp)
       membrane(overlappingStrips());
       useDerivs("Element-Derivs Collision-2D-Derivs");
     }
+    auto gridEmpty = [&] { return k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty(); };
     provider->setParm("Grid Step", k.measured);
+    ASSERT_TRUE(solver->initialize(nullptr));
+    EXPECT_TRUE(gridEmpty());
+    const AttributeState before = attributeState(mesh->attributes);
     progressCancel();
     bool stopped = false;
     try {
-      solver->initialize(nullptr);
+      solver->step();
     } catch(const UserCancelException&) {
       stopped = true;
     }
     progressClearCancel();
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty());
+    EXPECT_TRUE(gridEmpty());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+    solver->setUp();
+    EXPECT_FALSE(gridEmpty());
   }
 }
 
@@ -721,7 +738,7 @@ TEST_F(Collisions, BorderVertexInsideAnotherVolumeIsPushedOut)
   c3->setParm("Force", "3");
   c3->setParm("Epsilon", "1e-3");
   useDerivs("Collision-3D-Derivs");
-  ASSERT_TRUE(solver->initialize(nullptr));
+  startSolver();
   EXPECT_EQ(c3->volumeTriangles.size(), 2u);
   EXPECT_EQ(c3->volumeTriangles[s.volumes[0]].size(), 12u);
 
