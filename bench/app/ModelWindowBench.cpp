@@ -11,8 +11,9 @@
 // Beside them one direct solve ("Diffusion Direct") of a strip 120 x 0.5 of 26411 vertices held at
 // 1 and 0 at its ends: a single step of some 3500 short iterations of the linear solver, whose
 // loops suffer most when the window's idle threads are kept beside the worker's.
-// The bench starts itself anew with the program's short spin wait of OpenMP's threads, without
-// which a loaded machine slows the direct solve far less.
+// OpenMP's threads wait as the runtime has them wait (as in the program): a shorter spin puts the
+// team's threads to sleep between those iterations, and on a loaded machine waking them again
+// costs the direct solve several times its work.
 // All runs of a mesh start from the same field and run to the same convergence; the ratio printed
 // is the time per step over the headless one, each of the fastest of its runs (the machine may be
 // busy with other work).
@@ -464,8 +465,6 @@ BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 int main(int argc, char** argv)
 {
-  // The program starts itself anew with OpenMP's short spin wait; the runs here wait as its own do.
-  vltShortOmpSpinWait();
   // Without a display, the window's refresh path runs on the offscreen platform.
   if(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,8 +5,7 @@
 // 224 x 224 quad grid on a curved profile (50176 vertices and 49729 faces) on 1, 4 and all threads.
 // The morphogen strip on a busy machine: the FEM model's morphogen solver stepping a small strip
 // at the program's thread count while one spinning thread per processor runs beside it, against
-// the same on one thread. All run with the program's OpenMP wait policy, set by main
-// (BenchMain.cpp).
+// the same on one thread.
 #include "MorphogenData.h"
 #include "PeerTime.h"
 #include "TriangleGrid.h"

@@ -5,14 +5,10 @@
 
 #include <dlfcn.h>
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace vlt {
 
@@ -42,37 +38,6 @@ int threadsFromEnvironment()
   return ok && n > 0 ? n : 0;
 }
 
-// Set to the process id by the start-up restart, so that the restarted program tells the spin count
-// it was given from one the user set.
-const char* const restartMark = "VEXOLITH_OMP_RESTART";
-
-// The arguments as the program got them, each ended by a NUL. The file is closed on return, so
-// a restart does not hand its descriptor on.
-std::string commandLineText()
-{
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// Valgrind runs the program on its own core, which preloads its library into the program (and takes
-// it out of the environment of a program it does not follow). /proc/self/exe is that core, which
-// refuses to be started by itself.
-bool underValgrind()
-{
-  const char* preload = std::getenv("LD_PRELOAD");
-  if(!preload)
-    return false;
-  const std::string list(preload);
-  for(std::size_t at = 0; at < list.size();) {
-    const std::size_t end = std::min(list.find_first_of(": ", at), list.size());
-    const std::string entry = list.substr(at, end - at);
-    const std::size_t slash = entry.rfind('/');
-    if(entry.compare(slash == std::string::npos ? 0 : slash + 1, 15, "vgpreload_core-") == 0)
-      return true;
-    at = end + 1;
-  }
-  return false;
-}
 }
 
 QStringList userProcessDirs()
@@ -137,35 +102,6 @@ int vltSetOmpNumThreads(int n)
   omp_set_num_threads(n);
   vltOmpNumThreads = n;
   return n;
-}
-
-void vltShortOmpSpinWait()
-{
-  // The restarted program (execv keeps the process id) drops the setting it was given: the runtime
-  // has read it as it loaded, and the programs this one starts get the user's environment.
-  const std::string self = std::to_string(getpid());
-  if(const char* mark = std::getenv(restartMark)) {
-    const bool restarted = self == mark;
-    unsetenv(restartMark);
-    if(restarted) {
-      unsetenv("GOMP_SPINCOUNT");
-      return;
-    }
-  }
-  if(std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT") || underValgrind())
-    return;
-  std::string text = commandLineText();
-  std::vector<char*> args;
-  std::size_t at = 0;
-  for(std::size_t end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
-    args.push_back(text.data() + at);
-  if(args.empty())
-    return;
-  args.push_back(nullptr);
-  if(setenv("GOMP_SPINCOUNT", "30000", 1) == 0 && setenv(restartMark, self.c_str(), 1) == 0)
-    execv("/proc/self/exe", args.data());
-  unsetenv("GOMP_SPINCOUNT");
-  unsetenv(restartMark);
 }
 
 void runSideBySide(const std::vector<std::function<void()>>& jobs)

@@ -51,17 +51,6 @@ inline int loopThreads(std::size_t n, std::size_t grain)
   return int(std::max<std::size_t>(1, std::min(most, n / std::max<std::size_t>(1, grain))));
 }
 
-// Makes OpenMP's waiting threads sleep after a short spin (GOMP_SPINCOUNT=30000, a few tenths of a
-// millisecond, a tenth of the runtime's own) when neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT is
-// set: on a busy machine spinning threads hold the cores that the team's other threads wait for,
-// while a short spin still bridges the gaps between a solver's loops and a late thread of a team.
-// The runtime reads the setting only as it loads, so the program is started anew with it (not
-// under valgrind, whose core cannot be started so); the restarted program drops it again, so the
-// programs it starts see only the user's settings. This returns at once when a setting is there,
-// under valgrind and in the restarted program, else only when the restart fails. Call it first in
-// main, before any thread starts.
-void vltShortOmpSpinWait();
-
 // Runs every job once, side by side on up to vltOmpNumThreads threads, and returns when all are
 // done; then rethrows the first exception a job threw, if any.
 void runSideBySide(const std::vector<std::function<void()>>& jobs);

@@ -25,7 +25,6 @@ const QString loadViewProcess = QStringLiteral("Tools/System/Load View");
 
 int main(int argc, char** argv)
 {
-  vlt::vltShortOmpSpinWait();
   QCoreApplication::setOrganizationDomain("vexolith.example.org");
   QCoreApplication::setOrganizationName("Vexolith");
   QCoreApplication::setApplicationName("Vexolith");

@@ -218,15 +218,16 @@ TEST(Program, PrintsItsFolders)
   EXPECT_TRUE(searched.out.split('\n').contains(named)) << searched.out.toStdString();
 }
 
-// OpenMP's waiting threads spin briefly, then sleep, unless the user chose how they wait: the
-// runtime's display of its settings (the last one, from the runtime the program runs with) shows
-// the spin count.
-TEST(Program, RunsOpenMpWithAShortSpinUnlessTheUserChoseOne)
+// OpenMP's waiting threads wait as the runtime has them wait, or as the user chose: a shorter spin
+// of the program's own puts a solver's threads to sleep between its short loops, and on a loaded
+// machine waking them costs several times the work. The runtime's display of its settings (the
+// last one, from the runtime the program runs with) shows the spin count.
+TEST(Program, RunsOpenMpWithTheRuntimesSpinUnlessTheUserChoseOne)
 {
   struct Row {
     QString policy, spinCount, expected;
   };
-  const Row rows[] = {{"", "", "30000"}, {"active", "", "30000000000"}, {"passive", "", "0"}, {"", "1000", "1000"}};
+  const Row rows[] = {{"", "", "300000"}, {"active", "", "30000000000"}, {"passive", "", "0"}, {"", "1000", "1000"}};
   for(const Row& row : rows) {
     SCOPED_TRACE((row.policy + " " + row.spinCount).toStdString());
     const ProgramRun r = runProgram(
@@ -238,15 +239,13 @@ TEST(Program, RunsOpenMpWithAShortSpinUnlessTheUserChoseOne)
   }
 }
 
-// The restart sets GOMP_SPINCOUNT only for the runtime: at its end the program holds no descriptor
-// the restart opened, and a program it starts sees the user's settings alone (the probe preloaded
-// into the program reports both).
-TEST(Program, HandsTheRestartsSpinCountAndDescriptorsOnToNoProgramItStarts)
+// A program it starts sees the user's OpenMP settings alone, and the program holds no descriptor of
+// its command line at its end (the probe preloaded into the program reports both).
+TEST(Program, HandsOnlyTheUsersSettingsOnToAProgramItStarts)
 {
   struct Row {
     QString policy, spinCount;
   };
-  // The first is restarted; the user's settings stay as they are.
   const Row rows[] = {{"", ""}, {"", "1000"}, {"passive", ""}};
   for(const Row& row : rows) {
     SCOPED_TRACE((row.policy + " " + row.spinCount).toStdString());
@@ -285,8 +284,7 @@ TEST(Program, HandsTheRestartsSpinCountAndDescriptorsOnToNoProgramItStarts)
   }
 }
 
-// Valgrind's core runs the program, and it cannot be started anew as the program: the program skips
-// the restart there, whether valgrind follows the programs it starts or not.
+// Valgrind's core runs the program, whether valgrind follows the programs it starts or not.
 TEST(Program, RunsUnderValgrind)
 {
 #ifdef VLT_ADDRESS_SANITIZER
