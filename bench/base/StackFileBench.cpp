@@ -264,6 +264,18 @@ double uint16CpuSeconds = 0.0;  // and the processor time of all its threads
 // time on the clock.
 double processSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
+// One open of the file into a new stack, its wall and processor seconds added up.
+void timedOpen(benchmark::State& state, StackOpen& open, const QString& file, double& seconds, double& cpu)
+{
+  Stack into("Into");
+  const double c0 = processSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  if(!open.run(into, *into.getStore("Main"), file))
+    state.SkipWithError("open failed");
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  cpu += processSeconds() - c0;
+}
+
 // A 16-bit TIFF of 256^3 voxels: the first ones of the confocal-like stack.
 void BM_Uint16TiffOpen(benchmark::State& state)
 {
@@ -280,15 +292,8 @@ void BM_Uint16TiffOpen(benchmark::State& state)
   }
   StackOpen open(data().setup);
   double seconds = 0.0, cpu = 0.0;
-  for(auto _ : state) {
-    Stack into("Into");
-    const double c0 = processSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    if(!open.run(into, *into.getStore("Main"), file))
-      state.SkipWithError("open failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpu += processSeconds() - c0;
-  }
+  for(auto _ : state)
+    timedOpen(state, open, file, seconds, cpu);
   QFile::remove(file);
   uint16Seconds = seconds / double(state.iterations());
   uint16CpuSeconds = cpu / double(state.iterations());
@@ -314,14 +319,8 @@ void BM_FloatTiffOpen(benchmark::State& state)
   double seconds = 0.0, cpu = 0.0;
   std::int64_t peak = 0;
   for(auto _ : state) {
-    Stack into("Into");
     const std::int64_t start = benchmem::startPeak();
-    const double c0 = processSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    if(!open.run(into, *into.getStore("Main"), file))
-      state.SkipWithError("open failed");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpu += processSeconds() - c0;
+    timedOpen(state, open, file, seconds, cpu);
     peak = std::max(peak, benchmem::peakSince(start));
   }
   QFile::remove(file);

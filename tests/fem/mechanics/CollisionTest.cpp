@@ -271,6 +271,8 @@ TEST(CollisionGeometry, TheTriangleTreeAnswersAsTheScanOfEveryTriangle)
   }
 }
 
+Surface overlappingStrips();
+
 class Collisions : public FemModel {
 protected:
   void SetUp() override
@@ -283,6 +285,21 @@ protected:
     c2 = process<fem::Collision2dDerivs>("Collision 2D Derivs");
     c3 = process<fem::Collision3dDerivs>("Collision 3D Derivs");
     ASSERT_TRUE(c2 && c3);
+  }
+
+  // A new mesh of overlapping strips, or tetrahedra when solid, solved with the collision provider
+  // of their dimension: that provider.
+  fem::CollisionDerivs& overlapping(bool solid)
+  {
+    mesh->reset();
+    if(solid) {
+      overlappingTetrahedra();
+      useDerivs("Element-Derivs Collision-3D-Derivs");
+      return *c3;
+    }
+    membrane(overlappingStrips());
+    useDerivs("Element-Derivs Collision-2D-Derivs");
+    return *c2;
   }
 
   // The solver initialized and its grids built, as its first step builds them.
@@ -629,15 +646,7 @@ TEST_F(Collisions, AGridStepThatDoesNotFitTheRunsAddressSpaceIsRefused)
 {
   for(const GridCase& k : gridCases) {
     SCOPED_TRACE(k.name);
-    mesh->reset();
-    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
-    if(k.solid) {
-      overlappingTetrahedra();
-      useDerivs("Element-Derivs Collision-3D-Derivs");
-    } else {
-      membrane(overlappingStrips());
-      useDerivs("Element-Derivs Collision-2D-Derivs");
-    }
+    fem::CollisionDerivs* provider = &overlapping(k.solid);
     const AddressSpaceLimit limit(128.0 * 1024 * 1024);
     ASSERT_TRUE(limit.active);
     provider->setParm("Grid Step", k.tooFine);
@@ -660,15 +669,7 @@ TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
 {
   for(const GridCase& k : gridCases) {
     SCOPED_TRACE(k.name);
-    mesh->reset();
-    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
-    if(k.solid) {
-      overlappingTetrahedra();
-      useDerivs("Element-Derivs Collision-3D-Derivs");
-    } else {
-      membrane(overlappingStrips());
-      useDerivs("Element-Derivs Collision-2D-Derivs");
-    }
+    fem::CollisionDerivs* provider = &overlapping(k.solid);
     provider->setParm("Grid Step", k.measured);
     // The estimate, from the refusal of a run that may map no more than a megabyte.
     std::string refused;
@@ -696,15 +697,7 @@ TEST_F(Collisions, StopReachesTheGridsSetUp)
   // step with nothing changed; the next set-up builds the grid.
   for(const GridCase& k : gridCases) {
     SCOPED_TRACE(k.name);
-    mesh->reset();
-    fem::CollisionDerivs* provider = k.solid ? static_cast<fem::CollisionDerivs*>(c3) : c2;
-    if(k.solid) {
-      overlappingTetrahedra();
-      useDerivs("Element-Derivs Collision-3D-Derivs");
-    } else {
-      membrane(overlappingStrips());
-      useDerivs("Element-Derivs Collision-2D-Derivs");
-    }
+    fem::CollisionDerivs* provider = &overlapping(k.solid);
     auto gridEmpty = [&] { return k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty(); };
     provider->setParm("Grid Step", k.measured);
     ASSERT_TRUE(solver->initialize(nullptr));
