@@ -464,18 +464,20 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
     bool read = true;
     ushort* voxelPage = voxels.data() + z * pageVoxels;
+    // Plain strips of floating-point samples are read (and scanned) after the loop; true for those.
+    const auto floatPage = [&](auto* out) {
+      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
+        return true;
+      scannedAll = false;
+      read = readPage(tif.get(), first, out, error);
+      return false;
+    };
     if(!floats.singles.empty()) {
-      float* out = floats.singles.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
+      if(floatPage(floats.singles.data() + z * pageVoxels))
         continue;
-      scannedAll = false;
-      read = readPage(tif.get(), first, out, error);
     } else if(!floats.doubles.empty()) {
-      double* out = floats.doubles.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
+      if(floatPage(floats.doubles.data() + z * pageVoxels))
         continue;
-      scannedAll = false;
-      read = readPage(tif.get(), first, out, error);
     } else if(!floats.signed32.empty()) {
       read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
     } else if(!floats.unsigned32.empty()) {
