@@ -960,7 +960,7 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   actingFile(fileName, false);
   const bool vlts = hasSuffix(fileName, ".vlts");
   const bool inr = hasSuffix(fileName, ".inr");
-  const bool tiff = hasSuffix(fileName, ".tif") || hasSuffix(fileName, ".tiff");
+  const bool tiff = tiffName(fileName);
   if(!vlts && !inr && !tiff)
     throw QString("Invalid file type %1").arg(fileName);
   checkStoreMatches(stack, store, name());
@@ -993,13 +993,15 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   // The mapping now tells what the file holds: a TIFF the levels' values, one value a level; other
   // files the levels themselves.
   FloatMapping floats = store.floatMapping();
-  if(tiff && (floats.mapped || floats.wholeNumbers)) {
-    floats.source = QFileInfo(fileName).absoluteFilePath();
-    floats.sharedLevels = 0;
-    floats.nonFinite = 0;
+  if(floats.mapped || floats.wholeNumbers) {
+    if(tiff) {
+      floats.source = QFileInfo(fileName).absoluteFilePath();
+      floats.sharedLevels = 0;
+      floats.nonFinite = 0;
+    } else
+      floats = FloatMapping();
     store.setFloatMapping(floats);
-  } else if(!tiff && (floats.mapped || floats.wholeNumbers))
-    store.setFloatMapping(FloatMapping());
+  }
   store.setFile(stripCurrentDir(fileName));
   store.markSaved();
   setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),
