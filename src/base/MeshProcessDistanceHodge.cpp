@@ -199,10 +199,10 @@ struct SolveSignals {
 SolveSignals solveSignals(const Process& p, Mesh& mesh, const char* inputDefault, const char* output)
 {
   const QString outputDefault = QString(output).replace(" Signal", " Solution");
-  readSignalName(p, mesh, signalParm(p, "Hodge Signal", "Hodge Values"));
-  readSignalName(p, mesh, signalParm(p, "Input Signal", inputDefault));
-  return {mesh.signalAttr<double>(signalParm(p, "Hodge Signal", "Hodge Values")),
-          mesh.signalAttr<double>(signalParm(p, "Input Signal", inputDefault)),
+  const QString hodge = signalParm(p, "Hodge Signal", "Hodge Values"), input = signalParm(p, "Input Signal", inputDefault);
+  readSignalName(p, mesh, hodge);
+  readSignalName(p, mesh, input);
+  return {mesh.signalAttr<double>(hodge), mesh.signalAttr<double>(input),
           mesh.signalAttr<double>(signalParm(p, output, outputDefault))};
 }
 

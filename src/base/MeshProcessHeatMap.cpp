@@ -169,10 +169,8 @@ void HeatMap::resolve(const char* noOtherStack)
 {
   _mesh = &requireStackMesh(parm("Stack"), MissingStack::InvalidStack);
   _ccName = requireCC(*_mesh, parm("CC Name"));
-  _labeling = _mesh->getLabeling(parm("Labeling"), false);
   // Names given are names of data the run reads: each must exist.
-  if(_labeling.isEmpty() && !parm("Labeling").isEmpty())
-    throw errorText(QString("No labeling named: %1").arg(parm("Labeling")));
+  _labeling = requireLabeling(*_mesh, parm("Labeling"));
   _otherMesh = getMesh(parm("Other Stack"), OtherStack);
   _otherCCName.clear();
   _otherLabeling.clear();

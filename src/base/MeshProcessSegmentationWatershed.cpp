@@ -583,11 +583,7 @@ bool MeshAutoSegment::run()
   Mesh* mesh = currentMesh();
   if(!mesh || mesh->ccName().isEmpty())
     throw errorText("No mesh selected", ":run");
-  const QString signal = parm("Signal").isEmpty() ? mesh->signal() : parm("Signal");
-  if(signal.isEmpty())
-    throw errorText("No signal name", ":run");
-  if(!mesh->signalExists(signal))
-    throw errorText(QString("No signal named: %1").arg(signal), ":run");
+  const QString signal = requireInputSignal(*mesh, parm("Signal"), "No signal name", ":run");
   const double combineThreshold = parmDouble("Combine Threshold");
   const double borderDistance = parmDouble("Border Distance");
   const double normalizationRadius = parmDouble("Normalization Radius");
