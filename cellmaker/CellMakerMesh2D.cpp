@@ -57,13 +57,6 @@ QString parmComplex(const Process& p, Mesh& mesh, const QString& parm)
   return name;
 }
 
-// A maker numbers its cells itself (from 1, or by a file's labels), not from the counter: the
-// counter is raised past them, so that later new labels never take one of them.
-void raiseCounterPast(Mesh& mesh, const QString& name)
-{
-  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure(name), mesh.indexAttr()));
-}
-
 // The makers build into a new complex and put it in place of the named one only when the build
 // succeeds, so a refusal or a failed build leaves the complex the user had.
 template <typename Build> bool replaceOnSuccess(Mesh& mesh, const QString& name, Build build)
@@ -72,7 +65,7 @@ template <typename Build> bool replaceOnSuccess(Mesh& mesh, const QString& name,
   if(!build(built))
     return false;
   mesh.ccStructure(name) = std::move(built);
-  raiseCounterPast(mesh, name);
+  raiseLabelCounterPast(mesh, mesh.ccStructure(name));
   mesh.updateProperties(name);
   ccUpdateDrawParms(mesh, "", name, true);
   return true;
@@ -453,7 +446,7 @@ bool PolygonizeTriangles::run()
     return false;
   records.keep();
   target.ccStructure(outName) = std::move(out);
-  raiseCounterPast(target, outName);
+  raiseLabelCounterPast(target, target.ccStructure(outName));
   target.updateAll(outName, true);
   mesh = &target;
   return true;
@@ -636,7 +629,7 @@ bool Voronoi2DRectangle::run()
   mesh.ccStructure(name) = std::move(shape);
   mesh.ccStructure(PointCloud) = std::move(cloud);
   mesh.ccStructure(Voronoi2DName) = std::move(out);
-  raiseCounterPast(mesh, Voronoi2DName);
+  raiseLabelCounterPast(mesh, mesh.ccStructure(Voronoi2DName));
   mesh.updateAll(name, true);
   mesh.updateProperties(PointCloud);
   CCDrawParms& draw = mesh.drawParms(Voronoi2DName);
@@ -698,7 +691,7 @@ bool Voronoi2D::run()
   if(!run(borderCC, cloudCC, built, mesh.indexAttr(), stringToBool(parm("Indirect Bounding"))))
     return setErrorMessage(QString("%1::run The cells could not be built into a cell complex").arg(name()));
   mesh.ccStructure(output) = std::move(built);
-  raiseCounterPast(mesh, output);
+  raiseLabelCounterPast(mesh, mesh.ccStructure(output));
   ccUpdateDrawParms(mesh, border, output, true);
   return true;
 }
@@ -806,7 +799,7 @@ bool MeshFromLabels2d::run()
   if(!run(*stack, *store, out.cs(), mesh->indexAttr()))
     return false;
   out.keep();
-  raiseCounterPast(*mesh, cc);
+  raiseLabelCounterPast(*mesh, mesh->ccStructure(cc));
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }

@@ -936,7 +936,7 @@ bool TetrahedraCubes::run()
      })))
     return false;
   // The tetrahedra are numbered from 1: later labels go above them.
-  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure("Tetrahedral Mesh"), mesh.indexAttr()));
+  raiseLabelCounterPast(mesh, mesh.ccStructure("Tetrahedral Mesh"));
   return true;
 }
 
@@ -1102,7 +1102,7 @@ bool Voronoi3D::run()
      })))
     return false;
   // The cells are numbered from 1: later labels go above them.
-  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure("Voronoi 3D"), mesh.indexAttr()));
+  raiseLabelCounterPast(mesh, mesh.ccStructure("Voronoi 3D"));
   return true;
 }
 
@@ -1432,7 +1432,7 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& out
     extrudeFace(builder, input, ia, labelMap, f, label, cellSize, segmentSize, cellCount, stagger);
   if(!buildAside(builder, output))
     return setErrorMessage(QString("%1::run The extruded cells could not be built").arg(name()));
-  mesh.raiseLabelCounter(calcMaxLabel(output, ia));
+  raiseLabelCounterPast(mesh, output);
   return taken.keepIf(true);
 }
 
@@ -1801,7 +1801,7 @@ bool MeshFromLabels3d::run()
     return false;
   out.keep();
   // The cells take the file's labels: later labels go above them.
-  mesh->raiseLabelCounter(calcMaxLabel(mesh->ccStructure(cc), mesh->indexAttr()));
+  raiseLabelCounterPast(*mesh, mesh->ccStructure(cc));
   ccUpdateDrawParms(*mesh, "", cc, true);
   return true;
 }
@@ -1954,7 +1954,7 @@ bool VolumeExtract::run()
   if(!run(*store, cs, mesh->indexAttr(), step))
     return false;
   // The volumes take the store's labels: later labels go above them.
-  mesh->raiseLabelCounter(calcMaxLabel(cs, mesh->indexAttr()));
+  raiseLabelCounterPast(*mesh, cs);
   mesh->drawParms(cc).setGroupVisible("Volumes", true);
   mesh->updateAll(cc, true);
   mesh->setCCName(cc);

@@ -52,7 +52,7 @@ bool runLayerMaker(Process& p, const QString& ccName, const QString& group,
     return false;
   out.keep();
   // A tissue of its own is numbered from 1, not from the counter: later labels go above it.
-  mesh.raiseLabelCounter(calcMaxLabel(mesh.ccStructure(ccName), mesh.indexAttr()));
+  raiseLabelCounterPast(mesh, mesh.ccStructure(ccName));
   mesh.drawParms(ccName).setGroupVisible(group, true);
   mesh.updateAll(ccName, true);
   mesh.setCCName(ccName);

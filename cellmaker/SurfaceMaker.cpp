@@ -216,7 +216,8 @@ bool ContourEdit::initialize(QWidget* parent)
   initControlPoints();
   initContours();
   // The points and the curve are labelled 1 and 2, not from the counter: later labels go above.
-  _mesh->raiseLabelCounter(std::max(calcMaxLabel(*_points, *_indexAttr), calcMaxLabel(*_curve, *_indexAttr)));
+  raiseLabelCounterPast(*_mesh, *_points);
+  raiseLabelCounterPast(*_mesh, *_curve);
 
   _altHeld = false;
   addInMouseGrabberPool();

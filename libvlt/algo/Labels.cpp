@@ -96,6 +96,11 @@ int calcMaxLabel(const CCStructure& cs, const CCIndexDataAttr& ia)
   return max;
 }
 
+void raiseLabelCounterPast(Mesh& mesh, const CCStructure& cs)
+{
+  mesh.raiseLabelCounter(calcMaxLabel(cs, mesh.indexAttr()));
+}
+
 std::vector<CCIndex> cellBoundary(const CCStructure& cs, const CCIndexDataAttr& ia, int label)
 {
   // A side of a face of the region lies on the border when no other face of the region has it.

@@ -44,6 +44,9 @@ std::set<int> volumeLabels(const CCStructure& cs, const CCIndexDataAttr& ia, boo
 // The highest own label of any cell of the complex, of every dimension; 0 for a complex without a
 // cell above label 0.
 int calcMaxLabel(const CCStructure& cs, const CCIndexDataAttr& ia);
+// Raises the mesh's label counter to the complex's highest own label: for runs that number cells
+// themselves (from 1, or by a file's or a store's labels), so that later new labels never take one.
+void raiseLabelCounterPast(Mesh& mesh, const CCStructure& cs);
 
 // The border of the faces whose own label is `label`: their vertices in order along the border, a
 // closed loop (the last entry is followed by the first) that runs the way the faces turn and starts

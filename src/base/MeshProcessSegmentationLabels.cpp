@@ -44,7 +44,7 @@ bool propagateToActive(const SignalTarget& target, Propagation propagate, int di
 bool raiseCounter(const SignalTarget& target, bool ok)
 {
   if(ok)
-    target.mesh->raiseLabelCounter(calcMaxLabel(target.cs(), target.indexAttr()));
+    raiseLabelCounterPast(*target.mesh, target.cs());
   return ok;
 }
 

@@ -76,7 +76,7 @@ bool MeshLabelVolumeInterfaces::run()
   if(!run(cs, indexAttr, activeFaces(cs, indexAttr), labelings))
     return false;
   // The pair labels are labels of the mesh: new ones go above them.
-  mesh.raiseLabelCounter(calcMaxLabel(cs, indexAttr));
+  raiseLabelCounterPast(mesh, cs);
   return true;
 }
 
