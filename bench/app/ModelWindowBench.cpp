@@ -26,7 +26,6 @@
 #include "TriangleGrid.h"
 #include "Vexolith.h"
 
-#include "base/Environment.h"
 #include "base/HostVector.h"
 #include "cc/CCIndexData.h"
 #include "core/Process.h"

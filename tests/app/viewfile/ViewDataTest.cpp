@@ -503,9 +503,6 @@ TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersMesh)
   }
 }
 
-// B's view has a store and a stack D's view does not name. Opened over B, D's view holds nothing of
-// them: File > Save names none of B's files and Save All writes into none. B's view opened over
-// itself keeps both, each naming its file.
 // Load View of a name with no file behind it starts a new view of that name: the stacks the
 // window holds stay, with their voxels and files, and the new view names them when saved.
 TEST_F(ViewData, ANewViewOfANameWithNoFileKeepsWhatTheWindowHolds)
@@ -534,6 +531,9 @@ TEST_F(ViewData, ANewViewOfANameWithNoFileKeepsWhatTheWindowHolds)
   EXPECT_FALSE(setup->getMesh("Stack1", 0)->ccStructures().empty());
 }
 
+// B's view has a store and a stack D's view does not name. Opened over B, D's view holds nothing of
+// them: File > Save names none of B's files and Save All writes into none. B's view opened over
+// itself keeps both, each naming its file.
 TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersStoresAndStacks)
 {
   const QString b = root.filePath("B"), d = root.filePath("D");

@@ -60,6 +60,13 @@ QByteArray plyText(const Surface& surface)
   return text;
 }
 
+// The surface as surf.obj and surf.ply in the folder.
+void writeSurfaceFiles(const QTemporaryDir& folder, const Surface& surface)
+{
+  writeFile(folder, "surf.obj", objText(surface));
+  writeFile(folder, "surf.ply", plyText(surface));
+}
+
 // The cells of each dimension of a complex.
 std::vector<unsigned> counts(const CCStructure& cs) { return {cs.cellCount(0), cs.cellCount(1), cs.cellCount(2)}; }
 
@@ -398,8 +405,7 @@ TEST_F(SystemTools, LoadAllReadsAnImportedFileAgainIntoItsComplexOnce)
   makeStack("Stack1");
   Mesh& mesh = *setup.getMesh("Stack1", 0);
   const Surface surface = plane(4, 3, 1.0, 0.0);
-  writeFile(folder, "surf.obj", objText(surface));
-  writeFile(folder, "surf.ply", plyText(surface));
+  writeSurfaceFiles(folder, surface);
   const struct {
     const char* file;
     const char* complex;
@@ -438,8 +444,7 @@ TEST_F(SystemTools, AnImportCountsAsSavedOnlyWhenItIsAllTheMeshHolds)
   makeStack("Stack1");
   Mesh& mesh = *setup.getMesh("Stack1", 0);
   const Surface surface = plane(2, 2, 1.0, 0.0);
-  writeFile(folder, "surf.obj", objText(surface));
-  writeFile(folder, "surf.ply", plyText(surface));
+  writeSurfaceFiles(folder, surface);
   enum Beside { Nothing, EmptyComplex, Cells };
   const struct {
     const char* file;
