@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/UndoUnlessKept.h"
 #include "cc/CCIndex.h"
 #include "cc/CCIndexData.h"
 #include "cc/OrientedObject.h"
@@ -408,26 +409,16 @@ private:
 // refused, failed or cancelled run leaves the counter as it was.
 class NewLabels {
 public:
-  explicit NewLabels(Mesh& mesh) : _mesh(mesh), _start(mesh.labelCounter) {}
-  ~NewLabels()
+  explicit NewLabels(Mesh& mesh)
   {
-    if(!_kept)
-      _mesh.labelCounter = _start;
+    _guard.made([&mesh, start = mesh.labelCounter] { mesh.labelCounter = start; });
   }
-  NewLabels(const NewLabels&) = delete;
-  NewLabels& operator=(const NewLabels&) = delete;
 
   // Keeps the labels when ok; answers ok.
-  bool keepIf(bool ok)
-  {
-    _kept = _kept || ok;
-    return ok;
-  }
+  bool keepIf(bool ok) { return _guard.keepIf(ok); }
 
 private:
-  Mesh& _mesh;
-  int _start;
-  bool _kept = false;
+  UndoUnlessKept _guard;
 };
 
 }
