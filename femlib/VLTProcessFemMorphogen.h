@@ -81,7 +81,8 @@ public:
 // Diffusion ("Diffusion Constant"), production and decay of the concentration over the elements
 // of one element attribute. The time-stepping form gives -D K c - decay M c + P F as derivative
 // and -D K - decay M as Jacobian; with "Solver Method" "Diffusion Direct" the derivative slots
-// get the steady state's right-hand side instead.
+// get the steady state's right-hand side instead, with the values of "Dirichlet Attribute" moved
+// across, and the provider marks those vertices fixed itself.
 class MorphogenDiffusionDerivs : public FemMorphogenSolverDerivs {
 public:
   explicit MorphogenDiffusionDerivs(const Process& parent) : FemMorphogenSolverDerivs(parent) {}
@@ -136,7 +137,8 @@ private:
 
 // Fixed concentrations: copies the marks of the Dirichlet attribute into the solver's flags when
 // the solver builds its records. It must follow the diffusion provider in "Derivs", which makes
-// those records; listed before it, it fixes nothing.
+// those records; listed before it, it fixes nothing (the direct solve's diffusion provider fixes
+// them itself).
 class MorphogenDirichletDerivs : public FemMorphogenSolverDerivs {
 public:
   explicit MorphogenDirichletDerivs(const Process& parent) : FemMorphogenSolverDerivs(parent) {}

@@ -18,6 +18,21 @@
 
 namespace vlt::fem {
 
+namespace {
+
+// Marks the solver records of the vertices that the Dirichlet attribute holds as fixed; a mark
+// once set stays, so the providers that mark may come in any order.
+void holdMarked(const MorphogenDirichletAttr& dirichlet, SolverDerivs1::VertexAttr& vertexData)
+{
+  for(auto& entry : vertexData) {
+    const auto it = dirichlet.find(entry.first);
+    if(it != dirichlet.end() && it->second.dirichlet != 0)
+      entry.second.dirichlet[0] = int(it->second.dirichlet);
+  }
+}
+
+}
+
 // ---------------------------------------------------------------------------------------------
 // FemMorphogenSolverDerivs
 
@@ -157,6 +172,10 @@ void MorphogenDiffusionDerivs::initDerivs(Solver1& solver, VertexAttr& vertexDat
     bindElements(solver, *elementAttr.tetras, boundTetras);
   else
     throw QString("%1::initDerivs Invalid element type, only triangular membranes currently accepted").arg(name());
+  // The direct solve's right side takes the held values across: the held vertices are no
+  // unknowns then, whether a Dirichlet provider follows, comes first or is not listed.
+  if(parm("Solver Method") == "Diffusion Direct")
+    holdMarked(*dirichletAttr, vertexData);
 }
 
 template <typename F>
@@ -272,11 +291,7 @@ void MorphogenDirichletDerivs::initDerivs(Solver1&, VertexAttr& vertexData, Edge
   if(!dirichletAttr)
     throw QString("%1::initDerivs Morphogen Dirichlet attribute empty").arg(name());
   // Only the records the solver holds now: a provider listed earlier made them.
-  for(auto& entry : vertexData) {
-    const auto it = dirichletAttr->find(entry.first);
-    if(it != dirichletAttr->end())
-      entry.second.dirichlet[0] = int(it->second.dirichlet);
-  }
+  holdMarked(*dirichletAttr, vertexData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,8 +349,8 @@ bool FemMorphogenSolver::initialize(QWidget*)
       });
       if(!decays)
         throw QString("%1::initialize Diffusion Direct has no fixed value: no vertex of %2 is held by a Dirichlet "
-                      "condition (set them, and list the Dirichlet provider after the diffusion provider in "
-                      "\"Derivs\"), and without decay the steady state is not determined")
+                      "condition (set some in the diffusion provider's \"Dirichlet Attribute\"), and without decay "
+                      "the steady state is not determined")
             .arg(name(), ccName);
     }
   });

@@ -155,7 +155,6 @@ TEST_F(Model, ADirectSolveThatCannotGiveTheSteadyStateFailsAndChangesNothing)
        {{"CG Max Iter", "5"}, {"Solver Type", "Preconditioned Bi-conjugate Gradient Stabilized"}}, stopped,
        " iterations (CG Max Iter 5) with its residual at "},
       {"nothing held", false, {}, refused, ""},
-      {"no Dirichlet provider", true, {{"Derivs", "Diffusion-Derivs"}}, refused, ""},
       {"nothing held, with decay", false, {{"Decay Constant", "0.04"}}, "", ""},
   };
   for(const Case& k : cases) {
@@ -193,6 +192,50 @@ TEST_F(Model, ADirectSolveThatCannotGiveTheSteadyStateFailsAndChangesNothing)
           << thrown;
     }
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
+}
+
+TEST_F(Model, TheDirectSolveHoldsTheHeldValuesWhateverTheOrderOfTheProviders)
+{
+  // 20 x 2 unit squares held at c = 1 at x = 0 and c = 0 at x = 20, D = 1, from a start in [0, 1]:
+  // with decay the steady state is c = sinh(k (20 - x)) / sinh(20 k), k = sqrt(decay / D), without
+  // it c = 1 - x / 20. The diffusion provider's right side moves the held values across, so the
+  // held vertices are held with the Dirichlet provider after it, before it or not listed.
+  const Cells c = longStrip();
+  holdEnd(c, 0, 1);
+  holdEnd(c, 20, 0);
+  useMethod("Diffusion Direct");
+  const struct {
+    const char* decay;
+    double (*profile)(double);
+    double tolerance;
+  } decays[] = {
+      {"0.04", [](double x) { return std::sinh(0.2 * (20 - x)) / std::sinh(4.0); }, 1.5e-3},
+      {"0", [](double x) { return 1 - x / 20; }, 1e-9},
+  };
+  for(const auto& d : decays) {
+    SCOPED_TRACE(std::string("decay ") + d.decay);
+    diffusion->setParm("Decay Constant", d.decay);
+    std::vector<double> first;
+    for(const char* derivs : {"Diffusion-Derivs Dirichlet-Derivs", "Dirichlet-Derivs Diffusion-Derivs",
+                              "Diffusion-Derivs"}) {
+      SCOPED_TRACE(derivs);
+      solver->setParm("Derivs", derivs);
+      for(std::size_t i = 0; i < c.vertices.size(); ++i) {
+        const fem::MorphogenDirichlet& held = fixed()[c.vertices[i]];
+        concentration()[c.vertices[i]].value = held.dirichlet ? held.value : 0.5 + 0.5 * std::sin(7.0 * double(i));
+      }
+      EXPECT_EQ(thrownText([&] { solve(); }), "");
+      solver->finalize(nullptr);
+      EXPECT_LT(maxError(c, d.profile), d.tolerance);
+      std::vector<double> values;
+      for(CCIndex v : c.vertices)
+        values.push_back(concentration()[v].value);
+      if(first.empty())
+        first = values;
+      else
+        expectScaledNear(values, first, 1e-9, 0.5);
+    }
   }
 }
 
