@@ -6,12 +6,14 @@
 #include "VLTProcessFem.h"
 
 #include "cc/CCStructure.h"
+#include "data/Mesh.h"
 #include "solver/ParallelBlocks.hpp"
 
 #include <QString>
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
@@ -27,6 +29,22 @@ inline void reportDirichletCount(const Process& p, std::size_t vertices)
   p.setStatus(QString("%1::run Dirichlet conditions set for %2 vertices").arg(p.name()).arg(vertices));
   if(vertices == 0)
     p.setStatus(QString("%1::run Warning, no vertex selected").arg(p.name()));
+}
+
+// The per-cell signals of doubles a run reads (an empty name stands for none): a name of no signal
+// throws "<process>::run No signal named: <name>", one of another type "<process>::run Signal
+// <name> must be of type Double", before the run would read it as an empty signal, 0 everywhere.
+inline void requireInputSignals(const Process& p, const Mesh& mesh, std::initializer_list<QString> names)
+{
+  for(const QString& name : names) {
+    if(name.isEmpty())
+      continue;
+    const QString type = mesh.signalType(name);
+    if(type.isEmpty())
+      throw QString("%1::run No signal named: %2").arg(p.name(), name);
+    if(type != "Double")
+      throw QString("%1::run Signal %2 must be of type Double").arg(p.name(), name);
+  }
 }
 
 // Throws "<process>::run <n> of <m> elements <what>; element <cell>: <why>" for the cells whose

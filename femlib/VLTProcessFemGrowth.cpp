@@ -187,6 +187,8 @@ void growByMorphogens(const Process& p, Mesh& mesh, const CellList& cells, AttrM
       throw QString("SetGrowthMorphogensFaces::run can't have exponent for Morphogen %1 != 1 and function type != "
                     "Exponential")
           .arg(k + 1);
+  for(const Morphogen& m : morphogens)
+    requireInputSignals(p, mesh, {m.name});
   for(const Morphogen& m : morphogens) {
     if(m.name.isEmpty())
       continue;

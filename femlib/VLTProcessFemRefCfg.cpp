@@ -190,6 +190,7 @@ bool SetAnisoDirMorphogens::run(Mesh& mesh, CCStructure& cs, const QString& elem
                                 const CellList& cells, const QString& morphogen1, const QString& morphogen2,
                                 const QString& morphogen3, int mode, int kind, double tolerance)
 {
+  requireInputSignals(*this, mesh, {morphogen1, morphogen2, morphogen3});
   const ElasticElementAttr attr = elementMapOrThrow(mesh, elementType, attributeName, name());
   auto signal = [&](const QString& n) -> const DoubleAttr* {
     return n.isEmpty() ? nullptr : &mesh.signalAttr<double>(n);

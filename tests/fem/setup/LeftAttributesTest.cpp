@@ -19,8 +19,9 @@ QStringList sortedNames(const Mesh& mesh)
 
 TEST_F(LeftAttributes, RefusedSetUpsAndFailedStartsAddNoName)
 {
-  // A plain surface without elements or records, nothing selected.
-  addSurface(*mesh, "Surface", plane(1, 1, 1, 0));
+  // A plain surface without elements or records, nothing selected, with a signal of labels.
+  const Cells c = addSurface(*mesh, "Surface", plane(1, 1, 1, 0));
+  mesh->signalAttr<int>("Labels")[c.faces[0]] = 1;
   const std::string noComplex = "::run Invalid cell complex name or no current cell complex: Nowhere";
   const struct {
     std::string process;
@@ -37,6 +38,17 @@ TEST_F(LeftAttributes, RefusedSetUpsAndFailedStartsAddNoName)
       {"Model/FEM Test/Set Reference Configuration", {{"Thickness", "0"}}, "::run Invalid or undefined thickness 0",
        false},
       {"Model/FEM Morphogen/Create Elements", {}, "::run No faces selected", false},
+      // A morphogen that names no signal of doubles would be read as 0 everywhere.
+      {"Model/FEM Test/Set Growth From Morphogens", {{"Morphogen 1", "Nowhere"}}, "::run No signal named: Nowhere",
+       false},
+      {"Model/FEM Test/Set Growth From Morphogens", {{"Morphogen 2", "Labels"}},
+       "::run Signal Labels must be of type Double", false},
+      {"Model/FEM Test/Set Growth Ext From Morphogens", {{"Morphogen 2", "Nowhere"}}, "::run No signal named: Nowhere",
+       false},
+      {"Model/FEM Test/Set Growth From Morphogens On Faces", {{"Morphogen 3", "Nowhere"}},
+       "::run No signal named: Nowhere", false},
+      {"Model/FEM Test/Set Anisotropy Direction From Morphogens", {{"Morphogen 1", "Nowhere"}},
+       "::run No signal named: Nowhere", false},
       {"Model/FEM Test/Set Dirichlet", {}, "", false},
       {"Model/FEM Morphogen/Set Dirichlet", {}, "", false},
       {"Model/FEM Test/FEM Solver", {}, "::initialize nothing to solve: no element or load in Surface", true},
