@@ -1,6 +1,7 @@
 #include "DistanceField.h"
 
 #include "DistanceFieldRun.h"
+#include "FemAttrLookup.h"
 #include "FemSolverInstances.h"
 
 #include "algo/UpdateGeometry.h"
@@ -140,21 +141,27 @@ void solveSymmetric(const CCStructure& cs, const SymmetricSystem& sys, CCIndexDo
   std::cerr << sys.solution << " has bounds (" << range.first << "," << range.second << ")" << std::endl;
 }
 
-// The attribute maps named by the parameters, in the order given (made when new); throws
-// `message` when a name is empty.
+// The attribute maps named by the parameters, in the order given: the run reads all but the last,
+// which it writes (made when new). Throws "<title>: Attribute names are needed." when a name is
+// empty and "<title>: No attribute named: <name>" for a map it reads that the mesh lacks, before
+// any map is made.
 template <std::size_t N>
 std::array<CCIndexDoubleAttr*, N> namedMaps(const Process& p, Mesh& mesh, const char* const (&names)[N],
-                                           const QString& message)
+                                           const char* title)
 {
   QString values[N];
   for(std::size_t i = 0; i < N; ++i) {
     values[i] = p.parm(names[i]);
     if(values[i].isEmpty())
-      throw message;
+      throw QString("%1: Attribute names are needed.").arg(title);
   }
   std::array<CCIndexDoubleAttr*, N> maps;
-  for(std::size_t i = 0; i < N; ++i)
-    maps[i] = &mesh.attributes.attrMap<CCIndex, double>(values[i], true);
+  for(std::size_t i = 0; i + 1 < N; ++i) {
+    maps[i] = fem::findAttrMap<CCIndex, double>(mesh.attributes, values[i]);
+    if(!maps[i])
+      throw QString("%1: No attribute named: %2").arg(title, values[i]);
+  }
+  maps[N - 1] = &mesh.attributes.attrMap<CCIndex, double>(values[N - 1], true);
   return maps;
 }
 
@@ -297,7 +304,7 @@ bool SolveHeatEquation::run()
 {
   const auto target = runTarget(*this, "Solve Heat Equation");
   const double diffusion = numberParm(*this, "Diffusion Constant", 0.1);
-  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Heat Equation: Attribute names are needed.");
+  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Heat Equation");
   return run(target.mesh.ccStructure(target.ccName), diffusion, *maps[0], *maps[1], *maps[2]);
 }
 
@@ -328,8 +335,7 @@ SolveSymmetricPoissonEquation::SolveSymmetricPoissonEquation(const Process& pare
 bool SolveSymmetricPoissonEquation::run()
 {
   const auto target = runTarget(*this, "Solve Symmetric Poisson Equation");
-  const auto maps = namedMaps(*this, target.mesh, SolverMaps,
-                              "Solve Symmetric Poisson Equation: Attribute names are needed.");
+  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Symmetric Poisson Equation");
   return run(target.mesh.ccStructure(target.ccName), *maps[0], *maps[1], *maps[2]);
 }
 
@@ -360,8 +366,7 @@ bool SolveDiffusionEquation::run()
   const bool useInitial = flagParm(*this, "Use initial");
   const double maxIterations = numberParm(*this, "Max iteration", 5000);
   const double solveError = numberParm(*this, "Solve error", 1e-20);
-  const auto maps =
-      namedMaps(*this, target.mesh, SolverMaps, "Solve Diffusion Equation: Attribute names are needed.");
+  const auto maps = namedMaps(*this, target.mesh, SolverMaps, "Solve Diffusion Equation");
   return run(target.mesh.ccStructure(target.ccName), diffusion, decay, maxIterations, solveError, useInitial,
              *maps[0], *maps[1], *maps[2]);
 }
@@ -438,7 +443,7 @@ bool DistanceField::run()
   const CCIndexDataAttr& indexAttr = target.mesh.indexAttr();
   const char* const names[] = {"Hodge Attribute", "Source Attribute", "Solution Attribute"};
   const double scale = numberParm(*this, "Diffusion Scale", 1.0);
-  const auto maps = namedMaps(*this, target.mesh, names, "Compute Distance Field: Attribute names are needed.");
+  const auto maps = namedMaps(*this, target.mesh, names, "Compute Distance Field");
   target.mesh.updateProperties(target.ccName);
   return run(cs, scale, indexAttr, *maps[0], *maps[1], *maps[2]);
 }

@@ -1,6 +1,7 @@
 #include "DistanceField.h"
 
 #include "DistanceFieldRun.h"
+#include "FemAttrLookup.h"
 
 #include "cc/CCStructure.h"
 #include "cc/CellTupleG.h"
@@ -28,7 +29,16 @@ struct SelectionRun {
   QString hodgeName;
   QString signalName;
 
+  // The Hodge values the run writes.
   CCIndexDoubleAttr& hodge() const { return mesh.attributes.attrMap<CCIndex, double>(hodgeName, true); }
+  // The Hodge values the run reads: the mesh must hold them, a missing map is not read as empty.
+  CCIndexDoubleAttr& precomputedHodge(const QString& title) const
+  {
+    CCIndexDoubleAttr* found = fem::findAttrMap<CCIndex, double>(mesh.attributes, hodgeName);
+    if(!found)
+      throw QString("%1: Hodge values must be precomputed, no attribute named: %2").arg(title, hodgeName);
+    return *found;
+  }
   CCIndexDoubleAttr& signal() const { return mesh.signalAttr<double>(signalName); }
 };
 
@@ -86,8 +96,8 @@ bool DistanceFromSelected::run()
 {
   const SelectionRun r = selectionRun(*this, DistanceTitle);
   const double scale = distance::numberParm(*this, "Diffusion Scale", 100.0);
+  CCIndexDoubleAttr& hodge = r.precomputedHodge(DistanceTitle);
   CCIndexDoubleAttr init = initialSet(*this, r.cs, r.indexAttr);
-  CCIndexDoubleAttr& hodge = r.hodge();
   CCIndexDoubleAttr& signal = r.signal();
   r.mesh.updateProperties(r.ccName);
   return DistanceField(*this).run(r.cs, scale, r.indexAttr, hodge, init, signal);
@@ -114,8 +124,8 @@ bool DiffuseFromSelected::run()
   const bool useInitial = distance::flagParm(*this, "Use initial");
   const double maxIterations = distance::numberParm(*this, "Max iteration", 5000);
   const double solveError = distance::numberParm(*this, "Solve error", 1e-20);
+  CCIndexDoubleAttr& hodge = r.precomputedHodge(DiffuseTitle);
   CCIndexDoubleAttr init = initialSet(*this, r.cs, r.indexAttr);
-  CCIndexDoubleAttr& hodge = r.hodge();
   CCIndexDoubleAttr& signal = r.signal();
   r.mesh.updateProperties(r.ccName);
   return SolveDiffusionEquation(*this).run(r.cs, diffusion, decay, maxIterations, solveError, useInitial, hodge,

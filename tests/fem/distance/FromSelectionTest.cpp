@@ -179,6 +179,53 @@ TEST_F(FromSelection, BadChoicesAreRefusedBeforeTheSignalIsWritten)
   }
 }
 
+TEST_F(FromSelection, AnInputThatNamesNoAttributeIsRefusedAndNothingIsMade)
+{
+  // Every input a run reads is there under its default name but the one the case names: a missing
+  // map would be read as empty (a distance of 0 everywhere, say) and left behind.
+  const Cells c = addSurface(*mesh, "Tissue", plane(3, 3, 0.5, 0));
+  select(c.vertices[0]);
+  ASSERT_TRUE(run("Distance Field/Compute 2D Hodge Values"));
+  ASSERT_TRUE(run("Distance Field/01 Initialize attribute from selected vertices"));
+  for(const char* input : {"Heat RHS", "Poisson RHS", "Diffusion RHS"})
+    for(CCIndex v : c.vertices)
+      attr(input)[v] = v == c.vertices[0] ? 1.0 : 0.0;
+  const struct {
+    const char* process;
+    const char* parm;
+    std::string message;
+  } cases[] = {
+      {"Distance Field/05 Compute Distance Field", "Hodge Attribute", "Compute Distance Field: No attribute named: "},
+      {"Distance Field/05 Compute Distance Field", "Source Attribute", "Compute Distance Field: No attribute named: "},
+      {"Distance Field/03 Solve Heat Equation", "Hodge Attribute", "Solve Heat Equation: No attribute named: "},
+      {"Distance Field/03 Solve Heat Equation", "Input Attribute", "Solve Heat Equation: No attribute named: "},
+      {"Distance Field/02b Solve Symmetric Poisson Equation", "Input Attribute",
+       "Solve Symmetric Poisson Equation: No attribute named: "},
+      {"Distance Field/04 Solve Diffusion Equation", "Hodge Attribute",
+       "Solve Diffusion Equation: No attribute named: "},
+      {"Distance Field/04 Solve Diffusion Equation", "Input Attribute",
+       "Solve Diffusion Equation: No attribute named: "},
+      {OldDistance, "Hodge Attribute",
+       "Distance From Selected Vertices: Hodge values must be precomputed, no attribute named: "},
+      {Diffuse, "Hodge Attribute", "Diffuse From Selected Vertices: Hodge values must be precomputed, no attribute "
+                                   "named: "},
+  };
+  const auto names = [&] {
+    QStringList list = mesh->attributes.attrList();
+    list.sort();
+    return list.join(", ").toStdString();
+  };
+  const std::string before = names();
+  for(const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.process) + " " + k.parm);
+    Process* p = process(k.process);
+    ASSERT_NE(p, nullptr);
+    const ParmsSet parms(*p, {{k.parm, "Nowhere"}});
+    EXPECT_EQ(refusal(k.process, {}), k.message + "Nowhere");
+    EXPECT_EQ(names(), before);
+  }
+}
+
 TEST_F(FromSelection, WalkAroundASelectedVertexWithOnlyQuadrilateralsEndsWithAMessage)
 {
   cctest::Soup cube = cctest::cube();
