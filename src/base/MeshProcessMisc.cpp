@@ -533,14 +533,17 @@ bool ReduceDimension::run()
       faceVertices[i].push_back(unsigned(numbers[v]));
   });
 
-  const QString output = name + " 2D";
-  CCStructure& out = mesh.ccStructure(output);
-  out = CCStructure(2);
-  mesh.updateAll(output, true);
   // A surface holds at most two faces at an edge: the faces of volumes that share faces do not
-  // make one (the builder gives the reason on standard error).
-  if(!ccFromFaces(out, vertices, faces, faceVertices))
+  // make one (the builder gives the reason on standard error). A failed build leaves no output
+  // complex made for it, and an output complex already there as it was.
+  const QString output = name + " 2D";
+  OutputComplex out(mesh, output);
+  CCStructure built(2);
+  if(!ccFromFaces(built, vertices, faces, faceVertices))
     return setErrorMessage(QString("%1::run The faces do not make a 2D cell complex").arg(this->name()));
+  out.cs() = std::move(built);
+  out.keep();
+  mesh.updateAll(output, true);
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace vlt;
@@ -102,16 +103,44 @@ TEST_F(Conversion, TriMeshToFlipTableAndBackKeepsCountsAndIndices)
   EXPECT_FALSE(mesh->exists("new TriMesh"));
 }
 
-// A 3-D complex is no triangle mesh: the conversion fails and leaves no output complex behind.
+// A conversion that fails leaves no output complex behind, and one already there as it was: a 3-D
+// complex is no triangle mesh, and the faces of two cubes sharing a wall meet three at an edge.
 TEST_F(Conversion, FailedConversionMakesNoOutputComplex)
 {
-  make(misctest::separateCubes(2), {}, "Cubes");
-  ConvertToTriMesh toTriMesh(setup);
-  toTriMesh.setParm("CC Name", "Cubes");
-  EXPECT_FALSE(toTriMesh.run());
-  EXPECT_EQ(toTriMesh.errorMessage().toStdString(),
-            "Mesh/Misc/Convert to TriMesh::run Cell complex Cubes cannot be converted (see the reason on standard error)");
-  EXPECT_FALSE(mesh->exists("Cubes TriMesh"));
+  const struct {
+    bool reduce;       // Reduce Dimension of the current complex, else Convert to TriMesh of it
+    bool outputThere;  // the output complex is there before the run
+    QString source, output;
+    std::string message;
+  } cases[] = {
+      {false, false, "Cubes", "Cubes TriMesh",
+       "Mesh/Misc/Convert to TriMesh::run Cell complex Cubes cannot be converted (see the reason on standard error)"},
+      {true, false, "Pair", "Pair 2D", "Mesh/Misc/Reduce Dimension::run The faces do not make a 2D cell complex"},
+      {true, true, "Pair", "Pair 2D", "Mesh/Misc/Reduce Dimension::run The faces do not make a 2D cell complex"},
+  };
+  for(const auto& k : cases) {
+    SCOPED_TRACE(k.output.toStdString() + (k.outputThere ? ", there before" : ""));
+    mesh->erase(k.output);
+    Faces output;
+    if(k.outputThere) {
+      make(cctest::sheet(2, 2), {}, k.output);
+      output = facesOf(cs(k.output));
+    }
+    make(k.reduce ? cctest::twoCubes() : misctest::separateCubes(2), {}, k.source);
+    std::unique_ptr<Process> p;
+    if(k.reduce)
+      p = std::make_unique<ReduceDimension>(setup);
+    else {
+      p = std::make_unique<ConvertToTriMesh>(setup);
+      p->setParm("CC Name", k.source);
+    }
+    EXPECT_FALSE(p->run());
+    EXPECT_EQ(p->errorMessage().toStdString(), k.message);
+    ASSERT_EQ(mesh->exists(k.output), k.outputThere);
+    if(k.outputThere) {
+      EXPECT_TRUE(facesOf(cs(k.output)) == output);
+    }
+  }
 }
 
 TEST_F(Conversion, ReduceDimensionKeepsTheFacesOnAnyThreadCount)
