@@ -411,7 +411,8 @@ public:
 // changes nothing fails at once, and Solver::stallSteps steps without a lower residual fail the
 // run, keeping what it reached unless its residual ended far above the lowest it reached: that
 // run diverged too. Initialize refuses a list whose providers give nothing but loads (or nothing
-// at all), naming the element provider it lacks.
+// at all), or a load with nothing but contact and air-mesh forces beside it, naming the element
+// provider it lacks.
 class FemSolver : public Process, public Solver3 {
 public:
   explicit FemSolver(const Process& parent) : Process(parent) { boundPositions = true; }

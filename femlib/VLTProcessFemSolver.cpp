@@ -2,6 +2,7 @@
 
 #include "VLTProcessFem.h"
 
+#include "AirMesh2D.h"
 #include "DerivsProcesses.hpp"
 #include "VLTProcessCollision.h"
 
@@ -18,6 +19,13 @@ bool isLoad(const FemSolverDerivs* d)
 {
   return dynamic_cast<const LoadDerivs<Pressure>*>(d) || dynamic_cast<const LoadDerivs<PressureEdge>*>(d)
          || dynamic_cast<const LoadDerivs<Neumann>*>(d);
+}
+
+// Contact and air-mesh forces only act between parts of the mesh: they hold no part in place, so
+// they do not resist a load.
+bool resistsNoLoad(const FemSolverDerivs* d)
+{
+  return isLoad(d) || dynamic_cast<const CollisionDerivs*>(d) || dynamic_cast<const AirMesh2dDerivs*>(d);
 }
 
 // While it lives, the collision providers of `derivs` make only their checks in initDerivs.
@@ -73,13 +81,21 @@ bool FemSolver::initialize(QWidget*)
       initSolver(cs);
       setUpPending = checks.any();
     }
-    // A load alone has nothing to act on: nothing resists it, so its run can only diverge.
-    if(std::none_of(femDerivs.begin(), femDerivs.end(),
-                    [](const FemSolverDerivs* d) { return d->hasWork() && !isLoad(d); })) {
+    // A load alone has nothing to act on: nothing resists it, so its run can only diverge; nor
+    // do contact or air-mesh forces resist it.
+    const auto working = [&](auto&& kind) {
+      return std::any_of(femDerivs.begin(), femDerivs.end(),
+                         [&](const FemSolverDerivs* d) { return d->hasWork() && kind(d); });
+    };
+    const bool loaded = working(isLoad);
+    const bool moved = working([](const FemSolverDerivs* d) { return !isLoad(d); });
+    const bool resisted = working([](const FemSolverDerivs* d) { return !resistsNoLoad(d); });
+    if(!moved || (loaded && !resisted)) {
       const bool elementProvider = std::any_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) {
         return dynamic_cast<const ElementDerivs*>(d) != nullptr;
       });
-      throw nothingToSolveText(*this, missing, elementProvider, "no element or load in " + ccName);
+      throw nothingToSolveText(*this, missing, elementProvider,
+                               moved ? "no element in " + ccName + " resists the load" : "no element or load in " + ccName);
     }
   });
   ready = true;

@@ -57,6 +57,11 @@ TEST_F(SolverMessages, SayWhatTheSetUpLacksAndAdviseWhatFitsTheMethod)
       // The pressure on every face has nothing to act on: no step could resist it.
       {fem, {{"Derivs", "Pressure-Derivs Dirichlet-Derivs"}}, noProvider, ""},
       {fem, {{"Derivs", "Pressure-Derivs"}}, noProvider, ""},
+      // Nor do contact or air-mesh forces resist it: they hold no part of the sheet in place.
+      {fem, {{"Derivs", "Pressure-Derivs Collision-2D-Derivs Dirichlet-Derivs"}}, noProvider, ""},
+      {fem, {{"Derivs", "Pressure-Derivs Collision-3D-Derivs"}}, noProvider, ""},
+      {fem, {{"Derivs", "Pressure-Derivs Air-Derivs Dirichlet-Derivs"}}, noProvider, ""},
+      {fem, {{"Derivs", "Air-Derivs Pressure-Derivs Collision-2D-Derivs"}}, noProvider, ""},
       // The flat sheet's tangent has no stiffness across it: the first Newton step throws the
       // sheet out, whatever Dt, while "BackwardEuler-Newton" solves it.
       {fem, {{"Method", "Newton"}, {"Dt", "1"}}, newtonDiverged, "); " + newtonAdvice},
