@@ -94,8 +94,8 @@ bool FemSolver::initialize(QWidget*)
       const bool elementProvider = std::any_of(femDerivs.begin(), femDerivs.end(), [](const FemSolverDerivs* d) {
         return dynamic_cast<const ElementDerivs*>(d) != nullptr;
       });
-      throw nothingToSolveText(*this, missing, elementProvider,
-                               moved ? "no element in " + ccName + " resists the load" : "no element or load in " + ccName);
+      const QString lack = moved ? "no element in " + ccName + " resists the load" : "no element or load in " + ccName;
+      throw nothingToSolveText(*this, missing, elementProvider, lack);
     }
   });
   ready = true;
