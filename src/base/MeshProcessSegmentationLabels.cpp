@@ -77,7 +77,9 @@ bool MeshSetLabel::run()
   AttrMap<int, int>* labelMap = mesh.labelMap(labeling);
   if(labelMap && !parm("Label Name").isEmpty())
     (*mesh.labelName(labeling))[label] = parm("Label Name");
-  return run(target.cs(), target.indexAttr(), labelMap, label, stringToDimVec(parm("Dimension"), true));
+  const bool ok = run(target.cs(), target.indexAttr(), labelMap, label, stringToDimVec(parm("Dimension"), true));
+  // A labeling's entries are no cell's own label; the cells' own labels stay below the counter.
+  return labelMap ? ok : raiseCounter(target, ok);
 }
 
 bool MeshSetLabel::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, int>* labelMap,
