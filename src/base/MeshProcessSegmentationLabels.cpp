@@ -290,10 +290,11 @@ bool MeshRelabelConnected::run(Mesh& mesh, const QString& ccName, int dim)
     done.insert(region.begin(), region.end());
     regions.push_back(std::move(region));
   }
-  int label = regions.empty() ? 0 : mesh.newLabels(regions.size());
+  // Counted wide: the last region may take the largest label, and nothing is counted past it.
+  std::int64_t label = regions.empty() ? 0 : mesh.newLabels(regions.size());
   for(const std::set<CCIndex>& region : regions) {
     for(CCIndex g : region)
-      indexAttr[g].label = label;
+      indexAttr[g].label = int(label);
     ++label;
   }
   mesh.updateProperties(cc);
