@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -292,6 +293,35 @@ TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
         EXPECT_GE(mesh->labelCounter, *added.rbegin());
       }
     }
+}
+
+// A handout whose last label is the largest one runs and leaves the counter there: it counts no
+// label past it. Each handout first shows how many labels it takes; Label Point Cloud numbers the
+// plane's 49 vertices on from their own largest label, here one at the counter.
+TEST_F(LabelCounter, AHandoutEndingOnTheLargestLabelRuns)
+{
+  std::vector<Handout> list = handouts();
+  list.push_back({"Label Point Cloud, the plane's 49 vertices", "Plane", [this](const Process& setup) {
+                    mesh->indexAttr()[cells.vertices.front()].label = mesh->labelCounter;
+                    return runWith<LabelPointCloud>({{"Keep Labels", "No"}})(setup);
+                  }});
+  for(const Handout& h : list) {
+    SCOPED_TRACE(h.name);
+    build();
+    const int start = *heldLabels().rbegin();
+    mesh->labelCounter = start;
+    mesh->setCCName(h.current);
+    ASSERT_EQ(test::thrownText([&] { EXPECT_TRUE(h.run(setup)); }), "");
+    const int taken = std::max(mesh->labelCounter, *heldLabels().rbegin()) - start;
+    ASSERT_GT(taken, 0);
+
+    build();
+    mesh->labelCounter = Largest - taken;
+    mesh->setCCName(h.current);
+    ASSERT_EQ(test::thrownText([&] { EXPECT_TRUE(h.run(setup)); }), "");
+    EXPECT_EQ(*heldLabels().rbegin(), Largest);
+    EXPECT_EQ(mesh->labelCounter, Largest);
+  }
 }
 
 TEST_F(LabelCounter, RelabelCellsRefusesAStartBelowOne)
