@@ -1427,7 +1427,8 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& out
   // their labels back.
   const std::size_t perFace = std::size_t(cellCount) + (stagger > 0 ? 1 : 0);
   NewLabels taken(mesh);
-  int label = faces.empty() ? 0 : mesh.newLabels(faces.size() * perFace);
+  // Counted wide: the last cell may take the largest label, and nothing is counted past it.
+  std::int64_t label = faces.empty() ? 0 : mesh.newLabels(faces.size() * perFace);
   for(CCIndex f : faces)
     extrudeFace(builder, input, ia, labelMap, f, label, cellSize, segmentSize, cellCount, stagger);
   if(!buildAside(builder, output))
@@ -1437,7 +1438,7 @@ bool CellMakerExtrudeFaces::run(Mesh& mesh, CCStructure& input, CCStructure& out
 }
 
 bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
-                 AttrMap<int, int>& labelMap, CCIndex face, int& label, int cellSize, double segmentSize,
+                 AttrMap<int, int>& labelMap, CCIndex face, std::int64_t& label, int cellSize, double segmentSize,
                  int cellCount, int stagger)
 {
   const std::vector<CCIndex> vs = cs.faceVertices(face);
@@ -1460,7 +1461,7 @@ bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndex
     cells.emplace_back(stagger + (cellCount - 1) * cellSize, total);
   }
   for(const auto& [d0, d1] : cells) {
-    const int cell = label++;
+    const int cell = int(label++);
     if(faceLabel > 0)
       labelMap[cell] = faceLabel;
     // Walls per segment, so that neighbouring columns share them however the stagger cuts.

@@ -7,6 +7,7 @@
 #include "core/Process.h"
 #include "geom/Vector.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -236,9 +237,10 @@ public:
            double segmentSize, int cellCount, int stagger);
 };
 
-// The cells of one face's column, handed to the builder; label counts on per cell.
+// The cells of one face's column, handed to the builder; label counts on per cell (wide, so that
+// it may pass the largest label after the last cell).
 bool extrudeFace(MeshBuilder& builder, CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,
-                 AttrMap<int, int>& labelMap, CCIndex face, int& label, int cellSize, double segmentSize,
+                 AttrMap<int, int>& labelMap, CCIndex face, std::int64_t& label, int cellSize, double segmentSize,
                  int cellCount, int stagger);
 
 // "Tools/Cell Maker/Mesh 3D/Tools/Separate 3D Cells": every volume (or only across the selected

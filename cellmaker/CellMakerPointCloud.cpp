@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -335,11 +336,12 @@ bool LabelPointCloud::run(CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexA
   for(CCIndex v : cs.cellsOfDimension(0))
     unlabelled += !keepLabels || indexAttr[v].label < 1;
   requireLabelsAbove(largest, unlabelled);
-  int next = std::max(largest, 0) + 1;
+  // Counted wide: the last vertex may take the largest label, and nothing is counted past it.
+  std::int64_t next = std::int64_t(std::max(largest, 0)) + 1;
   for(CCIndex v : cs.cellsOfDimension(0)) {
     CCIndexData& r = indexAttr[v];
     if(!keepLabels || r.label < 1)
-      r.label = next++;
+      r.label = int(next++);
   }
   return true;
 }

@@ -842,7 +842,14 @@ bool LoadCellLabels::run()
 {
   Mesh& mesh = stackMesh();
   const QString cc = requireCC(mesh, parm("CC Name"));
-  return run(mesh.ccStructure(cc), mesh.indexAttr(), parm("File Name"), parm("Dimension"));
+  const CCStructure& cs = mesh.ccStructure(cc);
+  if(!run(cs, mesh.indexAttr(), parm("File Name"), parm("Dimension")))
+    return false;
+  // The file's labels are the cells' now: new labels go above them, and the changed labels are
+  // drawn and wait to be saved.
+  raiseLabelCounterPast(mesh, cs);
+  mesh.updateProperties(cc);
+  return true;
 }
 
 bool LoadCellLabels::run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& fileName,

@@ -186,6 +186,8 @@ public:
   LoadCellLabels(const Process& parent);
   ~LoadCellLabels() override;
   bool initialize(QWidget* parent) override;
+  // After a load the label counter lies at or above every label of the complex, and the complex
+  // is marked changed and redrawn.
   bool run() override;
   // Parses the whole file first; on any error no label changes.
   bool run(const CCStructure& cs, CCIndexDataAttr& indexAttr, const QString& fileName, const QString& dimension);

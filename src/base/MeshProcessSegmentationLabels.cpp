@@ -77,7 +77,9 @@ bool MeshSetLabel::run()
   AttrMap<int, int>* labelMap = mesh.labelMap(labeling);
   if(labelMap && !parm("Label Name").isEmpty())
     (*mesh.labelName(labeling))[label] = parm("Label Name");
-  return run(target.cs(), target.indexAttr(), labelMap, label, stringToDimVec(parm("Dimension"), true));
+  const bool ok = run(target.cs(), target.indexAttr(), labelMap, label, stringToDimVec(parm("Dimension"), true));
+  // A labeling's entries are no cell's own label; the cells' own labels stay below the counter.
+  return labelMap ? ok : raiseCounter(target, ok);
 }
 
 bool MeshSetLabel::run(const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr, AttrMap<int, int>* labelMap,
@@ -288,10 +290,11 @@ bool MeshRelabelConnected::run(Mesh& mesh, const QString& ccName, int dim)
     done.insert(region.begin(), region.end());
     regions.push_back(std::move(region));
   }
-  int label = regions.empty() ? 0 : mesh.newLabels(regions.size());
+  // Counted wide: the last region may take the largest label, and nothing is counted past it.
+  std::int64_t label = regions.empty() ? 0 : mesh.newLabels(regions.size());
   for(const std::set<CCIndex>& region : regions) {
     for(CCIndex g : region)
-      indexAttr[g].label = label;
+      indexAttr[g].label = int(label);
     ++label;
   }
   mesh.updateProperties(cc);

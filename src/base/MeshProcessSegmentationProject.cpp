@@ -3,6 +3,7 @@
 #include "VoxelSampler.hpp"
 
 #include "algo/CellSets.h"
+#include "algo/Labels.h"
 #include "cc/CCStructure.h"
 #include "data/Mesh.h"
 
@@ -35,7 +36,12 @@ bool MeshProjectLabels::run()
     throw errorText("No current stack or store");
   mesh.updateProperties(cc);
   const double maxDist = parmDouble("Max Dist"), minDist = parmDouble("Min Dist");
-  return run(store, mesh.ccStructure(cc), mesh.indexAttr(), minDist, maxDist);
+  const CCStructure& cs = mesh.ccStructure(cc);
+  if(!run(store, cs, mesh.indexAttr(), minDist, maxDist))
+    return false;
+  // The store's labels are the faces' now: new labels go above them.
+  raiseLabelCounterPast(mesh, cs);
+  return true;
 }
 
 bool MeshProjectLabels::run(const Store* store, const CCStructure& cs, AttrMap<CCIndex, CCIndexData>& indexAttr,

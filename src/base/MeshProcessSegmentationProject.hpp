@@ -21,7 +21,8 @@ public:
   MeshProjectLabels(const Process& parent);
   ~MeshProjectLabels() override;
 
-  // The mesh of "Stack", projected from the current stack's current store whichever stack that is.
+  // The mesh of "Stack", projected from the current stack's current store whichever stack that is;
+  // the label counter then lies at or above every label the complex holds.
   bool run() override;
   // For each active face with position p and normal n: the samples of Project Signal's segment
   // from p - maxDist n to p - minDist n; each sample inside the stack with a voxel other than 0

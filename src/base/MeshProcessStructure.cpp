@@ -1,6 +1,7 @@
 #include "MeshProcessStructure.hpp"
 
 #include "algo/FaceAttr.h"
+#include "algo/Labels.h"
 #include "algo/Smoothing.h"
 #include "algo/StructureEdits.h"
 #include "algo/UpdateGeometry.h"
@@ -384,7 +385,10 @@ bool MirrorFaces::run()
   CCStructure& cs = c.cs();
   c.mesh->updateAll(true);
   const int label = parmInt("Label");
-  return run(cs, c.indexAttr(), selectedCells(cs, c.indexAttr(), 2), label);
+  const bool ok = run(cs, c.indexAttr(), selectedCells(cs, c.indexAttr(), 2), label);
+  // The twins' label is a label of the mesh, also of the twins a refusal leaves: new ones go above.
+  raiseLabelCounterPast(*c.mesh, cs);
+  return ok;
 }
 
 bool MirrorFaces::run(CCStructure& cs, CCIndexDataAttr& indexAttr, const std::vector<CCIndex>& faces, int label)

@@ -72,13 +72,11 @@ public:
     return r;
   }
 
-  // The part [lo, hi] of [0, 1] for which from + along s may lie in the stack: the box of its
+  // Narrows [lo, hi] to the part for which from + along s may lie in the stack: the box of its
   // voxels grown by one voxel on every side, so that rounding never cuts off a sample inside.
   // False when no part does (also for a point or direction that is not finite).
   bool clip(const Vector<3, double>& from, const Vector<3, double>& along, double& lo, double& hi) const
   {
-    lo = 0.0;
-    hi = 1.0;
     for(std::size_t k = 0; k < 3; ++k) {
       // The index coordinate before truncation is a + b s; a sample is inside for -1 < a + b s < size.
       const double a = (from[k] - _origin[k]) * _inverse[k] - 0.5, b = along[k] * _inverse[k];
@@ -105,6 +103,48 @@ private:
   Vector<3, double> _inverse;
 };
 
+// The length of a difference of voxel indices; one so long that its squares overflow is scaled
+// down first, so that only a difference that is not finite has no length.
+inline double indexSpan(const Vector<3, double>& d)
+{
+  const double plain = norm(d);
+  if(!std::isinf(plain))
+    return plain;
+  const double largest = std::max({std::abs(d[0]), std::abs(d[1]), std::abs(d[2])});
+  return std::isfinite(largest) ? largest * norm(d / largest) : plain;
+}
+
+// The samples of sampleSegment below when both ends lie so far off that neither places a sample
+// within a voxel: the line p - n t is clipped to the stack around p, where its points are exact,
+// and the samples inside are visited a count-th of the segment apart from where the line enters
+// the stack. Their phase along the line is that of the far end to within its rounding.
+template <typename Op>
+double sampleFarSegment(const VoxelSampler& voxels, const Vector<3, double>& p, const Vector<3, double>& n,
+                        double minDist, double maxDist, double count, Op& op)
+{
+  // The samples run from t = maxDist towards t = minDist, spaced step apart.
+  const double step = std::isfinite(maxDist - minDist) ? std::abs(maxDist - minDist) / count
+                                                       : std::abs(maxDist / count - minDist / count);
+  const double toward = minDist < maxDist ? -1.0 : 1.0;
+  double lo = std::min(minDist, maxDist), hi = std::max(minDist, maxDist);
+  if(!(step > 0.0) || !voxels.clip(p, -n, lo, hi))
+    return count + 1.0;
+  const double entry = toward < 0.0 ? hi : lo, exit = toward < 0.0 ? lo : hi;
+  // The last sample at or before the entry.
+  const double first = entry - toward * std::fmod(std::abs(entry - maxDist), step);
+  // The box bounds the samples in it, so their number is small and converts safely.
+  const double visits = std::min(count + 1.0, std::floor(std::abs(exit - first) / step) + 1.0);
+  if(!std::isfinite(first) || !(visits >= 1.0))
+    return count + 1.0;
+  for(std::size_t m = 0, visited = std::size_t(visits); m < visited; ++m) {
+    ushort v;
+    if(voxels.sample(p - n * (first + toward * step * double(m)), v))
+      op(v);
+  }
+  return count + 1.0;
+}
+
+
 // The samples of the segment from p - maxDist n (the far end) to p - minDist n (the near end):
 // N + 1 evenly spaced points, N = 2 trunc(|voxel index difference of the two ends|) + 3, sample
 // j at far + (near - far) j / N. Calls op(voxel) for each sample inside the stack and returns
@@ -119,7 +159,7 @@ double sampleSegment(const VoxelSampler& voxels, const Vector<3, double>& p, con
   const Vector<3, double> far = p - n * maxDist, near = p - n * minDist;
   const Vector<3, double> depth = n * (maxDist - minDist);
   const Vector<3, double> farIndex = voxels.index(far), nearIndex = voxels.index(near);
-  const double span = norm(farIndex - nearIndex);
+  const double span = indexSpan(farIndex - nearIndex);
   // A span that is not finite (a position or normal that is not) takes the fewest samples.
   const double count = std::isfinite(span) ? 2.0 * std::trunc(span) + 3.0 : 3.0;
   // Both ends in the stack, as usual: so is every sample between them, and all are visited.
@@ -135,7 +175,9 @@ double sampleSegment(const VoxelSampler& voxels, const Vector<3, double>& p, con
   // points counted from the near end, where it is the nearer one.
   const bool fromNear = voxels.reach(far) > 0x1p26 && voxels.reach(near) < voxels.reach(far);
   const Vector<3, double> from = fromNear ? near : far, along = fromNear ? -depth : depth;
-  double lo, hi;
+  if(voxels.reach(from) > 0x1p26)
+    return sampleFarSegment(voxels, p, n, minDist, maxDist, count, op);
+  double lo = 0.0, hi = 1.0;
   if(!voxels.clip(from, along, lo, hi))
     return count + 1.0;
   const double first = std::max(0.0, std::floor(lo * count) - 1.0);

@@ -8,6 +8,7 @@
 #include "MeshProcessLineage.hpp"
 
 #include "cc/CCStructure.h"
+#include "data/CCDrawParms.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -154,16 +155,28 @@ TEST_F(Files, CellLabelsGoOutAndBackByCellIndex)
   text += QByteArray::number(qulonglong(cells.faces[0].value)) + ",40\n\n";
   text += QByteArray::number(qulonglong(cells.faces[5].value)) + ",41\n";
   write("in.csv", text);
+  // The loaded labels are changes to save and to draw; a load that fails is neither.
+  CCDrawParms& drawn = mesh->drawParms("Grid");
+  auto saved = [&] {
+    mesh->markSaved();
+    drawn.takeChanges();
+  };
+  saved();
   LoadCellLabels load(setup);
   load.setParm("File Name", path("in.csv"));
   ASSERT_EQ(thrownText([&] { load.run(); }), "");
   EXPECT_EQ(mesh->indexAttr()[cells.faces[0]].label, 40);
   EXPECT_EQ(mesh->indexAttr()[cells.faces[5]].label, 41);
+  EXPECT_TRUE(mesh->unsaved());
+  EXPECT_TRUE(drawn.isChanged(CCDrawParms::Properties));
 
+  saved();
   write("in.csv", "CCIndex, Label\n" + QByteArray::number(qulonglong(cells.faces[1].value)) + ",50\nbad\n");
   EXPECT_EQ(thrownText([&] { load.run(); }),
             QString("File '%1', line 3: should be in the format 'CCIndex, Label'").arg(path("in.csv")).toStdString());
   EXPECT_EQ(mesh->indexAttr()[cells.faces[1]].label, 1);
+  EXPECT_FALSE(mesh->unsaved());
+  EXPECT_EQ(drawn.changes(), 0u);
 }
 
 TEST_F(Files, TheDialogsStoreTheChosenFile)

@@ -13,9 +13,12 @@
 #include "CellMakerMesh3D.hpp"
 #include "CellMakerMesh3DLayers.hpp"
 #include "CellMakerPointCloud.hpp"
+#include "MeshProcessLineage.hpp"
 #include "MeshProcessSegmentationLabels.hpp"
+#include "MeshProcessSegmentationProject.hpp"
 #include "MeshProcessSegmentationStructure.hpp"
 #include "MeshProcessSignalSeeding.hpp"
+#include "MeshProcessStructure.hpp"
 #include "SurfaceMaker.hpp"
 
 #include "algo/Labels.h"
@@ -24,8 +27,11 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -194,12 +200,53 @@ TEST_F(LabelCounter, NextToTheLargestLabelEveryHandoutIsRefusedWithNothingChange
 }
 
 // Relabel Cells from 306 and Relabel Faces from 500 set labels far above the counter, the cell
-// makers number their 40 or more cells from 1, and Label Point Cloud the plane's 49 vertices on
-// from their largest label, past the counter of 7 and the plane's labels; each handout after them
-// takes labels above every label the mesh then holds.
+// makers number their 40 or more cells from 1, Label Point Cloud the plane's 49 vertices on from
+// their largest label, Project Labels takes a store's labels 300 to 309, Load Cell Labels a file's
+// 400 on, and Set Label and Mirror Faces a label they are given, past the counter of 7 and the
+// plane's labels; each handout after them takes labels above every label the mesh then holds.
 TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
 {
+  QTemporaryDir dir;
+  const QString labelFile = dir.filePath("labels.csv");
   const std::vector<Handout> renumberings = {
+    {"Project Labels of a store labelled 300 to 309", "Plane",
+     [this](const Process& setup) {
+       // Voxels of 1 um around the plane, labelled by x.
+       stack->setSize(Vector<3, unsigned>(10, 10, 4));
+       stack->setStep(Vector<3, double>(1, 1, 1));
+       stack->setOrigin(Vector<3, double>(-1, -1, -2));
+       auto& voxels = stack->currentStore()->data();
+       for(std::size_t i = 0; i < voxels.size(); ++i)
+         voxels[i] = ushort(300 + i % 10);
+       MeshProjectLabels p(setup);
+       p.setParm("Min Dist", "-1");
+       p.setParm("Max Dist", "1");
+       return p.run();
+     }},
+    {"Load Cell Labels of a file labelling the faces 400 on", "Plane",
+     [this, &labelFile](const Process& setup) {
+       QStringList lines("CCIndex, Label");
+       for(std::size_t f = 0; f < cells.faces.size(); ++f)
+         lines << QString("%1,%2").arg(cells.faces[f].value).arg(400 + f);
+       QFile file(labelFile);
+       EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+       file.write(lines.join('\n').toUtf8());
+       file.close();
+       LoadCellLabels p(setup);
+       p.setParm("File Name", labelFile);
+       return p.run();
+     }},
+    {"Set Label 700 on the inner faces", "Plane",
+     [this](const Process& setup) {
+       for(std::size_t f = 0; f < cells.faces.size(); ++f)
+         mesh->indexAttr()[cells.faces[f]].selected = !border[f];
+       return runWith<MeshSetLabel>({{"Label", "700"}, {"Dimension", "Faces"}})(setup);
+     }},
+    {"Mirror Faces of a cube's face with label 800", "Cubes",
+     [this](const Process& setup) {
+       mesh->indexAttr()[mesh->ccStructure("Cubes").cellsOfDimension(2).front()].selected = true;
+       return runWith<MirrorFaces>({{"Label", "800"}})(setup);
+     }},
     {"Relabel Cells from 306", "Plane", runWith<MeshRelabelCells>({{"Label Start", "306"}})},
     {"Relabel Faces from 500 in steps of 3", "Plane",
      runWith<MeshRelabelFaces>({{"Label Start", "500"}, {"Label Step", "3"}})},
@@ -246,6 +293,35 @@ TEST_F(LabelCounter, AfterARenumberingNewLabelsLieAboveEveryLabelHeld)
         EXPECT_GE(mesh->labelCounter, *added.rbegin());
       }
     }
+}
+
+// A handout whose last label is the largest one runs and leaves the counter there: it counts no
+// label past it. Each handout first shows how many labels it takes; Label Point Cloud numbers the
+// plane's 49 vertices on from their own largest label, here one at the counter.
+TEST_F(LabelCounter, AHandoutEndingOnTheLargestLabelRuns)
+{
+  std::vector<Handout> list = handouts();
+  list.push_back({"Label Point Cloud, the plane's 49 vertices", "Plane", [this](const Process& setup) {
+                    mesh->indexAttr()[cells.vertices.front()].label = mesh->labelCounter;
+                    return runWith<LabelPointCloud>({{"Keep Labels", "No"}})(setup);
+                  }});
+  for(const Handout& h : list) {
+    SCOPED_TRACE(h.name);
+    build();
+    const int start = *heldLabels().rbegin();
+    mesh->labelCounter = start;
+    mesh->setCCName(h.current);
+    ASSERT_EQ(test::thrownText([&] { EXPECT_TRUE(h.run(setup)); }), "");
+    const int taken = std::max(mesh->labelCounter, *heldLabels().rbegin()) - start;
+    ASSERT_GT(taken, 0);
+
+    build();
+    mesh->labelCounter = Largest - taken;
+    mesh->setCCName(h.current);
+    ASSERT_EQ(test::thrownText([&] { EXPECT_TRUE(h.run(setup)); }), "");
+    EXPECT_EQ(*heldLabels().rbegin(), Largest);
+    EXPECT_EQ(mesh->labelCounter, Largest);
+  }
 }
 
 TEST_F(LabelCounter, RelabelCellsRefusesAStartBelowOne)

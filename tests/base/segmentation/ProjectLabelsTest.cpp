@@ -270,8 +270,8 @@ TEST_F(ProjectLabels, FacesTakeTheMajorityOfTheNumpySampling)
 }
 
 // Faces above a stack of labelled columns, their normals along +z: a span past the stack, however
-// far, meets every voxel of its column, so it takes the label most of the column holds, as a
-// near span does, costs its part inside, and Stop reaches it.
+// far and on one side or on both, meets every voxel of its column, so it takes the label most of
+// the column holds, as a near span does, costs its part inside, and Stop reaches it.
 TEST_F(ProjectLabels, FarSpansVoteAsTheirPartInside)
 {
   const unsigned n = 6, depth = 12;
@@ -287,18 +287,20 @@ TEST_F(ProjectLabels, FarSpansVoteAsTheirPartInside)
     most.push_back(a);
   }
   const std::vector<CCIndex> fs = faces(n);
-  auto project = [&](const char* maxDist) {
+  auto project = [&](const char* minDist, const char* maxDist) {
     for(std::size_t j = 0; j < n; ++j) {
       mesh->indexAttr()[fs[j]].pos = P3(double(j) + 0.5, 0.5, depth + 1.25);
       mesh->indexAttr()[fs[j]].nrml = P3(0, 0, 1);
       mesh->indexAttr()[fs[j]].label = 77;
     }
-    test::finishesWithin(std::chrono::seconds(60), "Project Labels", [&] { EXPECT_TRUE(this->project("0", maxDist)); });
+    test::finishesWithin(std::chrono::seconds(60), "Project Labels",
+                         [&] { EXPECT_TRUE(this->project(minDist, maxDist)); });
     return labels(*mesh, fs);
   };
-  for(const char* maxDist : {"20", "1e5", "1e11", "1e20"}) {
-    SCOPED_TRACE(maxDist);
-    EXPECT_EQ(project(maxDist), most);
+  EXPECT_EQ(project("0", "20"), most);
+  for(const sigtest::FarSpan& far : sigtest::farSpans()) {
+    SCOPED_TRACE(std::string(far.minDist) + " to " + far.maxDist);
+    EXPECT_EQ(project(far.minDist, far.maxDist), most);
   }
 
   // Stopped as it runs, or before its first face: every label stays.

@@ -374,8 +374,8 @@ TEST_F(ProjectSignalTest, SamplesAllOutsideTheStackAreRefusedAndTheSignalKept)
 
 // A plane above the stack with its normals along +z: each cell's samples run down one column of
 // voxels at most half a voxel apart, so a span past the stack meets every voxel of its column
-// however far it reaches. A far span costs its part inside, its largest sample is that of a near
-// span, its mean divides by all its samples, and Stop reaches it.
+// however far it reaches, on one side or on both. A far span costs its part inside, its largest
+// sample is that of a near span, its mean divides by all its samples, and Stop reaches it.
 TEST_F(ProjectSignalTest, FarSpansEndWithTheValuesOfTheirPartInside)
 {
   auto& voxels = stack->currentStore()->data();
@@ -390,9 +390,9 @@ TEST_F(ProjectSignalTest, FarSpansEndWithTheValuesOfTheirPartInside)
   for(CCIndex c : all)
     ASSERT_EQ(mesh->indexAttr()[c].nrml, P3(0, 0, 1));
 
-  auto project = [&](const char* maxDist, const char* maxProject) {
+  auto project = [&](const char* minDist, const char* maxDist, const char* maxProject) {
     MeshProjectSignal p(setup);
-    p.setParm("Min Dist", "0");
+    p.setParm("Min Dist", minDist);
     p.setParm("Max Dist", maxDist);
     p.setParm("Max Project", maxProject);
     test::finishesWithin(std::chrono::seconds(60), "Project Signal", [&] { EXPECT_TRUE(p.run()); });
@@ -410,18 +410,18 @@ TEST_F(ProjectSignalTest, FarSpansEndWithTheValuesOfTheirPartInside)
       sum += voxels[x + 24 * (y + 20 * z)];
     return sum;
   };
-  auto samples = [&](double maxDist) {
-    const double nearZ = std::trunc(top + 2.0 - 0.5), farZ = std::trunc(top - maxDist + 2.0 - 0.5);
+  auto samples = [&](double minDist, double maxDist) {
+    const double nearZ = std::trunc(top - minDist + 2.0 - 0.5), farZ = std::trunc(top - maxDist + 2.0 - 0.5);
     return 2.0 * std::trunc(std::abs(farZ - nearZ)) + 4.0;
   };
 
-  const std::vector<double> nearest = project("20", "Yes");
-  for(const char* far : {"1e5", "1e11", "1e20"}) {
-    SCOPED_TRACE(far);
-    EXPECT_EQ(project(far, "Yes"), nearest);
+  const std::vector<double> nearest = project("0", "20", "Yes");
+  for(const FarSpan& far : farSpans()) {
+    SCOPED_TRACE(std::string(far.minDist) + " to " + far.maxDist);
+    EXPECT_EQ(project(far.minDist, far.maxDist, "Yes"), nearest);
     // Two or three samples meet each voxel of the column; the rest lie outside and count.
-    const std::vector<double> means = project(far, "No");
-    const double n = samples(QString(far).toDouble());
+    const std::vector<double> means = project(far.minDist, far.maxDist, "No");
+    const double n = samples(QString(far.minDist).toDouble(), QString(far.maxDist).toDouble());
     for(std::size_t i = 0; i < all.size(); ++i) {
       const double sum = means[i] * n, col = column(all[i]);
       ASSERT_GE(sum, 2.0 * col * (1 - 1e-12)) << i;

@@ -110,6 +110,20 @@ inline vlt::test::OracleResult oracle(const QString& command, const QJsonObject&
   return vlt::test::runPython("tests/base/signal/signal_oracle.py", {command, json.fileName()});
 }
 
+// Spans ("Min Dist", "Max Dist") from a surface above a stack that reach far past it: the far end
+// alone, both ends on either side (so far off that a sample's step no longer moves their
+// points), and a far end whose length in voxels overflows when squared.
+struct FarSpan {
+  const char* minDist;
+  const char* maxDist;
+};
+inline const std::vector<FarSpan>& farSpans()
+{
+  static const std::vector<FarSpan> spans = {{"0", "1e5"},      {"0", "1e11"},     {"0", "1e20"},  {"-1e17", "1e17"},
+                                             {"1e17", "-1e17"}, {"-1e20", "1e20"}, {"0", "1e155"}};
+  return spans;
+}
+
 // A record whose current stack "Stack1" holds a mesh.
 using WithMesh = vlt::test::WithMesh;
 
