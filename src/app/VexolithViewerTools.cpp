@@ -930,8 +930,10 @@ bool VexolithViewer::meshFillLabel(QMouseEvent* e)
     if(vlt::AttrMap<int, int>* map = mesh->labelMap(mesh->labeling()))
       (*map)[currentLabel] = currentLabel;
     changed = mesh->setFacesLabel(cc, mesh->labeling(), currentLabel, std::set<int>{g});
-  } else if(g != currentLabel)
+  } else if(g != currentLabel) {
     changed = mesh->setFacesLabel(cc, currentLabel, std::set<int>{g});
+    mesh->raiseLabelCounter(currentLabel);
+  }
   if(changed) {
     showChanges(*mesh);
     cellEdgesDirty = true;
@@ -976,9 +978,10 @@ bool VexolithViewer::meshPickFillLabel(QMouseEvent* e, GuiAction action)
   const QString cc = targetMesh->ccName();
   const QString labeling = targetMesh->labeling();
   if(volumes) {
-    if(isBaseLabeling(labeling))
+    if(isBaseLabeling(labeling)) {
       targetMesh->indexAttr()[c].label = currentLabel;
-    else if(vlt::AttrMap<int, int>* map = targetMesh->labelMap(labeling))
+      targetMesh->raiseLabelCounter(currentLabel);
+    } else if(vlt::AttrMap<int, int>* map = targetMesh->labelMap(labeling))
       (*map)[v] = currentLabel;
     else
       return false;
@@ -990,6 +993,9 @@ bool VexolithViewer::meshPickFillLabel(QMouseEvent* e, GuiAction action)
                                                   : targetMesh->setFacesLabel(cc, labeling, currentLabel, std::set<int>{v});
     if(!changed)
       return true;
+    // A label picked on the other mesh can lie above this one's counter: new seeds must not take it.
+    if(isBaseLabeling(labeling))
+      targetMesh->raiseLabelCounter(currentLabel);
     // The key release rebuilds the current mesh's cell edges; the other mesh's are rebuilt now.
     if(action == PickFillOther)
       targetMesh->updateCellEdges(cc);
@@ -1040,8 +1046,11 @@ bool VexolithViewer::meshGrabSeed(QMouseEvent* e)
       return true;
     }
     changed = mesh->setFacesLabel(cc, mesh->labeling(), label, std::set<int>{h});
-  } else
+  } else {
     changed = mesh->setFacesLabel(cc, label, {t.face});
+    // The grabbed label comes from the other mesh and can lie above this one's counter.
+    mesh->raiseLabelCounter(label);
+  }
   if(changed) {
     showChanges(*mesh);
     cellEdgesDirty = true;

@@ -513,6 +513,8 @@ TEST_F(MeshTools, ToolsBetweenTwoStacks)
     mesh(d).updateProperties("Mesh");
     mesh(d).updateCC();
   }
+  mesh().labelCounter = 4;
+  mesh(other).labelCounter = 6;
 
   // Pick on this mesh with the left button, fill on the other with the right.
   viewer->guiAction = VexolithViewer::PickFillOther;
@@ -524,6 +526,7 @@ TEST_F(MeshTools, ToolsBetweenTwoStacks)
   EXPECT_EQ(rec(oc.faces[1], other).label, 9);
   EXPECT_EQ(rec(oc.faces[2], other).label, 6);
   EXPECT_EQ(rec(faces[1]).label, 2) << "this mesh keeps its labels";
+  EXPECT_EQ(mesh(other).labelCounter, 9) << "a label brought over lies within the counter";
 
   // Grab a label from the other mesh; an unlabelled face there gives 0 and changes nothing.
   viewer->guiAction = VexolithViewer::GrabSeed;
@@ -531,6 +534,7 @@ TEST_F(MeshTools, ToolsBetweenTwoStacks)
   EXPECT_EQ(rec(faces[2]).label, 6);
   EXPECT_EQ(viewer->currentLabel, 6);
   EXPECT_EQ(statuses.last(), "Seed 6 grabbed.");
+  EXPECT_EQ(mesh().labelCounter, 6) << "a grabbed label lies within the counter";
   click(square(3));
   EXPECT_EQ(rec(faces[3]).label, 4);
   EXPECT_EQ(viewer->currentLabel, 0);
