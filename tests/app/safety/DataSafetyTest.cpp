@@ -1,7 +1,8 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, of another size and over changed
 // data, numbers that are not numbers, closing with unsaved data, a refused mesh file, an import
-// beside unsaved work, Stop during a blur, and the stack panel after an open.
+// beside unsaved work and Load All when it no longer reads, Stop during a blur, and the stack panel
+// after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "GreyTiff.h"
@@ -611,6 +612,49 @@ TEST_F(DataSafety, AnImportBesideUnsavedWorkKeepsTheMeshUnsavedAndReadsBackOnce)
   EXPECT_FALSE(w->close());
   EXPECT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
   EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
+}
+
+// Load All when the OBJ imported beside a surface the user made no longer reads: it asks first,
+// naming the unsaved mesh, and No changes nothing. Yes reads again: the error is shown, "OBJ
+// Import" goes and the surface stays, still unsaved, so that closing asks.
+TEST_F(DataSafety, ALoadAllWhoseImportNoLongerReadsKeepsTheWorkBesideIt)
+{
+  Geometry made;
+  made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+  made.faces = {{0, 1, 2}};
+  buildComplex(*data->mesh, made);
+  data->mesh->updateAll("Mesh");
+  test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  const QStringList both{"Mesh", "OBJ Import"};
+  ASSERT_EQ(data->mesh->ccNames(), both);
+  ASSERT_TRUE(QFile::remove(path("surf.obj")));
+
+  boxes.titles.clear();
+  boxes.texts.clear();
+  boxes.answer = QMessageBox::No;
+  EXPECT_FALSE(w->launchProcess("Tools/System/Load All", {}, Process::run_action, false));
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information"}));
+  EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
+  EXPECT_EQ(data->mesh->ccNames(), both);
+
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(w->launchProcess("Tools/System/Load All", {}, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information",
+                                       "Error running process Tools/System/Load All"}));
+  EXPECT_TRUE(boxes.texts.value(2).contains(path("surf.obj"))) << boxes.texts.value(2).toStdString();
+  EXPECT_EQ(data->mesh->ccNames(), QStringList{"Mesh"});
+  EXPECT_EQ(data->mesh->ccStructure("Mesh").cellCount(2), 1u);
+  EXPECT_TRUE(data->mesh->unsaved());
+
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::No;
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
 }
 
 // Every way an object could come to name a file it was not read from or saved to: a copy, a view
