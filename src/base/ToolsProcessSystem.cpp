@@ -183,6 +183,22 @@ void dropImported(Mesh& mesh)
     mesh.setCCName(mesh.ccNames().value(0));
 }
 
+// A stack the view names whose files all failed to read, or that names none, holds no voxels: it
+// keeps no grid of the view before either, which would still be drawn and sized against.
+void dropEmptyGrids(Process& process, const QMap<QString, ViewFiles>& named)
+{
+  for(auto it = named.cbegin(); it != named.cend(); ++it) {
+    Stack* stack = process.stacks().value(it.key(), nullptr);
+    if(!stack || stack->empty())
+      continue;
+    bool voxels = false;
+    for(const Store* store : stack->stores())
+      voxels = voxels || (store && !store->data().empty());
+    if(!voxels)
+      stack->setSize(Vector<3, unsigned>(0u, 0u, 0u));
+  }
+}
+
 // What an older view took from the working folder, for its status line; empty when nothing.
 QString takenText(const QMap<QString, ViewFiles>& named)
 {
@@ -299,6 +315,8 @@ bool LoadViewFile::run(QString fileName)
     dropUnnamed(*this, named);
   LoadAllData loadAll(*this);
   const bool loaded = loadAll.run(named);
+  if(exists)
+    dropEmptyGrids(*this, named);
   if(processData())
     processData()->unreadFiles = unreadFiles(*this, named);
   // What was read is worked on next, also when another of the view's files did not read.
@@ -568,6 +586,10 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
         ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
         error = meshOpen.errorMessage();
       } else {
+        // A view's file the mesh was not imported from replaces all of it, as a mesh file does:
+        // nothing of the view before stays beside the imported complex.
+        if(inView && !recorded)
+          resetMesh(mesh->name());
         ok = meshImport.run(*mesh, recorded ? mesh->fileComplex() : meshImport.parm("Cell Complex"), fileName,
                             mesh->transformed, false, false);
         error = meshImport.errorMessage();
