@@ -1,8 +1,8 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, of another size and over changed
-// data, numbers that are not numbers, closing with unsaved data, a refused mesh file, an import
-// beside unsaved work and Load All when it no longer reads, Stop during a blur, and the stack panel
-// after an open.
+// data, numbers that are not numbers, runs that change nothing, closing with unsaved data, a
+// refused mesh file, an import beside unsaved work and Load All when it no longer reads, Stop
+// during a blur, and the stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "GreyTiff.h"
@@ -356,6 +356,31 @@ TEST_F(DataSafety, ANumberThatIsNoNumberFailsTheRun)
   thread.start();
   ASSERT_TRUE(thread.wait(20000));
   EXPECT_EQ(thread.errorText(), message);
+}
+
+// Runs refused over a mesh just read (a label start below 1, a radius that is no number), and a
+// check that changes nothing, leave it saved: closing asks nothing.
+TEST_F(DataSafety, RunsThatChangeNothingLeaveTheMeshSaved)
+{
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import",
+                               {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  ASSERT_FALSE(data->mesh->unsaved());
+  const std::pair<const char*, std::map<QString, QString>> runs[] = {
+    {"Mesh/Segmentation/Relabel Cells", {{"Label Start", "0"}}},
+    {"Mesh/Signal/Gaussian Blur", {{"Radius", "abc"}}},
+    {"Mesh/Misc/Verify Cell Complex", {}},
+  };
+  for(const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    ASSERT_TRUE(w->launchProcess(run.first, values(run.first, run.second), Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(data->mesh->unsaved());
+  }
+  boxes.titles.clear();
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.texts.join("\n").toStdString();
 }
 
 // Opened data has nothing to lose. Closing after a process changed a store, or a mesh, that was
