@@ -11,9 +11,8 @@
 
 #include <QPair>
 #include <QStringList>
-#include <QVector>
-
 #include <QTimer>
+#include <QVector>
 
 #include <omp.h>
 
