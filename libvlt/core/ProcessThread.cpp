@@ -1,12 +1,18 @@
 #include "core/ProcessThread.h"
 
 #include "base/Progress.h"
+#include "base/UndoUnlessKept.h"
 #include "base/UserCancel.h"
 #include "core/Process.h"
 #include "core/ProcessData.h"
+#include "data/Mesh.h"
 #include "data/Stack.h"
+#include "data/Store.h"
 
+#include <QPair>
+#include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <omp.h>
 
@@ -14,6 +20,40 @@ namespace vlt {
 
 namespace {
 const QString cancelText = QStringLiteral("UserCancel");
+
+// The meshes and stores that held nothing unsaved when a run began, by name. A run that fails
+// changes nothing (its guards put back what it made), yet it may have announced changes before it
+// was refused, or erased what it made: these are then marked saved again.
+class SavedMarks {
+public:
+  explicit SavedMarks(const ProcessData& data) : _data(data)
+  {
+    for(auto it = data.meshes.cbegin(); it != data.meshes.cend(); ++it)
+      if(it.value() && !it.value()->unsaved())
+        _meshes << it.key();
+    for(auto it = data.stacks.cbegin(); it != data.stacks.cend(); ++it)
+      if(it.value())
+        for(const Store* store : it.value()->stores())
+          if(store && !store->unsaved())
+            _stores << qMakePair(it.key(), store->name());
+  }
+
+  void restore() const
+  {
+    for(const QString& name : _meshes)
+      if(Mesh* mesh = _data.meshes.value(name, nullptr))
+        mesh->markSaved();
+    for(const auto& key : _stores)
+      if(const Stack* stack = _data.stacks.value(key.first, nullptr))
+        if(Store* store = stack->stores().value(key.second, nullptr))
+          store->markSaved();
+  }
+
+private:
+  const ProcessData& _data;
+  QStringList _meshes;
+  QVector<QPair<QString, QString>> _stores;
+};
 }
 
 ProcessThread::ProcessThread(Process* process, int action, QObject* parent)
@@ -43,7 +83,14 @@ void ProcessThread::run()
     data->processRunning = true;
   progressClearCancel();
   _record.emplace(data ? data->meshes : QMap<QString, Mesh*>());
-  _error = perform();
+  {
+    // A stopped run keeps its progress, and with it the marks it set.
+    UndoUnlessKept marks;
+    if(data)
+      marks.made([saved = SavedMarks(*data)] { saved.restore(); });
+    _error = perform();
+    marks.keepIf(_error.isEmpty() || _error == cancelText);
+  }
   if(_error.isEmpty() && data)
     makeNewCurrent(*data);
   else if(data && _error == cancelText)

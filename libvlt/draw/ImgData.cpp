@@ -169,8 +169,15 @@ void ImgData::syncStack()
     v.clipVoxels = st->clipVoxels;
     v.opacity = st->opacity;
     v.brightness = st->brightness;
-    if(st->size() != n || n == 0)
+    // A store without the grid's voxels (emptied, or not read) shows nothing: the texture of
+    // what it held before goes.
+    if(st->size() != n || n == 0) {
+      if(v.texture) {
+        gl()->glDeleteTextures(1, &v.texture);
+        v.texture = 0;
+      }
       continue;
+    }
     if(!v.texture) {
       std::vector<std::uint16_t> all(st->data().data(), st->data().data() + n);
       loadStoreVoxels(k, all);

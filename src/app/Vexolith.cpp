@@ -75,6 +75,12 @@ void addUnsavedStores(const vlt::Stack& stack, QStringList& names)
       names << storeEntry(stack.name(), store->name(), store->file());
 }
 
+void addUnsavedMesh(const vlt::Mesh& mesh, QStringList& names)
+{
+  if(mesh.unsaved())
+    names << QString("mesh of %1%2").arg(mesh.name(), fileNote(mesh.file()));
+}
+
 QString unsavedText(const QStringList& unsaved)
 {
   return QCoreApplication::translate("Vexolith", "These data were changed and are not saved:") + "\n  "
@@ -391,8 +397,8 @@ QStringList Vexolith::unsavedData() const
     if(stack)
       addUnsavedStores(*stack, names);
   for(const vlt::Mesh* mesh : setupProcess->meshes())
-    if(mesh && mesh->unsaved())
-      names << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+    if(mesh)
+      addUnsavedMesh(*mesh, names);
   return names;
 }
 
@@ -415,8 +421,16 @@ bool Vexolith::mayReplaceData(const vlt::Process& process)
       addUnsavedStores(*stack, unsaved);
   } else if((name == "Mesh/System/Open" || name == "Mesh/System/Import") && !vlt::stringToBool(process.parm("Add"))) {
     if(const vlt::Mesh* mesh = setupProcess->getMesh(stackName, vlt::Process::CurrentStack))
-      if(mesh->unsaved())
-        unsaved << QString("mesh of %1%2").arg(mesh->name(), fileNote(mesh->file()));
+      addUnsavedMesh(*mesh, unsaved);
+  } else if(name == "Tools/System/Load All") {
+    // Every store is read again from its file or emptied, and every mesh that names a file is
+    // read again, or loses what the file filled when it no longer reads.
+    for(const vlt::Stack* stack : setupProcess->stacks())
+      if(stack)
+        addUnsavedStores(*stack, unsaved);
+    for(const vlt::Mesh* mesh : setupProcess->meshes())
+      if(mesh && !mesh->file().isEmpty())
+        addUnsavedMesh(*mesh, unsaved);
   }
   if(unsaved.isEmpty())
     return true;

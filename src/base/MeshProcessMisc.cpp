@@ -281,8 +281,8 @@ bool CellComplexVerify::run()
 {
   Mesh& mesh = requireMesh(*this, "CellComplexVerify::run No current mesh");
   const QString name = requireComplex(mesh, "CellComplexVerify::run No current cell complex");
+  // The checks read the complex only: the mesh is not marked changed.
   const CCStructure& cs = mesh.ccStructure(name);
-  mesh.updateProperties(name);
   if(!verifyCCStructure(cs, mesh.indexAttr(), true))
     throw QString("CellComplexVerify::run Errors found in cell complex, check log window");
   return true;

@@ -70,14 +70,22 @@ bool MeshSetLabel::run()
   const QString noMesh = errorText("No mesh selected", "::");
   const SignalTarget target = requireCurrentComplex(noMesh, noMesh);
   Mesh& mesh = *target.mesh;
-  mesh.updateProperties(target.cc);
   const QString labeling = parm("Labeling").isEmpty() ? mesh.labeling() : parm("Labeling");
   const int label = parmInt("Label");
+  const std::vector<int> dims = stringToDimVec(parm("Dimension"), true);
   // Null for "Labels": the cells' own labels.
   AttrMap<int, int>* labelMap = mesh.labelMap(labeling);
-  if(labelMap && !parm("Label Name").isEmpty())
+  bool changed = false;
+  if(labelMap && !parm("Label Name").isEmpty()) {
     (*mesh.labelName(labeling))[label] = parm("Label Name");
-  const bool ok = run(target.cs(), target.indexAttr(), labelMap, label, stringToDimVec(parm("Dimension"), true));
+    changed = true;
+  }
+  for(int dim : dims)
+    changed = changed || (dim != 1 && !selectedCells(target.cs(), target.indexAttr(), dim).empty());
+  // With nothing selected and no name given the mesh is left as it was, not marked changed.
+  if(changed)
+    mesh.updateProperties(target.cc);
+  const bool ok = run(target.cs(), target.indexAttr(), labelMap, label, dims);
   // A labeling's entries are no cell's own label; the cells' own labels stay below the counter.
   return labelMap ? ok : raiseCounter(target, ok);
 }

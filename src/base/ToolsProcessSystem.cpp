@@ -171,6 +171,34 @@ void dropUnnamed(Process& process, const QMap<QString, ViewFiles>& named)
       data->currentStackName.clear();
 }
 
+// Erases the complex the mesh's import filled; the mesh then names no file. Another complex
+// becomes the current one if that one was.
+void dropImported(Mesh& mesh)
+{
+  const QString filled = mesh.fileComplex();
+  mesh.erase(filled);
+  mesh.setFile(QString());
+  mesh.setFileComplex(QString());
+  if(mesh.ccName() == filled)
+    mesh.setCCName(mesh.ccNames().value(0));
+}
+
+// A stack the view names whose files all failed to read, or that names none, holds no voxels: it
+// keeps no grid of the view before either, which would still be drawn and sized against.
+void dropEmptyGrids(Process& process, const QMap<QString, ViewFiles>& named)
+{
+  for(auto it = named.cbegin(); it != named.cend(); ++it) {
+    Stack* stack = process.stacks().value(it.key(), nullptr);
+    if(!stack || stack->empty())
+      continue;
+    bool voxels = false;
+    for(const Store* store : stack->stores())
+      voxels = voxels || (store && !store->data().empty());
+    if(!voxels)
+      stack->setSize(Vector<3, unsigned>(0u, 0u, 0u));
+  }
+}
+
 // What an older view took from the working folder, for its status line; empty when nothing.
 QString takenText(const QMap<QString, ViewFiles>& named)
 {
@@ -287,6 +315,8 @@ bool LoadViewFile::run(QString fileName)
     dropUnnamed(*this, named);
   LoadAllData loadAll(*this);
   const bool loaded = loadAll.run(named);
+  if(exists)
+    dropEmptyGrids(*this, named);
   if(processData())
     processData()->unreadFiles = unreadFiles(*this, named);
   // What was read is worked on next, also when another of the view's files did not read.
@@ -542,19 +572,24 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
       continue;
     }
     const QString lower = fileName.toLower();
+    // A mesh file under another name (Save All writes one under a name without a suffix) is read
+    // as a mesh file.
+    const bool own = lower.endsWith(".vltm") || lower.endsWith(".zrtm") || holdsOwnMesh(fileName);
+    // An imported file is read again into the complex it filled, which it replaces; one the mesh
+    // was not imported from goes into the import's default complex.
+    const bool recorded = !own && !mesh->fileComplex().isEmpty()
+                          && (fileName == mesh->file() || QFileInfo(fileName) == QFileInfo(mesh->file()));
     bool ok = false;
     QString error;
     try {
-      // A mesh file under another name (Save All writes one under a name without a suffix) is
-      // read as a mesh file.
-      if(lower.endsWith(".vltm") || lower.endsWith(".zrtm") || holdsOwnMesh(fileName)) {
+      if(own) {
         ok = meshOpen.run(*mesh, fileName, mesh->transformed, false);
         error = meshOpen.errorMessage();
       } else {
-        // An imported file is read again into the complex it filled, which it replaces; one the
-        // mesh was not imported from goes into the import's default complex.
-        const bool recorded = !mesh->fileComplex().isEmpty()
-                              && (fileName == mesh->file() || QFileInfo(fileName) == QFileInfo(mesh->file()));
+        // A view's file the mesh was not imported from replaces all of it, as a mesh file does:
+        // nothing of the view before stays beside the imported complex.
+        if(inView && !recorded)
+          resetMesh(mesh->name());
         ok = meshImport.run(*mesh, recorded ? mesh->fileComplex() : meshImport.parm("Cell Complex"), fileName,
                             mesh->transformed, false, false);
         error = meshImport.errorMessage();
@@ -562,18 +597,19 @@ bool LoadAllData::run(const QMap<QString, ViewFiles>& named)
     } catch(const UserCancelException&) {
       return true;
     } catch(const QString& text) {
-      // A reader that throws (a type it does not know, a damaged file) leaves the mesh as it
-      // was: kept, with the error listed, unless a view named the file, for what is left is the
-      // view before's.
-      if(inView)
-        resetMesh(mesh->name());
-      errors << text;
-      continue;
+      // A reader that throws (a type it does not know, a damaged file) fails as one that refuses.
+      ok = false;
+      error = text;
     }
     if(!ok) {
-      // The readers leave a mesh they did not read as it was: emptied, whether its own file no
-      // longer reads or the view's file did not read in place of what the view before left.
-      resetMesh(mesh->name());
+      // The readers leave a mesh they did not read as it was. What the file filled goes: all of
+      // the mesh for a mesh file of the program's own, and for a view's file, whatever the view
+      // before left; else the complex the import filled, beside which the others stay as they
+      // are, unsaved work included.
+      if(own || inView)
+        resetMesh(mesh->name());
+      else if(recorded)
+        dropImported(*mesh);
       errors << error;
     }
   }

@@ -103,9 +103,10 @@ public:
   // the files it lists for them, none for a store it does not list, and the objects of the stacks
   // it does not name from their own. Each store is emptied first, so
   // that one left unread names no file; an object names a file only once it was read from it. A
-  // mesh that fails to read its file is emptied, and so is one whose view names no file: none
-  // keeps the cells or the file of the view before. Every failure is listed; the other objects
-  // are still read.
+  // mesh that fails to read a view's file is emptied, and so is one whose view names no file: none
+  // keeps the cells or the file of the view before. A mesh whose own file does not read loses
+  // what that file filled only: all of it for a mesh file, the complex an import filled else.
+  // Every failure is listed; the other objects are still read.
   bool run(const QMap<QString, ViewFiles>& named);
   bool loadStore(Stack& stack, Store& store, const QString& fileName, QStringList& errors);
 };

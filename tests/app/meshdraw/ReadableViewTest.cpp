@@ -1,7 +1,8 @@
 // What a new user opens can be seen and read in the real window: an 8-bit CT volume, a float
 // volume and a scanned surface named on the command line fill part of the view, a signal projected
 // on the imported surface (which is current, so the process needs no click) is drawn through a
-// range colour map with its colour bar, and deleted stacks give their textures back. Each case
+// range colour map with its colour bar, an emptied store is no longer drawn, and deleted stacks
+// give their textures back. Each case
 // saves its picture under build/screenshots/readable.
 #include "MeshDrawFixture.h"
 #include "PythonOracle.h"
@@ -254,6 +255,33 @@ TEST_F(ReadableView, DataAddedOutsideTheViewKeepsTheCameraAndIsNamedInTheStatusB
   QCoreApplication::processEvents();
   EXPECT_LT((camera->position() - position).norm(), 1e-9);
   EXPECT_TRUE(status.contains("Stack2") && status.contains("outside the view")) << status.toStdString();
+}
+
+// A store emptied beside one that keeps the grid's voxels (a view whose file for it did not read)
+// shows nothing: the texture of the voxels it held goes, the other store's stays.
+TEST_F(ReadableView, AnEmptiedStoreIsNoLongerDrawn)
+{
+  ImgData* d = w->addImgData("Temp");
+  ASSERT_NE(d, nullptr);
+  Stack& stack = *d->stack;
+  stack.setSize(Vector<3, unsigned>(16u, 12u, 8u));
+  for(Store* s : stack.stores()) {
+    s->allocate();
+    for(size_t i = 0; i < s->size(); ++i)
+      s->data()[i] = ushort(i % 4000);
+    s->setVisible(true);
+    s->changed();
+  }
+  frame();
+  ASSERT_EQ(d->stores.size(), 2u);
+  ASSERT_NE(d->stores[0].texture, 0u) << "Main was not drawn";
+  ASSERT_NE(d->stores[1].texture, 0u) << "Work was not drawn";
+
+  stack.getStore("Main", 0)->reset();
+  frame();
+  EXPECT_EQ(d->stores[0].texture, 0u);
+  EXPECT_NE(d->stores[1].texture, 0u);
+  w->deleteImgData("Temp");
 }
 
 TEST_F(ReadableView, DeletingStacksGivesTheirTexturesBack)

@@ -1,7 +1,8 @@
 // A user's files and data through the main window with the program's own processes: Save All
 // over a raw file, floating-point volumes, File > Open by suffix, of another size and over changed
-// data, numbers that are not numbers, closing with unsaved data, a refused mesh file, an import
-// beside unsaved work, Stop during a blur, and the stack panel after an open.
+// data, numbers that are not numbers, runs that change nothing, closing with unsaved data, a
+// refused mesh file, an import beside unsaved work and Load All when it no longer reads, Stop
+// during a blur, and the stack panel after an open.
 #include "../meshdraw/MeshWindowFixture.h"
 #include "DialogDriver.h"
 #include "GreyTiff.h"
@@ -357,6 +358,31 @@ TEST_F(DataSafety, ANumberThatIsNoNumberFailsTheRun)
   EXPECT_EQ(thread.errorText(), message);
 }
 
+// Runs refused over a mesh just read (a label start below 1, a radius that is no number), and a
+// check that changes nothing, leave it saved: closing asks nothing.
+TEST_F(DataSafety, RunsThatChangeNothingLeaveTheMeshSaved)
+{
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import",
+                               {"Stack1", VLT_FIXTURE_DIR "/meshes/triangle.ply", "Imported Ply", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  ASSERT_FALSE(data->mesh->unsaved());
+  const std::pair<const char*, std::map<QString, QString>> runs[] = {
+    {"Mesh/Segmentation/Relabel Cells", {{"Label Start", "0"}}},
+    {"Mesh/Signal/Gaussian Blur", {{"Radius", "abc"}}},
+    {"Mesh/Misc/Verify Cell Complex", {}},
+  };
+  for(const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    ASSERT_TRUE(w->launchProcess(run.first, values(run.first, run.second), Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(data->mesh->unsaved());
+  }
+  boxes.titles.clear();
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.texts.join("\n").toStdString();
+}
+
 // Opened data has nothing to lose. Closing after a process changed a store, or a mesh, that was
 // not saved asks, naming what is unsaved; once saved, the window closes without a question.
 TEST_F(DataSafety, ClosingAfterABlurAsksNamingWhatIsUnsaved)
@@ -611,6 +637,49 @@ TEST_F(DataSafety, AnImportBesideUnsavedWorkKeepsTheMeshUnsavedAndReadsBackOnce)
   EXPECT_FALSE(w->close());
   EXPECT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
   EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
+}
+
+// Load All when the OBJ imported beside a surface the user made no longer reads: it asks first,
+// naming the unsaved mesh, and No changes nothing. Yes reads again: the error is shown, "OBJ
+// Import" goes and the surface stays, still unsaved, so that closing asks.
+TEST_F(DataSafety, ALoadAllWhoseImportNoLongerReadsKeepsTheWorkBesideIt)
+{
+  Geometry made;
+  made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+  made.faces = {{0, 1, 2}};
+  buildComplex(*data->mesh, made);
+  data->mesh->updateAll("Mesh");
+  test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
+                               Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  const QStringList both{"Mesh", "OBJ Import"};
+  ASSERT_EQ(data->mesh->ccNames(), both);
+  ASSERT_TRUE(QFile::remove(path("surf.obj")));
+
+  boxes.titles.clear();
+  boxes.texts.clear();
+  boxes.answer = QMessageBox::No;
+  EXPECT_FALSE(w->launchProcess("Tools/System/Load All", {}, Process::run_action, false));
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information"}));
+  EXPECT_TRUE(boxes.texts.value(0).contains("mesh of Stack1 (file surf.obj)")) << boxes.texts.value(0).toStdString();
+  EXPECT_EQ(data->mesh->ccNames(), both);
+
+  boxes.answer = QMessageBox::Yes;
+  ASSERT_TRUE(w->launchProcess("Tools/System/Load All", {}, Process::run_action, false));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(boxes.titles, QStringList({"Opening over unsaved information", "Opening over unsaved information",
+                                       "Error running process Tools/System/Load All"}));
+  EXPECT_TRUE(boxes.texts.value(2).contains(path("surf.obj"))) << boxes.texts.value(2).toStdString();
+  EXPECT_EQ(data->mesh->ccNames(), QStringList{"Mesh"});
+  EXPECT_EQ(data->mesh->ccStructure("Mesh").cellCount(2), 1u);
+  EXPECT_TRUE(data->mesh->unsaved());
+
+  boxes.titles.clear();
+  boxes.answer = QMessageBox::No;
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(boxes.titles, QStringList({"Closing with unsaved information"}));
 }
 
 // Every way an object could come to name a file it was not read from or saved to: a copy, a view

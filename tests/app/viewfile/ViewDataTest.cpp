@@ -14,6 +14,7 @@
 #include "TextFile.h"
 
 #include "base/Environment.h"
+#include "cc/CCStructure.h"
 #include "core/ProcessDefinition.h"
 #include "core/ProcessThread.h"
 #include "core/SetupProcess.h"
@@ -605,5 +606,82 @@ TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersStoresAndStacks)
     for(const QString& file : bFiles)
       EXPECT_TRUE(test::readFile(b + "/" + file) == "B's own") << file.toStdString() << " was written";
     EXPECT_TRUE(test::readFile(bView) == bText.toUtf8()) << "B's view file was written";
+  }
+}
+
+
+// A view D opened over a view B keeps nothing of B's stack or mesh: where D's stack file is missing,
+// cut short or not named, Stack1 holds no voxels and no grid of B's to draw or size a run against;
+// where D's mesh is an imported OBJ or PLY, the mesh holds D's complex alone.
+TEST_F(ViewData, AViewOpenedOverAnotherKeepsNothingOfTheOthersStackOrImportedMesh)
+{
+  const QString b = root.filePath("B"), d = root.filePath("D");
+  ASSERT_TRUE(QDir().mkpath(b));
+  ASSERT_TRUE(QDir().mkpath(d));
+  writeStack(b + "/st.vlts");
+  {
+    // B's mesh holds a complex of a name no import of D's fills.
+    SetupProcess host;
+    Mesh* mesh = host.getMesh("S", Process::CreateStack);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(MeshImport(host).run(*mesh, "B's", VLT_FIXTURE_DIR "/meshes/triangle.ply", false, false, false));
+    ASSERT_TRUE(MeshSave(host).run(*mesh, b + "/me.vltm", false));
+  }
+  writeView(b + "/view.vltv", "2.0");
+  const QByteArray stack = test::readFile(b + "/st.vlts");
+  // A square of two triangles, against B's single triangle.
+  test::writeFile(d + "/sq.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+  test::writeFile(d + "/sq.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                                 "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                                 "0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n3 2 1 3\n");
+  struct Case {
+    const char* what;
+    QByteArray stackFile;  // D's st.vlts; none when empty
+    const char* storeFile;
+    const char* meshFile;
+    const char* complex;  // the mesh holds this one alone, of two faces; none: the mesh is empty
+    bool listed;          // a file that did not read is listed
+  };
+  const Case cases[] = {
+    {"D's stack file missing", QByteArray(), "st.vlts", "", nullptr, true},
+    {"D's stack file cut short", stack.left(stack.size() / 2), "st.vlts", "", nullptr, true},
+    {"D naming no stack file", QByteArray(), "", "", nullptr, false},
+    {"D's mesh an OBJ", stack, "st.vlts", "sq.obj", "OBJ Import", false},
+    {"D's mesh a PLY", stack, "st.vlts", "sq.ply", "Imported", false},
+  };
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(d + "/st.vlts");
+    if(!c.stackFile.isEmpty())
+      test::writeFile(d + "/st.vlts", c.stackFile);
+    test::writeFile(d + "/view.vltv", QString("[Main]\nVLTVersion: 2.0\n\n[Stack:Stack1]\nStore: Main\nStoreFile: %1\n"
+                                              "Store: Work\nStoreFile: \nMeshFile: %2\n")
+                                        .arg(c.storeFile, c.meshFile)
+                                        .toUtf8());
+    startIn(root.path());
+    boxes.texts.clear();
+    QString log;
+    std::unique_ptr<Vexolith> w = openFromCommandLine(b + "/view.vltv", log);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("\n").toStdString();
+    SetupProcess* setup = VexolithTestAccess::setup(*w);
+    Stack& s1 = *setup->getStack("Stack1", 0);
+    const Mesh& mesh = *setup->getMesh("Stack1", 0);
+    ASSERT_FALSE(s1.getStore("Main", 0)->data().empty());
+    ASSERT_FALSE(mesh.ccStructures().empty());
+
+    boxes.fileAnswers = {{d + "/view.vltv", QString()}};
+    trigger(*w, VexolithTestAccess::ui(*w).actionFileOpen);
+    EXPECT_EQ(boxes.texts.size(), c.listed ? 1 : 0) << boxes.texts.join("\n").toStdString();
+    if(c.complex) {
+      EXPECT_EQ(mesh.ccNames(), QStringList{c.complex});
+      EXPECT_EQ(mesh.ccStructures().begin()->second->cellCount(2), 2u);
+      EXPECT_EQ(mesh.file(), d + "/" + c.meshFile);
+      EXPECT_FALSE(s1.getStore("Main", 0)->data().empty());
+      continue;
+    }
+    EXPECT_TRUE(mesh.ccStructures().empty());
+    for(const Store* store : s1.stores())
+      EXPECT_TRUE(store->data().empty()) << store->name().toStdString();
+    EXPECT_TRUE(s1.empty());
   }
 }

@@ -3,6 +3,7 @@
 #include "ToolsTestSupport.h"
 #include "ThrownText.h"
 
+#include "MeshProcessSystem.hpp"
 #include "MeshProcessSystemImport.hpp"
 #include "ToolsProcessSystem.hpp"
 
@@ -343,11 +344,9 @@ TEST_F(SystemTools, LoadAllReadsTheFilesAViewNamesAndNamesOnlyThoseRead)
   EXPECT_EQ(mesh.file(), "");
 }
 
-// A mesh imported from a PLY file names that file, and Load All reads it again. A mesh whose reader
-// throws (a name of no known type, a damaged file) keeps every complex it holds, the unsaved one
-// beside the imported too, and its file, and the error is listed. A mesh file Save All wrote under
-// a name without a suffix reads back.
-TEST_F(SystemTools, LoadAllKeepsAMeshItsReaderThrowsOnAndReadsWhatSaveAllWrote)
+// A mesh imported from a PLY file names that file, and Load All reads it again. A mesh file Save
+// All wrote under a name without a suffix reads back.
+TEST_F(SystemTools, LoadAllReadsAnImportAgainAndWhatSaveAllWrote)
 {
   setup.processData()->mainWindow = nullptr;
   makeStack("Stack1");
@@ -365,25 +364,6 @@ TEST_F(SystemTools, LoadAllKeepsAMeshItsReaderThrowsOnAndReadsWhatSaveAllWrote)
   EXPECT_EQ(mesh.ccNames(), both);
   EXPECT_EQ(mesh.ccStructure("Imported").cellCount(2), 1u);
 
-  writeFile(folder, "broken.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n");
-  struct Case {
-    const char* file;
-    const char* error;
-  };
-  const Case throwing[] = {{"surf", "Cannot find the type of the file"}, {"broken.ply", "loadPly"}};
-  for(const Case& c : throwing) {
-    SCOPED_TRACE(c.file);
-    mesh.setFile(path(c.file));
-    bool ok = true;
-    EXPECT_EQ(thrownText([&] { ok = loadAll.run(); }), "");
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(loadAll.errorMessage().startsWith("Errors:\n  *")) << loadAll.errorMessage().toStdString();
-    EXPECT_TRUE(loadAll.errorMessage().contains(c.error)) << loadAll.errorMessage().toStdString();
-    EXPECT_EQ(mesh.ccNames(), both);
-    EXPECT_EQ(mesh.ccStructure("Surface").cellCount(2), 4u);
-    EXPECT_EQ(mesh.file(), path(c.file));
-  }
-
   // Save All writes the mesh file under the name without a suffix; a complex made after it is gone
   // once the file is read again.
   mesh.setFile(path("surf"));
@@ -394,6 +374,67 @@ TEST_F(SystemTools, LoadAllKeepsAMeshItsReaderThrowsOnAndReadsWhatSaveAllWrote)
   EXPECT_TRUE(loadAll.run()) << loadAll.errorMessage().toStdString();
   EXPECT_EQ(mesh.ccNames(), both);
   EXPECT_EQ(mesh.file(), path("surf"));
+}
+
+// Load All when the mesh's own file no longer reads (gone, damaged, of no type a reader knows):
+// the error is listed and only what the file filled goes. An import loses the complex it filled
+// and names no file; the unsaved surface beside it stays, still unsaved. A mesh file of the
+// program's own filled the whole mesh, which is emptied.
+TEST_F(SystemTools, LoadAllWhoseMeshFileDoesNotReadDropsOnlyWhatTheFileFilled)
+{
+  setup.processData()->mainWindow = nullptr;
+  makeStack("Stack1");
+  Mesh& mesh = *setup.getMesh("Stack1", 0);
+  writeSurfaceFiles(folder, plane(2, 2, 1.0, 0.0));
+  const QByteArray damaged = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nend_header\n1\n";
+  const struct {
+    const char* what;
+    const char* imported;  // none: the mesh was saved to surf.vltm
+    const char* complex;   // the import filled
+    const char* file;      // named by the mesh when Load All runs
+    QByteArray replaced;   // the file's bytes then; gone when empty
+    const char* error;
+  } cases[] = {
+    {"OBJ gone", "surf.obj", "OBJ Import", "surf.obj", QByteArray(), "Cannot open input file"},
+    {"PLY gone", "surf.ply", "Foo", "surf.ply", QByteArray(), "loadPly"},
+    {"PLY damaged", "surf.ply", "Foo", "surf.ply", damaged, "loadPly"},
+    {"no known type", "surf.ply", "Foo", "surf", QByteArray(), "Cannot find the type of the file"},
+    {"mesh file gone", nullptr, nullptr, "surf.vltm", QByteArray(), "Cannot open input file"},
+  };
+  for(const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSurfaceFiles(folder, plane(2, 2, 1.0, 0.0));
+    mesh.reset();
+    fillCells(mesh);
+    if(c.imported) {
+      MeshImport import(setup);
+      ASSERT_TRUE(import.run(mesh, "Foo", path(c.imported), false, false, false)) << import.errorMessage().toStdString();
+    } else {
+      MeshSave save(setup);
+      ASSERT_TRUE(save.run(mesh, path(c.file), false)) << save.errorMessage().toStdString();
+    }
+    ASSERT_EQ(mesh.ccNames().size(), c.imported ? 2 : 1);
+    mesh.setFile(path(c.file));
+    QFile::remove(path(c.file));
+    if(!c.replaced.isEmpty())
+      writeFile(folder, c.file, c.replaced);
+
+    LoadAllData loadAll(setup);
+    bool ok = true;
+    EXPECT_EQ(thrownText([&] { ok = loadAll.run(); }), "");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(loadAll.errorMessage().startsWith("Errors:\n  *")) << loadAll.errorMessage().toStdString();
+    EXPECT_TRUE(loadAll.errorMessage().contains(c.error)) << loadAll.errorMessage().toStdString();
+    EXPECT_EQ(mesh.file(), "");
+    if(!c.imported) {
+      EXPECT_TRUE(mesh.ccStructures().empty());
+      continue;
+    }
+    EXPECT_EQ(mesh.ccNames(), QStringList{"Surface"});
+    EXPECT_EQ(mesh.ccStructure("Surface").cellCount(2), 4u);
+    EXPECT_EQ(mesh.ccName(), "Surface");
+    EXPECT_TRUE(mesh.unsaved());
+  }
 }
 
 // Load All reads an imported file again into the complex the import filled, replacing it: the

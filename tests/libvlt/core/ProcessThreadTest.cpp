@@ -7,6 +7,9 @@
 #include "core/SetupProcess.h"
 #include "data/CCDrawParms.h"
 #include "data/Mesh.h"
+#include "data/OutputComplex.h"
+#include "data/Stack.h"
+#include "data/Store.h"
 
 #include <QBuffer>
 
@@ -316,4 +319,53 @@ TEST(ProcessThread, EntriesAddedOrRemovedAloneLeaveTheDisplay)
     }));
     EXPECT_EQ(dp.currentRenderChoice("Faces"), "Labels");
   }
+}
+
+// A run that fails changes nothing: a mesh and a store that held nothing unsaved before it hold
+// nothing unsaved after it, whatever it announced or erased on the way. A run that succeeds or is
+// stopped keeps the marks it set.
+TEST(ProcessThread, AFailedRunLeavesTheSavedMarksAsTheyWere)
+{
+  struct Case {
+    const char* what;
+    std::function<bool(Mesh&, Store&)> run;
+    bool unsaved;
+  };
+  const auto touch = [](Mesh& m, Store& s) {
+    m.updateProperties("Old");
+    s.changed();
+  };
+  const Case cases[] = {
+    {"refused after announcing changes", [&](Mesh& m, Store& s) -> bool { touch(m, s); throw QString("refused"); },
+     false},
+    {"false", [&](Mesh& m, Store& s) { touch(m, s); return false; }, false},
+    {"a complex made and erased again",
+     [](Mesh& m, Store&) {
+       OutputComplex out(m, "Made");
+       EXPECT_TRUE(cctest::build(out.cs(), cctest::tetrahedron()));
+       return false;
+     },
+     false},
+    {"stopped", [&](Mesh& m, Store& s) -> bool { touch(m, s); userCancel(); }, true},
+    {"succeeded", [&](Mesh& m, Store& s) { touch(m, s); return true; }, true},
+  };
+  OneMeshHost host;
+  Stack stack("Stack1");
+  stack.setSize(Vector<3, unsigned>(2u, 2u, 2u));
+  Store& store = *stack.getStore("Main", Stack::CreateStore);
+  host.setup.processData()->stacks["Stack1"] = &stack;
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.mesh.reset();
+    ASSERT_TRUE(cctest::build(host.mesh.ccStructure("Old"), cctest::tetrahedron()));
+    store.allocate();
+    host.mesh.markSaved();
+    store.markSaved();
+    ASSERT_TRUE(host.run([&](Mesh& m) { return c.run(m, store); }));
+    EXPECT_EQ(host.mesh.unsaved(), c.unsaved);
+    EXPECT_EQ(store.unsaved(), c.unsaved);
+    EXPECT_EQ(host.mesh.ccNames(), QStringList{"Old"});
+    progressClearCancel();
+  }
+  host.setup.processData()->stacks.clear();
 }
