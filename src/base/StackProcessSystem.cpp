@@ -978,7 +978,9 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
     ReplacingFile file(fileName);
     if(!file.open())
       throw QString("Cannot open output file - %1").arg(fileName);
-    cimgSaveInr(file.fileName(), store.data().data(), stack.size(), narrowed(stack.step()));
+    QString error;
+    if(!cimgSaveInr(file.fileName(), store.data().data(), stack.size(), narrowed(stack.step()), &error))
+      throw QString("Could not write data to file %1: %2").arg(fileName, error);
     if(!file.commit())
       throw QString("Cannot open output file - %1").arg(fileName);
   } else {
