@@ -897,11 +897,11 @@ bool overValuesFile(const FloatMapping& floats, const QString& fileName)
   return !floats.source.isEmpty() && QFileInfo::exists(fileName) && sameFile(fileName, floats.source);
 }
 
-// Each voxel's level gives back the value the file held for it: no level holds several values and
-// every value was finite.
+// Each voxel's level gives back the value the file held for it: kept whole numbers, or levels that
+// hold one value each, and every value not finite on a level of its own.
 bool levelsGiveValues(const FloatMapping& floats)
 {
-  return floats.levels && floats.sharedLevels == 0 && floats.nonFinite == 0;
+  return floats.keepsNonFinite() && (floats.wholeNumbers || (floats.levels && floats.sharedLevels == 0));
 }
 
 }
@@ -999,7 +999,8 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
     if(tiff) {
       floats.source = QFileInfo(fileName).absoluteFilePath();
       floats.sharedLevels = 0;
-      floats.nonFinite = 0;
+      if(!floats.keepsNonFinite())
+        floats.nonFinite = 0;
     } else
       floats = FloatMapping();
     store.setFloatMapping(floats);

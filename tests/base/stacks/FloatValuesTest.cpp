@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -626,6 +627,56 @@ TEST_F(FloatValues, ASaveToATiffWritesTheFilesNumbersInTheirKind)
   }
 }
 
+// NaN and the infinities of a float file are saved to another TIFF as they were, whichever way the
+// values were put on levels (linear, ranked, kept whole numbers, a label file with a NaN
+// background): tifffile reads the copy as the file, NaN where the file has NaN.
+TEST_F(FloatValues, ASaveToATiffWritesNaNAndTheInfinitiesBack)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  // Pages of 3 x 2 voxels, three of them.
+  const auto page = [](std::vector<float> v) {
+    v.resize(18, v.back());
+    return v;
+  };
+  const struct Row {
+    const char* name;
+    std::vector<float> values;
+    bool doubles;
+  } rows[] = {
+    {"fractions.tif", page({-1.5f, 0.25f, nan, inf, -inf, 3.75f, 0.25f, nan, 2.0f}), false},
+    {"nan-background-labels.tif", page({nan, 1, nan, 3, 131073, nan, 3, 1, nan}), false},
+    {"nan-background-kept.tif", page({nan, 1, nan, 3, 5, nan, 3, 2, nan}), false},
+    {"counts-from-0.tif", page({0, 8, nan, -inf, 4, 0, inf, 65535}), false},
+    {"ranked.tif", page({0, 2, 1048576, nan, inf, 5, 2, -inf, 0}), false},
+    {"doubles.tif", page({0.1f, -2, nan, inf, -inf, 7}), true},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString source = folder.filePath(row.name), saved = folder.filePath(QString("saved-%1").arg(row.name));
+    if(row.doubles)
+      writeTiff(source, 3, 2, 3, std::vector<double>(row.values.begin(), row.values.end()), SAMPLEFORMAT_IEEEFP);
+    else
+      writeTiff(source, 3, 2, 3, row.values, SAMPLEFORMAT_IEEEFP);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+    Process& save = process("Stack/System/Save", {{"File Name", saved}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+
+    VLT_ORACLE(r, "tiff-compare", source, saved);
+    const QJsonObject read = r.json();
+    EXPECT_EQ(read["dtypes"].toArray()[0], read["dtypes"].toArray()[1]);
+    EXPECT_TRUE(read["equal"].toBool()) << read["differ"].toInt() << " voxels differ";
+    const auto count = [&](const std::function<bool(float)>& is) {
+      return int(std::count_if(row.values.begin(), row.values.end(), is));
+    };
+    EXPECT_EQ(read["nan"].toInt(), count([](float v) { return std::isnan(v); }));
+    EXPECT_EQ(read["posinf"].toInt(), count([](float v) { return std::isinf(v) && v > 0; }));
+    EXPECT_EQ(read["neginf"].toInt(), count([](float v) { return std::isinf(v) && v < 0; }));
+  }
+}
+
 // Mapped values saved to a file of 16-bit voxels (".vlts", ".inr"): refused without a window,
 // naming what the file would hold; over a window asked in the same words, which declined writes
 // nothing and agreed writes the levels, which the store then holds as its plain voxels. A TIFF
@@ -697,8 +748,8 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
   const auto sharedTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({0, 1e-9f, 1}), SAMPLEFORMAT_IEEEFP);
   };
-  // Whole numbers kept as they are, beside a NaN that a save cannot give back.
-  const auto keptTiff = [](const QString& f) {
+  // Whole numbers beside a NaN, which keeps a level of its own: a save gives all back.
+  const auto nanTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({0, std::nanf(""), 8}), SAMPLEFORMAT_IEEEFP);
   };
   const auto labelsTiff = [](const QString& f) {
@@ -718,7 +769,7 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
     {".inr", labelsInr, false, overLevels},
     {".tif", sharedTiff, true, overShared},
     {".tif", sharedTiff, false, overShared},
-    {".tif", keptTiff, true, overShared},
+    {".tif", nanTiff, true, ""},
     {".tif", labelsTiff, true, ""},
   };
   for(const Row& row : rows) {
