@@ -677,6 +677,87 @@ TEST_F(FloatValues, ASaveToATiffWritesNaNAndTheInfinitiesBack)
   }
 }
 
+// A float file whose values share levels (0 and 1e-9) beside NaN and +inf: a save back over it is
+// refused without a window and asked over one in the words of a direct save over it, also after
+// saves to other TIFFs, which the store may then be saved over; after an agreed save of the levels
+// to a stack file it is refused as a file of values the store no longer holds. A file whose
+// levels give its values back is saved back after a copy with its values.
+TEST_F(FloatValues, ASaveBackOverTheFileOfTheValuesAfterOtherSavesIsRefusedAsADirectOne)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString source = folder.filePath("nonfin.tif"), pristine = folder.filePath("pristine.tif");
+  std::vector<float> shared = slabsOf<float>({0, 1e-9f, 1});
+  shared[5] = std::nanf("");
+  shared[11] = std::numeric_limits<float>::infinity();
+  QWidget window;
+  const auto open = [&](const std::vector<float>& values) {
+    for(const QString& f : {source, pristine})
+      writeTiff(f, 3, 2, 3, values, SAMPLEFORMAT_IEEEFP);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+  };
+  Process& save = process("Stack/System/Save");
+  // Saves the store to the file, asked over the window with `answer` when given.
+  const auto saveTo = [&](const QString& file, QMessageBox::StandardButton answer, QString* asked) {
+    save.setParm("File Name", file);
+    if(!asked)
+      return save.initialize(nullptr) && save.run();
+    QString question;
+    answerSave(file, "Save Stack", answer, question, 20);
+    const bool started = save.initialize(&window);
+    *asked = question;
+    return started && save.run();
+  };
+
+  open(shared);
+  ASSERT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+  const QString direct = save.errorMessage();
+  ASSERT_TRUE(direct.contains("share a level")) << direct.toStdString();
+  QString directQuestion;
+  EXPECT_FALSE(saveTo(source, QMessageBox::No, &directQuestion));
+  ASSERT_FALSE(directQuestion.isEmpty());
+
+  const struct Row {
+    const char* what;
+    QStringList copies;
+  } rows[] = {
+    {"one copy", {"copy.tif"}},
+    {"two copies", {"copy.tif", "copy2.tiff"}},
+    {"the same copy twice", {"copy.tif", "copy.tif"}},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open(shared);
+    for(const QString& copy : row.copies)
+      ASSERT_TRUE(saveTo(folder.filePath(copy), QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+    EXPECT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+    EXPECT_EQ(save.errorMessage(), direct);
+    QString asked;
+    EXPECT_FALSE(saveTo(source, QMessageBox::No, &asked));
+    EXPECT_EQ(asked, directQuestion);
+    EXPECT_EQ(fileBytes(source), fileBytes(pristine));
+  }
+
+  open(shared);
+  const QString levels = folder.filePath("levels.vlts");
+  QString asked;
+  ASSERT_TRUE(saveTo(levels, QMessageBox::Yes, &asked)) << save.errorMessage().toStdString();
+  EXPECT_FALSE(asked.isEmpty());
+  EXPECT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+  EXPECT_EQ(save.errorMessage(), QString("Stack/System/Save::run Store S/Main holds 16-bit levels of the float voxels "
+                                         "of '%1'. A save writes 16-bit voxels: it would replace the file's values "
+                                         "with those levels. Save the store to another file")
+                                   .arg(source));
+  EXPECT_EQ(fileBytes(source), fileBytes(pristine));
+  EXPECT_TRUE(saveTo(levels, QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+
+  open(slabsOf<float>({1.5f, std::nanf(""), -2}));
+  ASSERT_TRUE(saveTo(folder.filePath("copy.tif"), QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+  ASSERT_TRUE(saveTo(source, QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+  VLT_ORACLE(r, "tiff-compare", pristine, source);
+  EXPECT_TRUE(r.json()["equal"].toBool());
+}
+
 // Mapped values saved to a file of 16-bit voxels (".vlts", ".inr"): refused without a window,
 // naming what the file would hold; over a window asked in the same words, which declined writes
 // nothing and agreed writes the levels, which the store then holds as its plain voxels. A TIFF
