@@ -676,7 +676,10 @@ QString FloatMapping::text() const
              .arg(qulonglong(lowLevel + valueCount - 1))
              .arg(qulonglong(valueCount));
   else if(mapped) {
-    text = QString("%1 voxels %2 to %3 mapped onto %4 to %5").arg(voxels, number(low), number(high)).arg(lowLevel).arg(highLevel);
+    text = QString("%1 voxels %2 to %3 mapped onto %4 to %5")
+             .arg(voxels, number(low), number(high))
+             .arg(lowLevel)
+             .arg(highLevel);
     if(sharedLevels == 1)
       notes << "1 level that holds more than one value";
     else if(sharedLevels > 1)
@@ -804,25 +807,37 @@ double snappedPosition(const FloatMapping& m, double t)
 int FloatMapping::exceedsLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::floor(comparable(t)), -1, int(levelCount));
+    return apartFromNonFinite(clampLevel(std::floor(comparable(t)), -1, int(levelCount)), t, 0);
   const int place = clampLevel(std::floor(snappedPosition(*this, t)), -1, int(levelCount));
   if(!levels)
-    return place;
+    return apartFromNonFinite(place, t, 0);
   int below = -1, above = int(levelCount);
   around(t, false, below, above);
-  return clampLevel(place, below, above - 1);
+  return apartFromNonFinite(clampLevel(place, below, above - 1), t, 0);
 }
 
 int FloatMapping::reachesLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::ceil(comparable(t)), 0, int(levelCount));
+    return apartFromNonFinite(clampLevel(std::ceil(comparable(t)), 0, int(levelCount)), t, 1);
   const int place = clampLevel(std::ceil(snappedPosition(*this, t)), 0, int(levelCount));
   if(!levels)
-    return place;
+    return apartFromNonFinite(place, t, 1);
   int below = -1, above = int(levelCount);
   around(t, true, below, above);
-  return clampLevel(place, below + 1, above);
+  return apartFromNonFinite(clampLevel(place, below + 1, above), t, 1);
+}
+
+int FloatMapping::apartFromNonFinite(int level, double t, int offset) const
+{
+  if(!std::isfinite(t))
+    return level;
+  const int bottom = std::max(nanLevel, lowInfLevel);
+  if(bottom >= 0)
+    level = std::max(level, bottom + offset);
+  if(highInfLevel >= 0)
+    level = std::min(level, highInfLevel - 1 + offset);
+  return level;
 }
 
 int FloatMapping::heldLevel(double value) const

@@ -96,7 +96,8 @@ struct FloatMapping {
   // the levels around t hold one value each, they follow numpy's v > t and v >= t on the file's
   // values exactly; in a level of several values, or without the levels' record, the place of t
   // on the scale decides (a place within a rounding error of a level is that level). Not mapped:
-  // t itself (as the voxels compare with it), rounded down and up.
+  // t itself (as the voxels compare with it), rounded down and up. NaN and -inf on their levels
+  // never pass a finite t, +inf on its level always does.
   int exceedsLevel(double t) const;
   int reachesLevel(double t) const;
   // The level that holds exactly the value (as the file's voxels compare with it), or -1; and
@@ -120,6 +121,9 @@ private:
   void around(double t, bool strict, int& below, int& above, int skip = -1) const;
   double comparable(double t) const;
   LevelValues& ownLevels();
+  // A threshold level of a finite t (offset 0 for exceedsLevel, 1 for reachesLevel) moved so that,
+  // as in numpy, NaN and -inf never pass it and +inf always does.
+  int apartFromNonFinite(int level, double t, int offset) const;
   // Forgets the levels kept for values not finite within first..last.
   void dropNonFinite(int first, int last);
 };

@@ -963,11 +963,10 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   _agreed.clear();
   const QString lost = lostValuesText(store, fileName);
   const bool values = store.floatMapping().mapped || store.floatMapping().wholeNumbers;
+  const char* instead = tiffName(fileName) || !values ? "Save the store to another file"
+                                                      : "Save the store to a TIFF file, which holds the values";
   if(!lost.isEmpty() && !agreed)
-    return setErrorMessage(QString("%1::run %2. %3")
-                             .arg(name(), lost,
-                                  tiffName(fileName) || !values ? "Save the store to another file"
-                                                                : "Save the store to a TIFF file, which holds the values"));
+    return setErrorMessage(QString("%1::run %2. %3").arg(name(), lost, instead));
   actingFile(fileName, false);
   const bool overSource = overValuesFile(store.floatMapping(), fileName);
   const bool vlts = hasSuffix(fileName, ".vlts");

@@ -583,7 +583,8 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
   ASSERT_TRUE(o.ok) << o.message.toStdString();
   const auto mapped = [](double v) { return ushort(1 + std::lround((v + 2.0) * 65534.0 / 70002.0)); };
   EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 1, mapped(65535), 0}));
-  EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 1 to 65535 (1 not finite)")) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 1 to 65535 (1 not finite)"))
+    << status.toStdString();
 }
 
 // INR integers that 16 unsigned bits do not hold are mapped as floats are, and the status line

@@ -41,8 +41,10 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     // Values not finite keep levels of their own: kept numbers leave them where no number sits;
     // NaN and -inf together, or beside a 0, map the numbers above them, and +inf beside 65535
     // below it.
-    {{notANumber, 3, inf}, {0, 3, 65535}, false, 0, "float voxels of whole numbers 3 to 3 kept as they are (2 not finite)"},
-    {{notANumber, 3, inf, -inf}, {0, 2, 65535, 1}, true, 0, "float voxels 3 to 3 mapped onto 2 to 65534 (3 not finite)"},
+    {{notANumber, 3, inf}, {0, 3, 65535}, false, 0,
+     "float voxels of whole numbers 3 to 3 kept as they are (2 not finite)"},
+    {{notANumber, 3, inf, -inf}, {0, 2, 65535, 1}, true, 0,
+     "float voxels 3 to 3 mapped onto 2 to 65534 (3 not finite)"},
     {{0, notANumber, 8}, {1, 0, 65535}, true, 0, "float voxels 0 to 8 mapped onto 1 to 65535 (1 not finite)"},
     {{65535, inf, -inf, 1}, {65534, 65535, 0, 1}, true, 0,
      "float voxels 1 to 65535 mapped onto 1 to 65534 (2 not finite)"},
@@ -99,6 +101,40 @@ TEST(FloatVoxels, WholeNumbersAreKeptOthersMappedAndSharedLevelsCounted)
     std::vector<ushort> fromSingles(singles.size());
     EXPECT_EQ(mapFloatVoxels(singles.data(), singles.size(), fromSingles.data()).text().toStdString(), c.text);
     EXPECT_EQ(fromSingles, c.voxels);
+  }
+}
+
+// On a volume of NaN and infinities, kept, mapped linearly or ranked, the levels that pass a
+// threshold hold exactly the values that pass it in numpy (v > t, v >= t): NaN and -inf never,
+// +inf always, below, at, between and beyond the finite values.
+TEST(FloatVoxels, ValuesNotFinitePassThresholdsAsInNumpy)
+{
+  const std::vector<double> volumes[] = {
+    {notANumber, 1, 3, notANumber, 5},
+    {notANumber, 3, inf, 0, 8},
+    {-inf, 0.5, notANumber, inf, -2.25, 7},
+    {notANumber, 0, 2, 1048576, inf, -inf, 2},
+    {inf, 1, 131073, notANumber, 3},
+  };
+  for(const std::vector<double>& values : volumes) {
+    std::vector<ushort> voxels(values.size());
+    const FloatMapping m = mapFloatVoxels(values.data(), values.size(), voxels.data());
+    SCOPED_TRACE(m.text().toStdString());
+    std::vector<double> thresholds = {m.low - 1, m.high + 1};
+    for(const double v : values)
+      if(std::isfinite(v))
+        thresholds.insert(thresholds.end(), {v - 0.25, v, v + 0.25});
+    for(const double t : thresholds) {
+      std::size_t above = 0, reached = 0, levelsAbove = 0, levelsReached = 0;
+      for(std::size_t i = 0; i < values.size(); ++i) {
+        above += values[i] > t;
+        reached += values[i] >= t;
+        levelsAbove += int(voxels[i]) > m.exceedsLevel(t);
+        levelsReached += int(voxels[i]) >= m.reachesLevel(t);
+      }
+      EXPECT_EQ(levelsAbove, above) << t;
+      EXPECT_EQ(levelsReached, reached) << t;
+    }
   }
 }
 
