@@ -24,12 +24,12 @@ const std::int64_t voxelBlock = std::int64_t(1) << 16;
 
 std::int64_t blockCount(std::int64_t n) { return (n + voxelBlock - 1) / voxelBlock; }
 
-// Voxel steps per unit of value from the level of low to 65535. The span is taken in long double:
-// high - low of two large doubles of opposite sign overflows.
-long double voxelScale(double low, double high, ushort lowLevel)
+// Voxel steps per unit of value from the level of low to that of high. The span is taken in long
+// double: high - low of two large doubles of opposite sign overflows.
+long double voxelScale(double low, double high, ushort lowLevel, ushort highLevel)
 {
   const long double span = (long double)high - (long double)low;
-  return span > 0 ? (65535.0L - lowLevel) / span : 0.0L;
+  return span > 0 ? ((long double)highLevel - lowLevel) / span : 0.0L;
 }
 
 // The level of a finite value of low..high: its place on the scale, rounded in long double. Double
@@ -38,9 +38,9 @@ long double voxelScale(double low, double high, ushort lowLevel)
 // range or so narrow that their differences lose precision.
 class LevelScale {
 public:
-  LevelScale(double low, double high, ushort lowLevel)
-    : _low(low), _scale(voxelScale(low, high, lowLevel)), _offset(lowLevel), _fastScale(double(_scale)),
-      _fastOffset(lowLevel + 0.5)
+  LevelScale(double low, double high, ushort lowLevel, ushort highLevel)
+    : _low(low), _scale(voxelScale(low, high, lowLevel, highLevel)), _offset(lowLevel), _top(highLevel),
+      _fastScale(double(_scale)), _fastOffset(lowLevel + 0.5)
   {
     const double span = high - low;
     _fast = std::isfinite(span) && std::isfinite(_fastScale) && (span == 0.0 || span > 1e-280);
@@ -56,18 +56,18 @@ public:
     const double past = t - whole;
     if(past < 1e-9 || past > 1.0 - 1e-9)
       return exact(v);
-    return ushort(std::min(whole, 65535.0));
+    return ushort(std::min(whole, double(_top)));
   }
 
 private:
   ushort exact(double v) const
   {
     const long double scaled = _offset + ((long double)v - _low) * _scale;
-    return ushort(std::min(65535.0L, std::max(0.0L, std::round(scaled))));
+    return ushort(std::min((long double)_top, std::max(0.0L, std::round(scaled))));
   }
 
   double _low;
-  long double _scale, _offset;
+  long double _scale, _offset, _top;
   double _fastScale, _fastOffset;
   bool _fast = false;
 };
@@ -490,6 +490,37 @@ template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out
     numbers->set->whole.gatherPiece(values, n, levelCount);
 }
 
+// Which kinds of values not finite a volume holds.
+struct NonFiniteKinds {
+  bool nan = false, lowInf = false, highInf = false;
+};
+
+template <typename F> NonFiniteKinds nonFiniteKinds(const F* values, std::int64_t n)
+{
+  int nan = 0, lowInf = 0, highInf = 0;
+#pragma omp parallel for num_threads(loopThreads(std::size_t(n), levelCount)) reduction(| : nan, lowInf, highInf)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const F v = values[i];
+    nan |= int(std::isnan(v));
+    lowInf |= int(std::isinf(v) && v < 0);
+    highInf |= int(std::isinf(v) && v > 0);
+  }
+  return {nan != 0, lowInf != 0, highInf != 0};
+}
+
+// Puts the voxels not finite on the levels the mapping keeps for them.
+template <typename F> void placeNonFinite(const F* values, std::int64_t n, ushort* out, const FloatMapping& mapping)
+{
+#pragma omp parallel for num_threads(loopThreads(std::size_t(n), levelCount))
+  for(std::int64_t i = 0; i < n; ++i) {
+    const F v = values[i];
+    if(std::isnan(v))
+      out[i] = ushort(mapping.nanLevel);
+    else if(std::isinf(v))
+      out[i] = ushort(v < 0 ? mapping.lowInfLevel : mapping.highInfLevel);
+  }
+}
+
 // The voxels are scanned first unless `scanned` holds their scan.
 template <typename F>
 FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned,
@@ -521,16 +552,46 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
   high += 0.0;
   mapping.low = low;
   mapping.high = high;
-  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
+  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them, with
+  // NaN and -inf at 0 and +inf at 65535, which keep those levels where no number sits there.
+  const NonFiniteKinds kinds = nonFinite > 0 ? nonFiniteKinds(values, n) : NonFiniteKinds();
+  const bool finite = scan.low <= scan.high;
   mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
+  if(mapping.wholeNumbers && nonFinite > 0) {
+    const bool lowFree = !(kinds.nan && kinds.lowInf) && (!finite || low > 0.0);
+    const bool highFree = !finite || high < 65535.0;
+    if(((!kinds.nan && !kinds.lowInf) || lowFree) && (!kinds.highInf || highFree)) {
+      mapping.nanLevel = kinds.nan ? 0 : -1;
+      mapping.lowInfLevel = kinds.lowInf ? 0 : -1;
+      mapping.highInfLevel = kinds.highInf ? 65535 : -1;
+      mapping.nonFiniteApart = true;
+    } else
+      mapping.wholeNumbers = false;
+  }
   mapping.mapped = !mapping.wholeNumbers;
   if(!mapping.mapped)
     return mapping;
   // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
   if(fractional == 0 && low > 0.0)
     mapping.lowLevel = 1;
-  const LevelScale levelOf(low, high, mapping.lowLevel);
-  const std::size_t room = levelCount - mapping.lowLevel;
+  // NaN at 0, -inf above it and +inf at 65535, beyond the finite values' levels.
+  if(kinds.nan)
+    mapping.nanLevel = 0;
+  if(kinds.lowInf)
+    mapping.lowInfLevel = kinds.nan ? 1 : 0;
+  if(kinds.highInf) {
+    mapping.highInfLevel = 65535;
+    mapping.highLevel = 65534;
+  }
+  mapping.lowLevel = ushort(std::max(int(mapping.lowLevel), std::max(mapping.nanLevel, mapping.lowInfLevel) + 1));
+  mapping.nonFiniteApart = nonFinite > 0;
+  const auto placed = [&]() -> FloatMapping& {
+    if(nonFinite > 0)
+      placeNonFinite(values, n, out, mapping);
+    return mapping;
+  };
+  const LevelScale levelOf(low, high, mapping.lowLevel, mapping.highLevel);
+  const std::size_t room = std::size_t(mapping.highLevel) + 1 - mapping.lowLevel;
   bool mappedWhole = fractional == 0;
 
   // Whole numbers over a span that a bit each covers: when few enough and two of them share a
@@ -548,10 +609,9 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
     if(!set->over())
       distinct = set->distinct<F>();
     if(!distinct.empty() && distinct.size() <= room && levelShared(distinct, levelOf)) {
-      // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
       set->rank(values, n, mapping.lowLevel, out);
       rankedLevels(distinct, mapping);
-      return mapping;
+      return placed();
     }
     // Too many to rank, or none sharing a level: the linear scale as it is.
     mappedWhole = false;
@@ -592,7 +652,7 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
     if(!distinct.empty())
       rankVoxels(values, n, out, distinct, levelOf, mapping);
   }
-  return mapping;
+  return placed();
 }
 
 // The levels around a threshold, clamped onto the position the scale gives it: `place` (rounded
@@ -616,7 +676,10 @@ QString FloatMapping::text() const
              .arg(qulonglong(lowLevel + valueCount - 1))
              .arg(qulonglong(valueCount));
   else if(mapped) {
-    text = QString("%1 voxels %2 to %3 mapped onto %4 to 65535").arg(voxels, number(low), number(high)).arg(lowLevel);
+    text = QString("%1 voxels %2 to %3 mapped onto %4 to %5")
+             .arg(voxels, number(low), number(high))
+             .arg(lowLevel)
+             .arg(highLevel);
     if(sharedLevels == 1)
       notes << "1 level that holds more than one value";
     else if(sharedLevels > 1)
@@ -680,7 +743,7 @@ double FloatMapping::voxelPosition(double value) const
       return c == at ? below : double(levelCount);
     return below + (c - at) / (levels->value[std::size_t(above)] - at) * (above - below);
   }
-  const long double scale = voxelScale(low, high, lowLevel);
+  const long double scale = voxelScale(low, high, lowLevel, highLevel);
   if(scale == 0.0L)
     return value == low ? double(lowLevel) : value < low ? -HUGE_VAL : HUGE_VAL;
   return double(lowLevel + ((long double)value - low) * scale);
@@ -710,10 +773,22 @@ double FloatMapping::value(double voxel) const
   // The ends exactly, whatever the rounding in between.
   if(voxel <= lowLevel)
     return low;
-  if(voxel >= 65535)
+  if(voxel >= highLevel)
     return high;
   return double((long double)low
-                + ((long double)voxel - lowLevel) * ((long double)high - (long double)low) / (65535.0L - lowLevel));
+                + ((long double)voxel - lowLevel) * ((long double)high - (long double)low)
+                    / ((long double)highLevel - lowLevel));
+}
+
+double FloatMapping::fileValue(int level) const
+{
+  if(level == nanLevel)
+    return std::numeric_limits<double>::quiet_NaN();
+  if(level == lowInfLevel)
+    return -std::numeric_limits<double>::infinity();
+  if(level == highInfLevel)
+    return std::numeric_limits<double>::infinity();
+  return value(double(level));
 }
 
 namespace {
@@ -732,25 +807,37 @@ double snappedPosition(const FloatMapping& m, double t)
 int FloatMapping::exceedsLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::floor(comparable(t)), -1, int(levelCount));
+    return apartFromNonFinite(clampLevel(std::floor(comparable(t)), -1, int(levelCount)), t, 0);
   const int place = clampLevel(std::floor(snappedPosition(*this, t)), -1, int(levelCount));
   if(!levels)
-    return place;
+    return apartFromNonFinite(place, t, 0);
   int below = -1, above = int(levelCount);
   around(t, false, below, above);
-  return clampLevel(place, below, above - 1);
+  return apartFromNonFinite(clampLevel(place, below, above - 1), t, 0);
 }
 
 int FloatMapping::reachesLevel(double t) const
 {
   if(!mapped)
-    return clampLevel(std::ceil(comparable(t)), 0, int(levelCount));
+    return apartFromNonFinite(clampLevel(std::ceil(comparable(t)), 0, int(levelCount)), t, 1);
   const int place = clampLevel(std::ceil(snappedPosition(*this, t)), 0, int(levelCount));
   if(!levels)
-    return place;
+    return apartFromNonFinite(place, t, 1);
   int below = -1, above = int(levelCount);
   around(t, true, below, above);
-  return clampLevel(place, below + 1, above);
+  return apartFromNonFinite(clampLevel(place, below + 1, above), t, 1);
+}
+
+int FloatMapping::apartFromNonFinite(int level, double t, int offset) const
+{
+  if(!std::isfinite(t))
+    return level;
+  const int bottom = std::max(nanLevel, lowInfLevel);
+  if(bottom >= 0)
+    level = std::max(level, bottom + offset);
+  if(highInfLevel >= 0)
+    level = std::min(level, highInfLevel - 1 + offset);
+  return level;
 }
 
 int FloatMapping::heldLevel(double value) const
@@ -790,7 +877,8 @@ int FloatMapping::freeLevel(double value, int freed) const
   const int start = clampLevel(nearest, below + 1, above - 1);
   for(int d = 0; start - d > below || start + d < above; ++d)
     for(const int l : {start - d, start + d})
-      if(l > below && l < above && (l == freed || levels->held[std::size_t(l)] != LevelValues::Several))
+      if(l > below && l < above && !nonFiniteLevel(l)
+         && (l == freed || levels->held[std::size_t(l)] != LevelValues::Several))
         return l;
   return -1;
 }
@@ -808,6 +896,7 @@ void FloatMapping::setLevel(int level, double value)
 {
   if(level < 0 || level >= int(levelCount))
     return;
+  dropNonFinite(level, level);
   LevelValues& record = ownLevels();
   record.value[std::size_t(level)] = comparable(value);
   if(record.held[std::size_t(level)] != LevelValues::One) {
@@ -822,11 +911,21 @@ void FloatMapping::emptyLevels(int first, int last)
 {
   first = std::max(first, 0);
   last = std::min(last, int(levelCount) - 1);
-  if(first > last || !levels)
+  if(first > last)
+    return;
+  dropNonFinite(first, last);
+  if(!levels)
     return;
   LevelValues& record = ownLevels();
   std::fill(record.held.begin() + first, record.held.begin() + last + 1, LevelValues::None);
   record.findEnds();
+}
+
+void FloatMapping::dropNonFinite(int first, int last)
+{
+  for(int* level : {&nanLevel, &lowInfLevel, &highInfLevel})
+    if(*level >= first && *level <= last)
+      *level = -1;
 }
 
 void LevelValues::findEnds()
@@ -862,13 +961,14 @@ std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linea
   }
   linear.low = low;
   linear.high = high;
+  // Above the levels of NaN and -inf, which stay.
   if(low <= 0.0)
-    linear.lowLevel = 0;
-  const LevelScale levelOf(low, high, linear.lowLevel);
+    linear.lowLevel = ushort(std::max(ranked.nanLevel, ranked.lowInfLevel) + 1);
+  const LevelScale levelOf(low, high, linear.lowLevel, linear.highLevel);
   auto levels = std::make_shared<LevelValues>();
   // As mergeLevels: the first value a level meets, or several.
   for(std::size_t l = 0; l < levelCount; ++l) {
-    if(int(l) < ranked.lowLevel && held->held[l] != LevelValues::One) {
+    if((int(l) < ranked.lowLevel || int(l) > ranked.highLevel) && held->held[l] != LevelValues::One) {
       to[l] = ushort(l);
       continue;
     }

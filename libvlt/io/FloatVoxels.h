@@ -27,10 +27,14 @@ struct LevelValues {
 
 // How a volume of floating-point (or wide integer) voxels was put into 16-bit voxels. A volume
 // whose finite values are all whole numbers 0..65535 keeps those numbers (wholeNumbers, not
-// mapped). Any other runs linearly from low (at lowLevel) to high (65535); a volume of one value
-// becomes 0. Whole numbers that the linear map would put several on one level, and that are few
-// enough for the levels, instead take a level each in their order from lowLevel (ranked). NaN and
-// -inf become 0, +inf 65535.
+// mapped). Any other runs linearly from low (at lowLevel) to high (at highLevel); a volume of one
+// value becomes lowLevel. Whole numbers that the linear map would put several on one level, and
+// that are few enough for the levels, instead take a level each in their order from lowLevel
+// (ranked). The values not finite keep levels that no finite value has, so that a save writes
+// them back: NaN 0, -inf the level above NaN's (0 without NaN), +inf 65535, the finite values
+// starting above them and ending at 65534 below +inf. Kept whole numbers keep them where no
+// number sits (NaN or -inf at 0, +inf at 65535); where one does, or NaN and -inf both occur, the
+// numbers are mapped instead.
 struct FloatMapping {
   bool mapped = false;
   bool wholeNumbers = false;
@@ -46,9 +50,16 @@ struct FloatMapping {
   double low = 0.0;
   double high = 0.0;
   // The level of low: 1 for mapped whole numbers above 0 (labels without a background), so that
-  // the lowest does not read as background; else 0.
+  // the lowest does not read as background; else 0; above the levels of NaN and -inf.
   ushort lowLevel = 0;
+  // The level of high: 65534 when +inf takes 65535.
+  ushort highLevel = 65535;
   std::size_t nonFinite = 0;
+  // The levels that hold NaN, -inf and +inf, and no other value; -1 for none (or for a level a
+  // process emptied or wrote a value of its own on).
+  int nanLevel = -1, lowInfLevel = -1, highInfLevel = -1;
+  // Every value not finite was given a level of its kind alone.
+  bool nonFiniteApart = false;
   // Mapped: the levels that hold more than one distinct finite value.
   std::size_t sharedLevels = 0;
   // Ranked: the number of distinct values.
@@ -72,13 +83,21 @@ struct FloatMapping {
   // lowLevel (and below), high at 65535 (and above), in between on the scale (ranked: between
   // the values of the levels around it). Not mapped: the voxel itself.
   double value(double voxel) const;
+  // The value a file of the level's values holds for a voxel: NaN or an infinity on the level
+  // kept for it, else value().
+  double fileValue(int level) const;
+  // Whether the level is kept for a value not finite.
+  bool nonFiniteLevel(int level) const { return level == nanLevel || level == lowInfLevel || level == highInfLevel; }
+  // Whether each value not finite sits on a level of its kind alone.
+  bool keepsNonFinite() const { return nonFinite == 0 || nonFiniteApart; }
 
   // The level above which the voxels hold values above t (-1: every voxel), within -1..65535,
   // and the level from which they hold values at or above t (65536: none), within 0..65536. Where
   // the levels around t hold one value each, they follow numpy's v > t and v >= t on the file's
   // values exactly; in a level of several values, or without the levels' record, the place of t
   // on the scale decides (a place within a rounding error of a level is that level). Not mapped:
-  // t itself (as the voxels compare with it), rounded down and up.
+  // t itself (as the voxels compare with it), rounded down and up. NaN and -inf on their levels
+  // never pass a finite t, +inf on its level always does.
   int exceedsLevel(double t) const;
   int reachesLevel(double t) const;
   // The level that holds exactly the value (as the file's voxels compare with it), or -1; and
@@ -87,10 +106,12 @@ struct FloatMapping {
   bool sharesLevel(double value) const;
   // A level for a value no level holds: between the levels of the values below and above it (the
   // level `freed`, about to be emptied, counted as empty), the nearest its place on the scale; -1
-  // when none is left between them or the levels are not recorded.
+  // when none is left between them or the levels are not recorded. Never a level kept for a value
+  // not finite.
   int freeLevel(double value, int freed = -1) const;
   // Records that the level holds the value (as the file would hold it), or that the levels
   // first..last hold nothing: for a process that writes a value of the file's, or empties levels.
+  // A level kept for a value not finite holds the value written there from then on.
   void setLevel(int level, double value);
   void emptyLevels(int first, int last);
 
@@ -100,14 +121,19 @@ private:
   void around(double t, bool strict, int& below, int& above, int skip = -1) const;
   double comparable(double t) const;
   LevelValues& ownLevels();
+  // A threshold level of a finite t (offset 0 for exceedsLevel, 1 for reachesLevel) moved so that,
+  // as in numpy, NaN and -inf never pass it and +inf always does.
+  int apartFromNonFinite(int level, double t, int offset) const;
+  // Forgets the levels kept for values not finite within first..last.
+  void dropNonFinite(int first, int last);
 };
 
 // A ranked mapping put on a linear scale of its values, for processes that compute with the
 // values (a sum or an average of ranks weighs the gaps between values as equal): `linear` becomes
 // the mapping that mapFloatVoxels gives the same values without ranking, and the result holds for
 // each level of the ranked one its level on the linear scale. A level that holds no value goes
-// where its value (FloatMapping::value) goes; level 0 stays 0 below lowLevel (no value, not a
-// number).
+// where its value (FloatMapping::value) goes; levels below lowLevel and above highLevel that hold
+// no value (those of NaN and the infinities) stay.
 std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linear);
 
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);

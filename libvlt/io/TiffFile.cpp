@@ -553,7 +553,8 @@ namespace {
 struct WrittenSamples {
   uint16_t format = SAMPLEFORMAT_UINT;
   uint16_t bits = 16;
-  // The number each level stands for; empty for the levels themselves.
+  // The number each level stands for (NaN and the infinities on their levels); empty for the
+  // levels themselves.
   std::vector<double> values;
 
   explicit WrittenSamples(const FloatMapping& floats)
@@ -574,7 +575,7 @@ struct WrittenSamples {
     }
     values.resize(65536);
     for(size_t level = 0; level < values.size(); ++level)
-      values[level] = floats.value(double(level));
+      values[level] = floats.fileValue(int(level));
   }
 
   size_t bytes() const { return bits / 8; }

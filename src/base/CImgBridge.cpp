@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -246,13 +248,29 @@ CImgVolume cimgLoadInr(const QString& fileName)
   return firstChannel(image, voxelSize);
 }
 
-void cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,
-                 const Vector<3, float>& voxelSize)
+bool cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,
+                 const Vector<3, float>& voxelSize, QString* error)
 {
   const float vs[3] = {voxelSize[0], voxelSize[1], voxelSize[2]};
   // The image shares the caller's buffer; CImg only reads it.
   const CImg<ushort> image(const_cast<ushort*>(voxels), size[0], size[1], size[2], 1, true);
-  image.save_inr(fileName.toUtf8().constData(), vs);
+  const auto failed = [&] {
+    if(error)
+      *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  };
+  // CImg only warns of a short write: the stream's error and its close tell.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(QFile::encodeName(fileName).constData(), "wb"),
+                                                      std::fclose);
+  if(!file)
+    return failed();
+  errno = 0;
+  image.save_inr(file.get(), vs);
+  if(std::ferror(file.get()))
+    return failed();
+  if(std::fclose(file.release()) != 0)
+    return failed();
+  return true;
 }
 
 Vector<2, unsigned> cimgImageSize(const QString& fileName)

@@ -27,9 +27,10 @@ struct CImgVolume {
 CImgVolume cimgLoadInr(const QString& fileName);
 
 // Writes size.x x size.y x size.z voxels (one channel) as INRIMAGE-4 with the voxel size; no
-// voxels gives an empty file.
-void cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,
-                 const Vector<3, float>& voxelSize);
+// voxels gives an empty file. False, with the reason in `error` when given, when a write stopped
+// short (a full disk).
+bool cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,
+                 const Vector<3, float>& voxelSize, QString* error = nullptr);
 
 // Width and height of the image in a 2-D image file (PNG, JPEG, TIFF, BMP, PNM), found by
 // decoding it.

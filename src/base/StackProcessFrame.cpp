@@ -230,8 +230,9 @@ FloatMapping mappedWholeNumbers(const Store& store)
   std::vector<bool> present(65536, false);
   for(const ushort v : store.data())
     present[v] = true;
+  // The levels of NaN and the infinities keep them.
   for(int level = 0; level < 65536; ++level)
-    if(present[std::size_t(level)])
+    if(present[std::size_t(level)] && !mapping.nonFiniteLevel(level))
       mapping.setLevel(level, level);
   return mapping;
 }

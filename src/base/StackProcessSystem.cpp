@@ -897,11 +897,11 @@ bool overValuesFile(const FloatMapping& floats, const QString& fileName)
   return !floats.source.isEmpty() && QFileInfo::exists(fileName) && sameFile(fileName, floats.source);
 }
 
-// Each voxel's level gives back the value the file held for it: no level holds several values and
-// every value was finite.
+// Each voxel's level gives back the value the file held for it: kept whole numbers, or levels that
+// hold one value each, and every value not finite on a level of its own.
 bool levelsGiveValues(const FloatMapping& floats)
 {
-  return floats.levels && floats.sharedLevels == 0 && floats.nonFinite == 0;
+  return floats.keepsNonFinite() && (floats.wholeNumbers || (floats.levels && floats.sharedLevels == 0));
 }
 
 }
@@ -909,10 +909,18 @@ bool levelsGiveValues(const FloatMapping& floats)
 QString StackSave::lostValuesText(const Store& store, const QString& fileName)
 {
   const FloatMapping& floats = store.floatMapping();
-  // Whole numbers kept as they are lose only the values that were not finite.
-  if(!(floats.mapped || (floats.wholeNumbers && floats.nonFinite > 0)) || fileName.isEmpty())
+  if(fileName.isEmpty())
     return QString();
   const bool over = overValuesFile(floats, fileName);
+  // Levels saved without their values still come from the file of those values.
+  if(!floats.mapped && !floats.wholeNumbers)
+    return over ? QString("Store %1/%2 holds 16-bit levels of the %3 voxels of '%4'. A save writes 16-bit voxels: "
+                          "it would replace the file's values with those levels")
+                    .arg(store.stack() ? store.stack()->name() : QString(), store.name(), floats.voxels, fileName)
+                : QString();
+  // Whole numbers kept as they are lose only the values that were not finite.
+  if(floats.wholeNumbers && floats.nonFinite == 0)
+    return QString();
   // A TIFF holds the values themselves.
   if(tiffName(fileName) && (!over || levelsGiveValues(floats)))
     return QString();
@@ -940,8 +948,10 @@ QString StackSave::replaceValuesQuestion(const Store& store, const QString& file
     return lost;
   if(!overValuesFile(store.floatMapping(), fileName))
     return QString("%1.\n\nSave the levels to '%2'?").arg(lost, fileName);
-  const char* question =
-    tiffName(fileName) ? "%1.\n\nReplace '%2' with the levels' values?" : "%1.\n\nReplace '%2' with the levels?";
+  const FloatMapping& floats = store.floatMapping();
+  const char* question = tiffName(fileName) && (floats.mapped || floats.wholeNumbers)
+                           ? "%1.\n\nReplace '%2' with the levels' values?"
+                           : "%1.\n\nReplace '%2' with the levels?";
   return QString(question).arg(lost, fileName);
 }
 
@@ -952,12 +962,13 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   const bool agreed = !_agreed.isEmpty() && sameFile(_agreed, fileName);
   _agreed.clear();
   const QString lost = lostValuesText(store, fileName);
+  const bool values = store.floatMapping().mapped || store.floatMapping().wholeNumbers;
+  const char* instead = tiffName(fileName) || !values ? "Save the store to another file"
+                                                      : "Save the store to a TIFF file, which holds the values";
   if(!lost.isEmpty() && !agreed)
-    return setErrorMessage(QString("%1::run %2. %3")
-                             .arg(name(), lost,
-                                  tiffName(fileName) ? "Save the store to another file"
-                                                     : "Save the store to a TIFF file, which holds the values"));
+    return setErrorMessage(QString("%1::run %2. %3").arg(name(), lost, instead));
   actingFile(fileName, false);
+  const bool overSource = overValuesFile(store.floatMapping(), fileName);
   const bool vlts = hasSuffix(fileName, ".vlts");
   const bool inr = hasSuffix(fileName, ".inr");
   const bool tiff = tiffName(fileName);
@@ -978,7 +989,9 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
     ReplacingFile file(fileName);
     if(!file.open())
       throw QString("Cannot open output file - %1").arg(fileName);
-    cimgSaveInr(file.fileName(), store.data().data(), stack.size(), narrowed(stack.step()));
+    QString error;
+    if(!cimgSaveInr(file.fileName(), store.data().data(), stack.size(), narrowed(stack.step()), &error))
+      throw QString("Could not write data to file %1: %2").arg(fileName, error);
     if(!file.commit())
       throw QString("Cannot open output file - %1").arg(fileName);
   } else {
@@ -991,17 +1004,26 @@ bool StackSave::run(const Stack& stack, Store& store, const QString& fileName, i
   }
 
   // The mapping now tells what the file holds: a TIFF the levels' values, one value a level; other
-  // files the levels themselves.
+  // files the levels themselves. The file the values were read from stays their source while the
+  // levels cannot give its values back, so that a save over it is refused as before this one.
   FloatMapping floats = store.floatMapping();
-  if(floats.mapped || floats.wholeNumbers) {
-    if(tiff) {
-      floats.source = QFileInfo(fileName).absoluteFilePath();
-      floats.sharedLevels = 0;
-      floats.nonFinite = 0;
-    } else
+  if(!floats.mapped && !floats.wholeNumbers) {
+    if(overSource)
       floats = FloatMapping();
-    store.setFloatMapping(floats);
+  } else if(!tiff) {
+    // Kept whole numbers without values not finite are their levels: nothing of the file is lost.
+    FloatMapping levels;
+    levels.voxels = floats.voxels;
+    if(!overSource && !(floats.wholeNumbers && floats.nonFinite == 0))
+      levels.source = floats.source;
+    floats = levels;
+  } else if(overSource || levelsGiveValues(floats)) {
+    floats.source = QFileInfo(fileName).absoluteFilePath();
+    floats.sharedLevels = 0;
+    if(!floats.keepsNonFinite())
+      floats.nonFinite = 0;
   }
+  store.setFloatMapping(floats);
   store.setFile(stripCurrentDir(fileName));
   store.markSaved();
   setStatus(QString("Saved Stack %1 size: %2, voxel size: %3").arg(store.file(), sizeText(stack.size()),

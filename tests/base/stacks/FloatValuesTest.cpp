@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -626,6 +627,155 @@ TEST_F(FloatValues, ASaveToATiffWritesTheFilesNumbersInTheirKind)
   }
 }
 
+// NaN and the infinities of a float file are saved to another TIFF as they were, whichever way the
+// values were put on levels (linear, ranked, kept whole numbers, a label file with a NaN
+// background): tifffile reads the copy as the file, NaN where the file has NaN.
+TEST_F(FloatValues, ASaveToATiffWritesNaNAndTheInfinitiesBack)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  // Pages of 3 x 2 voxels, three of them.
+  const auto page = [](std::vector<float> v) {
+    v.resize(18, v.back());
+    return v;
+  };
+  const struct Row {
+    const char* name;
+    std::vector<float> values;
+    bool doubles;
+  } rows[] = {
+    {"fractions.tif", page({-1.5f, 0.25f, nan, inf, -inf, 3.75f, 0.25f, nan, 2.0f}), false},
+    {"nan-background-labels.tif", page({nan, 1, nan, 3, 131073, nan, 3, 1, nan}), false},
+    {"nan-background-kept.tif", page({nan, 1, nan, 3, 5, nan, 3, 2, nan}), false},
+    {"counts-from-0.tif", page({0, 8, nan, -inf, 4, 0, inf, 65535}), false},
+    {"ranked.tif", page({0, 2, 1048576, nan, inf, 5, 2, -inf, 0}), false},
+    {"doubles.tif", page({0.1f, -2, nan, inf, -inf, 7}), true},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString source = folder.filePath(row.name), saved = folder.filePath(QString("saved-%1").arg(row.name));
+    if(row.doubles)
+      writeTiff(source, 3, 2, 3, std::vector<double>(row.values.begin(), row.values.end()), SAMPLEFORMAT_IEEEFP);
+    else
+      writeTiff(source, 3, 2, 3, row.values, SAMPLEFORMAT_IEEEFP);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+    Process& save = process("Stack/System/Save", {{"File Name", saved}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+
+    VLT_ORACLE(r, "tiff-compare", source, saved);
+    const QJsonObject read = r.json();
+    EXPECT_EQ(read["dtypes"].toArray()[0], read["dtypes"].toArray()[1]);
+    EXPECT_TRUE(read["equal"].toBool()) << read["differ"].toInt() << " voxels differ";
+    const auto count = [&](const std::function<bool(float)>& is) {
+      return int(std::count_if(row.values.begin(), row.values.end(), is));
+    };
+    EXPECT_EQ(read["nan"].toInt(), count([](float v) { return std::isnan(v); }));
+    EXPECT_EQ(read["posinf"].toInt(), count([](float v) { return std::isinf(v) && v > 0; }));
+    EXPECT_EQ(read["neginf"].toInt(), count([](float v) { return std::isinf(v) && v < 0; }));
+  }
+
+  // Trimmed between kept whole numbers, which then take levels that record them, the NaN stay.
+  const std::vector<float> kept = rows[2].values;
+  std::vector<float> trimmed;
+  for(const float v : kept)
+    trimmed.push_back(std::isnan(v) ? v : std::min(v, 2.5f));
+  const QString source = folder.filePath(rows[2].name), saved = folder.filePath("trimmed.tif"),
+                expected = folder.filePath("numpy-trimmed.tif");
+  writeTiff(expected, 3, 2, 3, trimmed, SAMPLEFORMAT_IEEEFP);
+  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+  ASSERT_TRUE(process("Stack/Filters/Trim high-low values",
+                      {{"Stack", "S"}, {"Store", "Main"}, {"Low Threshold", "0"}, {"High Threshold", "2.5"}})
+                .run());
+  Process& save = process("Stack/System/Save", {{"File Name", saved}});
+  ASSERT_TRUE(save.initialize(nullptr));
+  ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+  VLT_ORACLE(r, "tiff-compare", expected, saved);
+  EXPECT_TRUE(r.json()["equal"].toBool()) << r.json()["differ"].toInt() << " voxels differ";
+}
+
+// A float file whose values share levels (0 and 1e-9) beside NaN and +inf: a save back over it is
+// refused without a window and asked over one in the words of a direct save over it, also after
+// saves to other TIFFs, which the store may then be saved over; after an agreed save of the levels
+// to a stack file it is refused as a file of values the store no longer holds. A file whose
+// levels give its values back is saved back after a copy with its values.
+TEST_F(FloatValues, ASaveBackOverTheFileOfTheValuesAfterOtherSavesIsRefusedAsADirectOne)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString source = folder.filePath("nonfin.tif"), pristine = folder.filePath("pristine.tif");
+  std::vector<float> shared = slabsOf<float>({0, 1e-9f, 1});
+  shared[5] = std::nanf("");
+  shared[11] = std::numeric_limits<float>::infinity();
+  QWidget window;
+  const auto open = [&](const std::vector<float>& values) {
+    for(const QString& f : {source, pristine})
+      writeTiff(f, 3, 2, 3, values, SAMPLEFORMAT_IEEEFP);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+  };
+  Process& save = process("Stack/System/Save");
+  // Saves the store to the file, asked over the window with `answer` when given.
+  const auto saveTo = [&](const QString& file, QMessageBox::StandardButton answer, QString* asked) {
+    save.setParm("File Name", file);
+    if(!asked)
+      return save.initialize(nullptr) && save.run();
+    QString question;
+    answerSave(file, "Save Stack", answer, question, 20);
+    const bool started = save.initialize(&window);
+    *asked = question;
+    return started && save.run();
+  };
+
+  open(shared);
+  ASSERT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+  const QString direct = save.errorMessage();
+  ASSERT_TRUE(direct.contains("share a level")) << direct.toStdString();
+  QString directQuestion;
+  EXPECT_FALSE(saveTo(source, QMessageBox::No, &directQuestion));
+  ASSERT_FALSE(directQuestion.isEmpty());
+
+  const struct Row {
+    const char* what;
+    QStringList copies;
+  } rows[] = {
+    {"one copy", {"copy.tif"}},
+    {"two copies", {"copy.tif", "copy2.tiff"}},
+    {"the same copy twice", {"copy.tif", "copy.tif"}},
+  };
+  for(const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open(shared);
+    for(const QString& copy : row.copies)
+      ASSERT_TRUE(saveTo(folder.filePath(copy), QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+    EXPECT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+    EXPECT_EQ(save.errorMessage(), direct);
+    QString asked;
+    EXPECT_FALSE(saveTo(source, QMessageBox::No, &asked));
+    EXPECT_EQ(asked, directQuestion);
+    EXPECT_EQ(fileBytes(source), fileBytes(pristine));
+  }
+
+  open(shared);
+  const QString levels = folder.filePath("levels.vlts");
+  QString asked;
+  ASSERT_TRUE(saveTo(levels, QMessageBox::Yes, &asked)) << save.errorMessage().toStdString();
+  EXPECT_FALSE(asked.isEmpty());
+  EXPECT_FALSE(saveTo(source, QMessageBox::No, nullptr));
+  EXPECT_EQ(save.errorMessage(), QString("Stack/System/Save::run Store S/Main holds 16-bit levels of the float voxels "
+                                         "of '%1'. A save writes 16-bit voxels: it would replace the file's values "
+                                         "with those levels. Save the store to another file")
+                                   .arg(source));
+  EXPECT_EQ(fileBytes(source), fileBytes(pristine));
+  EXPECT_TRUE(saveTo(levels, QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+
+  open(slabsOf<float>({1.5f, std::nanf(""), -2}));
+  ASSERT_TRUE(saveTo(folder.filePath("copy.tif"), QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+  ASSERT_TRUE(saveTo(source, QMessageBox::No, nullptr)) << save.errorMessage().toStdString();
+  VLT_ORACLE(r, "tiff-compare", pristine, source);
+  EXPECT_TRUE(r.json()["equal"].toBool());
+}
+
 // Mapped values saved to a file of 16-bit voxels (".vlts", ".inr"): refused without a window,
 // naming what the file would hold; over a window asked in the same words, which declined writes
 // nothing and agreed writes the levels, which the store then holds as its plain voxels. A TIFF
@@ -697,8 +847,8 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
   const auto sharedTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({0, 1e-9f, 1}), SAMPLEFORMAT_IEEEFP);
   };
-  // Whole numbers kept as they are, beside a NaN that a save cannot give back.
-  const auto keptTiff = [](const QString& f) {
+  // Whole numbers beside a NaN, which keeps a level of its own: a save gives all back.
+  const auto nanTiff = [](const QString& f) {
     writeTiff(f, 3, 2, 3, slabsOf<float>({0, std::nanf(""), 8}), SAMPLEFORMAT_IEEEFP);
   };
   const auto labelsTiff = [](const QString& f) {
@@ -718,7 +868,7 @@ TEST_F(FloatValues, TheFileOfTheValuesIsKnownThroughALink)
     {".inr", labelsInr, false, overLevels},
     {".tif", sharedTiff, true, overShared},
     {".tif", sharedTiff, false, overShared},
-    {".tif", keptTiff, true, overShared},
+    {".tif", nanTiff, true, ""},
     {".tif", labelsTiff, true, ""},
   };
   for(const Row& row : rows) {

@@ -567,8 +567,8 @@ TEST_F(StackFileTest, DamagedCopiesOfEveryFormatAreRefused)
   }
 }
 
-// Floating INRIMAGE-4 voxels are mapped from their own finite range onto 0..65535, which the
-// status line gives; NaN goes to 0.
+// Floating INRIMAGE-4 voxels are mapped from their own finite range onto the levels, which the
+// status line gives; NaN keeps level 0 to itself, the values starting at 1.
 TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
 {
   QByteArray header = "#INRIMAGE-4#{\nXDIM=5\nYDIM=1\nZDIM=1\nVDIM=1\nTYPE=float\nPIXSIZE=32 bits\nCPU=decm\n";
@@ -581,9 +581,10 @@ TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
   QString status;
   const Opened o = openFile(open, stack, store, "float.inr", status);
   ASSERT_TRUE(o.ok) << o.message.toStdString();
-  const auto mapped = [](double v) { return ushort(std::lround((v + 2.0) * 65535.0 / 70002.0)); };
-  EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 0, mapped(65535), 0}));
-  EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 0 to 65535 (1 not finite)")) << status.toStdString();
+  const auto mapped = [](double v) { return ushort(1 + std::lround((v + 2.0) * 65534.0 / 70002.0)); };
+  EXPECT_TRUE((store.data() == HostVector<ushort>{mapped(1.5), 65535, 1, mapped(65535), 0}));
+  EXPECT_TRUE(status.endsWith(", float voxels -2 to 70000 mapped onto 1 to 65535 (1 not finite)"))
+    << status.toStdString();
 }
 
 // INR integers that 16 unsigned bits do not hold are mapped as floats are, and the status line

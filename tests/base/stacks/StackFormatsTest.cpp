@@ -1,6 +1,7 @@
 // INRIMAGE-4 and TIFF stacks checked by numpy and tifffile, image import and export, and the
 // processes' own parameter handling.
 
+#include "FileSizeLimit.h"
 #include "FolderTest.h"
 #include "StackTestUtil.h"
 
@@ -189,6 +190,31 @@ TEST_F(StackFormatsTest, SaveNamesAndCompressionParameter)
   save.setParm("File Name", "");
   EXPECT_FALSE(save.run());
   EXPECT_EQ(save.errorMessage(), "Error, trying to save a stack with an empty fileName.");
+}
+
+// A save that the disk cannot hold whole fails in every stack format, and the old file keeps its
+// bytes with nothing left beside it.
+TEST_F(StackFormatsTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile)
+{
+  for(const char* name : {"full.tif", "full.vlts", "full.inr"}) {
+    SCOPED_TRACE(name);
+    Stack stack("S");
+    makeStack(stack, Vector3u(4u, 3u, 2u));
+    StackSave save(setup);
+    ASSERT_TRUE(save.run(stack, *stack.getStore("Main"), name, 0)) << save.errorMessage().toStdString();
+    const QByteArray before = fileBytes(name);
+    makeStack(stack, Vector3u(64u, 64u, 8u), 2);
+    QString error;
+    {
+      const FileSizeLimit full(rlim_t(before.size()) + 4096);
+      ASSERT_TRUE(full.active());
+      error = message([&] { return save.run(stack, *stack.getStore("Main"), name, 0); }, save);
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fileBytes(name), before);
+    EXPECT_EQ(QDir(".").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QFile::remove(name);
+  }
 }
 
 // Import stretches the values over the 16-bit range unless told not to, or when they already

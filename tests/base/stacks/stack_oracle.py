@@ -12,6 +12,9 @@ with Vexolith's own code. Exit code 77 means a module is missing (the test then 
   png-series PREFIX RAW X Y Z    write RAW as Z 16-bit grey PNG files PREFIX<z>.png (zlib only)
   png-read FILE                  print width, height, bit depth and the pixel values of a PNG
   tiff-time FILE REPEATS         seconds per tifffile.imread of FILE (best of REPEATS)
+  tiff-compare A B               read two TIFFs with tifffile: their sample types, whether they hold
+                                 the same values (NaN where the other has NaN), how many voxels
+                                 differ, and B's counts of NaN, +inf and -inf
   float-cases FOLDER             write float32 TIFFs (tifffile) and wide-integer INRs of labels and
                                  ramps into FOLDER; print per file its values and what numpy gives
                                  for thresholds at and between them (v > t, min(v, t), the box of
@@ -248,6 +251,17 @@ def tiff_time(path, repeats):
     print(best)
 
 
+def tiff_compare(first, second):
+    np = need("numpy")
+    tifffile = need("tifffile")
+    a, b = tifffile.imread(first), tifffile.imread(second)
+    same_shape = a.shape == b.shape
+    differ = int(np.count_nonzero(~((a == b) | (np.isnan(a) & np.isnan(b))))) if same_shape else -1
+    print(json.dumps({"dtypes": [str(a.dtype), str(b.dtype)], "equal": same_shape and differ == 0, "differ": differ,
+                      "nan": int(np.isnan(b).sum()), "posinf": int(np.isposinf(b).sum()),
+                      "neginf": int(np.isneginf(b).sum())}))
+
+
 def write_inr(path, array, kind, bits):
     z, y, x = array.shape
     text = ("#INRIMAGE-4#{\nXDIM=%u\nYDIM=%u\nZDIM=%u\nVDIM=1\nTYPE=%s fixed\nPIXSIZE=%u bits\nCPU=decm\n"
@@ -390,6 +404,8 @@ def main(argv):
         png_read(args[0])
     elif cmd == "tiff-time":
         tiff_time(args[0], int(args[1]))
+    elif cmd == "tiff-compare":
+        tiff_compare(*args)
     elif cmd == "float-cases":
         float_cases(args[0])
     elif cmd == "ranked-filters":
