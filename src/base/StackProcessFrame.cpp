@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -301,6 +303,108 @@ T parmWrittenLevel(const Process& process, const Store& store, const QString& na
 
 template ushort parmWrittenLevel<ushort>(const Process&, const Store&, const QString&, FloatMapping&, int);
 template int parmWrittenLevel<int>(const Process&, const Store&, const QString&, FloatMapping&, int);
+
+std::vector<bool> heldLevels(const HostVector<ushort>& voxels)
+{
+  std::vector<bool> held(65536, false);
+  for(const ushort v : voxels)
+    held[v] = true;
+  return held;
+}
+
+ClearedLevel::ClearedLevel(const Process& process, const Store& input)
+  : ClearedLevel(process, input, input.floatMapping(), heldLevels(input.data()))
+{
+}
+
+ClearedLevel::ClearedLevel(const Process& process, const Store& input, const FloatMapping& mapping,
+                           std::vector<bool> kept)
+  : _kept(std::move(kept))
+{
+  if(!mapping.mapped)
+    return;
+  _record = true;
+  const int held = mapping.heldLevel(0.0);
+  if(held >= 0) {
+    _level = ushort(held);
+    return;
+  }
+  // The kept levels nearest 0 from below and from above; a kept level that reads as 0 is 0's.
+  int below = -1, above = 65536;
+  for(int l = 0; l < 65536; ++l) {
+    if(!_kept[std::size_t(l)])
+      continue;
+    const double v = mapping.value(l);
+    if(v == 0.0) {
+      _level = ushort(l);
+      _record = false;
+      return;
+    }
+    if(v < 0.0)
+      below = l;
+    else if(above == 65536)
+      above = l;
+  }
+  const double place = mapping.voxelPosition(0.0);
+  if(below + 1 < above) {
+    const double nearest = std::round(std::isfinite(place) ? place : below + 1);
+    _level = ushort(std::min(std::max(nearest, double(below + 1)), double(above - 1)));
+    return;
+  }
+  // No level between them: the nearest free one, the levels up to it moved by one toward it.
+  int free = -1;
+  for(int d = 1; free < 0 && (below - d + 1 >= 0 || above + d - 1 < 65536); ++d)
+    for(const int l : {above + d - 1, below - d + 1})
+      if(free < 0 && l >= 0 && l < 65536 && !_kept[std::size_t(l)])
+        free = l;
+  const LevelValues* record = mapping.levels.get();
+  const int first = free > above ? above : free + 1, last = free > above ? free - 1 : below;
+  bool single = free >= 0 && record;
+  for(int l = first; single && l <= last; ++l)
+    single = !_kept[std::size_t(l)] || record->held[std::size_t(l)] == LevelValues::One;
+  if(!single)
+    throw QString("%1::run No voxel level is left for the value 0 it writes; %2")
+      .arg(process.name(), storeValuesText(input));
+  _level = ushort(free);
+  _moved.resize(65536);
+  for(int l = 0; l < 65536; ++l)
+    _moved[std::size_t(l)] = ushort(l);
+  for(int l = first; l <= last; ++l)
+    _moved[std::size_t(l)] = ushort(free > above ? l + 1 : l - 1);
+  _moved[std::size_t(free)] = ushort(free > above ? above : below);
+}
+
+void ClearedLevel::apply(Store& output) const
+{
+  const HostVector<ushort>& written = output.data();
+  if(!_record || std::find(written.begin(), written.end(), _level) == written.end())
+    return;
+  FloatMapping mapping = output.floatMapping();
+  // The levels the output keeps no voxel at hold no values, so that the values of the levels
+  // stay in their order around 0's.
+  auto levels = mapping.levels ? std::make_shared<LevelValues>(*mapping.levels) : std::make_shared<LevelValues>();
+  if(mapping.levels) {
+    const LevelValues& was = *mapping.levels;
+    for(int l = 0; l < 65536; ++l) {
+      const std::size_t to = _moved.empty() ? std::size_t(l) : _moved[std::size_t(l)];
+      levels->held[to] = _kept[std::size_t(l)] ? was.held[std::size_t(l)] : LevelValues::None;
+      levels->value[to] = was.value[std::size_t(l)];
+    }
+  }
+  levels->findEnds();
+  mapping.levels = levels;
+  if(!_moved.empty())
+    for(ushort& v : output.data())
+      v = _moved[v];
+  const ushort zero = _moved.empty() ? _level : _moved[_level];
+  mapping.setLevel(zero, 0.0);
+  // The range a ranked store names; a linear scale keeps its ends, which place its levels.
+  if(mapping.ranked) {
+    mapping.low = std::min(mapping.low, 0.0);
+    mapping.high = std::max(mapping.high, 0.0);
+  }
+  output.setFloatMapping(mapping);
+}
 
 bool voxelKernelFailed(Process& process)
 {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vlt {
 
@@ -56,6 +57,35 @@ private:
   HostVector<ushort> _voxels;
   FloatMapping _mapping;
 };
+
+// The level a process writes where it clears a voxel, which stands for the number 0 in the store's
+// own values: 0 on a store of plain voxels or of whole numbers kept as they are. On a store read
+// from floating-point voxels, the level that holds 0; else a level that the run's output keeps no
+// voxel at, between those of the values below and above 0 and nearest its place on the scale; else
+// the nearest such level anywhere, which after the run takes 0's place among the levels as those
+// between move by one. Refused, naming the stack's values, before anything changes when no level
+// is free or levels that hold several values would have to move.
+class ClearedLevel {
+public:
+  // `kept`: for each of the 65536 levels, whether the output keeps voxels at it.
+  ClearedLevel(const Process& process, const Store& input, const FloatMapping& mapping, std::vector<bool> kept);
+  // The levels of the input's voxels as those kept.
+  ClearedLevel(const Process& process, const Store& input);
+  ushort level() const { return _level; }
+  // For the output once written and given its mapping: records the level as holding 0, in its
+  // place among the values.
+  void apply(Store& output) const;
+
+private:
+  ushort _level = 0;
+  bool _record = false;
+  std::vector<bool> _kept;
+  // Where the levels go after the run; empty when none moves.
+  std::vector<ushort> _moved;
+};
+
+// Whether a level holds voxels of the store, for each of the 65536 levels.
+std::vector<bool> heldLevels(const HostVector<ushort>& voxels);
 
 // The two parameters every process of the family begins with: "Stack" and "Store", each empty
 // for the current one.

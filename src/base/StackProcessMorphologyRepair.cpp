@@ -203,16 +203,24 @@ bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask,
   // read before the output voxel at its place is written.
   const HostVector<ushort> image = input.data();
   const HostVector<ushort>& m = mask.data();
+  // Combine writes the mask's levels beside the input's.
+  std::vector<bool> kept = heldLevels(image);
+  if(how == Combine)
+    for(size_t i = 0; i < n; ++i)
+      kept[m[i]] = true;
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = cleared.level();
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i) {
     const bool above = m[i] > threshold;
     switch(how) {
-    case Normal: out[i] = above ? image[i] : 0; break;
-    case Invert: out[i] = above ? 0 : image[i]; break;
+    case Normal: out[i] = above ? image[i] : zero; break;
+    case Invert: out[i] = above ? zero : image[i]; break;
     case Combine: out[i] = above ? m[i] : image[i]; break;
     }
   }
   output.copyMetaData(input, Store::InputValues);
+  cleared.apply(output);
   output.changed();
   return true;
 }
@@ -240,6 +248,7 @@ bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint t
 {
   const size_t n = requireStoreVoxels(*this, input, output);
   const HostVector<ushort>& labels = input.data();
+  const ClearedLevel cleared(*this, input);
   HostVector<ushort>& out = output.data();
   // The labels with a voxel under the mask; label 0 counts like any other.
   std::vector<bool> touched(65536, false);
@@ -248,9 +257,10 @@ bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint t
       touched[labels[i]] = true;
   for(size_t i = 0; i < n; ++i) {
     const ushort label = labels[i];
-    out[i] = touched[label] != invert ? label : 0;
+    out[i] = touched[label] != invert ? label : cleared.level();
   }
   output.copyMetaData(input, Store::InputValues);
+  cleared.apply(output);
   output.changed();
   return true;
 }
