@@ -23,6 +23,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -368,6 +369,8 @@ bool ScaleStack::run(Stack& stack, Vector<3, double> scale, bool percent)
   const size_t count = canvasCount(*this, newSize);
 
   StoreData prepared;
+  // The interpolation computes with the voxels' values; labels are taken from the nearest voxel.
+  std::vector<std::pair<Store*, FloatMapping>> linear;
   if(newSize != size)
     for(Store* store : stack.stores()) {
       HostVector<ushort>& resampled = prepared[store->name()];
@@ -376,10 +379,18 @@ bool ScaleStack::run(Stack& stack, Vector<3, double> scale, bool percent)
       // A store without the stack's voxels counts as zero.
       if(stack.empty() || !store->matchesStack())
         resampled = HostVector<ushort>(count);
-      else
-        resampled = cimgResize(store->data().data(), size, newSize, !store->labels());
+      else if(store->labels())
+        resampled = cimgResize(store->data().data(), size, newSize, false);
+      else {
+        const ValueVoxels values(*this, *store);
+        resampled = cimgResize(values.data().data(), size, newSize, true);
+        if(values.rescaled())
+          linear.emplace_back(store, values.mapping());
+      }
     }
   commitCanvas(stack, prepared, newSize);
+  for(const auto& scaled : linear)
+    scaled.first->setFloatMapping(scaled.second);
   stack.setStep(step);
   return true;
 }
