@@ -319,15 +319,18 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
   // The voxels cleared below the low limit take the level of the value 0; the others keep their
   // levels, those above the high limit that limit's.
   std::vector<bool> kept = heldLevels(in);
+  bool clears = false;
   for(uint l = 0; l < 65536; ++l) {
     const bool clipped = high != 0 && l > high;
     if(kept[l] && (l < low || clipped)) {
       kept[l] = false;
+      clears = clears || !clipped;
       if(clipped)
         kept[high] = true;
     }
   }
   const ClearedLevel cleared(*this, input, values ? *values : input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   size_t lows = 0, highs = 0;
   for(size_t i = 0; i < n; ++i) {
@@ -337,7 +340,7 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
       out[i] = ushort(high);
       ++highs;
     } else if(v < low) {
-      out[i] = cleared.level();
+      out[i] = zero;
       ++lows;
     } else {
       out[i] = v;

@@ -362,9 +362,11 @@ ClearedLevel::ClearedLevel(const Process& process, const Store& input, const Flo
   bool single = free >= 0 && record;
   for(int l = first; single && l <= last; ++l)
     single = !_kept[std::size_t(l)] || record->held[std::size_t(l)] == LevelValues::One;
-  if(!single)
-    throw QString("%1::run No voxel level is left for the value 0 it writes; %2")
-      .arg(process.name(), storeValuesText(input));
+  if(!single) {
+    _refusal = QString("%1::run No voxel level is left for the value 0 it writes; %2")
+                 .arg(process.name(), storeValuesText(input));
+    return;
+  }
   _level = ushort(free);
   _moved.resize(65536);
   for(int l = 0; l < 65536; ++l)
@@ -374,10 +376,17 @@ ClearedLevel::ClearedLevel(const Process& process, const Store& input, const Flo
   _moved[std::size_t(free)] = ushort(free > above ? above : below);
 }
 
+ushort ClearedLevel::level() const
+{
+  if(!_refusal.isEmpty())
+    throw _refusal;
+  return _level;
+}
+
 void ClearedLevel::apply(Store& output) const
 {
   const HostVector<ushort>& written = output.data();
-  if(!_record || std::find(written.begin(), written.end(), _level) == written.end())
+  if(!_record || !_refusal.isEmpty() || std::find(written.begin(), written.end(), _level) == written.end())
     return;
   FloatMapping mapping = output.floatMapping();
   // The levels the output keeps no voxel at hold no values, so that the values of the levels

@@ -63,15 +63,17 @@ private:
 // from floating-point voxels, the level that holds 0; else a level that the run's output keeps no
 // voxel at, between those of the values below and above 0 and nearest its place on the scale; else
 // the nearest such level anywhere, which after the run takes 0's place among the levels as those
-// between move by one. Refused, naming the stack's values, before anything changes when no level
-// is free or levels that hold several values would have to move.
+// between move by one. Where no level is free or levels that hold several values would have to
+// move, a run that clears a voxel is refused, naming the stack's values; one that clears none runs.
 class ClearedLevel {
 public:
   // `kept`: for each of the 65536 levels, whether the output keeps voxels at it.
   ClearedLevel(const Process& process, const Store& input, const FloatMapping& mapping, std::vector<bool> kept);
   // The levels of the input's voxels as those kept.
   ClearedLevel(const Process& process, const Store& input);
-  ushort level() const { return _level; }
+  // Throws the refusal where no level is left: ask for it only when the run clears a voxel, and
+  // before it writes one.
+  ushort level() const;
   // For the output once written and given its mapping: records the level as holding 0, in its
   // place among the values.
   void apply(Store& output) const;
@@ -79,6 +81,7 @@ public:
 private:
   ushort _level = 0;
   bool _record = false;
+  QString _refusal;
   std::vector<bool> _kept;
   // Where the levels go after the run; empty when none moves.
   std::vector<ushort> _moved;

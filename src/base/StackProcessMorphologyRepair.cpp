@@ -203,13 +203,20 @@ bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask,
   // read before the output voxel at its place is written.
   const HostVector<ushort> image = input.data();
   const HostVector<ushort>& m = mask.data();
-  // Combine writes the mask's levels beside the input's.
-  std::vector<bool> kept = heldLevels(image);
-  if(how == Combine)
-    for(size_t i = 0; i < n; ++i)
-      kept[m[i]] = true;
+  // The levels the output keeps voxels at: Combine writes the mask's beside the input's.
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(size_t i = 0; i < n; ++i) {
+    const bool above = m[i] > threshold;
+    if(how == Combine)
+      kept[above ? m[i] : image[i]] = true;
+    else if(above == (how == Normal))
+      kept[image[i]] = true;
+    else
+      clears = true;
+  }
   const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
-  const ushort zero = cleared.level();
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i) {
     const bool above = m[i] > threshold;
@@ -248,16 +255,24 @@ bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint t
 {
   const size_t n = requireStoreVoxels(*this, input, output);
   const HostVector<ushort>& labels = input.data();
-  const ClearedLevel cleared(*this, input);
   HostVector<ushort>& out = output.data();
   // The labels with a voxel under the mask; label 0 counts like any other.
   std::vector<bool> touched(65536, false);
   for(size_t i = 0; i < n; ++i)
     if(out[i] >= threshold)
       touched[labels[i]] = true;
+  std::vector<bool> kept = heldLevels(labels);
+  bool clears = false;
+  for(size_t l = 0; l < 65536; ++l)
+    if(kept[l] && touched[l] == invert) {
+      kept[l] = false;
+      clears = true;
+    }
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   for(size_t i = 0; i < n; ++i) {
     const ushort label = labels[i];
-    out[i] = touched[label] != invert ? label : cleared.level();
+    out[i] = touched[label] != invert ? label : zero;
   }
   output.copyMetaData(input, Store::InputValues);
   cleared.apply(output);

@@ -562,7 +562,8 @@ bool EraseAtBorderStack::run(const Store& input, Store& output)
   for(size_t l = 0; l < 65536; ++l)
     kept[l] = kept[l] && !erased[l].load(std::memory_order_relaxed);
   const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
-  const ushort zero = cleared.level();
+  // Every voxel on a face is erased: a stack with voxels clears some.
+  const ushort zero = n > 0 ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   const ptrdiff_t count = ptrdiff_t(n);
 #pragma omp parallel for schedule(static) num_threads(threads)
