@@ -52,6 +52,108 @@ void ValueVoxels::setMapping(Store& output) const
     output.setFloatMapping(_mapping);
 }
 
+namespace {
+
+// Whether the voxels of two mappings stand for the same values level by level.
+bool oneScale(const FloatMapping& a, const FloatMapping& b, bool byOrder)
+{
+  if(!a.mapped || !b.mapped)
+    return !a.mapped && !b.mapped;
+  if(a.ranked || b.ranked)
+    return byOrder && a.ranked && b.ranked && a.levels == b.levels && a.lowLevel == b.lowLevel;
+  return a.low == b.low && a.high == b.high && a.lowLevel == b.lowLevel;
+}
+
+// A level below the mapping's lowest value's that holds no value of its own (no number, or the
+// background of labels).
+bool holdsNoValue(const FloatMapping& mapping, std::size_t level)
+{
+  const LevelValues* record = mapping.levels.get();
+  return mapping.mapped && int(level) < mapping.lowLevel && !(record && record->held[level] == LevelValues::One);
+}
+
+}
+
+SharedScale::SharedScale(const Process& process, const Store& first, const Store& second, bool byOrder)
+  : _inputs{&first.data(), &second.data()}
+{
+  const FloatMapping* mappings[2] = {&first.floatMapping(), &second.floatMapping()};
+  if(oneScale(*mappings[0], *mappings[1], byOrder))
+    return;
+  std::vector<bool> held[2] = {heldLevels(first.data()), heldLevels(second.data())};
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  bool background = true;
+  for(int k = 0; k < 2; ++k) {
+    background = background && (!mappings[k]->mapped || mappings[k]->lowLevel > 0);
+    for(std::size_t l = 0; l < 65536; ++l)
+      if(held[k][l] && !holdsNoValue(*mappings[k], l)) {
+        const double v = mappings[k]->value(double(l));
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+  }
+  if(!(low <= high))
+    return;  // no voxel holds a value
+
+  // The second store's record of its file, on a linear scale of both ranges.
+  _mapping = mappings[1]->mapped ? *mappings[1] : *mappings[0];
+  _mapping.mapped = true;
+  _mapping.wholeNumbers = _mapping.ranked = false;
+  _mapping.valueCount = 0;
+  _mapping.low = low;
+  _mapping.high = high;
+  _mapping.lowLevel = background && low > 0 ? 1 : 0;
+  _mapping.levels.reset();
+  FloatMapping scale = _mapping;  // by its range alone, to place the values
+  auto levels = std::make_shared<LevelValues>();
+  for(int k = 0; k < 2; ++k) {
+    const FloatMapping& from = *mappings[k];
+    const LevelValues* record = from.levels.get();
+    std::vector<ushort> to(65536);
+    for(std::size_t l = 0; l < 65536; ++l) {
+      if(holdsNoValue(from, l))
+        continue;  // stays at level 0
+      const double v = from.value(double(l));
+      const double place = std::round(scale.voxelPosition(v));
+      to[l] = ushort(std::min(std::max(place, 0.0), 65535.0));
+      // The values the levels hold one each, for a run that writes the voxels' own; a level that
+      // meets a value not known exactly holds several.
+      if(!byOrder || !held[k][l])
+        continue;
+      LevelValues::Held& h = levels->held[to[l]];
+      if(from.mapped && !(record && record->held[l] == LevelValues::One))
+        h = LevelValues::Several;
+      else if(h == LevelValues::None) {
+        h = LevelValues::One;
+        levels->value[to[l]] = v;
+      } else if(h == LevelValues::One && levels->value[to[l]] != v)
+        h = LevelValues::Several;
+    }
+    const HostVector<ushort>& in = *_inputs[k];
+    HostVector<ushort>& out = _voxels[k];
+    out.resizeForOverwrite(in.size());
+    const ptrdiff_t n = ptrdiff_t(in.size());
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads)) if(n > 65536)
+    for(ptrdiff_t i = 0; i < n; ++i)
+      out[size_t(i)] = to[in[size_t(i)]];
+  }
+  if(byOrder) {
+    _mapping.sharedLevels = std::size_t(std::count(levels->held.begin(), levels->held.end(), LevelValues::Several));
+    levels->findEnds();
+    _mapping.levels = levels;
+  }
+  _rescaled = true;
+  process.setStatus(QString("%1 compares the voxels' values: stores %2 and %3, of two scales, put on one linear scale "
+                            "of their values, %4")
+                      .arg(process.name(), first.name(), second.name(), _mapping.text()));
+}
+
+void SharedScale::setMapping(Store& output) const
+{
+  if(_rescaled)
+    output.setFloatMapping(_mapping);
+}
+
 void addStackStoreParms(Process& process)
 {
   process.addParm("Stack", "Stack name, empty for current", "");

@@ -58,6 +58,30 @@ private:
   FloatMapping _mapping;
 };
 
+// The voxels of two stores put on one scale of their values, for a process that compares or
+// combines them voxel by voxel (a maximum, an average): the same level of both then stands for the
+// same value. Two stores of plain voxels (or whole numbers kept as they are), two on one linear
+// scale, and, for a run that goes by the voxels' order alone, two with one ranked mapping are read
+// as they are. Any other pair goes onto a linear scale from the lowest to the highest value either
+// holds, which the run's status says; what the process writes of these voxels takes that scale's
+// mapping. For a run by order it records the values that land on its levels; the values of one
+// that computes new ones are known by the scale's range alone.
+class SharedScale {
+public:
+  SharedScale(const Process& process, const Store& first, const Store& second, bool byOrder);
+  const HostVector<ushort>& first() const { return _rescaled ? _voxels[0] : *_inputs[0]; }
+  const HostVector<ushort>& second() const { return _rescaled ? _voxels[1] : *_inputs[1]; }
+  bool rescaled() const { return _rescaled; }
+  // Gives the output the shared scale's mapping, where the stores were put on one.
+  void setMapping(Store& output) const;
+
+private:
+  const HostVector<ushort>* _inputs[2];
+  bool _rescaled = false;
+  HostVector<ushort> _voxels[2];
+  FloatMapping _mapping;
+};
+
 // The level a process writes where it clears a voxel, which stands for the number 0 in the store's
 // own values: 0 on a store of plain voxels or of whole numbers kept as they are. On a store read
 // from floating-point voxels, the level that holds 0; else a level that the run's output keeps no
