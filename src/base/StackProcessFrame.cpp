@@ -143,9 +143,9 @@ SharedScale::SharedScale(const Process& process, const Store& first, const Store
     _mapping.levels = levels;
   }
   _rescaled = true;
-  process.setStatus(QString("%1 compares the voxels' values: stores %2 and %3, of two scales, put on one linear scale "
-                            "of their values, %4")
-                      .arg(process.name(), first.name(), second.name(), _mapping.text()));
+  process.setStatus(QString("%1 %2 the voxels' values: stores %3 and %4, on two scales, put on a linear scale of them, %5")
+                      .arg(process.name(), byOrder ? "compares" : "computes with", first.name(), second.name(),
+                           _mapping.text()));
 }
 
 void SharedScale::setMapping(Store& output) const
@@ -415,7 +415,8 @@ std::vector<bool> heldLevels(const HostVector<ushort>& voxels)
 }
 
 ClearedLevel::ClearedLevel(const Process& process, const Store& input)
-  : ClearedLevel(process, input, input.floatMapping(), heldLevels(input.data()))
+  : ClearedLevel(process, input, input.floatMapping(),
+                 input.floatMapping().mapped ? heldLevels(input.data()) : std::vector<bool>())
 {
 }
 
@@ -515,6 +516,38 @@ void ClearedLevel::apply(Store& output) const
     mapping.high = std::max(mapping.high, 0.0);
   }
   output.setFloatMapping(mapping);
+}
+
+ClearingWrite::ClearingWrite(const Store& input, const Store& output) : _voxels(output.data())
+{
+  if(input.floatMapping().mapped)
+    _cleared.assign(_voxels.size(), 0);
+}
+
+void ClearingWrite::commit(const Process& process, const Store& input, Store& output)
+{
+  if(_cleared.empty()) {
+    output.data() = std::move(_voxels);
+    output.copyMetaData(input, Store::InputValues);
+    return;
+  }
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(std::size_t i = 0; i < _voxels.size(); ++i)
+    if(_cleared[i])
+      clears = true;
+    else
+      kept[_voxels[i]] = true;
+  const ClearedLevel zero(process, input, input.floatMapping(), std::move(kept));
+  if(clears) {
+    const ushort level = zero.level();
+    for(std::size_t i = 0; i < _voxels.size(); ++i)
+      if(_cleared[i])
+        _voxels[i] = level;
+  }
+  output.data() = std::move(_voxels);
+  output.copyMetaData(input, Store::InputValues);
+  zero.apply(output);
 }
 
 bool voxelKernelFailed(Process& process)

@@ -111,6 +111,38 @@ private:
   std::vector<ushort> _moved;
 };
 
+// The voxels of a run that clears voxels by their place (outside planes, a mesh or a curve), held
+// here until commit: the voxels cleared then take the level of the value 0 (ClearedLevel, the
+// levels of those kept as the output's), and the output takes them all with the input's values,
+// or the run is refused before the output changes. It starts as the output's voxels; distinct
+// voxels may be written side by side.
+class ClearingWrite {
+public:
+  ClearingWrite(const Store& input, const Store& output);
+  void keep(std::size_t i, ushort v)
+  {
+    _voxels[i] = v;
+    if(!_cleared.empty())
+      _cleared[i] = 0;
+  }
+  void clear(std::size_t i)
+  {
+    _voxels[i] = 0;
+    if(!_cleared.empty())
+      _cleared[i] = 1;
+  }
+  // Whether the voxel was cleared, where that differs from holding level 0.
+  bool cleared(std::size_t i) const { return !_cleared.empty() && _cleared[i]; }
+  const HostVector<ushort>& voxels() const { return _voxels; }
+  // The output's voxels, then copyMetaData(input, Store::InputValues).
+  void commit(const Process& process, const Store& input, Store& output);
+
+private:
+  HostVector<ushort> _voxels;
+  // Marked on a store of mapped values only, where 0 is no level of its own.
+  std::vector<unsigned char> _cleared;
+};
+
 // Whether a level holds voxels of the store, for each of the 65536 levels.
 std::vector<bool> heldLevels(const HostVector<ushort>& voxels);
 
