@@ -434,20 +434,32 @@ bool ThresholdLabelDelete::run(const Store& input, Store& output, uint minVoxels
     ++count[in[i]];
   auto outOfBounds = [&](uint64_t c) { return c < minVoxels || (maxVoxels != 0 && c > maxVoxels); };
 
+  // The labels deleted take the level of the value 0.
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(size_t l = 0; l < 65536; ++l)
+    if(count[l] != 0) {
+      kept[l] = !outOfBounds(count[l]);
+      clears = clears || !kept[l];
+    }
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i) {
     const ushort label = in[i];
-    out[i] = outOfBounds(count[label]) ? 0 : label;
+    out[i] = outOfBounds(count[label]) ? zero : label;
   }
   // The background is counted like a label when its count is out of bounds.
-  size_t cleared = 0;
+  size_t deleted = 0;
   for(const uint64_t c : count)
     if(c != 0 && outOfBounds(c))
-      ++cleared;
-  setStatus(QString("%2 labels cleared").arg(cleared), true);
+      ++deleted;
+  setStatus(QString("%2 labels cleared").arg(deleted), true);
   output.changed();
   output.setLabels(true);
   output.setFile(QString());
+  if(&input == &output)
+    cleared.apply(output);
   return true;
 }
 

@@ -1,6 +1,7 @@
-// The runs that clear voxels by their place (outside clipping planes, a mesh, a cutting surface)
-// or add voxels to the canvas, on a store of mapped values: the voxels they clear hold the number
-// 0 of the store's values, whatever level that takes, and the others keep their values.
+// The runs that clear voxels by their place (outside clipping planes, a mesh, a cutting surface),
+// erode labels, delete labels or add voxels to the canvas, on a store of mapped values: the voxels
+// they clear hold the number 0 of the store's values, whatever level that takes, and the others
+// keep their values.
 
 #include "MeasuresTestUtil.h"
 #include "Surfaces.h"
@@ -66,6 +67,9 @@ TEST(ClearedVoxels, HoldTheZeroOfTheStoresValues)
     {"Stack/Mesh Interaction/Annihilate", {}},
     {"Stack/Mesh Interaction/Annihilate", {{"Invert", "Yes"}, {"By Label", "Yes"}}, true},
     {"Stack/Mesh Interaction/Delete Outside Mesh", {{"Store", ""}, {"Threshold", "2"}}, true},
+    {"Stack/Morphology/Erode", {}, true},
+    {"Stack/Morphology/Opening", {}, true},
+    {"Stack/Segmentation/Delete Labels by Threshold", {{"Min Voxels", "250"}}, true},
   };
   const unsigned n = 16;
   for(const Row& row : rows) {
