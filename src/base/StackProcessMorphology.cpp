@@ -150,9 +150,21 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
           out[v] = ushort(label * mask[m]);
       });
   }
-  output.data().swap(out);
+  if(!input.floatMapping().mapped) {
+    output.data().swap(out);
+    output.copyMetaData(input, Store::InputValues);
+  } else {
+    // Level 0 is the background above; the voxels a label left take the level of the value 0.
+    const HostVector<ushort>& before = input.data();
+    ClearingWrite write(input, output);
+    for(size_t v = 0; v < out.size(); ++v)
+      if(out[v] == 0 && before[v] != 0)
+        write.clear(v);
+      else
+        write.keep(v, out[v]);
+    write.commit(process, input, output);
+  }
   output.changed();
-  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The runs that clear voxels by their place (outside clipping planes, a mesh, a cutting surface),
-// erode labels, delete labels or add voxels to the canvas, on a store of mapped values: the voxels
+// erode or delete labels or add voxels to the canvas, on a store of mapped values: the voxels
 // they clear hold the number 0 of the store's values, whatever level that takes, and the others
 // keep their values.
 
@@ -69,6 +69,8 @@ TEST(ClearedVoxels, HoldTheZeroOfTheStoresValues)
     {"Stack/Mesh Interaction/Delete Outside Mesh", {{"Store", ""}, {"Threshold", "2"}}, true},
     {"Stack/Morphology/Erode", {}, true},
     {"Stack/Morphology/Opening", {}, true},
+    {"Stack/Morphology/Erode by Label", {}, true},
+    {"Stack/Morphology/Open by Label", {}, true},
     {"Stack/Segmentation/Delete Labels by Threshold", {{"Min Voxels", "250"}}, true},
   };
   const unsigned n = 16;
