@@ -99,7 +99,7 @@ SharedScale::SharedScale(const Process& process, const Store& first, const Store
   _mapping = mappings[1]->mapped ? *mappings[1] : *mappings[0];
   _mapping.mapped = true;
   _mapping.wholeNumbers = _mapping.ranked = false;
-  _mapping.valueCount = 0;
+  _mapping.valueCount = _mapping.sharedLevels = 0;
   _mapping.low = low;
   _mapping.high = high;
   _mapping.lowLevel = background && low > 0 ? 1 : 0;
