@@ -1,7 +1,7 @@
 // The runs that clear voxels by their place (outside clipping planes, a mesh, a cutting surface),
 // erode or delete labels or add voxels to the canvas, on a store of mapped values: the voxels
-// they clear hold the number 0 of the store's values, whatever level that takes, and the others
-// keep their values.
+// they clear hold the number 0 of the store's values, whatever level that takes, in memory and in
+// the TIFF saved after, and the others keep their values.
 
 #include "MeasuresTestUtil.h"
 #include "Surfaces.h"
@@ -13,9 +13,12 @@
 #include "data/Store.h"
 #include "io/FloatVoxels.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +77,8 @@ TEST(ClearedVoxels, HoldTheZeroOfTheStoresValues)
     {"Stack/Segmentation/Delete Labels by Threshold", {{"Min Voxels", "250"}}, true},
   };
   const unsigned n = 16;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
   for(const Row& row : rows) {
     SCOPED_TRACE(std::string(row.path) + (row.labels ? " on labels" : ""));
     MeasureMesh m;
@@ -126,6 +131,27 @@ TEST(ClearedVoxels, HoldTheZeroOfTheStoresValues)
       }
       EXPECT_EQ(off, 0u) << "first at " << first << ": " << written.value(store.data()[first]) << " for level "
                          << plain[first] << ", " << written.text().toStdString();
+
+      // The TIFF it saves holds them: 0 where cleared, the others within a step of the scale.
+      const QString saved = folder.filePath("cleared.tif");
+      Process* save = m.setup.getProcess("Stack/System/Save");
+      ASSERT_NE(save, nullptr);
+      save->setParm("File Name", saved);
+      ASSERT_TRUE(save->initialize(nullptr));
+      ASSERT_TRUE(save->run()) << save->errorMessage().toStdString();
+      Process* open = m.setup.getProcess("Stack/System/Open");
+      ASSERT_NE(open, nullptr);
+      open->setParm("File Name", saved);
+      ASSERT_TRUE(open->run()) << open->errorMessage().toStdString();
+      const Store& back = *m.stack.currentStore();
+      ASSERT_EQ(back.data().size(), plain.size());
+      const double step = (mapping.high - mapping.low) / 65535;
+      std::size_t far = 0;
+      for(std::size_t i = 0; i < plain.size(); ++i) {
+        const double got = back.floatMapping().value(back.data()[i]);
+        far += plain[i] == 0 ? got != 0.0 : !(std::fabs(got - mapping.value(plain[i])) <= step);
+      }
+      EXPECT_EQ(far, 0u) << back.floatMapping().text().toStdString();
     }
   }
 }
