@@ -739,7 +739,7 @@ template <typename Op> void extremum(const Grid& g, const size_t r[3], bool roun
 
 int clipStackGPU(const Vector<3, int>& size, const Vector<3, float>& step, const Vector<3, float>& origin,
                  const Vector<3, unsigned>& use, const ClipPlanes& planes, const HostVector<ushort>& in,
-                 HostVector<ushort>& out)
+                 HostVector<ushort>& out, ushort cleared)
 {
   size_t count = 0;
   if(!voxelCount(size, count))
@@ -761,14 +761,14 @@ int clipStackGPU(const Vector<3, int>& size, const Vector<3, float>& step, const
       const float py = slabs.centre(1, y);
       const size_t row = X * (y + Y * size_t(z));
       for(size_t x = 0; x < X; ++x)
-        dst[row + x] = slabs.inside(slabs.centre(0, x), py, pz) ? src[row + x] : ushort(0);
+        dst[row + x] = slabs.inside(slabs.centre(0, x), py, pz) ? src[row + x] : cleared;
     }
   }
   return 0;
 }
 
 HostVector<ushort> resize(const HostVector<ushort>& in, const Vector<3, int>& oldSize, const Vector<3, int>& newSize,
-                          bool center)
+                          bool center, ushort fill)
 {
   size_t oldCount = 0, newCount = 0;
   if(!voxelCount(oldSize, oldCount) || !voxelCount(newSize, newCount))
@@ -776,7 +776,7 @@ HostVector<ushort> resize(const HostVector<ushort>& in, const Vector<3, int>& ol
   if(in.size() != oldCount)
     throw std::invalid_argument("resize: the volume does not hold its size's voxel count");
 
-  HostVector<ushort> out(newCount);
+  HostVector<ushort> out(newCount, fill);
   // Old voxel i lands at i + shift[k].
   long shift[3], from[3], to[3];
   for(size_t k = 0; k < 3; ++k) {

@@ -83,11 +83,11 @@ private:
   int _count = 0;
 };
 
-// out receives in where the voxel passes ClipSlabs, 0 elsewhere. Fails (non-zero) on a negative
-// size, planes without six equations, or in or out not holding the size's voxel count.
+// out receives in where the voxel passes ClipSlabs, `cleared` elsewhere. Fails (non-zero) on a
+// negative size, planes without six equations, or in or out not holding the size's voxel count.
 int clipStackGPU(const Vector<3, int>& size, const Vector<3, float>& step, const Vector<3, float>& origin,
                  const Vector<3, unsigned>& use, const ClipPlanes& planes, const HostVector<ushort>& in,
-                 HostVector<ushort>& out);
+                 HostVector<ushort>& out, ushort cleared = 0);
 
 // A floating-point result as a voxel value: rounded to the nearest integer (halves away from 0)
 // and clamped to 0..65535; not a number gives 0.
@@ -174,10 +174,10 @@ int relabelImage(const HostVector<ushort>& in, HostVector<ushort>& out, int star
 // or with `center` relative to the canvas centre: old voxel i lands at i + (newSize - oldSize) / 2
 // per axis, the division truncated toward zero, so when the sizes differ by an odd number the
 // extra voxel is added or removed at the high end of the axis, and resizing back to the old size
-// restores every voxel that was kept. Voxels no old voxel covers are 0. A size of 0 on an axis is
+// restores every voxel that was kept. Voxels no old voxel covers are `fill`. A size of 0 on an axis is
 // allowed (no voxel). Throws std::invalid_argument on a negative size, a voxel count that does not
 // fit in memory, or when in does not hold oldSize's voxel count.
 HostVector<ushort> resize(const HostVector<ushort>& in, const Vector<3, int>& oldSize, const Vector<3, int>& newSize,
-                          bool center);
+                          bool center, ushort fill = 0);
 
 }

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -125,14 +126,29 @@ bool ClipStack::run(const Store& input, Store& output, bool labels)
   const Vector<3, unsigned>& size = stack->size();
   const Vector<3, float> step(stack->step()), origin(stack->origin());
   const HostVector<ushort>& in = input.data();
-  HostVector<ushort>& out = output.data();
+  const ClipSlabs slabs(step, origin, use, planes);
+  const size_t X = size[0], Y = size[1];
+  const long Z = long(size[2]);
   if(!labels) {
-    if(clipStackGPU(Vector<3, int>(size), step, origin, use, planes, in, out) != 0)
+    // The voxels outside take the level of the value 0 of the levels those inside keep.
+    std::vector<bool> kept(65536, false);
+    bool clears = false;
+    if(input.floatMapping().mapped)
+      for(size_t z = 0, i = 0; z < size_t(Z); ++z)
+        for(size_t y = 0; y < Y; ++y)
+          for(size_t x = 0; x < X; ++x, ++i) {
+            if(slabs.inside(x, y, z))
+              kept[in[i]] = true;
+            else
+              clears = true;
+          }
+    const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+    const ushort zero = clears ? cleared.level() : 0;
+    if(clipStackGPU(Vector<3, int>(size), step, origin, use, planes, in, output.data(), zero) != 0)
       throw QString("%1::run Stack %2 too large to clip").arg(name(), stack->name());
+    output.copyMetaData(input, Store::InputValues);
+    cleared.apply(output);
   } else {
-    const ClipSlabs slabs(step, origin, use, planes);
-    const size_t X = size[0], Y = size[1];
-    const long Z = long(size[2]);
     // Pass 1: the value of every voxel outside; each thread inserts a value once.
     LabelSet outside;
 #pragma omp parallel num_threads(std::max(1, vltOmpNumThreads))
@@ -156,15 +172,19 @@ bool ClipStack::run(const Store& input, Store& output, bool labels)
     for(const int v : outside)
       drop[size_t(v)] = 1;
     outside.clear();
+    ClearingWrite out(input, output);
 #pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads))
     for(long z = 0; z < Z; ++z) {
       const size_t first = X * Y * size_t(z);
       for(size_t i = first; i < first + X * Y; ++i)
-        out[i] = drop[in[i]] ? ushort(0) : in[i];
+        if(drop[in[i]])
+          out.clear(i);
+        else
+          out.keep(i, in[i]);
     }
+    out.commit(*this, input, output);
   }
   setStatus(QString("Stack %1 clipped to intersection of clipping planes").arg(stack->name()), true);
-  output.copyMetaData(input, Store::InputValues);
   output.changed();
   return true;
 }
@@ -315,12 +335,20 @@ bool ResizeCanvas::run(Stack& stack, bool relative, bool center, Vector<3, int> 
   }
   const size_t count = canvasCount(*this, newSize);
 
+  // The voxels the canvas gains hold 0, each store's level of it.
+  const bool grows = count > 0 && (newSize[0] > old[0] || newSize[1] > old[1] || newSize[2] > old[2]);
   StoreData prepared;
+  std::vector<std::pair<Store*, ClearedLevel>> padded;
   for(Store* store : stack.stores())
-    prepared[store->name()] = store->matchesStack()
-                                ? resize(store->data(), Vector<3, int>(old), Vector<3, int>(newSize), center)
-                                : HostVector<ushort>(count);
+    if(store->matchesStack()) {
+      const ClearedLevel& zero = padded.emplace_back(store, ClearedLevel(*this, *store)).second;
+      prepared[store->name()] =
+        resize(store->data(), Vector<3, int>(old), Vector<3, int>(newSize), center, grows ? zero.level() : 0);
+    } else
+      prepared[store->name()] = HostVector<ushort>(count);
   commitCanvas(stack, prepared, newSize);
+  for(const auto& store : padded)
+    store.second.apply(*store.first);
   return true;
 }
 
@@ -368,6 +396,8 @@ bool ScaleStack::run(Stack& stack, Vector<3, double> scale, bool percent)
   const size_t count = canvasCount(*this, newSize);
 
   StoreData prepared;
+  // The interpolation computes with the voxels' values; labels are taken from the nearest voxel.
+  std::vector<std::pair<Store*, FloatMapping>> linear;
   if(newSize != size)
     for(Store* store : stack.stores()) {
       HostVector<ushort>& resampled = prepared[store->name()];
@@ -376,10 +406,18 @@ bool ScaleStack::run(Stack& stack, Vector<3, double> scale, bool percent)
       // A store without the stack's voxels counts as zero.
       if(stack.empty() || !store->matchesStack())
         resampled = HostVector<ushort>(count);
-      else
-        resampled = cimgResize(store->data().data(), size, newSize, !store->labels());
+      else if(store->labels())
+        resampled = cimgResize(store->data().data(), size, newSize, false);
+      else {
+        const ValueVoxels values(*this, *store);
+        resampled = cimgResize(values.data().data(), size, newSize, true);
+        if(values.rescaled())
+          linear.emplace_back(store, values.mapping());
+      }
     }
   commitCanvas(stack, prepared, newSize);
+  for(const auto& scaled : linear)
+    scaled.first->setFloatMapping(scaled.second);
   stack.setStep(step);
   return true;
 }
@@ -412,16 +450,38 @@ bool ShiftStack::run(Stack& stack, bool origin, Vector<3, int> shift)
     stack.setOrigin(stack.origin() + Vector<3, double>(shift));
     return true;
   }
+  // The voxels shifted in hold 0, each store's level of it, found for every store before any moves.
+  const Vector<3, unsigned> size = stack.size();
+  const bool shifts = !stack.empty() && (shift[0] != 0 || shift[1] != 0 || shift[2] != 0);
+  std::vector<std::pair<Store*, ClearedLevel>> moved;
+  for(Store* store : stack.stores())
+    if(store->size() != 0 && store->matchesStack() && shifts)
+      moved.emplace_back(store, ClearedLevel(*this, *store)).second.level();  // a refusal comes here
   for(Store* store : stack.stores()) {
     if(store->size() != 0) {
       // A store without the stack's voxels counts as zero.
       if(!store->matchesStack())
         store->allocate();
       else if(!stack.empty())
-        cimgShift(store->data().data(), stack.size(), shift);
+        cimgShift(store->data().data(), size, shift);
     }
-    store->changed();
   }
+  for(const auto& store : moved) {
+    const ushort zero = store.second.level();
+    HostVector<ushort>& voxels = store.first->data();
+    const auto outside = [&](size_t k, size_t i) {
+      return qint64(i) - shift[k] < 0 || qint64(i) - shift[k] >= qint64(size[k]);
+    };
+    if(zero != 0)  // the shift wrote 0
+      for(size_t z = 0, i = 0; z < size[2]; ++z)
+        for(size_t y = 0; y < size[1]; ++y)
+          for(size_t x = 0; x < size[0]; ++x, ++i)
+            if(outside(0, x) || outside(1, y) || outside(2, z))
+              voxels[i] = zero;
+    store.second.apply(*store.first);
+  }
+  for(Store* store : stack.stores())
+    store->changed();
   return true;
 }
 

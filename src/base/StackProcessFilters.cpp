@@ -307,17 +307,30 @@ bool FilterStack::run()
   bool newValue = false;
   const uint high = highThreshold(*this, store, values, newValue);
   const uint low = parmVoxelLevel<uint>(*this, store, "Low Threshold", ThresholdTest::Reaches, AboveValues::Refused);
-  if(!run(store, store, low, high, newValue))
-    return false;
-  store.setFloatMapping(values);
-  return true;
+  return run(store, store, low, high, newValue, &values);
 }
 
-bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue)
+bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue,
+                      const FloatMapping* values)
 {
   const size_t n = requireStoreVoxels(*this, input, output);
   const uint low = std::min(lowThreshold, 65535u), high = std::min(highThreshold, 65535u);
   const HostVector<ushort>& in = input.data();
+  // The voxels cleared below the low limit take the level of the value 0; the others keep their
+  // levels, those above the high limit that limit's.
+  std::vector<bool> kept = heldLevels(in);
+  bool clears = false;
+  for(uint l = 0; l < 65536; ++l) {
+    const bool clipped = high != 0 && l > high;
+    if(kept[l] && (l < low || clipped)) {
+      kept[l] = false;
+      clears = clears || !clipped;
+      if(clipped)
+        kept[high] = true;
+    }
+  }
+  const ClearedLevel cleared(*this, input, values ? *values : input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   size_t lows = 0, highs = 0;
   for(size_t i = 0; i < n; ++i) {
@@ -327,7 +340,7 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
       out[i] = ushort(high);
       ++highs;
     } else if(v < low) {
-      out[i] = 0;
+      out[i] = zero;
       ++lows;
     } else {
       out[i] = v;
@@ -337,6 +350,9 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
   setStatus(QString("Filtered out %1 low pixels, and %2 high pixels").arg(lows).arg(highs), true);
   output.changed();
   output.copyMetaData(input, Store::InputValues);
+  if(values)
+    output.setFloatMapping(*values);
+  cleared.apply(output);
   return true;
 }
 

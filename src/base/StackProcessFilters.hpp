@@ -15,6 +15,7 @@
 
 namespace vlt {
 
+struct FloatMapping;
 class Store;
 
 // Stretches the values linearly so that the smallest becomes 0 and the largest 65535.
@@ -74,7 +75,10 @@ public:
   FilterStack(const Process& parent);
 
   bool run() override;
-  bool run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue = false);
+  // `values`: the mapping the output takes, where the high limit writes a value the input's holds
+  // at no level (the input's when null).
+  bool run(const Store& input, Store& output, uint lowThreshold, uint highThreshold, bool highTakesNewValue = false,
+           const FloatMapping* values = nullptr);
 };
 
 // 65535 - v.

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vlt {
@@ -45,6 +47,108 @@ ValueVoxels::ValueVoxels(const Process& process, const QString& store, const Hos
 }
 
 void ValueVoxels::setMapping(Store& output) const
+{
+  if(_rescaled)
+    output.setFloatMapping(_mapping);
+}
+
+namespace {
+
+// Whether the voxels of two mappings stand for the same values level by level.
+bool oneScale(const FloatMapping& a, const FloatMapping& b, bool byOrder)
+{
+  if(!a.mapped || !b.mapped)
+    return !a.mapped && !b.mapped;
+  if(a.ranked || b.ranked)
+    return byOrder && a.ranked && b.ranked && a.levels == b.levels && a.lowLevel == b.lowLevel;
+  return a.low == b.low && a.high == b.high && a.lowLevel == b.lowLevel;
+}
+
+// A level below the mapping's lowest value's that holds no value of its own (no number, or the
+// background of labels).
+bool holdsNoValue(const FloatMapping& mapping, std::size_t level)
+{
+  const LevelValues* record = mapping.levels.get();
+  return mapping.mapped && int(level) < mapping.lowLevel && !(record && record->held[level] == LevelValues::One);
+}
+
+}
+
+SharedScale::SharedScale(const Process& process, const Store& first, const Store& second, bool byOrder)
+  : _inputs{&first.data(), &second.data()}
+{
+  const FloatMapping* mappings[2] = {&first.floatMapping(), &second.floatMapping()};
+  if(oneScale(*mappings[0], *mappings[1], byOrder))
+    return;
+  std::vector<bool> held[2] = {heldLevels(first.data()), heldLevels(second.data())};
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  bool background = true;
+  for(int k = 0; k < 2; ++k) {
+    background = background && (!mappings[k]->mapped || mappings[k]->lowLevel > 0);
+    for(std::size_t l = 0; l < 65536; ++l)
+      if(held[k][l] && !holdsNoValue(*mappings[k], l)) {
+        const double v = mappings[k]->value(double(l));
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+  }
+  if(!(low <= high))
+    return;  // no voxel holds a value
+
+  // The second store's record of its file, on a linear scale of both ranges.
+  _mapping = mappings[1]->mapped ? *mappings[1] : *mappings[0];
+  _mapping.mapped = true;
+  _mapping.wholeNumbers = _mapping.ranked = false;
+  _mapping.valueCount = _mapping.sharedLevels = 0;
+  _mapping.low = low;
+  _mapping.high = high;
+  _mapping.lowLevel = background && low > 0 ? 1 : 0;
+  _mapping.levels.reset();
+  FloatMapping scale = _mapping;  // by its range alone, to place the values
+  auto levels = std::make_shared<LevelValues>();
+  for(int k = 0; k < 2; ++k) {
+    const FloatMapping& from = *mappings[k];
+    const LevelValues* record = from.levels.get();
+    std::vector<ushort> to(65536);
+    for(std::size_t l = 0; l < 65536; ++l) {
+      if(holdsNoValue(from, l))
+        continue;  // stays at level 0
+      const double v = from.value(double(l));
+      const double place = std::round(scale.voxelPosition(v));
+      to[l] = ushort(std::min(std::max(place, 0.0), 65535.0));
+      // The values the levels hold one each, for a run that writes the voxels' own; a level that
+      // meets a value not known exactly holds several.
+      if(!byOrder || !held[k][l])
+        continue;
+      LevelValues::Held& h = levels->held[to[l]];
+      if(from.mapped && !(record && record->held[l] == LevelValues::One))
+        h = LevelValues::Several;
+      else if(h == LevelValues::None) {
+        h = LevelValues::One;
+        levels->value[to[l]] = v;
+      } else if(h == LevelValues::One && levels->value[to[l]] != v)
+        h = LevelValues::Several;
+    }
+    const HostVector<ushort>& in = *_inputs[k];
+    HostVector<ushort>& out = _voxels[k];
+    out.resizeForOverwrite(in.size());
+    const ptrdiff_t n = ptrdiff_t(in.size());
+#pragma omp parallel for schedule(static) num_threads(std::max(1, vltOmpNumThreads)) if(n > 65536)
+    for(ptrdiff_t i = 0; i < n; ++i)
+      out[size_t(i)] = to[in[size_t(i)]];
+  }
+  if(byOrder) {
+    _mapping.sharedLevels = std::size_t(std::count(levels->held.begin(), levels->held.end(), LevelValues::Several));
+    levels->findEnds();
+    _mapping.levels = levels;
+  }
+  _rescaled = true;
+  process.setStatus(QString("%1 %2 the voxels' values: stores %3 and %4, on two scales, put on a linear scale of them, %5")
+                      .arg(process.name(), byOrder ? "compares" : "computes with", first.name(), second.name(),
+                           _mapping.text()));
+}
+
+void SharedScale::setMapping(Store& output) const
 {
   if(_rescaled)
     output.setFloatMapping(_mapping);
@@ -302,6 +406,150 @@ T parmWrittenLevel(const Process& process, const Store& store, const QString& na
 
 template ushort parmWrittenLevel<ushort>(const Process&, const Store&, const QString&, FloatMapping&, int);
 template int parmWrittenLevel<int>(const Process&, const Store&, const QString&, FloatMapping&, int);
+
+std::vector<bool> heldLevels(const HostVector<ushort>& voxels)
+{
+  std::vector<bool> held(65536, false);
+  for(const ushort v : voxels)
+    held[v] = true;
+  return held;
+}
+
+ClearedLevel::ClearedLevel(const Process& process, const Store& input)
+  : ClearedLevel(process, input, input.floatMapping(),
+                 input.floatMapping().mapped ? heldLevels(input.data()) : std::vector<bool>())
+{
+}
+
+ClearedLevel::ClearedLevel(const Process& process, const Store& input, const FloatMapping& mapping,
+                           std::vector<bool> kept)
+  : _kept(std::move(kept))
+{
+  if(!mapping.mapped)
+    return;
+  _record = true;
+  const int held = mapping.heldLevel(0.0);
+  if(held >= 0) {
+    _level = ushort(held);
+    return;
+  }
+  // The kept levels nearest 0 from below and from above; a kept level that reads as 0 is 0's.
+  int below = -1, above = 65536;
+  for(int l = 0; l < 65536; ++l) {
+    if(!_kept[std::size_t(l)])
+      continue;
+    const double v = mapping.value(l);
+    if(v == 0.0) {
+      _level = ushort(l);
+      _record = false;
+      return;
+    }
+    if(v < 0.0)
+      below = l;
+    else if(above == 65536)
+      above = l;
+  }
+  const double place = mapping.voxelPosition(0.0);
+  if(below + 1 < above) {
+    const double nearest = std::round(std::isfinite(place) ? place : below + 1);
+    _level = ushort(std::min(std::max(nearest, double(below + 1)), double(above - 1)));
+    return;
+  }
+  // No level between them: the nearest free one, the levels up to it moved by one toward it.
+  int free = -1;
+  for(int d = 1; free < 0 && (below - d + 1 >= 0 || above + d - 1 < 65536); ++d)
+    for(const int l : {above + d - 1, below - d + 1})
+      if(free < 0 && l >= 0 && l < 65536 && !_kept[std::size_t(l)])
+        free = l;
+  const LevelValues* record = mapping.levels.get();
+  const int first = free > above ? above : free + 1, last = free > above ? free - 1 : below;
+  bool single = free >= 0 && record;
+  for(int l = first; single && l <= last; ++l)
+    single = !_kept[std::size_t(l)] || record->held[std::size_t(l)] == LevelValues::One;
+  if(!single) {
+    _refusal = QString("%1::run No voxel level is left for the value 0 it writes; %2")
+                 .arg(process.name(), storeValuesText(input));
+    return;
+  }
+  _level = ushort(free);
+  _moved.resize(65536);
+  for(int l = 0; l < 65536; ++l)
+    _moved[std::size_t(l)] = ushort(l);
+  for(int l = first; l <= last; ++l)
+    _moved[std::size_t(l)] = ushort(free > above ? l + 1 : l - 1);
+  _moved[std::size_t(free)] = ushort(free > above ? above : below);
+}
+
+ushort ClearedLevel::level() const
+{
+  if(!_refusal.isEmpty())
+    throw _refusal;
+  return _level;
+}
+
+void ClearedLevel::apply(Store& output) const
+{
+  const HostVector<ushort>& written = output.data();
+  if(!_record || !_refusal.isEmpty() || std::find(written.begin(), written.end(), _level) == written.end())
+    return;
+  FloatMapping mapping = output.floatMapping();
+  // The levels the output keeps no voxel at hold no values, so that the values of the levels
+  // stay in their order around 0's.
+  auto levels = mapping.levels ? std::make_shared<LevelValues>(*mapping.levels) : std::make_shared<LevelValues>();
+  if(mapping.levels) {
+    const LevelValues& was = *mapping.levels;
+    for(int l = 0; l < 65536; ++l) {
+      const std::size_t to = _moved.empty() ? std::size_t(l) : _moved[std::size_t(l)];
+      levels->held[to] = _kept[std::size_t(l)] ? was.held[std::size_t(l)] : LevelValues::None;
+      levels->value[to] = was.value[std::size_t(l)];
+    }
+  }
+  levels->findEnds();
+  mapping.levels = levels;
+  if(!_moved.empty())
+    for(ushort& v : output.data())
+      v = _moved[v];
+  const ushort zero = _moved.empty() ? _level : _moved[_level];
+  mapping.setLevel(zero, 0.0);
+  // The range a ranked store names; a linear scale keeps its ends, which place its levels.
+  if(mapping.ranked) {
+    mapping.low = std::min(mapping.low, 0.0);
+    mapping.high = std::max(mapping.high, 0.0);
+  }
+  output.setFloatMapping(mapping);
+}
+
+ClearingWrite::ClearingWrite(const Store& input, const Store& output) : _voxels(output.data())
+{
+  if(input.floatMapping().mapped)
+    _cleared.assign(_voxels.size(), 0);
+}
+
+void ClearingWrite::commit(const Process& process, const Store& input, Store& output)
+{
+  if(_cleared.empty()) {
+    output.data() = std::move(_voxels);
+    output.copyMetaData(input, Store::InputValues);
+    return;
+  }
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(std::size_t i = 0; i < _voxels.size(); ++i)
+    if(_cleared[i])
+      clears = true;
+    else
+      kept[_voxels[i]] = true;
+  const ClearedLevel zero(process, input, input.floatMapping(), std::move(kept));
+  if(clears) {
+    const ushort level = zero.level();
+    for(std::size_t i = 0; i < _voxels.size(); ++i)
+      if(_cleared[i])
+        _voxels[i] = level;
+  }
+  output.data() = std::move(_voxels);
+  output.copyMetaData(input, Store::InputValues);
+  zero.apply(output);
+}
 
 bool voxelKernelFailed(Process& process)
 {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vlt {
 
@@ -56,6 +57,94 @@ private:
   HostVector<ushort> _voxels;
   FloatMapping _mapping;
 };
+
+// The voxels of two stores put on one scale of their values, for a process that compares or
+// combines them voxel by voxel (a maximum, an average): the same level of both then stands for the
+// same value. Two stores of plain voxels (or whole numbers kept as they are), two on one linear
+// scale, and, for a run that goes by the voxels' order alone, two with one ranked mapping are read
+// as they are. Any other pair goes onto a linear scale from the lowest to the highest value either
+// holds, which the run's status says; what the process writes of these voxels takes that scale's
+// mapping. For a run by order it records the values that land on its levels; the values of one
+// that computes new ones are known by the scale's range alone.
+class SharedScale {
+public:
+  SharedScale(const Process& process, const Store& first, const Store& second, bool byOrder);
+  const HostVector<ushort>& first() const { return _rescaled ? _voxels[0] : *_inputs[0]; }
+  const HostVector<ushort>& second() const { return _rescaled ? _voxels[1] : *_inputs[1]; }
+  bool rescaled() const { return _rescaled; }
+  // Gives the output the shared scale's mapping, where the stores were put on one.
+  void setMapping(Store& output) const;
+
+private:
+  const HostVector<ushort>* _inputs[2];
+  bool _rescaled = false;
+  HostVector<ushort> _voxels[2];
+  FloatMapping _mapping;
+};
+
+// The level a process writes where it clears a voxel, which stands for the number 0 in the store's
+// own values: 0 on a store of plain voxels or of whole numbers kept as they are. On a store read
+// from floating-point voxels, the level that holds 0; else a level that the run's output keeps no
+// voxel at, between those of the values below and above 0 and nearest its place on the scale; else
+// the nearest such level anywhere, which after the run takes 0's place among the levels as those
+// between move by one. Where no level is free or levels that hold several values would have to
+// move, a run that clears a voxel is refused, naming the stack's values; one that clears none runs.
+class ClearedLevel {
+public:
+  // `kept`: for each of the 65536 levels, whether the output keeps voxels at it.
+  ClearedLevel(const Process& process, const Store& input, const FloatMapping& mapping, std::vector<bool> kept);
+  // The levels of the input's voxels as those kept.
+  ClearedLevel(const Process& process, const Store& input);
+  // Throws the refusal where no level is left: ask for it only when the run clears a voxel, and
+  // before it writes one.
+  ushort level() const;
+  // For the output once written and given its mapping: records the level as holding 0, in its
+  // place among the values.
+  void apply(Store& output) const;
+
+private:
+  ushort _level = 0;
+  bool _record = false;
+  QString _refusal;
+  std::vector<bool> _kept;
+  // Where the levels go after the run; empty when none moves.
+  std::vector<ushort> _moved;
+};
+
+// The voxels of a run that clears voxels by their place (outside planes, a mesh or a curve), held
+// here until commit: the voxels cleared then take the level of the value 0 (ClearedLevel, the
+// levels of those kept as the output's), and the output takes them all with the input's values,
+// or the run is refused before the output changes. It starts as the output's voxels; distinct
+// voxels may be written side by side.
+class ClearingWrite {
+public:
+  ClearingWrite(const Store& input, const Store& output);
+  void keep(std::size_t i, ushort v)
+  {
+    _voxels[i] = v;
+    if(!_cleared.empty())
+      _cleared[i] = 0;
+  }
+  void clear(std::size_t i)
+  {
+    _voxels[i] = 0;
+    if(!_cleared.empty())
+      _cleared[i] = 1;
+  }
+  // Whether the voxel was cleared, where that differs from holding level 0.
+  bool cleared(std::size_t i) const { return !_cleared.empty() && _cleared[i]; }
+  const HostVector<ushort>& voxels() const { return _voxels; }
+  // The output's voxels, then copyMetaData(input, Store::InputValues).
+  void commit(const Process& process, const Store& input, Store& output);
+
+private:
+  HostVector<ushort> _voxels;
+  // Marked on a store of mapped values only, where 0 is no level of its own.
+  std::vector<unsigned char> _cleared;
+};
+
+// Whether a level holds voxels of the store, for each of the 65536 levels.
+std::vector<bool> heldLevels(const HostVector<ushort>& voxels);
 
 // The two parameters every process of the family begins with: "Stack" and "Store", each empty
 // for the current one.

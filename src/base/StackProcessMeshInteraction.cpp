@@ -257,7 +257,7 @@ void reportNonFiniteFaces(const Process& process, std::size_t leftOut)
                         .arg(qulonglong(leftOut)));
 }
 
-bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
+bool stackFromMesh(const Process& process, const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
                    unsigned fillValue, QString* reason, std::size_t* leftOut)
 {
@@ -307,17 +307,24 @@ bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
   enum { Clear, Fill, Keep } mode = !fill ? Keep : (fillValue == 0 ? Clear : Fill);
   const ushort value = clamp16(fillValue);
   const HostVector<ushort>& in = input.data();
-  HostVector<ushort>& out = output.data();
-  forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
-    const bool inside = box.contains(x, y, z) && mask[box.at(x, y, z)] != 0;
-    switch(mode) {
-    case Clear: out[i] = inside ? 0 : in[i]; break;
-    case Fill: out[i] = inside ? value : 0; break;
-    case Keep: out[i] = inside ? in[i] : 0; break;
-    }
-  });
-  // A mask of the fill value holds no values of the input's file.
-  output.copyMetaData(input, mode == Fill ? Store::NewValues : Store::InputValues);
+  if(mode == Fill) {
+    HostVector<ushort>& out = output.data();
+    forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
+      out[i] = box.contains(x, y, z) && mask[box.at(x, y, z)] != 0 ? value : 0;
+    });
+    // A mask of the fill value holds no values of the input's file.
+    output.copyMetaData(input, Store::NewValues);
+  } else {
+    ClearingWrite out(input, output);
+    forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
+      const bool inside = box.contains(x, y, z) && mask[box.at(x, y, z)] != 0;
+      if(inside == (mode == Keep))
+        out.keep(i, in[i]);
+      else
+        out.clear(i);
+    });
+    out.commit(process, input, output);
+  }
   output.changed();
   return true;
 }
@@ -405,11 +412,14 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
   enum { Clear, Fill, Keep } mode = !fill ? Keep : (fillValue == 0 ? Clear : Fill);
   const ushort value = clamp16(fillValue);
   const HostVector<ushort> in = input.data();
-  HostVector<ushort>& out = output.data();
+  ClearingWrite out(input, output);
   std::set<int> touched;
   forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
     if(!box.contains(x, y, z)) {
-      out[i] = mode == Clear ? in[i] : 0;
+      if(mode == Clear)
+        out.keep(i, in[i]);
+      else
+        out.clear(i);
       return;
     }
     const bool layer = mask[box.at(x, y, z)] != 0;
@@ -419,23 +429,28 @@ bool Annihilate::run(const Store& input, Store& output, const CCStructure& cs,
       return;
     }
     const bool chosen = layer != invert;
-    switch(mode) {
-    case Clear: out[i] = chosen ? 0 : in[i]; break;
-    case Fill: out[i] = chosen ? value : 0; break;
-    case Keep: out[i] = chosen ? in[i] : 0; break;
-    }
+    if(chosen == (mode == Clear))
+      out.clear(i);
+    else
+      out.keep(i, mode == Fill ? value : in[i]);
   });
   if(byLabel) {
     // Whole labels go (or alone stay): read what the first pass left in the input's place.
-    const HostVector<ushort>& now = &input == &output ? out : in;
-    for(std::size_t i = 0; i < out.size(); ++i) {
-      const ushort v = now[i];
-      const bool hit = touched.count(v) != 0;
-      out[i] = hit != invert ? 0 : v;
+    const bool inPlace = &input == &output;
+    for(std::size_t i = 0; i < in.size(); ++i) {
+      const ushort v = inPlace ? out.voxels()[i] : in[i];
+      if((inPlace && out.cleared(i)) || (touched.count(v) != 0) != invert)
+        out.clear(i);
+      else
+        out.keep(i, v);
     }
   }
-  // A layer of the fill value holds no values of the input's file.
-  output.copyMetaData(input, mode == Fill && !byLabel ? Store::NewValues : Store::InputValues);
+  if(mode == Fill && !byLabel) {
+    // A layer of the fill value holds no values of the input's file.
+    output.data() = out.voxels();
+    output.copyMetaData(input, Store::NewValues);
+  } else
+    out.commit(*this, input, output);
   output.changed();
   return true;
 }
@@ -450,7 +465,7 @@ bool runStackFromMesh(Process& process, bool fill, unsigned fillValue, const std
   const MeshTarget t = currentMeshTarget(process);
   QString reason;
   std::size_t leftOut = 0;
-  if(!stackFromMesh(*t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue, &reason, &leftOut))
+  if(!stackFromMesh(process, *t.store, *t.store, t.cs(), t.indexAttr(), labels, fill, fillValue, &reason, &leftOut))
     return process.setErrorMessage(QString("%1::run %2").arg(process.name(), reason));
   reportNonFiniteFaces(process, leftOut);
   return true;
@@ -742,15 +757,17 @@ bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, con
     if(count[std::size_t(l)] != 0)
       voxelCentre[std::size_t(l)] /= double(count[std::size_t(l)]);
 
-  HostVector<ushort>& out = output.data();
+  ClearingWrite out(input, output);
   const std::int64_t n = std::int64_t(in.size());
 #pragma omp parallel for num_threads(threads) schedule(static)
   for(std::int64_t i = 0; i < n; ++i) {
     const ushort v = in[std::size_t(i)];
-    const bool keep = v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold;
-    out[std::size_t(i)] = keep ? v : 0;
+    if(v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold)
+      out.keep(std::size_t(i), v);
+    else
+      out.clear(std::size_t(i));
   }
-  output.copyMetaData(input, Store::InputValues);
+  out.commit(*this, input, output);
   output.changed();
   return true;
 }

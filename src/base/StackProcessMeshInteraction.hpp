@@ -41,9 +41,11 @@ void getTriangleListVolume(const CCStructure& cs, const AttrMap<CCIndex, CCIndex
 // rest. A surface beside the stack has no voxel inside. Ends with copyMetaData and changed() on
 // the output. False, with the output untouched and `reason` (when given) telling why, when the
 // input has no stack, no face is gathered, the inside test fails or the input does not hold its
-// stack's voxels. Throws "Mesh has non-triangle face" before anything is written. Faces with a
-// corner that is not finite are left out of the surface; their number goes to *leftOut when given.
-bool stackFromMesh(const Store& input, Store& output, const CCStructure& cs,
+// stack's voxels. Throws "Mesh has non-triangle face" before anything is written, and the
+// process's refusal where a store of mapped values has no level left for the value 0 it clears
+// voxels to (see ClearedLevel). Faces with a corner that is not finite are left out of the
+// surface; their number goes to *leftOut when given.
+bool stackFromMesh(const Process& process, const Store& input, Store& output, const CCStructure& cs,
                    const AttrMap<CCIndex, CCIndexData>& indexAttr, const std::set<int>& labels, bool fill,
                    unsigned fillValue, QString* reason = nullptr, std::size_t* leftOut = nullptr);
 

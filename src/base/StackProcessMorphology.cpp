@@ -21,6 +21,27 @@ namespace vlt {
 
 namespace {
 
+// The label erosion of erodeGPU, for a store of mapped values where 0 is no level of its own:
+// `eroded` holds the labels, those cleared at level 0 and marked in `cleared`. A voxel at level 0
+// keeps it either way: a second erosion of the voxels at level 0 alone tells which of them go.
+int erodeMappedLabels(const Vector<3, int>& size, const Vector<3, int>& radius, bool round,
+                      const HostVector<ushort>& in, HostVector<ushort>& eroded, std::vector<unsigned char>& cleared)
+{
+  const size_t n = in.size();
+  HostVector<ushort> lowest(n), lowestKept(n);
+  eroded.resizeForOverwrite(n);
+  for(size_t i = 0; i < n; ++i)
+    lowest[i] = in[i] == 0 ? 65535 : 0;
+  if(const int failed = erodeGPU(size, radius, true, round, in, eroded))
+    return failed;
+  if(const int failed = erodeGPU(size, radius, true, round, lowest, lowestKept))
+    return failed;
+  cleared.resize(n);
+  for(size_t i = 0; i < n; ++i)
+    cleared[i] = in[i] == 0 ? lowestKept[i] != 65535 : eroded[i] == 0;
+  return 0;
+}
+
 // The low 16 bits of x truncated toward zero; 0 for what no 64-bit integer holds.
 ushort low16Bits(float x)
 {
@@ -129,9 +150,21 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
           out[v] = ushort(label * mask[m]);
       });
   }
-  output.data().swap(out);
+  if(!input.floatMapping().mapped) {
+    output.data().swap(out);
+    output.copyMetaData(input, Store::InputValues);
+  } else {
+    // Level 0 is the background above; the voxels a label left take the level of the value 0.
+    const HostVector<ushort>& before = input.data();
+    ClearingWrite write(input, output);
+    for(size_t v = 0; v < out.size(); ++v)
+      if(out[v] == 0 && before[v] != 0)
+        write.clear(v);
+      else
+        write.keep(v, out[v]);
+    write.commit(process, input, output);
+  }
   output.changed();
-  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -225,10 +258,25 @@ bool ErodeStack::run(const Store& input, Store& output, uint xRadius, uint yRadi
 {
   const Vector<3, int> radius = requireRadii(*this, xRadius, yRadius, zRadius);
   const Vector<3, int> size = requireStoreGrid(*this, input, output).size;
-  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
-    return voxelKernelFailed(*this);
+  if(input.labels() && input.floatMapping().mapped) {
+    // The labels cleared take the level of the value 0.
+    HostVector<ushort> eroded;
+    std::vector<unsigned char> cleared;
+    if(erodeMappedLabels(size, radius, roundNhbd, input.data(), eroded, cleared) != 0)
+      return voxelKernelFailed(*this);
+    ClearingWrite out(input, output);
+    for(size_t i = 0; i < eroded.size(); ++i)
+      if(cleared[i])
+        out.clear(i);
+      else
+        out.keep(i, eroded[i]);
+    out.commit(*this, input, output);
+  } else {
+    if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
+      return voxelKernelFailed(*this);
+    output.copyMetaData(input, Store::InputValues);
+  }
   output.changed();
-  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 
@@ -253,12 +301,33 @@ bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRa
   // as it was.
   HostVector<ushort> opened;
   opened.resizeForOverwrite(input.data().size());
-  if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), opened) != 0 ||
-     dilateGPU(size, radius, roundNhbd, opened, opened) != 0)
-    return voxelKernelFailed(*this);
-  output.data().swap(opened);
+  if(input.labels() && input.floatMapping().mapped) {
+    // The labels grow back over the cleared voxels, at level 0 below them all; what is left of
+    // those takes the level of the value 0. A voxel at level 0 after the dilation is a label where
+    // a label at level 0 reached it.
+    std::vector<unsigned char> cleared;
+    if(erodeMappedLabels(size, radius, roundNhbd, input.data(), opened, cleared) != 0)
+      return voxelKernelFailed(*this);
+    HostVector<ushort> lowest(opened.size());
+    for(size_t i = 0; i < opened.size(); ++i)
+      lowest[i] = opened[i] == 0 && !cleared[i] ? 65535 : 0;
+    if(dilateGPU(size, radius, roundNhbd, opened, opened) != 0 || dilateGPU(size, radius, roundNhbd, lowest, lowest) != 0)
+      return voxelKernelFailed(*this);
+    ClearingWrite out(input, output);
+    for(size_t i = 0; i < opened.size(); ++i)
+      if(opened[i] == 0 && lowest[i] != 65535)
+        out.clear(i);
+      else
+        out.keep(i, opened[i]);
+    out.commit(*this, input, output);
+  } else {
+    if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), opened) != 0 ||
+       dilateGPU(size, radius, roundNhbd, opened, opened) != 0)
+      return voxelKernelFailed(*this);
+    output.data().swap(opened);
+    output.copyMetaData(input, Store::InputValues);
+  }
   output.changed();
-  output.copyMetaData(input, Store::InputValues);
   return true;
 }
 

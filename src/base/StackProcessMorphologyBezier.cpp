@@ -143,7 +143,8 @@ bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& outpu
 
   const ushort value = ushort(std::clamp(fillValue, 0, 65535));
   const HostVector<ushort>& in = input.data();
-  HostVector<ushort>& out = output.data();
+  // A mask leaves the voxels far from the surface as they are; a trim clears them.
+  ClearingWrite out(input, output);
   std::atomic<bool> cancelled(false);
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(static)
   for(std::int64_t z = 0; z < std::int64_t(sz); ++z) {
@@ -156,15 +157,19 @@ bool TrimStackToBezier::run(const Stack& stack, const Store& input, Store& outpu
       for(std::size_t x = 0; x < sx; ++x, ++i) {
         const bool near = nearPoints.near(stack.imageToWorld(Vector<3, std::size_t>(x, y, std::size_t(z))));
         if(near)
-          out[i] = mask ? value : in[i];
+          out.keep(i, mask ? value : in[i]);
         else if(!mask)
-          out[i] = 0;
+          out.clear(i);
       }
   }
   if(cancelled)
     userCancel();
-  // A mask of the fill value holds no values of the input's file.
-  output.copyMetaData(input, mask ? Store::NewValues : Store::InputValues);
+  if(mask) {
+    // A mask of the fill value holds no values of the input's file.
+    output.data() = out.voxels();
+    output.copyMetaData(input, Store::NewValues);
+  } else
+    out.commit(*this, input, output);
   output.changed();
   return true;
 }

@@ -203,16 +203,31 @@ bool ApplyMaskToStack::run(const Store& input, Store& output, const Store& mask,
   // read before the output voxel at its place is written.
   const HostVector<ushort> image = input.data();
   const HostVector<ushort>& m = mask.data();
+  // The levels the output keeps voxels at: Combine writes the mask's beside the input's.
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(size_t i = 0; i < n; ++i) {
+    const bool above = m[i] > threshold;
+    if(how == Combine)
+      kept[above ? m[i] : image[i]] = true;
+    else if(above == (how == Normal))
+      kept[image[i]] = true;
+    else
+      clears = true;
+  }
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i) {
     const bool above = m[i] > threshold;
     switch(how) {
-    case Normal: out[i] = above ? image[i] : 0; break;
-    case Invert: out[i] = above ? 0 : image[i]; break;
+    case Normal: out[i] = above ? image[i] : zero; break;
+    case Invert: out[i] = above ? zero : image[i]; break;
     case Combine: out[i] = above ? m[i] : image[i]; break;
     }
   }
   output.copyMetaData(input, Store::InputValues);
+  cleared.apply(output);
   output.changed();
   return true;
 }
@@ -246,11 +261,21 @@ bool ApplyMaskLabels::run(const Store& input, Store& output, bool invert, uint t
   for(size_t i = 0; i < n; ++i)
     if(out[i] >= threshold)
       touched[labels[i]] = true;
+  std::vector<bool> kept = heldLevels(labels);
+  bool clears = false;
+  for(size_t l = 0; l < 65536; ++l)
+    if(kept[l] && touched[l] == invert) {
+      kept[l] = false;
+      clears = true;
+    }
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   for(size_t i = 0; i < n; ++i) {
     const ushort label = labels[i];
-    out[i] = touched[label] != invert ? label : 0;
+    out[i] = touched[label] != invert ? label : zero;
   }
   output.copyMetaData(input, Store::InputValues);
+  cleared.apply(output);
   output.changed();
   return true;
 }

@@ -526,18 +526,15 @@ bool CombineStores::run(const Store& source, Store& destination, QString method)
       .arg(name(), source.name(), destination.name())
       .arg(source.size())
       .arg(destination.size());
-  // Max and min go by the voxels' order; the others compute with their values.
+  // Both stores on one scale of their values: max and min go by the voxels' order on it, the
+  // others compute with the values and need it linear.
   const int m = methodIndex(method.toLower());
-  std::optional<ValueVoxels> sourceValues, destinationValues;
-  if(m >= 2) {
-    sourceValues.emplace(*this, source);
-    destinationValues.emplace(*this, destination);
-    if(destinationValues->rescaled()) {
-      destination.data() = destinationValues->data();
-      destinationValues->setMapping(destination);
-    }
+  const SharedScale scale(*this, source, destination, m < 2);
+  const HostVector<ushort>& s = scale.first();
+  if(scale.rescaled()) {
+    destination.data() = scale.second();
+    scale.setMapping(destination);
   }
-  const HostVector<ushort>& s = sourceValues ? sourceValues->data() : source.data();
   HostVector<ushort>& d = destination.data();
   switch(m) {
   case 0: combineStores(s, d, [](ushort& a, ushort b) { combine::max(a, b); }); break;

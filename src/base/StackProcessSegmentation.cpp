@@ -434,20 +434,32 @@ bool ThresholdLabelDelete::run(const Store& input, Store& output, uint minVoxels
     ++count[in[i]];
   auto outOfBounds = [&](uint64_t c) { return c < minVoxels || (maxVoxels != 0 && c > maxVoxels); };
 
+  // The labels deleted take the level of the value 0.
+  std::vector<bool> kept(65536, false);
+  bool clears = false;
+  for(size_t l = 0; l < 65536; ++l)
+    if(count[l] != 0) {
+      kept[l] = !outOfBounds(count[l]);
+      clears = clears || !kept[l];
+    }
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   for(size_t i = 0; i < n; ++i) {
     const ushort label = in[i];
-    out[i] = outOfBounds(count[label]) ? 0 : label;
+    out[i] = outOfBounds(count[label]) ? zero : label;
   }
   // The background is counted like a label when its count is out of bounds.
-  size_t cleared = 0;
+  size_t deleted = 0;
   for(const uint64_t c : count)
     if(c != 0 && outOfBounds(c))
-      ++cleared;
-  setStatus(QString("%2 labels cleared").arg(cleared), true);
+      ++deleted;
+  setStatus(QString("%2 labels cleared").arg(deleted), true);
   output.changed();
   output.setLabels(true);
   output.setFile(QString());
+  if(&input == &output)
+    cleared.apply(output);
   return true;
 }
 
@@ -525,16 +537,16 @@ bool EraseAtBorderStack::run(const Store& input, Store& output)
   const ptrdiff_t sx = stack->size().x(), sy = stack->size().y(), sz = stack->size().z();
   const int threads = std::max(1, vltOmpNumThreads);
 
-  // Entry l is what label l becomes. Several threads may mark one label; every mark writes 0.
-  const std::unique_ptr<std::atomic<ushort>[]> table(new std::atomic<ushort>[65536]);
+  // Entry l tells whether label l is erased. Several threads may mark one label; every mark is the same.
+  const std::unique_ptr<std::atomic<bool>[]> erased(new std::atomic<bool>[65536]);
 #pragma omp parallel for schedule(static) num_threads(threads)
   for(int l = 0; l < 65536; ++l)
-    table[size_t(l)].store(ushort(l), std::memory_order_relaxed);
+    erased[size_t(l)].store(false, std::memory_order_relaxed);
   progressStart("Erasing border labels", int(std::min<size_t>(n, INT_MAX)), true);
 
   const HostVector<ushort>& in = input.data();
   auto mark = [&](ptrdiff_t x, ptrdiff_t y, ptrdiff_t z) {
-    table[in[size_t(x + sx * (y + sy * z))]].store(0, std::memory_order_relaxed);
+    erased[in[size_t(x + sx * (y + sy * z))]].store(true, std::memory_order_relaxed);
   };
   if(n > 0) {
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -557,13 +569,23 @@ bool EraseAtBorderStack::run(const Store& input, Store& output)
       }
   }
 
+  // The erased labels take the level of the value 0.
+  std::vector<bool> kept = heldLevels(in);
+  for(size_t l = 0; l < 65536; ++l)
+    kept[l] = kept[l] && !erased[l].load(std::memory_order_relaxed);
+  const ClearedLevel cleared(*this, input, input.floatMapping(), std::move(kept));
+  // Every voxel on a face is erased: a stack with voxels clears some.
+  const ushort zero = n > 0 ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   const ptrdiff_t count = ptrdiff_t(n);
 #pragma omp parallel for schedule(static) num_threads(threads)
-  for(ptrdiff_t i = 0; i < count; ++i)
-    out[size_t(i)] = table[in[size_t(i)]].load(std::memory_order_relaxed);
+  for(ptrdiff_t i = 0; i < count; ++i) {
+    const ushort v = in[size_t(i)];
+    out[size_t(i)] = erased[v].load(std::memory_order_relaxed) ? zero : v;
+  }
   output.changed();
   output.copyMetaData(input, Store::InputValues);
+  cleared.apply(output);
   return true;
 }
 

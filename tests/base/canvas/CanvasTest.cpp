@@ -11,6 +11,8 @@
 #include "base/UserCancel.h"
 #include "core/SetupProcess.h"
 #include "data/Clip.h"
+#include "data/Store.h"
+#include "io/FloatVoxels.h"
 
 #include <QGLViewer/manipulatedFrame.h>
 #include <QJsonArray>
@@ -532,4 +534,49 @@ TEST_F(Canvas, ScaleStackSizesLabelsAndCubic)
       }
   // Cubic convolution and the cubic spline differ by a few parts in a thousand of the range here.
   EXPECT_LT(worst, 0.005 * 30000) << worst;
+}
+
+// Scale interpolates the values of a store that holds a level per value, not its levels: sharp
+// boxes of counts on a background give what the same scale gives on those values put on a
+// linear scale, within a step of it.
+TEST_F(Canvas, ScaleStackInterpolatesTheValuesOfALevelPerValue)
+{
+  const Vector3u size(12u, 10u, 6u);
+  std::vector<float> counts(size_t(size[0]) * size[1] * size[2], 72.0f);
+  const float boxes[] = {160598.0f, 5000.0f, 90011.0f};
+  for(unsigned z = 1; z < 5; ++z)
+    for(unsigned y = 2; y < 8; ++y)
+      for(unsigned x = 0; x < 12; ++x)
+        counts[x + size[0] * (y + size[1] * size_t(z))] = x < 4 ? boxes[0] : x < 8 ? boxes[1] : boxes[2];
+  counts[1] = 73.0f;  // two values on one level of a linear scale: each then takes a level
+  HostVector<ushort> ranked(counts.size());
+  const FloatMapping mapping = mapFloatVoxels(counts.data(), counts.size(), ranked.data());
+  ASSERT_TRUE(mapping.ranked);
+  FloatMapping linear;
+  linear.mapped = true;
+  linear.low = 72;
+  linear.high = 160598;
+  linear.lowLevel = 1;
+  HostVector<ushort> twin(counts.size());
+  for(size_t i = 0; i < counts.size(); ++i)
+    twin[i] = ushort(1 + std::lround((counts[i] - 72.0) / (160598.0 - 72.0) * 65534));
+
+  std::vector<std::vector<double>> values;
+  for(const auto& start : {std::make_pair(ranked, mapping), std::make_pair(twin, linear)}) {
+    stack->setSize(size);
+    store("Main").data() = start.first;
+    store("Main").setFloatMapping(start.second);
+    ScaleStack scale(setup);
+    ASSERT_TRUE(scale.run(*stack, Vector3d(200, 200, 200), true));
+    std::vector<double> v;
+    for(const ushort level : store("Main").data())
+      v.push_back(store("Main").floatMapping().value(level));
+    values.push_back(v);
+  }
+  ASSERT_EQ(values[0].size(), values[1].size());
+  const double step = (160598.0 - 72.0) / 65534;
+  size_t off = 0;
+  for(size_t i = 0; i < values[0].size(); ++i)
+    off += !(std::fabs(values[0][i] - values[1][i]) <= 1.5 * step);
+  EXPECT_EQ(off, 0u);
 }

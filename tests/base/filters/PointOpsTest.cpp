@@ -78,12 +78,16 @@ TEST(PointOpsRegistration, RegisterInOrderAndBuildOnRequest)
 
   auto* invert = factoryOf<InvertStack>();
   ASSERT_NE(invert, nullptr);
+  // Tests before this one in the binary may have asked for them: start from dropped processes.
+  factoryOf<AutoScaleStack>()->reload();
+  invert->reload();
   EXPECT_FALSE(factoryOf<AutoScaleStack>()->built());
   EXPECT_FALSE(invert->built());
   SetupProcess setup;
   Process* p = setup.getProcess("Stack/Filters/Invert");
   EXPECT_NE(dynamic_cast<InvertStack*>(p), nullptr);
   EXPECT_TRUE(invert->built());
+  EXPECT_FALSE(factoryOf<AutoScaleStack>()->built());
   EXPECT_EQ(setup.getProcess("Stack/Filters/Trim high-low values")->parmNames(),
             QStringList({"Stack", "Store", "Low Threshold", "High Threshold"}));
 }

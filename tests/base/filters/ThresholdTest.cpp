@@ -236,7 +236,14 @@ TEST_F(Threshold, AFloatStacksThresholdsActAsTheLevelsOfTheirValues)
     bool ran = false;
     EXPECT_EQ(thrownText([&] { ran = p.run(); }), "");
     EXPECT_TRUE(ran) << p.errorMessage().toStdString();
-    return Result(voxels(store(row.output)), {stack->size()[0], stack->size()[1], stack->size()[2]});
+    // A cleared voxel holds the number 0 of the store's values: the level that reads as 0 on a
+    // mapped store, level 0 on plain voxels. Both compare as 0.
+    Voxels out = voxels(store(row.output));
+    const FloatMapping& written = store(row.output).floatMapping();
+    if(written.mapped)
+      for(ushort& v : out)
+        v = written.value(v) == 0.0 ? 0 : v;
+    return Result(out, {stack->size()[0], stack->size()[1], stack->size()[2]});
   };
   for(const Row& row : rows) {
     SCOPED_TRACE(std::string(row.path) + " " + row.parm + " at " + std::to_string(row.position));
@@ -437,6 +444,43 @@ TEST_F(Threshold, AFloatValueBelowEveryVoxelLetsEveryVoxelPass)
   main.setFloatMapping(one);
   ASSERT_TRUE(process("Stack/Filters/Binarize", {{"Threshold", "2.4"}}).run());
   EXPECT_EQ(voxels(main), Voxels(64, 65535));
+}
+
+// A store of 0.1 to 1.234567 on a linear scale, its lowest value at level 0 inside the stack, has
+// no level for the number 0 while a run keeps that voxel: every run that would clear another voxel
+// is refused with the stack's values, and the store keeps its voxels and values. One that clears
+// the lowest value too frees its level for 0.
+TEST_F(Threshold, ARunThatClearsWhereNoLevelIsLeftForZeroIsRefusedAndChangesNothing)
+{
+  Voxels levels(64);
+  for(size_t i = 0; i < levels.size(); ++i)
+    levels[i] = ushort(i * 65535 / 63);
+  std::swap(levels[0], levels[21]);  // level 0 at (1, 1, 1), off every face
+  const Vector<3, unsigned> size(4, 4, 4);
+  const std::pair<const char*, Parms> runs[] = {
+    {"Stack/Morphology/Apply Mask to Stack", {{"Threshold", "0.6"}, {"Mask Store", "Main"}, {"Mode", "Invert"}}},
+    {"Stack/Morphology/Apply Mask to Labels", {{"Threshold", "0.6"}, {"Invert", "Yes"}}},
+    {"Stack/Segmentation/Erase at Border", {}},
+  };
+  for(const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    Store& main = fill(size, levels);
+    main.setFloatMapping(pointOneTo1234567());
+    EXPECT_EQ(thrownText([&] { process(run.first, run.second).run(); }),
+              std::string(run.first) +
+                "::run No voxel level is left for the value 0 it writes; the stack's values are 0.1 to 1.234567");
+    EXPECT_EQ(voxels(main), levels);
+    EXPECT_EQ(main.floatMapping().text(), pointOneTo1234567().text());
+  }
+
+  Store& main = fill(size, levels);
+  main.setFloatMapping(pointOneTo1234567());
+  ASSERT_EQ(thrownText([&] { process("Stack/Filters/Trim high-low values", {{"Low Threshold", "0.6"}}).run(); }), "");
+  size_t zeros = 0;
+  for(const ushort v : main.data())
+    zeros += main.floatMapping().value(v) == 0.0;
+  EXPECT_EQ(zeros, size_t(std::count_if(levels.begin(), levels.end(),
+                                        [&](ushort l) { return pointOneTo1234567().value(l) < 0.6; })));
 }
 
 // A store copied from a float store keeps its values: a threshold on the copy reads as on the

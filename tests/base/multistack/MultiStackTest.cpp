@@ -13,12 +13,16 @@
 #include "core/SetupProcess.h"
 #include "data/Store.h"
 #include "geom/FrameMatrix.h"
+#include "io/FloatVoxels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 #include <typeinfo>
 
 using namespace vlt;
@@ -410,6 +414,100 @@ TEST_F(MultiStack, MergeStacksMaxIsTheMaximumOfProjectionAndMain)
   jobs.add({{"op", "combine"}, {"dst", jobs.raw(projection)}, {"src", jobs.raw(main)}, {"method", "max"}, {"out", expected}});
   VLT_RUN_ORACLE(jobs);
   EXPECT_EQ(merged, readRaw(expected));
+}
+
+// Max and Min, merged or combined, and the average compare the values of stores on two scales as
+// numpy does: counts of whole numbers (a level each, in their order) beside their blur (a linear
+// scale of another range), either way round, and the counts merged with themselves. Within a step
+// of the scale the result takes.
+TEST_F(MultiStack, CombiningStoresOfTwoScalesComparesTheirValues)
+{
+  const Vector3u size(24, 20, 8);
+  const QString out = folder.filePath("scales-");
+  jobs.add({{"op", "scales"}, {"size", json(size)}, {"out", out}});
+  VLT_RUN_ORACLE(jobs);
+  const auto read = [&](const char* name, auto sample) {
+    const QByteArray bytes = fileBytes(out + name);
+    std::vector<decltype(sample)> v(size_t(bytes.size()) / sizeof(sample));
+    std::memcpy(v.data(), bytes.constData(), v.size() * sizeof(sample));
+    return v;
+  };
+  struct Input {
+    HostVector<ushort> voxels;
+    FloatMapping mapping;
+  };
+  std::map<std::string, Input> inputs;
+  for(const char* name : {"counts", "blur"}) {
+    const std::vector<float> values = read((std::string(name) + ".f32").c_str(), 0.0f);
+    ASSERT_EQ(values.size(), size_t(size[0]) * size[1] * size[2]);
+    Input& in = inputs[name];
+    in.voxels = HostVector<ushort>(values.size());
+    in.mapping = mapFloatVoxels(values.data(), values.size(), in.voxels.data());
+  }
+  ASSERT_TRUE(inputs["counts"].mapping.ranked);
+  ASSERT_TRUE(inputs["blur"].mapping.mapped && !inputs["blur"].mapping.ranked);
+  std::map<std::string, std::vector<double>> expected;
+  for(const char* name : {"max", "min", "mean"})
+    expected[name] = read((std::string(name) + ".f64").c_str(), 0.0);
+  const std::vector<float> counts = read("counts.f32", 0.0f);
+  expected["counts"] = std::vector<double>(counts.begin(), counts.end());
+
+  struct Row {
+    bool merge;
+    const char* method;
+    const char* first;   // the source of Combine, the main store of Merge
+    const char* second;  // the destination of Combine, the other stack's store of Merge
+    const char* expected;
+  };
+  const Row rows[] = {
+    {false, "Max", "counts", "blur", "max"},       {false, "Min", "counts", "blur", "min"},
+    {false, "Min", "blur", "counts", "min"},       {false, "Average", "counts", "blur", "mean"},
+    {true, "Max", "counts", "blur", "max"},        {true, "Min", "blur", "counts", "min"},
+    {true, "Max", "counts", "counts", "counts"},   {true, "Min", "counts", "counts", "counts"},
+  };
+  int run = 0;
+  for(const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.merge ? "Merge " : "Combine ") + row.method + " of " + row.first + " and " + row.second);
+    const QString id = QString::number(run++);
+    const auto put = [&](Store& store, const char* name) {
+      store.data() = inputs[name].voxels;
+      store.setFloatMapping(inputs[name].mapping);
+    };
+    Stack& a = stack("A" + id, size, {1, 1, 1}, {0, 0, 0}, 3);
+    put(*a.getStore("Main"), row.first);
+    Store* result = a.getStore("Work");
+    // Where the first voxel of the inputs lies: the merge grows the canvas.
+    Vector3u at(0, 0, 0);
+    if(row.merge) {
+      Stack& b = stack("B" + id, size, {1, 1, 1}, {0, 0, 0}, 4);
+      put(*b.getStore("Work"), row.second);
+      result = &store(a, "Project");
+      MergeStacks merge(setup);
+      ASSERT_TRUE(merge.run(a, *result, b, *b.getStore("Work"), row.method));
+      for(size_t k = 0; k < 3; ++k)
+        at[k] = unsigned(std::lround(-a.origin()[k] / a.step()[k]));
+    } else {
+      put(*result, row.second);
+      CombineStores combine(setup);
+      ASSERT_TRUE(combine.run(*a.getStore("Main"), *result, row.method));
+    }
+    const FloatMapping& mapping = result->floatMapping();
+    // The average's level is its values' mean rounded down.
+    const double step = (std::string(row.method) == "Average" ? 1.5 : 1.0) * (mapping.high - mapping.low) / 65535;
+    const std::vector<double>& want = expected[row.expected];
+    const Vector3u grown = a.size();
+    std::vector<double> got;
+    for(unsigned z = 0; z < size[2]; ++z)
+      for(unsigned y = 0; y < size[1]; ++y)
+        for(unsigned x = 0; x < size[0]; ++x)
+          got.push_back(mapping.value(result->data()[x + at[0] + grown[0] * (y + at[1] + grown[1] * size_t(z + at[2]))]));
+    size_t off = 0, first = 0;
+    for(size_t i = 0; i < want.size(); ++i)
+      if(!(std::fabs(got[i] - want[i]) <= step) && off++ == 0)
+        first = i;
+    EXPECT_EQ(off, 0u) << "first at " << first << ": " << got[first] << " for " << want[first] << ", "
+                       << mapping.text().toStdString();
+  }
 }
 
 // Refused combinations and merges throw their texts and change no voxel.

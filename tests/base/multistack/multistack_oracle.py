@@ -21,6 +21,9 @@ Jobs (keys besides "op"):
   volumes   src (raw), step, csv: the CSV file read by pandas beside numpy's bincount times the
             voxel volume
   loadtxt   file: the 16 numbers of a transform file by numpy.loadtxt
+  scales    size [X, Y, Z], out (a path prefix): float32 counts of whole numbers (<out>counts.f32) and
+            their Gaussian blur (<out>blur.f32), and numpy's maximum, minimum and mean of the two
+            (<out>max.f64, min.f64, mean.f64), raw, x fastest
 """
 import os
 import sys
@@ -104,7 +107,25 @@ def loadtxt(job):
     return {"values": np.loadtxt(job["file"]).reshape(-1).tolist()}
 
 
-OPS = {"resample": resample, "combine": combine, "volumes": volumes, "loadtxt": loadtxt}
+def scales(job):
+    ndimage = need("scipy.ndimage")
+    X, Y, Z = job["size"]
+    z, y, x = np.mgrid[0:Z, 0:Y, 0:X]
+    rng = np.random.default_rng(5)
+    cells = (np.sin(x * 0.45) * np.sin(y * 0.4) * np.cos(z * 0.6)) ** 2
+    counts = rng.poisson(150 + 160000 * cells ** 3).astype(np.float32)
+    counts.flat[:2] = 72, 160598
+    blur = ndimage.gaussian_filter(counts, 1.5).astype(np.float32)
+    out = job["out"]
+    counts.tofile(out + "counts.f32")
+    blur.tofile(out + "blur.f32")
+    np.maximum(counts, blur).astype("<f8").tofile(out + "max.f64")
+    np.minimum(counts, blur).astype("<f8").tofile(out + "min.f64")
+    ((counts.astype(np.float64) + blur) / 2).astype("<f8").tofile(out + "mean.f64")
+    return {}
+
+
+OPS = {"resample": resample, "combine": combine, "volumes": volumes, "loadtxt": loadtxt, "scales": scales}
 
 
 def time_affine(raw, n, repeat):

@@ -574,6 +574,93 @@ TEST_F(FloatValues, FiltersThatComputeWithValuesFollowScipyOnAStoreOfALevelPerVa
   }
 }
 
+// A process that clears voxels sets them to the number 0 of the file's values, as numpy's where(.., 0, v)
+// does, on whole numbers above 0, on negative and positive ones that a level each holds, and on
+// fractions: in memory, for a threshold after it, and in the TIFF it saves.
+TEST_F(FloatValues, ClearedVoxelsHoldTheFilesZeroInMemoryAndInTheSavedTiff)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const OracleResult r = runOracle({"cleared", folder.path()});
+  VLT_PYTHON_OR_SKIP(r);
+  const QJsonObject oracle = r.json();
+  const QJsonArray size = oracle["size"].toArray();
+  const Vector<3, unsigned> stackSize(unsigned(size[0].toInt()), unsigned(size[1].toInt()), unsigned(size[2].toInt()));
+  const QByteArray maskBytes = fileBytes(oracle["mask"].toString());
+  Voxels mask(maskBytes.size() / 2);
+  std::memcpy(mask.data(), maskBytes.constData(), std::size_t(maskBytes.size()));
+  for(const QJsonValue& f : oracle["files"].toArray()) {
+    const QJsonObject file = f.toObject();
+    const struct Row {
+      const char* key;
+      const char* path;
+      Parms parms;
+    } rows[] = {
+      {"trim", "Stack/Filters/Trim high-low values", {{"Low Threshold", numberText(file["low"].toDouble())}}},
+      {"mask", "Stack/Morphology/Apply Mask to Stack", {{"Mask Store", "Work"}, {"Mode", "Normal"}}},
+      {"invert", "Stack/Morphology/Apply Mask to Stack", {{"Mask Store", "Work"}, {"Mode", "Invert"}}},
+      {"labels", "Stack/Morphology/Apply Mask to Labels", {{"Threshold", numberText(file["labels_at"].toDouble())}}},
+      {"border", "Stack/Segmentation/Erase at Border", {}},
+    };
+    for(const Row& row : rows) {
+      const QString name = QFileInfo(file["file"].toString()).fileName();
+      // Erase at Border erases whole levels: labels, which fractions sharing levels are not.
+      if(std::string(row.key) == "border" && name.contains("fractions"))
+        continue;
+      SCOPED_TRACE(name.toStdString() + ", " + row.path + " " + row.key);
+      ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", file["file"].toString()}})
+                    .run());
+      fill(stackSize, voxels(store("Main")));
+      fill(stackSize, mask, "Work");
+      // numpy's 0s, and else what the voxel read before: a level of several fractions reads as
+      // one of them.
+      const std::vector<double> before = valuesOf(store("Main"));
+      std::vector<double> want = numbers(file[row.key]);
+      for(std::size_t i = 0; i < want.size(); ++i)
+        want[i] = want[i] == 0 ? 0 : before[i];
+      ASSERT_EQ(thrownText([&] { EXPECT_TRUE(process(row.path, row.parms).run()); }), "");
+      const Store& main = store("Main");
+      const std::vector<double> got = valuesOf(main);
+      std::size_t off = 0, first = 0;
+      for(std::size_t i = 0; i < want.size(); ++i)
+        if(got[i] != want[i] && off++ == 0)
+          first = i;
+      EXPECT_EQ(off, 0u) << "first at " << first << ": " << got[first] << " for " << want[first] << ", "
+                         << main.floatMapping().text().toStdString();
+
+      // Binarize at a value between the lowest and 0 sets the cleared voxels as numpy does.
+      const Voxels done = voxels(main);
+      const FloatMapping doneMapping = main.floatMapping();
+      const double low = *std::min_element(want.begin(), want.end());
+      if(low < 0) {
+        const double t = low / 2;
+        ASSERT_EQ(thrownText([&] { process("Stack/Filters/Binarize", {{"Threshold", numberText(t)}}).run(); }), "");
+        std::size_t set = 0, numpy = 0;
+        for(std::size_t i = 0; i < want.size(); ++i) {
+          set += main.data()[i] == 65535;
+          numpy += want[i] > t;
+        }
+        EXPECT_EQ(set, numpy);
+        fill(stackSize, done).setFloatMapping(doneMapping);
+      }
+
+      const QString saved = folder.filePath(QString("%1-%2.tif").arg(row.key, name));
+      Process& save = process("Stack/System/Save", {{"File Name", saved}});
+      ASSERT_TRUE(save.initialize(nullptr));
+      ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+      // Read back, fractions land on the levels of a new scale: within a step of it.
+      const double step = doneMapping.ranked ? 0.0 : (doneMapping.high - doneMapping.low) / 65535;
+      ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", saved}}).run());
+      const std::vector<double> back = valuesOf(store("Main"));
+      ASSERT_EQ(back.size(), want.size());
+      std::size_t far = 0;
+      for(std::size_t i = 0; i < want.size(); ++i)
+        far += !(std::fabs(back[i] - want[i]) <= step);
+      EXPECT_EQ(far, 0u);
+    }
+  }
+}
+
 // A store read from floats or wide integers saved to another TIFF writes the file's numbers, in
 // samples of the file's kind: the store then names that file and keeps its mapping, and the file
 // reads back as the same values.

@@ -386,6 +386,57 @@ def ranked_filters(folder):
     print(json.dumps({"size": [shape[2], shape[1], shape[0]], "files": files}))
 
 
+def cleared(folder):
+    np = need("numpy")
+    tifffile = need("tifffile")
+    shape = (6, 20, 24)  # z, y, x
+    z, y, x = np.mgrid[0:shape[0], 0:shape[1], 0:shape[2]]
+    rng = np.random.default_rng(11)
+    cells = (np.sin(x * 0.4) * np.sin(y * 0.35) * np.cos(z * 0.5)) ** 2
+    counts = rng.poisson(150 + 160000 * cells ** 3).astype(np.float64)
+    counts[0, 0, 0], counts[0, 0, 1] = 72, 160598
+    signed = counts - 60000
+    signed[signed == 0] = 1
+    # A mask of a box inside, as 16-bit voxels.
+    mask = np.zeros(shape, np.uint16)
+    mask[1:5, 3:15, 4:20] = 65535
+    volumes = [
+        ("counts.tif", counts.astype(np.float32), 1000),
+        ("signed.tif", signed.astype(np.float32), -50000),
+        ("fractions.tif", (counts * 0.37 - 20.5).astype(np.float32), 3.5),
+        # Trimmed at the middle one of its values: a limit between two values that share a level
+        # would split the level.
+        ("positive-fractions.tif", (counts * 0.37 + 3.1).astype(np.float32), None),
+    ]
+    mask_path = os.path.join(folder, "mask.raw")
+    mask.tofile(mask_path)
+    files = []
+    for name, v, low in volumes:
+        path = os.path.join(folder, name)
+        tifffile.imwrite(path, v, photometric="minisblack")
+        v = tifffile.imread(path)
+        kind = v.dtype.type
+        faces = np.unique(np.concatenate([v[0].ravel(), v[-1].ravel(), v[:, 0].ravel(), v[:, -1].ravel(),
+                                          v[:, :, 0].ravel(), v[:, :, -1].ravel()]))
+        # The middle one of the values: Apply Mask to Labels keeps the labels at or above it.
+        distinct = np.unique(v)
+        labels_at = float(distinct[distinct.size // 2])
+        if low is None:
+            low = labels_at
+        results = {
+            "trim": np.where(v < kind(low), 0, v),
+            "mask": np.where(mask > 0, v, 0),
+            "invert": np.where(mask > 0, 0, v),
+            "labels": np.where(v >= kind(labels_at), v, 0),
+            "border": np.where(np.isin(v, faces), 0, v),
+        }
+        out = {"file": path, "low": float(low), "labels_at": labels_at}
+        for key, r in results.items():
+            out[key] = [float(a) for a in r.astype(np.float64).ravel()]
+        files.append(out)
+    print(json.dumps({"size": [shape[2], shape[1], shape[0]], "mask": mask_path, "files": files}))
+
+
 def main(argv):
     cmd, args = argv[1], argv[2:]
     if cmd == "vlts":
@@ -410,6 +461,8 @@ def main(argv):
         float_cases(args[0])
     elif cmd == "ranked-filters":
         ranked_filters(args[0])
+    elif cmd == "cleared":
+        cleared(args[0])
     else:
         raise SystemExit(f"unknown command {cmd}")
 
