@@ -434,10 +434,18 @@ ClearedLevel::ClearedLevel(const Process& process, const Store& input, const Flo
     return;
   }
   // The kept levels nearest 0 from below and from above; a kept level that reads as 0 is 0's.
+  // The levels of NaN and -inf lie below every finite value's, that of +inf above.
   int below = -1, above = 65536;
   for(int l = 0; l < 65536; ++l) {
     if(!_kept[std::size_t(l)])
       continue;
+    if(mapping.nonFiniteLevel(l)) {
+      if(l != mapping.highInfLevel)
+        below = l;
+      else if(above == 65536)
+        above = l;
+      continue;
+    }
     const double v = mapping.value(l);
     if(v == 0.0) {
       _level = ushort(l);
@@ -459,13 +467,13 @@ ClearedLevel::ClearedLevel(const Process& process, const Store& input, const Flo
   int free = -1;
   for(int d = 1; free < 0 && (below - d + 1 >= 0 || above + d - 1 < 65536); ++d)
     for(const int l : {above + d - 1, below - d + 1})
-      if(free < 0 && l >= 0 && l < 65536 && !_kept[std::size_t(l)])
+      if(free < 0 && l >= 0 && l < 65536 && !_kept[std::size_t(l)] && !mapping.nonFiniteLevel(l))
         free = l;
   const LevelValues* record = mapping.levels.get();
   const int first = free > above ? above : free + 1, last = free > above ? free - 1 : below;
   bool single = free >= 0 && record;
   for(int l = first; single && l <= last; ++l)
-    single = !_kept[std::size_t(l)] || record->held[std::size_t(l)] == LevelValues::One;
+    single = !_kept[std::size_t(l)] || (record->held[std::size_t(l)] == LevelValues::One && !mapping.nonFiniteLevel(l));
   if(!single) {
     _refusal = QString("%1::run No voxel level is left for the value 0 it writes; %2")
                  .arg(process.name(), storeValuesText(input));

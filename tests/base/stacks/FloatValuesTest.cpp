@@ -763,23 +763,33 @@ TEST_F(FloatValues, ASaveToATiffWritesNaNAndTheInfinitiesBack)
     EXPECT_EQ(read["neginf"].toInt(), count([](float v) { return std::isinf(v) && v < 0; }));
   }
 
-  // Trimmed between kept whole numbers, which then take levels that record them, the NaN stay.
-  const std::vector<float> kept = rows[2].values;
-  std::vector<float> trimmed;
-  for(const float v : kept)
-    trimmed.push_back(std::isnan(v) ? v : std::min(v, 2.5f));
-  const QString source = folder.filePath(rows[2].name), saved = folder.filePath("trimmed.tif"),
-                expected = folder.filePath("numpy-trimmed.tif");
-  writeTiff(expected, 3, 2, 3, trimmed, SAMPLEFORMAT_IEEEFP);
-  ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
-  ASSERT_TRUE(process("Stack/Filters/Trim high-low values",
-                      {{"Stack", "S"}, {"Store", "Main"}, {"Low Threshold", "0"}, {"High Threshold", "2.5"}})
-                .run());
-  Process& save = process("Stack/System/Save", {{"File Name", saved}});
-  ASSERT_TRUE(save.initialize(nullptr));
-  ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
-  VLT_ORACLE(r, "tiff-compare", expected, saved);
-  EXPECT_TRUE(r.json()["equal"].toBool()) << r.json()["differ"].toInt() << " voxels differ";
+  // Trimmed between kept whole numbers, which then take levels that record them, the NaN stay; so
+  // they do when fractions and -inf below the low threshold are cleared to 0 (numpy's
+  // where(v < low, 0, min(v, high))).
+  const struct Trim {
+    const Row& row;
+    float low, high;
+  } trims[] = {{rows[2], 0, 2.5f}, {rows[0], 0.5f, 1e9f}};
+  for(const Trim& t : trims) {
+    SCOPED_TRACE(std::string("trimmed ") + t.row.name);
+    std::vector<float> trimmed;
+    for(const float v : t.row.values)
+      trimmed.push_back(std::isnan(v) ? v : v < t.low ? 0.0f : std::min(v, t.high));
+    const QString source = folder.filePath(t.row.name), saved = folder.filePath("trimmed.tif"),
+                  expected = folder.filePath("numpy-trimmed.tif");
+    writeTiff(expected, 3, 2, 3, trimmed, SAMPLEFORMAT_IEEEFP);
+    ASSERT_TRUE(process("Stack/System/Open", {{"Stack", "S"}, {"Store", "Main"}, {"File Name", source}}).run());
+    ASSERT_TRUE(process("Stack/Filters/Trim high-low values", {{"Stack", "S"},
+                                                               {"Store", "Main"},
+                                                               {"Low Threshold", numberText(t.low)},
+                                                               {"High Threshold", numberText(t.high)}})
+                  .run());
+    Process& save = process("Stack/System/Save", {{"File Name", saved}});
+    ASSERT_TRUE(save.initialize(nullptr));
+    ASSERT_TRUE(save.run()) << save.errorMessage().toStdString();
+    VLT_ORACLE(r, "tiff-compare", expected, saved);
+    EXPECT_TRUE(r.json()["equal"].toBool()) << r.json()["differ"].toInt() << " voxels differ";
+  }
 }
 
 // A float file whose values share levels (0 and 1e-9) beside NaN and +inf: a save back over it is
