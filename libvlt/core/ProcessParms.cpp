@@ -71,6 +71,10 @@ std::optional<QString> ProcessParms::choiceNamed(int index, const QString& value
   QStringList choices = _choices[index];
   if(choices.isEmpty() || choices.contains(value) || value == _defaults[index])
     return value;
+  // A list of "Yes" and "No" takes the words stringToBool reads as they are written.
+  static const QStringList yesNo = {"t", "true", "on", "yes", "y", "1", "f", "false", "off", "no", "n", "0"};
+  if(choices.contains(QLatin1String("Yes")) && choices.contains(QLatin1String("No")) && yesNo.contains(value.toLower()))
+    return value;
   // A view file, task or older window may hold a choice in another case ("auto", "faces"): it
   // names that choice when it names no other.
   choices << _defaults[index];
@@ -85,17 +89,7 @@ std::optional<QString> ProcessParms::choiceNamed(int index, const QString& value
   return named;
 }
 
-bool ProcessParms::takesValue(int index, const QString& value) const
-{
-  if(index < 0 || index >= _choices.size() || _choices[index].isEmpty())
-    return true;
-  if(choiceNamed(index, value))
-    return true;
-  const QStringList& choices = _choices[index];
-  static const QStringList yesNo = {"t", "true", "on", "yes", "y", "1", "f", "false", "off", "no", "n", "0"};
-  return choices.contains(QLatin1String("Yes")) && choices.contains(QLatin1String("No"))
-         && yesNo.contains(value.toLower());
-}
+bool ProcessParms::takesValue(int index, const QString& value) const { return choiceNamed(index, value).has_value(); }
 
 void ProcessParms::storeValue(int index, const QString& value)
 {

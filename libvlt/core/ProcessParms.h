@@ -55,8 +55,8 @@ public:
   // else one of them (in any case) or its default.
   bool takesValue(int index, const QString& value) const;
   // The value the parameter at that position reads for a value set: the value itself when it is
-  // one of the choices or the default (or there are none), else the one choice it equals in
-  // another case; none when it names none.
+  // one of the choices, the default or a yes/no word of a Yes/No list (or there are no choices),
+  // else the one choice it equals in another case; none when it names none.
   std::optional<QString> choiceNamed(int index, const QString& value) const;
   // The current value split at blanks and commas, empty parts dropped.
   QStringList parmList(const QString& name) const;

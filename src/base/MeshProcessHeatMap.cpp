@@ -255,8 +255,10 @@ bool HeatMap::run()
   const bool result = run(_mesh, _ccName, _labeling, _otherMesh, _otherCCName, _otherLabeling, _settings.measure,
                           _settings.changeMap, _settings.changeDir, _settings.changeType, _settings.growthTime,
                           _outputHeat);
+  // A change type that writes no change map ("Growth") leaves no heat map to bound or show.
   if(_outputHeat.isEmpty()) {
-    setStatus(QString("%1: change type %2 writes no change map").arg(name(), _settings.changeType));
+    if(_settings.changeMap)
+      setStatus(QString("%1: change type %2 writes no change map").arg(name(), _settings.changeType));
     return result;
   }
   const Vector<2, double> bounds =

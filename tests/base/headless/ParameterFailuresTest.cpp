@@ -434,6 +434,7 @@ const std::set<std::pair<QString, QString>> takenSoundly = {
   // table only a window shows, and a yes/no word.
   {"Mesh/Heat Map/Heat Map", "Other CC Name"},
   {"Mesh/Heat Map/Heat Map", "Other Labeling"},
+  {"Mesh/Distance/Graph Distance", "SourceSink Attribute"},  // read only with source vertices
   {"Mesh/Distance/Diffusion/Derivs/Diffusion Derivs", "Signal"},
   {"Mesh/Distance/Diffusion/Derivs/SourceSink Derivs", "Signal"},
   {"Model/FEM Morphogen/Visualize", "Element Attribute"},

@@ -240,11 +240,12 @@ TEST(Parameters, AValueOutsideTheChoicesIsRefusedOnEveryRead)
   EXPECT_EQ(p.parm("Mode"), "Invert");
 
   // A stored value in another case reads as the one choice it names, set alone or in a list, the
-  // default outside the list too; one that names two choices is refused.
+  // default outside the list too (a yes/no word stays as written); one that names two choices is
+  // refused.
   const struct {
     int index;
     QString value, reads;
-  } cases[] = {{0, "INVERT", "Invert"}, {0, "normal", "Normal"}, {1, "all", "All"}, {1, "yES", "Yes"},
+  } cases[] = {{0, "INVERT", "Invert"}, {0, "normal", "Normal"}, {1, "all", "All"}, {1, "yES", "yES"},
                {3, "Y", "y"},           {3, "x", "x"},            {3, "X", "X"}};
   for(const auto& c : cases) {
     QStringList values = {"Normal", "All", "x", ""};
