@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 namespace vlt {
 
@@ -62,17 +63,37 @@ void ProcessParms::setParmDefault(const QString& name, const QString& value)
   }
 }
 
-bool ProcessParms::takesValue(int index, const QString& value) const
+std::optional<QString> ProcessParms::choiceNamed(int index, const QString& value) const
 {
-  if(index < 0 || index >= _choices.size() || _choices[index].isEmpty())
-    return true;
+  if(index < 0 || index >= _choices.size())
+    return value;
   // A process's own default is a value it takes, also one it keeps outside its choices.
-  const QStringList& choices = _choices[index];
-  if(choices.contains(value) || value == _defaults[index])
-    return true;
+  QStringList choices = _choices[index];
+  if(choices.isEmpty() || choices.contains(value) || value == _defaults[index])
+    return value;
+  // A list of "Yes" and "No" takes the words stringToBool reads as they are written.
   static const QStringList yesNo = {"t", "true", "on", "yes", "y", "1", "f", "false", "off", "no", "n", "0"};
-  return choices.contains(QLatin1String("Yes")) && choices.contains(QLatin1String("No"))
-         && yesNo.contains(value.toLower());
+  if(choices.contains(QLatin1String("Yes")) && choices.contains(QLatin1String("No")) && yesNo.contains(value.toLower()))
+    return value;
+  // A view file, task or older window may hold a choice in another case ("auto", "faces"): it
+  // names that choice when it names no other.
+  choices << _defaults[index];
+  choices.removeDuplicates();
+  std::optional<QString> named;
+  for(const QString& choice : choices)
+    if(choice.compare(value, Qt::CaseInsensitive) == 0) {
+      if(named)
+        return std::nullopt;
+      named = choice;
+    }
+  return named;
+}
+
+bool ProcessParms::takesValue(int index, const QString& value) const { return choiceNamed(index, value).has_value(); }
+
+void ProcessParms::storeValue(int index, const QString& value)
+{
+  _values[index] = choiceNamed(index, value).value_or(value);
 }
 
 void ProcessParms::checkChoices()
@@ -206,7 +227,7 @@ void ProcessParms::setParm(const QString& name, const QString& value)
       std::cerr << "ProcessParms::setParm Unknown parameter: " << name << std::endl;
     return;
   }
-  _values[*found] = value;
+  storeValue(*found, value);
   checkChoices();
 }
 
@@ -214,7 +235,8 @@ bool ProcessParms::setParms(const QStringList& values)
 {
   if(values.size() != _names.size())
     return false;
-  _values = values;
+  for(int i = 0; i < values.size(); ++i)
+    storeValue(i, values[i]);
   checkChoices();
   return true;
 }

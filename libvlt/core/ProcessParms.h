@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vlt {
 
 // A process's name (its menu path), texts, icon and ordered string parameters.
@@ -45,12 +47,17 @@ public:
   // of '<choice>', ..., got '<text>'": the run that reads its parameters is refused before it
   // changes anything. A list of "Yes" and "No" also takes the other words stringToBool reads, and
   // their opposites, in any case ("yes", "true", "off", ...), as the dialogs and scripts write them.
+  // A value set that names one choice in another case reads as that choice ("auto" as "Auto").
   QString parm(const QString& name) const;
   // Throws that refusal, for a run that reads no parameter.
   void requireChoices() const;
   // Whether the value is one the parameter at that position takes: any for one without choices,
-  // else one of them or its default.
+  // else one of them (in any case) or its default.
   bool takesValue(int index, const QString& value) const;
+  // The value the parameter at that position reads for a value set: the value itself when it is
+  // one of the choices, the default or a yes/no word of a Yes/No list (or there are no choices),
+  // else the one choice it equals in another case; none when it names none.
+  std::optional<QString> choiceNamed(int index, const QString& value) const;
   // The current value split at blanks and commas, empty parts dropped.
   QStringList parmList(const QString& name) const;
   // The current value read as a number. A value that does not parse (a non-finite one for the
@@ -78,6 +85,8 @@ public:
 
 private:
   void reindex();
+  // Sets the value at that position, as the choice it names when it names one.
+  void storeValue(int index, const QString& value);
   // Finds the first parameter whose value its choices refuse.
   void checkChoices();
 

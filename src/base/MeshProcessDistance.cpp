@@ -16,6 +16,13 @@
 
 namespace vlt {
 
+namespace {
+
+// The complex the source/sink processes make by default.
+const QString defaultSourceCC = QStringLiteral("SourceSink");
+
+}
+
 GraphDistance::GraphDistance(const Process& parent) : SignalProcess(parent)
 {
   setName("Mesh/Distance/Graph Distance");
@@ -25,7 +32,7 @@ GraphDistance::GraphDistance(const Process& parent) : SignalProcess(parent)
   addParm("CC Name", "Cell complex name, empty for current", "");
   addParm("Signal", "Name of the signal", "Distance");
   addParm("Color Map", "Set the color map", "Warm Helix");
-  addParm("CC SourceSink", "Cell complex containing source vertices with starting weights", "SourceSink");
+  addParm("CC SourceSink", "Cell complex containing source vertices with starting weights", defaultSourceCC);
   addParm("SourceSink Attribute", "Name of attribute to hold source sink data", "SourceSink Data");
 }
 
@@ -42,12 +49,14 @@ bool GraphDistance::run()
   std::vector<CCIndex> sources;
   std::vector<double> weights;
   const QString sourceCC = parm("CC SourceSink");
-  // The source complex is only read: a name of none is refused, and an empty one leaves the
-  // selection as the sources.
-  if(!sourceCC.isEmpty() && !mesh.exists(sourceCC))
+  // The source complex is only read: a name of none is refused, unless it is the default name,
+  // which the source/sink processes make when used; without it, or with an empty name or complex,
+  // the selected vertices are the sources.
+  const bool sourcesMade = !sourceCC.isEmpty() && mesh.exists(sourceCC);
+  if(!sourceCC.isEmpty() && !sourcesMade && sourceCC != defaultSourceCC)
     throw errorText(
       QString("No cell complex of sources named: %1 (an empty name takes the selected vertices)").arg(sourceCC));
-  const bool fromComplex = !sourceCC.isEmpty() && mesh.ccStructure(sourceCC).cellCount(0) > 0;
+  const bool fromComplex = sourcesMade && mesh.ccStructure(sourceCC).cellCount(0) > 0;
   if(fromComplex) {
     // The source complex holds vertices of this one, each starting at its record's amount.
     requireSourceSinkAttribute(*this, mesh, parm("SourceSink Attribute"));

@@ -136,7 +136,7 @@ HeatMap::HeatMap(const Process& parent) : SignalProcess(parent)
   addParm("Measure", "Measure process to use for heat map", "");
   addParm("Change Map", "Compute a change map between this and the other mesh", "", booleanChoice());
   addParm("Change Dir", "Direction for the change map computation", "", QStringList{"Increasing", "Decreasing", "Growth"});
-  addParm("Change Type", "Type of the change map computation", "", QStringList{"Ratio", "Difference"});
+  addParm("Change Type", "Type of the change map computation", "", QStringList{"Ratio", "Difference", "Growth"});
   addParm("Growth Time", "Time for heat map of growth", "");
   addParm("Custom Range", "Use a custom range for the heat values", "", booleanChoice());
   addParm("Range Min", "Custom range minimum", "");
@@ -255,6 +255,12 @@ bool HeatMap::run()
   const bool result = run(_mesh, _ccName, _labeling, _otherMesh, _otherCCName, _otherLabeling, _settings.measure,
                           _settings.changeMap, _settings.changeDir, _settings.changeType, _settings.growthTime,
                           _outputHeat);
+  // A change type that writes no change map ("Growth") leaves no heat map to bound or show.
+  if(_outputHeat.isEmpty()) {
+    if(_settings.changeMap)
+      setStatus(QString("%1: change type %2 writes no change map").arg(name(), _settings.changeType));
+    return result;
+  }
   const Vector<2, double> bounds =
     _settings.customRange ? Vector<2, double>(_settings.rangeMin, _settings.rangeMax)
                           : calcBounds(_mesh->heatAttr<double>(_outputHeat, _labeling));
@@ -269,7 +275,9 @@ bool HeatMap::run(Mesh* mesh, const QString& ccName, const QString& labeling, Me
   if(measure.isEmpty())
     throw errorText("No measure selected");
   const bool ratio = changeType == "Ratio";
-  if(changeMap && !ratio && changeType != "Difference")
+  // "Growth", which the dialog lists, runs the measure on both meshes and writes no change map.
+  const bool growth = changeType == "Growth";
+  if(changeMap && !ratio && !growth && changeType != "Difference")
     throw errorText(QString("Unknown change type: %1").arg(changeType));
   if(changeMap && !otherMesh)
     throw errorText("Invalid other stack name or no other stack for change map: ");
@@ -283,6 +291,8 @@ bool HeatMap::run(Mesh* mesh, const QString& ccName, const QString& labeling, Me
   }
   QString second;
   getHeatAttr(stackName(otherMesh), otherCCName, otherLabeling, process, second);
+  if(growth)
+    return true;
   heatName = first + (ratio ? " Ratio" : " Difference");
   // Computed into a map of its own, so an output that is also an input is read before it is emptied.
   AttrMap<int, double> result;

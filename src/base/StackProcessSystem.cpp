@@ -1121,7 +1121,7 @@ StackExport::StackExport(const Process& parent) : Process(parent)
   addParm("Store", "The name of the store to export, empty for current", "");
   addParm("Filename", "Name of the export file", "");
   addParm("Type", "Export format, if not CImg Auto it will be deduced from file extension", "CImg Auto",
-          {"DML", "TIF", "CIMG", "CImg Auto"});
+          supportedImageWriteFormats());
   addParm("Gen Spacing",
           "If true, a voxelspacing.txt file is also written beside the images, for easy import into an external "
           "volume viewer",

@@ -223,9 +223,9 @@ TEST_F(AxisProcesses, ProjectSignalClearAndLineWidth)
   {
     AxisSignal signal(setup);
     signal.setParm("Axis", "A");
-    signal.setParm("Type", "pd1");
-    EXPECT_EQ(thrownText([&] { signal.run(); }), "Parameter 'Type' must be one of 'PD1', 'PD2', 'Trace', got 'pd1'");
-    EXPECT_FALSE(mesh->signalExists("A pd1"));
+    signal.setParm("Type", "PD3");
+    EXPECT_EQ(thrownText([&] { signal.run(); }), "Parameter 'Type' must be one of 'PD1', 'PD2', 'Trace', got 'PD3'");
+    EXPECT_FALSE(mesh->signalExists("A PD3"));
   }
 
   // Line width: 0 and words refused, 0.5 taken.

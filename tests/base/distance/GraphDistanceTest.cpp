@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 using namespace vlt;
 using namespace vlt::test;
@@ -138,22 +139,25 @@ TEST(GraphDistance, SourceComplexStartsAtTheRecordedAmounts)
             (std::vector<double>{2, 3, 2, 1, 0}));
 }
 
-TEST(GraphDistance, AnEmptySourceComplexLeavesTheSelection)
+TEST(GraphDistance, WithoutSourceVerticesTheSelectionIsUsed)
 {
-  // The defaults name the complex "SourceSink"; this mesh has an empty one left by an earlier
-  // run, or (with no name) none. No complex and no records are made.
-  for(const bool emptyComplex : {false, true}) {
-    SCOPED_TRACE(emptyComplex ? "empty complex" : "no name");
+  // The defaults name the complex "SourceSink": on a plain selection there is none, or an earlier
+  // run left it empty; or no complex is named. No complex and no records are made.
+  enum class Sources { DefaultNameOfNone, EmptyComplex, NoName };
+  for(const auto& [sources, what] : {std::pair{Sources::DefaultNameOfNone, "defaults, no complex"},
+                                     std::pair{Sources::EmptyComplex, "empty complex"},
+                                     std::pair{Sources::NoName, "no name"}}) {
+    SCOPED_TRACE(what);
     SurfaceWorld w(plane(4, 1, 1.0, 0.0));
-    if(emptyComplex)
+    if(sources == Sources::EmptyComplex)
       w.mesh.ccStructure("SourceSink");
     w.select({2});
     const QStringList complexes = w.mesh.ccNames();
     Process* p = w.setup.getProcess("Mesh/Distance/Graph Distance");
     p->setParms(p->parmDefaults());
-    if(!emptyComplex)
+    if(sources == Sources::NoName)
       p->setParm("CC SourceSink", "");
-    ASSERT_TRUE(p->run());
+    ASSERT_EQ(thrownText([&] { EXPECT_TRUE(p->run()); }), "");
     const AttrMap<CCIndex, double>& d = w.mesh.signalAttr<double>("Distance");
     EXPECT_EQ(valuesOf(d, {w.cells.vertices.begin(), w.cells.vertices.begin() + 5}),
               (std::vector<double>{2, 1, 0, 1, 2}));
@@ -172,21 +176,25 @@ TEST(GraphDistance, RefusesMissingSourcesAndUnmatchedWeights)
     const char* sourceCC;
     std::string error;
   };
-  // Nothing selected, with no source complex named or an empty one; and a source complex that
-  // does not exist, even with a vertex selected: it is not made.
+  // Nothing selected, with no source complex named, an empty one or none of the default name;
+  // and a source complex named otherwise that does not exist, even with a vertex selected: it is
+  // not made.
   w.mesh.ccStructure("Empty");
   for(const Case& c : {Case{"selection", "", "No selected vertices"},
                        Case{"empty source complex", "Empty",
                             "No selected vertices, and no source vertices in cell complex 'Empty'"},
-                       Case{"source complex", "SourceSink",
-                            "No cell complex of sources named: SourceSink (an empty name takes the selected vertices)"}}) {
+                       Case{"default source complex", "SourceSink",
+                            "No selected vertices, and no source vertices in cell complex 'SourceSink'"},
+                       Case{"source complex", "Elsewhere",
+                            "No cell complex of sources named: Elsewhere (an empty name takes the selected vertices)"}}) {
     SCOPED_TRACE(c.name);
-    if(c.sourceCC == std::string("SourceSink"))
+    if(c.sourceCC == std::string("Elsewhere"))
       w.select({0});
     p->setParms(p->parmDefaults());
     p->setParm("CC SourceSink", c.sourceCC);
     EXPECT_EQ(thrownText([&] { p->run(); }), path + "::run " + c.error);
     EXPECT_FALSE(w.mesh.exists("SourceSink"));
+    EXPECT_FALSE(w.mesh.exists("Elsewhere"));
     EXPECT_FALSE(w.mesh.signalExists("Distance"));
   }
   // A source complex with vertices and no records of that name.

@@ -20,10 +20,17 @@
 #include "data/Stack.h"
 #include "data/Store.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <QGLViewer/mouseGrabber.h>
 
@@ -427,6 +434,7 @@ const std::set<std::pair<QString, QString>> takenSoundly = {
   // table only a window shows, and a yes/no word.
   {"Mesh/Heat Map/Heat Map", "Other CC Name"},
   {"Mesh/Heat Map/Heat Map", "Other Labeling"},
+  {"Mesh/Distance/Graph Distance", "SourceSink Attribute"},  // read only with source vertices
   {"Mesh/Distance/Diffusion/Derivs/Diffusion Derivs", "Signal"},
   {"Mesh/Distance/Diffusion/Derivs/SourceSink Derivs", "Signal"},
   {"Model/FEM Morphogen/Visualize", "Element Attribute"},
@@ -476,4 +484,131 @@ TEST(ParameterFailures, ARunGivenAValueOutsideAParametersChoicesIsRefusedAndChan
       return cases;
     },
     500, [](const RunResult&) { return QString("took the value"); });
+}
+
+namespace {
+
+// One choice a dialog offers: the combo box (its position among the dialog's combo boxes), its
+// name and the entry.
+struct Offered {
+  int combo;
+  QString name;
+  int entry;
+  QString text;
+};
+
+// Opens the process's dialog over a window and hands it to `act`, which closes it; any further
+// dialog (a question or a file dialog after the first) is turned down. Returns what initialize
+// gave, or the text it threw.
+std::pair<bool, QString> withDialog(Process& p, const std::function<void(QDialog&)>& act)
+{
+  QWidget window;
+  QDialog* handled = nullptr;
+  QTimer answer;
+  answer.setInterval(2);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if(!dialog)
+      return;
+    if(handled || qobject_cast<QFileDialog*>(dialog) || qobject_cast<QMessageBox*>(dialog)) {
+      dialog->done(QDialog::Rejected);
+      return;
+    }
+    handled = dialog;
+    act(*dialog);
+  });
+  answer.start();
+  std::pair<bool, QString> result{false, QString()};
+  try {
+    result.first = p.initialize(&window);
+  } catch(const QString& text) {
+    result.second = text.isEmpty() ? QString("thrown") : text;
+  } catch(const std::exception& e) {
+    result.second = e.what();
+  }
+  answer.stop();
+  return result;
+}
+
+}
+
+// What a process offers is what it takes: each entry of each choice parameter's list and each
+// default passes the parameter check, and each entry of each list a process's dialog shows, once
+// accepted, leaves parameters that the check takes.
+TEST(ParameterFailures, EveryChoiceADialogOrAListOffersIsTaken)
+{
+  ASSERT_NO_FATAL_FAILURE(loadProcessLibraries());
+  const auto refusal = [](const Process& p) {
+    try {
+      p.requireChoices();
+    } catch(const QString& text) {
+      return text;
+    }
+    return QString();
+  };
+  QStringList refused;
+  int dialogs = 0;
+  const auto factories = Registration::factories;
+  for(const auto& factory : factories) {
+    bool interactive = false;
+    {
+      SetupProcess setup;
+      factory->reload();
+      Process& p = *(*factory)(setup);
+      interactive = dynamic_cast<qglviewer::MouseGrabber*>(&p) != nullptr;
+      const QStringList defaults = p.parmDefaults();
+      for(int n = 0; n < p.parmNames().size(); ++n) {
+        const QStringList values = QStringList(p.parmChoice()[n]) << defaults[n];
+        for(const QString& value : values) {
+          p.setParms(defaults);
+          p.setParm(p.parmNames()[n], value);
+          const QString text = refusal(p);
+          if(!text.isEmpty())
+            refused << p.name() + " / " + p.parmNames()[n] + " = '" + value + "': " + text;
+        }
+      }
+    }
+    // Interactive processes take the window's mouse once their dialog is done.
+    if(interactive) {
+      factory->reload();
+      continue;
+    }
+
+    // The dialog as the record's state has it, and each entry of each of its combo boxes.
+    std::vector<Offered> offered;
+    {
+      SetupProcess setup;
+      ASSERT_NO_FATAL_FAILURE(fill(setup, Layout::HalfSelected));
+      factory->reload();
+      withDialog(*(*factory)(setup), [&](QDialog& d) {
+        const QList<QComboBox*> combos = d.findChildren<QComboBox*>();
+        for(int c = 0; c < combos.size(); ++c)
+          for(int e = 0; e < combos[c]->count(); ++e)
+            offered.push_back({c, combos[c]->objectName(), e, combos[c]->itemText(e)});
+        d.reject();
+      });
+    }
+    dialogs += offered.empty() ? 0 : 1;
+    for(const Offered& o : offered) {
+      SetupProcess setup;
+      ASSERT_NO_FATAL_FAILURE(fill(setup, Layout::HalfSelected));
+      factory->reload();
+      Process& p = *(*factory)(setup);
+      const auto [accepted, thrown] = withDialog(p, [&](QDialog& d) {
+        const QList<QComboBox*> combos = d.findChildren<QComboBox*>();
+        if(o.combo < combos.size() && o.entry < combos[o.combo]->count())
+          combos[o.combo]->setCurrentIndex(o.entry);
+        d.accept();
+      });
+      const QString text = thrown.isEmpty() ? refusal(p) : thrown;
+      if(text.contains("must be one of"))
+        refused << p.name() + " / dialog " + o.name + " = '" + o.text + "': " + text;
+    }
+    factory->reload();
+  }
+  // Five of the six dialogs with lists open in this record; Heat Map Load's lists the columns of
+  // a file it is given.
+  EXPECT_GE(dialogs, 5);
+  EXPECT_TRUE(refused.isEmpty()) << refused.size() << " offered choices are refused:\n"
+                                 << refused.join("\n").toStdString();
 }

@@ -199,9 +199,9 @@ TEST_F(HeatOperators, CombineDialogShowsAndWritesTheParameters)
 
   vlt::test::whenDialogShows([](QDialog& d) { d.findChild<QPushButton*>("cancelButton")->click(); });
   EXPECT_FALSE(combine.initialize(&parent));
-  combine.setParm("Combination Type", "divide");
+  combine.setParm("Combination Type", "Halve");
   EXPECT_EQ(thrownText([&] { combine.initialize(&parent); }),
-            "Parameter 'Combination Type' must be one of 'Add', 'Subtract', 'Multiply', 'Divide', 'Power', got 'divide'");
+            "Parameter 'Combination Type' must be one of 'Add', 'Subtract', 'Multiply', 'Divide', 'Power', got 'Halve'");
 }
 
 TEST_F(HeatOperators, AverageAndPercentileOverTheGroupsOfALabeling)

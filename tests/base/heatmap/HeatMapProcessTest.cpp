@@ -125,6 +125,18 @@ TEST_F(HeatMapRun, ChangeMapsByTypeAndDirection)
   }
   // The measure maps themselves stay as the measure wrote them.
   EXPECT_EQ(valuesOf(mesh, "Values"), (Values{{1, 2.0}, {2, 0.0}, {3, 7.0}}));
+
+  // "Growth", which the dialog lists, runs the measure on both meshes and writes no change map.
+  mesh.heatErase("Values Ratio", "Labels");
+  mesh.heatErase("Values Difference", "Labels");
+  measureValues()["Stack2"] = {{1, 8.0}};
+  process.setParm("Change Type", "Growth");
+  ASSERT_TRUE(process.run());
+  EXPECT_EQ(valuesOf(meshes.mesh2, "Values"), (Values{{1, 8.0}}));
+  EXPECT_EQ(mesh.heatAttrList("Labels"), QStringList{"Values"});
+  QWidget parent;
+  process.finalize(&parent);
+  EXPECT_TRUE(mesh.heat().isEmpty());
 }
 
 TEST_F(HeatMapRun, FailuresNameTheProcessAndTheCause)
@@ -141,8 +153,8 @@ TEST_F(HeatMapRun, FailuresNameTheProcessAndTheCause)
     {{{"Change Map", "Yes"}, {"Other Stack", "Nowhere"}},
      p + "::run Invalid other stack name or no other stack for change map: Nowhere"},
     {{{"Change Map", "Yes"}, {"Other CC Name", "Other"}}, p + "::run No other cell complex and change map specified"},
-    {{{"Change Map", "Yes"}, {"Change Type", "Growth"}},
-     "Parameter 'Change Type' must be one of 'Ratio', 'Difference', got 'Growth'"},
+    {{{"Change Map", "Yes"}, {"Change Type", "Bogus"}},
+     "Parameter 'Change Type' must be one of 'Ratio', 'Difference', 'Growth', got 'Bogus'"},
   };
   for(const auto& c : cases) {
     HeatMap fresh(meshes.setup);

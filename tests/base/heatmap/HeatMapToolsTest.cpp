@@ -126,10 +126,10 @@ TEST_F(HeatTools, ScaleRefusesUnknownTypesAndSkipsEmptySources)
   EXPECT_FALSE(scale.run());  // no heat named, no current heat
   setValues(mesh, "Area", {{1, 2}});
   mesh.setHeat("Area");
-  scale.setParm("Type", "log");
+  scale.setParm("Type", "Ln");
   EXPECT_EQ(thrownText([&] { scale.run(); }),
-            "Parameter 'Type' must be one of 'Inverse', 'Square', 'Sqrt', 'Log', 'Pow', 'Ordinal', got 'log'");
-  EXPECT_TRUE(valuesOf(mesh, "Area-log").empty());
+            "Parameter 'Type' must be one of 'Inverse', 'Square', 'Sqrt', 'Log', 'Pow', 'Ordinal', got 'Ln'");
+  EXPECT_TRUE(valuesOf(mesh, "Area-Ln").empty());
   meshes.setup.processData()->currentStackName = "None";
   EXPECT_EQ(thrownText([&] { scale.run(); }), "HeatMapScale:run No current mesh");
 }

@@ -233,8 +233,8 @@ TEST_F(Morphology, ApplyMaskToStackModes)
   }
 
   fill(Vector<3, unsigned>(6, 1, 1), image);
-  EXPECT_EQ(thrownText([&] { runMenu("Stack/Morphology/Apply Mask to Stack", {{"Mode", "normal"}}); }),
-            "Parameter 'Mode' must be one of 'Normal', 'Invert', 'Combine', got 'normal'");
+  EXPECT_EQ(thrownText([&] { runMenu("Stack/Morphology/Apply Mask to Stack", {{"Mode", "Plain"}}); }),
+            "Parameter 'Mode' must be one of 'Normal', 'Invert', 'Combine', got 'Plain'");
   EXPECT_EQ(values(main()), image);
   EXPECT_FALSE(main().wasChanged());
 

@@ -177,7 +177,7 @@ TEST(RenderProcess, ParametersAndBinding)
     bool cellEdges;
   };
   const Row rows[] = {{"Default", "Tri", true}, {"Default", "Mesh", false}, {"Yes", "Mesh", true},
-                      {"no", "Tri", false}};
+                      {"no", "Tri", false}, {"default", "Tri", true}};
   r.mesh = &w.mesh;
   for(const Row& row : rows) {
     r.ccName = row.cc;
@@ -185,9 +185,9 @@ TEST(RenderProcess, ParametersAndBinding)
     r.processParms();
     EXPECT_EQ(r.cellEdges, row.cellEdges) << row.value << " " << row.cc;
   }
-  r.setParm("Cell Edges", "default");
+  r.setParm("Cell Edges", "Usual");
   EXPECT_EQ(thrownText([&] { r.processParms(); }),
-            "Parameter 'Cell Edges' must be one of 'Yes', 'No', 'Default', got 'default'");
+            "Parameter 'Cell Edges' must be one of 'Yes', 'No', 'Default', got 'Usual'");
   r.setParm("Cell Edges", "Default");
   r.setParm("Default Color", "1 2 3 4");
   r.setParm("Axis Offset", "2.5");

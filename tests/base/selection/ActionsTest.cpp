@@ -250,10 +250,10 @@ TEST_F(Actions, SelectAllClearAndInvertByDimension)
   }
 
   // A dimension outside the choices, another spelling included, is refused.
-  MeshSelectAll lower(setup);
-  lower.setParm("Dimension", "faces");
-  EXPECT_EQ(thrownText([&] { lower.run(); }),
-            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'faces'");
+  MeshSelectAll singular(setup);
+  singular.setParm("Dimension", "Face");
+  EXPECT_EQ(thrownText([&] { singular.run(); }),
+            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'Face'");
   MeshInvertSelection p(setup);
   p.setParm("Dimension", "Edges");
   EXPECT_EQ(thrownText([&] { p.run(); }),

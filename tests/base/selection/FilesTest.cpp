@@ -98,9 +98,9 @@ TEST_F(Files, SaveThenLoadWithClearRestoresEveryDimension)
     // Names are exact: another spelling is none of the choices.
     MeshSaveSelection p(setup);
     p.setParm("File Name", path("sel.txt"));
-    p.setParm("Dimension", "faces");
+    p.setParm("Dimension", "Face");
     EXPECT_EQ(thrownText([&] { p.run(); }),
-              "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'faces'");
+              "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', 'All', got 'Face'");
   }
 
   MeshSaveSelection save(setup);

@@ -170,8 +170,8 @@ TEST_F(WithMesh, MarginWedgeSelectsTheRimOfTheLayer)
 
   p.setParm("Dimension", "Edges");
   EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Edges'");
-  p.setParm("Dimension", "faces");
-  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'faces'");
+  p.setParm("Dimension", "Face");
+  EXPECT_EQ(thrownText([&] { p.run(); }), "Parameter 'Dimension' must be one of 'Vertices', 'Faces', 'Volumes', 'All', got 'Face'");
 }
 
 TEST_F(WithMesh, ByDistanceChecksAndSmallCases)

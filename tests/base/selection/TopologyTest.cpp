@@ -95,8 +95,8 @@ TEST_F(WithMesh, IncidentSizeCountsAmongTheActiveCells)
   {
     clearAll(*mesh);
     MeshSelectIncidentSize p(setup);
-    EXPECT_EQ(thrownText([&] { withParms(p, {{"Operation", "equal"}}).run(); }),
-              "Parameter 'Operation' must be one of 'Equal', 'Greater Than', 'Less Than', got 'equal'");
+    EXPECT_EQ(thrownText([&] { withParms(p, {{"Operation", "Same"}}).run(); }),
+              "Parameter 'Operation' must be one of 'Equal', 'Greater Than', 'Less Than', got 'Same'");
     EXPECT_TRUE(selection(*mesh).empty());
   }
   for(const auto& bad : {Parms{{"Size", "-1"}}}) {
@@ -246,7 +246,7 @@ TEST_F(WithMesh, ExtendByConnectivityFillsTheComponents)
   EXPECT_EQ(drawParms().changedFaces.size(), faces.size() - 1);
   EXPECT_EQ(drawParms().changedVertices.size(), vertices.size() - 1);
 
-  p.setParm("Dimension", "faces");
+  p.setParm("Dimension", "Face");
   EXPECT_EQ(thrownText([&] { p.run(); }),
-            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', got 'faces'");
+            "Parameter 'Dimension' must be one of 'Vertices', 'Edges', 'Faces', 'Volumes', got 'Face'");
 }

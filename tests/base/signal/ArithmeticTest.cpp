@@ -237,7 +237,7 @@ TEST_F(Arithmetic, TransformInverseAndInvert)
 
   // A refused operation neither empties the signal of its result's name nor makes one.
   mesh->signalAttr<double>("S invert")[f[0]] = 1;
-  for(const char* operation : {"invert", "Negate"}) {
+  for(const char* operation : {"Inverted", "Negate"}) {
     MeshTransformSignal p(setup);
     p.setParm("Operation", operation);
     EXPECT_EQ(thrownText([&] { p.run(); }),

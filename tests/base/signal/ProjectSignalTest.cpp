@@ -193,6 +193,9 @@ TEST_F(ProjectSignalTest, ClearChoicesWithAndWithoutASelection)
     {"Auto", true, "Faces", 3, nv + nf - 3, 0, true},
     {"Auto", true, "All", nv + 3, nf - 3, 0, true}, // vertices: none selected, so all
     {"Auto", false, "Vertices", nv, 0, nf, false},
+    // As a view file of the older window holds them: the words in another case.
+    {"auto", true, "faces", 3, nv + nf - 3, 0, true},
+    {"YES", false, "vertices", nv, 0, nf, false},
   };
   for(const Case& c : cases) {
     SCOPED_TRACE(std::string(c.clear) + (c.selection ? ", selection, " : ", none, ") + c.dimension);

@@ -83,7 +83,7 @@ TEST(SolverParms, ProcessParmsConvertsOrRefuses)
        EXPECT_EQ(s.solverType, 0);
      }},
     {"direct", {{"Method", "Diffusion Direct"}}, {}, [](const S1& s) { EXPECT_EQ(s.method, 5); }},
-    {"lower case", {{"Method", "euler"}}, "Parameter 'Method' must be one of " + methods + ", got 'euler'", nullptr},
+    {"lower case", {{"Method", "backward euler"}}, {}, [](const S1& s) { EXPECT_EQ(s.method, 2); }},
     {"trailing blank", {{"Method", "Euler "}}, "Parameter 'Method' must be one of " + methods + ", got 'Euler '",
      nullptr},
     {"bad solver type", {{"Solver Type", "CG"}},

@@ -12,12 +12,15 @@
 #include "core/SetupProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -296,6 +299,67 @@ TEST_F(StackFormatsTest, CImgHeaderCheckedAgainstTheFile)
   EXPECT_LT(usage.ru_maxrss - peakBefore, 64 * 1024) << "kilobytes more at the peak";
 }
 
+// Every type the Type parameter offers is taken by the run from its parameters and written as
+// one file per slice, read back here by outside decoders: TIFF and 16-bit PNG exactly, BMP as the
+// high byte, JPEG as the high byte within its loss on a smooth ramp.
+TEST_F(StackFormatsTest, ExportWritesEveryTypeItsParameterOffers)
+{
+  StackExport exporter(setup);
+  Stack& stack = *exporter.getStack("", Process::CurrentStack | Process::CreateStack);
+  const Vector3u size(6u, 4u, 2u);
+  makeStack(stack, size);
+  Store& store = *stack.getStore("Main");
+  for(unsigned z = 0; z < size[2]; ++z)
+    for(unsigned y = 0; y < size[1]; ++y)
+      for(unsigned x = 0; x < size[0]; ++x)
+        store.data()[x + size[0] * (y + size[1] * z)] = ushort(2000 * x + 3000 * y + 25000 * z);
+  stack.setCurrentStoreName("Main");
+  struct Case {
+    QString type, file, written;
+    int shift, tolerance;  // the value read back is the voxel >> shift, within the tolerance
+  };
+  const std::vector<Case> cases = {
+    {"CImg Auto", "auto/s.png", "auto/s%1.png", 0, 0}, {"TIF", "tif/s.tif", "tif/s%1.tif", 0, 0},
+    {"PNG", "png/s.png", "png/s%1.png", 0, 0},         {"JPG", "jpg/s.jpg", "jpg/s%1.jpg", 8, 4},
+    {"BMP", "bmp/s.bmp", "bmp/s%1.bmp", 8, 0},
+  };
+  const int typeIndex = int(exporter.parmNames().indexOf("Type"));
+  ASSERT_GE(typeIndex, 0);
+  for(const QString& offered : exporter.parmChoice()[typeIndex])
+    EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.type == offered; }))
+      << "no case writes " << offered.toStdString();
+  for(const Case& c : cases) {
+    SCOPED_TRACE(c.type.toStdString());
+    QDir().mkpath(QFileInfo(c.file).path());
+    exporter.setParm("Filename", c.file);
+    exporter.setParm("Type", c.type);
+    ASSERT_EQ(message([&] { return exporter.run(); }, exporter), "");
+    for(unsigned z = 0; z < size[2]; ++z) {
+      const QString slice = c.written.arg(z);
+      const size_t first = size_t(z) * size[0] * size[1];
+      if(c.type == "TIF") {
+        HostVector<ushort> voxels;
+        voxels.assign(store.data().begin() + first, store.data().begin() + first + size[0] * size[1]);
+        writeRaw("slice.raw", voxels);
+        VLT_ORACLE(r, "tiff-read", slice, "slice.raw", QString::number(size[0]), QString::number(size[1]), "1");
+        EXPECT_TRUE(r.json()["equal"].toBool()) << slice.toStdString();
+        continue;
+      }
+      const QImage image(slice);
+      ASSERT_FALSE(image.isNull()) << slice.toStdString();
+      ASSERT_EQ(image.size(), QSize(int(size[0]), int(size[1])));
+      const QImage grey = image.convertToFormat(c.shift ? QImage::Format_Grayscale8 : QImage::Format_Grayscale16);
+      for(unsigned y = 0; y < size[1]; ++y)
+        for(unsigned x = 0; x < size[0]; ++x) {
+          const int want = store.data()[first + x + size[0] * y] >> c.shift;
+          const int got = c.shift ? grey.constScanLine(int(y))[x]
+                                  : reinterpret_cast<const quint16*>(grey.constScanLine(int(y)))[x];
+          EXPECT_NEAR(got, want, c.tolerance) << slice.toStdString() << " at " << x << ", " << y;
+        }
+    }
+  }
+}
+
 // Export writes one 16-bit PNG per slice, read here by an outside decoder, and the voxel-size
 // file beside them.
 TEST_F(StackFormatsTest, ExportSlicesAndVoxelSpacing)
@@ -328,6 +392,8 @@ TEST_F(StackFormatsTest, ExportSlicesAndVoxelSpacing)
   EXPECT_EQ(exporter.errorMessage(), "Error, the number of digits must be <= 10");
   exporter.setParm("Num Digits", "0");
   exporter.setParm("Type", "DML");
-  EXPECT_FALSE(exporter.run());
+  EXPECT_EQ(message([&] { return exporter.run(); }, exporter),
+            "Parameter 'Type' must be one of 'CImg Auto', 'TIF', 'PNG', 'JPG', 'BMP', got 'DML'");
+  EXPECT_FALSE(exporter.run(stack, store, "out/u.png", "DML", 0, false));
   EXPECT_TRUE(exporter.errorMessage().contains("unsupported image type 'DML'")) << exporter.errorMessage().toStdString();
 }

@@ -85,8 +85,8 @@ TEST(CellMakerTools, NoiseMovesSelectedVerticesOnTheAxesAsked)
       EXPECT_NEAR(d * 10000, std::round(d * 10000), 1e-6);
     }
   EXPECT_EQ(drawsOf([&] { noise.run(); }), 6);
-  noise.setParm("Type", "equal");
-  EXPECT_EQ(thrown([&] { noise.run(); }), "Parameter 'Type' must be one of 'Equal', 'Normal', got 'equal'");
+  noise.setParm("Type", "Uniform");
+  EXPECT_EQ(thrown([&] { noise.run(); }), "Parameter 'Type' must be one of 'Equal', 'Normal', got 'Uniform'");
   SetupProcess none;
   AddNoiseToPoints lost(none);
   EXPECT_EQ(thrown([&] { lost.run(); }), "Tools/Cell Maker/Tools/Add Noise To Mesh No current mesh");

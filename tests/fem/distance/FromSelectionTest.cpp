@@ -156,8 +156,8 @@ TEST_F(FromSelection, BadChoicesAreRefusedBeforeTheSignalIsWritten)
     std::string message;
   } cases[] = {
       {NewDistance,
-       {{"Rescale Signal", "false"}},
-       "Parameter 'Rescale Signal' must be one of 'False', 'Positive', 'Negative', got 'false'"},
+       {{"Rescale Signal", "No"}},
+       "Parameter 'Rescale Signal' must be one of 'False', 'Positive', 'Negative', got 'No'"},
       {NewDistance,
        {{"Interpolate Distance Signal to Face Signal", "Yes"}},
        "Parameter 'Interpolate Distance Signal to Face Signal' must be one of 'True', 'False', got 'Yes'"},

@@ -209,7 +209,7 @@ TEST_F(Providers, ElementAndMaterialPairs)
       {"Linear Wedge", "StVK TransIso", true},     {"Linear Wedge", "NeoHookean Iso", true},
       {"Linear Tetra", "StVK TransIso", true},     {"Linear Triangle", "NeoHookean Iso", false},
       {"Linear Tetra", "StVK TransIso Biot", false}, {"Linear Wedge", "StVK TransIso Biot", false},
-      {"Linear Tetra", "NeoHookean Iso", false},   {"linear triangle", "StVK TransIso", false},
+      {"Linear Tetra", "NeoHookean Iso", false},   {"Linear Hexa", "StVK TransIso", false},
       {"Linear Prism", "StVK TransIso", false},
   };
   for(const Case& k : cases) {

@@ -102,14 +102,14 @@ TEST_F(Visualize, ThreeLayersOfPrismsTakeTheValuesOfTheirSurface)
   const auto& t0 = base.triangles[0];
   EXPECT_EQ(signal.count(c.face({n + t0[0], n + t0[1], n + t0[2]})), 0u);
 
-  // "true" is none of the choices "True" and "False": refused before anything is written.
-  visualize->setParm("Copy signal from Face to Volume", "true");
+  // "Yes" is none of the choices "True" and "False": refused before anything is written.
+  visualize->setParm("Copy signal from Face to Volume", "Yes");
   signal.clear();
   axis().clear();
   EXPECT_EQ(thrownText([&] {
               visualize->run(*mesh, "Linear Triangle", "Morphogen Elements", concentration(), &signal, &axis(), "");
             }),
-            "Parameter 'Copy signal from Face to Volume' must be one of 'True', 'False', got 'true'");
+            "Parameter 'Copy signal from Face to Volume' must be one of 'True', 'False', got 'Yes'");
   EXPECT_TRUE(signal.empty());
   EXPECT_TRUE(axis().empty());
 }

@@ -61,8 +61,8 @@ TEST_F(GrowthSetup, ExtendedGrowthKeepsKOrtForTetrahedraOnly)
       {"Linear Wedge", "Volumes", warning + done, "", 0},
       {"Linear Wedge", "Faces", "", mismatch + "Faces", -1},
       // A type outside the choices is refused.
-      {"linear tetra", "Volumes", "",
-       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'linear tetra'",
+      {"Linear Hexa", "Volumes", "",
+       "Parameter 'Element Type' must be one of 'Linear Triangle', 'Linear Wedge', 'Linear Tetra', got 'Linear Hexa'",
        -1},
   };
   for(const Case& k : cases) {

@@ -207,8 +207,8 @@ TEST(Parameters, DeclarationsValuesAndChoices)
 }
 
 // A value that is none of a parameter's choices (nor its default) is refused on every read and by
-// the base run, until the parameter holds one it takes; Yes/No lists also take the words of
-// stringToBool and their opposites in any case.
+// the base run, until the parameter holds one it takes; a choice in another case reads as that
+// choice; Yes/No lists also take the words of stringToBool and their opposites in any case.
 TEST(Parameters, AValueOutsideTheChoicesIsRefusedOnEveryRead)
 {
   SetupProcess setup;
@@ -217,7 +217,8 @@ TEST(Parameters, AValueOutsideTheChoicesIsRefusedOnEveryRead)
   p.addParm("Mode", "mode", "Normal", {"Normal", "Invert"});
   p.addParm("Flag", "flag", "All", ProcessParms::booleanChoice());
   p.addParm("Free", "free", "x");
-  const std::string refusal = "Parameter 'Mode' must be one of 'Normal', 'Invert', got 'normal'";
+  p.addParm("Axes", "axes", "", {"x", "X", "y"});
+  const std::string refusal = "Parameter 'Mode' must be one of 'Normal', 'Invert', got 'Norm'";
   const auto thrown = [](auto f) -> std::string {
     try {
       f();
@@ -228,15 +229,37 @@ TEST(Parameters, AValueOutsideTheChoicesIsRefusedOnEveryRead)
   };
 
   EXPECT_EQ(p.parm("Flag"), "All");  // a default outside the list is still taken
-  p.setParm("Mode", "normal");
-  EXPECT_FALSE(p.takesValue(0, "normal"));
+  p.setParm("Mode", "Norm");
+  EXPECT_FALSE(p.takesValue(0, "Norm"));
   EXPECT_EQ(thrown([&] { p.parm("Free"); }), refusal);
   EXPECT_EQ(thrown([&] { p.run(); }), refusal);
   EXPECT_EQ(thrown([&] { p.initialize(nullptr); }), refusal);
-  EXPECT_TRUE(p.setParms({"", "Yes", "x"}));
+  EXPECT_TRUE(p.setParms({"", "Yes", "x", ""}));
   EXPECT_EQ(thrown([&] { p.parm("Free"); }), "Parameter 'Mode' must be one of 'Normal', 'Invert', got ''");
   p.setParm("Mode", "Invert");
   EXPECT_EQ(p.parm("Mode"), "Invert");
+
+  // A stored value in another case reads as the one choice it names, set alone or in a list, the
+  // default outside the list too (a yes/no word stays as written); one that names two choices is
+  // refused.
+  const struct {
+    int index;
+    QString value, reads;
+  } cases[] = {{0, "INVERT", "Invert"}, {0, "normal", "Normal"}, {1, "all", "All"}, {1, "yES", "yES"},
+               {3, "Y", "y"},           {3, "x", "x"},            {3, "X", "X"}};
+  for(const auto& c : cases) {
+    QStringList values = {"Normal", "All", "x", ""};
+    values[c.index] = c.value;
+    ASSERT_TRUE(p.setParms(values));
+    EXPECT_EQ(p.parms()[c.index], c.reads) << c.value.toStdString();
+    p.setParm(p.parmNames()[c.index], c.value);
+    EXPECT_EQ(thrown([&] { EXPECT_EQ(p.parm(p.parmNames()[c.index]), c.reads); }), "") << c.value.toStdString();
+  }
+  p.setParms({"Normal", "All", "x", ""});
+  p.addParm("Pair", "pair", "", {"ab", "AB"});
+  p.setParm("Pair", "Ab");
+  EXPECT_EQ(thrown([&] { p.parm("Free"); }), "Parameter 'Pair' must be one of 'ab', 'AB', got 'Ab'");
+  p.setParm("Pair", "ab");
 
   for(const char* word : {"yes", "NO", "true", "False", "on", "off", "1", "0", "y", "n", "T", "f"}) {
     p.setParm("Flag", word);
