@@ -7,6 +7,7 @@
 #include "ElasticTetra4.h"
 #include "VLTProcessCollision.h"
 
+#include "AddressSanitizer.h"
 #include "AttributeState.h"
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
@@ -27,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#ifdef VLT_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -609,6 +613,17 @@ double statmBytes(int field)
   return pages[field] * double(sysconf(_SC_PAGE_SIZE));
 }
 
+// The bytes the process holds in memory; under AddressSanitizer, those its blocks hold: its redzones,
+// its shadow and its quarantine of freed blocks are no allocator's that a run has.
+double heldBytes()
+{
+#ifdef VLT_ADDRESS_SANITIZER
+  return double(__sanitizer_get_current_allocated_bytes());
+#else
+  return statmBytes(1);
+#endif
+}
+
 // While it lives, the process may map at most `extra` bytes beyond what it maps now. The threads
 // of a full team are made first: a thread made under the limit may find no room for its stack.
 class AddressSpaceLimit {
@@ -683,9 +698,9 @@ TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
     const std::size_t at = refused.find(before);
     ASSERT_NE(at, std::string::npos) << refused;
     const double estimate = std::stod(refused.substr(at + before.size())) * 1024 * 1024 * 1024;
-    const double held = statmBytes(1);
+    const double held = heldBytes();
     startSolver();
-    const double taken = statmBytes(1) - held;
+    const double taken = heldBytes() - held;
     EXPECT_GT(taken, 0.2 * estimate);  // the grid is the most of what the start takes
     EXPECT_LE(taken, estimate);
   }
