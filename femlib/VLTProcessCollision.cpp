@@ -212,7 +212,9 @@ template <std::size_t N> double coarseBins(const std::vector<KeyBox<N>>& faceKey
 // can have: an Entry for each face in each of its bins, and the bins the faces share. The estimate
 // stays above what the grid takes (GridBytes), so that a grid it lets through fits; its bins are at
 // most the entries, the bins of all faces' box and, when that is not yet small enough, those of a
-// coarser grid. `box` bounds the binned faces' vertices.
+// coarser grid. `box` bounds the binned faces' vertices. The provider's checksOnly (initialize,
+// on the window's thread) leaves the coarse count, which may take seconds, to the set-up on the
+// run's thread, where Stop reaches it: only what no count can let through is refused then.
 template <typename Entry, std::size_t N>
 void checkGridFits(const CollisionDerivs& p, const std::vector<KeyBox<N>>& faceKeys,
                    const BoundingBox<3, double>& box)
@@ -234,6 +236,8 @@ void checkGridFits(const CollisionDerivs& p, const std::vector<KeyBox<N>>& faceK
   constexpr int coarse = N == 2 ? 4 : 2;
   const double coarseCells = entries / std::pow(double(coarse), double(N));
   if(bytes > memory && entries * sizeof(Entry) <= memory && coarseCells < 1e8 && 64 * coarseCells < memory / 4) {
+    if(p.checksOnly)
+      return;
     bins = std::min(bins, coarseBins(faceKeys, coarse));
     bytes = Bytes::of(entries, bins);
   }

@@ -58,9 +58,9 @@ public:
   double drawFactor = 0;
   double delta = 0;
   double epsilon = 0;
-  // Set by the solver's initialize: initDerivs then makes only its quick checks and the refusal by
-  // memory, and leaves the grid, which may take seconds, to the set-up of the first step (on the
-  // thread the run goes on, which Stop reaches).
+  // Set by the solver's initialize: initDerivs then makes only its quick checks and the refusals
+  // by memory that need no count, and leaves the count and the grid, which may take seconds, to the
+  // set-up of the first step (on the thread the run goes on, which Stop reaches).
   bool checksOnly = false;
 
 protected:

@@ -402,8 +402,12 @@ bool FemMorphogenSolver::step()
     if(visualize)
       show();
     mesh->updateProperties(ccName);
-    if(!progressAdvance(0, 1000))
+    if(!progressAdvance(0, 1000)) {
+      // The direct solve is the whole run: stopped, it leaves the values as they were.
+      if(direct)
+        putBackRun();
       throw UserCancelException();
+    }
     return !direct && convergenceTest(threshold, xNorm, dxNorm);
   } catch(...) {
     // The field may have changed; a diverging run (also one that blew up by the end of its

@@ -14,6 +14,9 @@
 // OpenMP's threads wait as the runtime has them wait (as in the program): a shorter spin puts the
 // team's threads to sleep between those iterations, and on a loaded machine waking them again
 // costs the direct solve several times its work.
+// Beside a busy load (as many spinning processes as 4x the cores, for those runs only), the same
+// direct solve from the window, with the program's threads and with one thread: its short loops
+// must not leave the worker's threads waiting for cores the load holds.
 // All runs of a mesh start from the same field and run to the same convergence; the ratio printed
 // is the time per step over the headless one, each of the fastest of its runs (the machine may be
 // busy with other work).
@@ -26,6 +29,7 @@
 #include "TriangleGrid.h"
 #include "Vexolith.h"
 
+#include "base/Environment.h"
 #include "base/HostVector.h"
 #include "cc/CCIndexData.h"
 #include "core/Process.h"
@@ -56,6 +60,10 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vlt;
@@ -325,6 +333,49 @@ void runFromWindow(benchmark::State& state, const Shape& shape, const QString& k
   state.counters["steps/s"] = f.perSecond();
 }
 
+// While it lives, 4x the cores of processes spin at the ordinary priority.
+class BusyLoad {
+public:
+  BusyLoad()
+  {
+    const unsigned n = 4 * std::max(1u, std::thread::hardware_concurrency());
+    for(unsigned i = 0; i < n; ++i) {
+      const pid_t pid = fork();
+      if(pid == 0)
+        for(volatile unsigned long k = 0;; ++k) {
+        }
+      if(pid > 0)
+        children.push_back(pid);
+    }
+  }
+  ~BusyLoad()
+  {
+    for(pid_t pid : children)
+      kill(pid, SIGKILL);
+    for(pid_t pid : children)
+      waitpid(pid, nullptr, 0);
+  }
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+
+private:
+  std::vector<pid_t> children;
+};
+
+// The window's direct solve beside the busy load, with the program's threads or with one.
+void runDirectBusy(benchmark::State& state, const QString& key, bool oneThread)
+{
+  window();
+  const int threads = vltOmpNumThreads;
+  if(oneThread)
+    vltSetOmpNumThreads(1);
+  {
+    const BusyLoad load;
+    runFromWindow(state, Direct, key, false);
+  }
+  vltSetOmpNumThreads(threads);
+}
+
 void BM_ModelHeadless(benchmark::State& state) { runHeadless(state, Sheet); }
 void BM_ModelFromWindow(benchmark::State& state) { runFromWindow(state, Sheet, "window", false); }
 void BM_ModelFromWindowEveryStep(benchmark::State& state) { runFromWindow(state, Sheet, "window, every step", true); }
@@ -332,6 +383,8 @@ void BM_StripHeadless(benchmark::State& state) { runHeadless(state, Strip); }
 void BM_StripFromWindow(benchmark::State& state) { runFromWindow(state, Strip, "window", false); }
 void BM_DirectHeadless(benchmark::State& state) { runHeadless(state, Direct); }
 void BM_DirectFromWindow(benchmark::State& state) { runFromWindow(state, Direct, "window", false); }
+void BM_DirectFromWindowBusy(benchmark::State& state) { runDirectBusy(state, "window, busy", false); }
+void BM_DirectFromWindowBusyOneThread(benchmark::State& state) { runDirectBusy(state, "window, busy, one thread", true); }
 
 // ---- At rest
 
@@ -460,6 +513,8 @@ BENCHMARK(BM_StripHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 BENCHMARK(BM_StripFromWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_DirectHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DirectFromWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DirectFromWindowBusyOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_DirectFromWindowBusy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv)
@@ -495,6 +550,13 @@ int main(int argc, char** argv)
   if(directHeadless.steps && directWindow.steps)
     std::printf("direct solve: s headless %.3f, window %.3f; window / headless %.3f\n", directHeadless.seconds,
                 directWindow.seconds, directWindow.seconds / directHeadless.seconds);
+  // Beside the busy load, the window's direct solve within 2 of its runs on one thread.
+  const Figures &busy = figures["direct strip"]["window, busy"],
+                &busyOne = figures["direct strip"]["window, busy, one thread"];
+  if(busy.steps && busyOne.steps)
+    std::printf("direct solve beside a load of 4x the cores: s window %.3f, window on one thread %.3f; window / one "
+                "thread %.3f\n",
+                busy.seconds, busyOne.seconds, busy.seconds / busyOne.seconds);
   if(rest.ticks >= 0)
     std::printf("program at rest with a stack and a mesh: %lld clock ticks in %.1f s, %.2f %% of a core\n", rest.ticks,
                 rest.seconds, rest.percent());

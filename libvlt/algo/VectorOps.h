@@ -3,9 +3,9 @@
 // The vector and matrix operations of the block-sparse solvers, on DeviceVector buffers whose
 // elements are N-vectors (Vector<N,double>), N x N blocks (Matrix<N,N,double>) or the unsigned
 // words of a neighbourhood. Every loop is an OpenMP loop with a static split over at most
-// vltOmpNumThreads threads, each of which gets at least parallelGrain elements: a vector of fewer
-// than two grains is done by the calling thread alone, since waking a team for it costs more than
-// the loop (a small model steps through thousands of such loops). The "GPU" names are those the
+// vltOmpNumThreads threads, each of which gets at least parallelGrain scalars of the result: a loop
+// of fewer than two grains is done by the calling thread alone, without a team, since waking one
+// for it costs more than the loop (a linear solve runs thousands of such loops). The "GPU" names are those the
 // solvers call; each returns 0, and a failure (sizes that do not fit, memory) is thrown as a
 // standard exception.
 //
@@ -28,10 +28,16 @@ namespace vlt {
 
 namespace detail {
 
-constexpr std::size_t parallelGrain = 4096;
+// One thread does a loop of some 30000 scalars as fast as fifteen, and on a busy machine every
+// thread of a team first waits for a core: a team there costs a linear solve hundreds of times its
+// work.
+constexpr std::size_t parallelGrain = 32768;
 
-// The threads of a loop over n elements.
-inline int opThreads(std::size_t n) { return loopThreads(n, parallelGrain); }
+// The scalars of an element: its doubles, or one.
+template <typename E> constexpr std::size_t scalarsOf() { return std::max<std::size_t>(1, sizeof(E) / sizeof(double)); }
+
+// The threads of a loop over n elements of type E.
+template <typename E> int opThreads(std::size_t n) { return loopThreads(n * scalarsOf<E>(), parallelGrain); }
 
 template <typename B> std::size_t elemCount(const B* v) { return v ? v->size() : 0; }
 
@@ -59,7 +65,8 @@ template <typename E, typename F> void forEachElem(DeviceVector<E>* result, F&& 
 {
   const auto n = std::ptrdiff_t(elemCount(result));
   E* r = n > 0 ? result->data() : nullptr;
-#pragma omp parallel for num_threads(opThreads(std::size_t(n))) schedule(static)
+  const int threads = opThreads<E>(std::size_t(n));
+#pragma omp parallel for num_threads(threads) schedule(static) if(threads > 1)
   for(std::ptrdiff_t i = 0; i < n; ++i)
     r[i] = f(i);
 }
@@ -155,7 +162,8 @@ int multGPU(const DeviceVector<Vector<N, T>>* a, const DeviceVector<Vector<N, T>
   const Vector<N, T>* pa = n ? a->data() : nullptr;
   const Vector<N, T>* pb = n ? b->data() : nullptr;
   double sum = 0;
-#pragma omp parallel for num_threads(detail::opThreads(std::size_t(n))) schedule(static) reduction(+ : sum)
+  const int threads = detail::opThreads<Vector<N, T>>(std::size_t(n));
+#pragma omp parallel for num_threads(threads) schedule(static) reduction(+ : sum) if(threads > 1)
   for(std::ptrdiff_t i = 0; i < n; ++i)
     sum += double(pa[i] * pb[i]);
   r = sum;
@@ -196,7 +204,8 @@ int multGPU(const DeviceVector<unsigned>* nhbd, const DeviceVector<M>* diagonal,
   const V* xv = x->data();
   V* yv = y->data();
   const auto n = std::ptrdiff_t(rows);
-#pragma omp parallel for num_threads(detail::opThreads(rows)) schedule(static)
+  const int threads = detail::opThreads<V>(rows);
+#pragma omp parallel for num_threads(threads) schedule(static) if(threads > 1)
   for(std::ptrdiff_t r = 0; r < n; ++r) {
     V acc = d[r] * xv[r];
     for(unsigned p = nb[r], end = nb[r + 1]; p < end; p += 2)

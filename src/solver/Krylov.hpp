@@ -9,11 +9,15 @@
 // CGPreCond, |r| for both BiCGStab forms); iterations continue only while that measure stays below
 // `bound`. Each returns its iteration count and, through `measure` when given, the residual measure
 // it ended at: the solve converged exactly when that is at or below the tolerance. Verbosity 1
-// prints a summary line to standard error, 2 also a line per iteration.
+// prints a summary line to standard error, 2 also a line per iteration. Every iteration polls Stop:
+// a stopped solve throws UserCancelException with x partly updated, so that a caller takes nothing
+// from it.
 //
 // Work vectors live on the device for the duration of one call only.
 
 #include "algo/VectorOps.h"
+#include "base/Progress.h"
+#include "base/UserCancel.h"
 #include "solver/DistAlgebra.hpp"
 
 #include <cmath>
@@ -22,6 +26,13 @@
 namespace vlt {
 
 namespace detail {
+
+// A large system takes thousands of iterations and many seconds: each one polls Stop.
+inline void stopIfCancelled()
+{
+  if(!progressAdvance(0))
+    userCancel();
+}
 
 // A device-only vector of the solver's neighbourhood, with its view.
 template <typename Nhbd, typename M, typename V, typename S> struct KrylovVector {
@@ -110,6 +121,7 @@ int biCGStab(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd,
   DVector<Nhbd, M, V, S>& yv = precond ? y.vec : p.vec;
   DVector<Nhbd, M, V, S>& zv = precond ? z.vec : s.vec;
   while(norm < bound) {
+    stopIfCancelled();
     if(precond)
       y.vec = *precond * p.vec;
     v.vec = A * yv;
@@ -165,6 +177,7 @@ int CG(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd, M, V,
   unsigned int k = 0;
   if(rho > tolerance) {
     while(rho < bound) {
+      detail::stopIfCancelled();
       q.vec = A * p.vec;
       const S pq = p.vec * q.vec;
       if(pq == 0)
@@ -206,6 +219,7 @@ int CGPreCond(DMatrix<Nhbd, M, V, S>& A, DVector<Nhbd, M, V, S>& x, DVector<Nhbd
   unsigned int k = 0;
   if(std::abs(rho) > tolerance && maxIter != 0) {
     while(rho < bound) {
+      detail::stopIfCancelled();
       q.vec = A * p.vec;
       const S alpha = rho / (p.vec * q.vec);
       detail::axpy(p.vec, alpha, x, x);

@@ -150,6 +150,9 @@ public:
   // nothing, and throws "<name>::step The solution diverged (<cause>); <advice>" with the advice
   // of divergenceAdvice().
   [[noreturn]] void diverged(const QString& cause = SolverValueRange<V>::notANumber());
+  // What diverged() puts back, without the throw: for a run stopped after its step changed the
+  // values (a direct solve is all of its run, so one stopped keeps nothing of it).
+  void putBackRun();
   // What may help a run of the method that diverged: a smaller "Dt" for the methods that step by
   // it (Backward Euler steps in "BackwardEuler-Newton"), a smaller "Max Dt" for "Adaptive Euler",
   // whose step grows from "Dt" up to it, while a Newton step and a direct solve take no "Dt".
@@ -628,6 +631,13 @@ template <typename V> bool Solver<V>::convergenceTest(double threshold, double x
 
 template <typename V> void Solver<V>::diverged(const QString& cause)
 {
+  putBackRun();
+  divergedNow = true;
+  throw QString("%1::step The solution diverged (%2); %3").arg(name(), cause, divergenceAdvice());
+}
+
+template <typename V> void Solver<V>::putBackRun()
+{
   const std::vector<CCIndex>& vertices = graph.cellsOfDimension(0);
   if(startValues.size() == vertices.size()) {
     forRecords([&](std::size_t i, CCIndex, SolverVertexData& d) { d.x = startValues[i]; });
@@ -638,8 +648,6 @@ template <typename V> void Solver<V>::diverged(const QString& cause)
     putBack = runStart->restore();
     runStart.reset();
   }
-  divergedNow = true;
-  throw QString("%1::step The solution diverged (%2); %3").arg(name(), cause, divergenceAdvice());
 }
 
 template <typename V> QString Solver<V>::divergenceAdvice() const

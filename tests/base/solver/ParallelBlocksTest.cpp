@@ -42,13 +42,28 @@ template <typename Run> std::pair<int, bool> threadsOf(std::size_t n, Run&& run)
 
 TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
 {
+  // A direct solve of 26411 vertices runs thousands of vector operations: each stays on the
+  // calling thread, for single values and for pairs alike.
   struct Case {
     std::size_t n;
     int blocks;   // threads of a solver loop (2048 items each at least)
-    int vectors;  // threads of a vector operation (4096 elements each at least)
+    int vectors;  // threads of a vector operation (32768 scalars each at least)
+    int pairs;    // the same over 2-vectors
   };
-  const Case cases[] = {{100, 1, 1}, {729, 1, 1}, {2008, 1, 1}, {3100, 1, 1}, {4200, 2, 1}, {8192, 4, 2}, {30000, 14, 7},
-                        {100000, 15, 15}};
+  const Case cases[] = {{100, 1, 1, 1},        {729, 1, 1, 1},       {2008, 1, 1, 1},   {3100, 1, 1, 1},
+                        {4200, 2, 1, 1},       {8192, 4, 1, 1},      {26411, 12, 1, 1}, {30000, 14, 1, 1},
+                        {40000, 15, 1, 2},     {100000, 15, 3, 6},   {1000000, 15, 15, 15}};
+  // The threads that took the elements of a vector of n elements of E.
+  auto elementThreads = [](std::size_t n, auto element) {
+    using E = decltype(element);
+    return threadsOf(n, [](std::size_t count, auto&& mark) {
+      DeviceVector<E> v(count);
+      detail::forEachElem(&v, [&](std::ptrdiff_t i) {
+        mark(std::size_t(i));
+        return E();
+      });
+    });
+  };
   withThreads(15, [&] {
     for(const Case& c : cases) {
       SCOPED_TRACE(c.n);
@@ -60,15 +75,12 @@ TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
       });
       EXPECT_EQ(blocks.first, c.blocks);
       EXPECT_TRUE(blocks.second);
-      const auto vectors = threadsOf(c.n, [](std::size_t n, auto&& mark) {
-        DeviceVector<unsigned> v(n);
-        detail::forEachElem(&v, [&](std::ptrdiff_t i) {
-          mark(std::size_t(i));
-          return 0u;
-        });
-      });
+      const auto vectors = elementThreads(c.n, Vector<1, double>());
       EXPECT_EQ(vectors.first, c.vectors);
       EXPECT_TRUE(vectors.second);
+      const auto pairs = elementThreads(c.n, Vector<2, double>());
+      EXPECT_EQ(pairs.first, c.pairs);
+      EXPECT_TRUE(pairs.second);
     }
   });
 }

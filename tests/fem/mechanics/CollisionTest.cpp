@@ -7,6 +7,7 @@
 #include "ElasticTetra4.h"
 #include "VLTProcessCollision.h"
 
+#include "AddressSanitizer.h"
 #include "AttributeState.h"
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
@@ -27,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#ifdef VLT_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -609,6 +613,17 @@ double statmBytes(int field)
   return pages[field] * double(sysconf(_SC_PAGE_SIZE));
 }
 
+// The bytes the process holds in memory; under AddressSanitizer, those its blocks hold: its redzones,
+// its shadow and its quarantine of freed blocks are no allocator's that a run has.
+double heldBytes()
+{
+#ifdef VLT_ADDRESS_SANITIZER
+  return double(__sanitizer_get_current_allocated_bytes());
+#else
+  return statmBytes(1);
+#endif
+}
+
 // While it lives, the process may map at most `extra` bytes beyond what it maps now. The threads
 // of a full team are made first: a thread made under the limit may find no room for its stack.
 class AddressSpaceLimit {
@@ -639,8 +654,9 @@ struct GridCase {
   const char* tooFine;  // a step whose grid takes far more than 128 MB, though far less than the machine has
   const char* fits;     // a step whose grid takes a few MB
   const char* measured;  // a step whose grid takes some 50 MB
+  double countedMB;      // an address space beyond which the measured step is refused only after the coarse count
 };
-const GridCase gridCases[] = {{"2-D", false, "3e-4", "0.02", "2e-3"}, {"3-D", true, "0.01", "0.2", "0.04"}};
+const GridCase gridCases[] = {{"2-D", false, "3e-4", "0.02", "2e-3", 40}, {"3-D", true, "0.01", "0.2", "0.04", 24}};
 
 TEST_F(Collisions, AGridStepThatDoesNotFitTheRunsAddressSpaceIsRefused)
 {
@@ -682,9 +698,9 @@ TEST_F(Collisions, TheGridsEstimateIsNotBelowWhatItTakes)
     const std::size_t at = refused.find(before);
     ASSERT_NE(at, std::string::npos) << refused;
     const double estimate = std::stod(refused.substr(at + before.size())) * 1024 * 1024 * 1024;
-    const double held = statmBytes(1);
+    const double held = heldBytes();
     startSolver();
-    const double taken = statmBytes(1) - held;
+    const double taken = heldBytes() - held;
     EXPECT_GT(taken, 0.2 * estimate);  // the grid is the most of what the start takes
     EXPECT_LE(taken, estimate);
   }
@@ -716,6 +732,47 @@ TEST_F(Collisions, StopReachesTheGridsSetUp)
     EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
     solver->setUp();
     EXPECT_FALSE(gridEmpty());
+  }
+}
+
+// Stop pressed before a run's stages, and released after them.
+struct PendingStop {
+  PendingStop() { progressCancel(); }
+  ~PendingStop() { progressClearCancel(); }
+  PendingStop(const PendingStop&) = delete;
+  PendingStop& operator=(const PendingStop&) = delete;
+};
+
+TEST_F(Collisions, TheCountBeforeARefusalIsMadeByTheRunWhereStopReachesIt)
+{
+  // A grid step whose refusal takes the coarse count, which may take seconds: initialize, on the
+  // window's thread, neither counts (a pending Stop goes unseen there) nor refuses. The first step
+  // counts on the run's thread, where Stop ends it with nothing changed; unstopped, it refuses.
+  for(const GridCase& k : gridCases) {
+    SCOPED_TRACE(k.name);
+    fem::CollisionDerivs* provider = &overlapping(k.solid);
+    auto gridEmpty = [&] { return k.solid ? c3->faceGrid.empty() : c2->faceGrid.empty(); };
+    provider->setParm("Grid Step", k.measured);
+    const AddressSpaceLimit limit(k.countedMB * 1024 * 1024);
+    ASSERT_TRUE(limit.active);
+    AttributeState before;
+    {
+      const PendingStop stop;
+      std::string thrown = "cancelled";
+      try {
+        thrown = thrownText([&] { EXPECT_TRUE(solver->initialize(nullptr)); });
+      } catch(const UserCancelException&) {
+      }
+      ASSERT_EQ(thrown, "");
+      before = attributeState(mesh->attributes);
+      EXPECT_THROW(solver->step(), UserCancelException);
+    }
+    EXPECT_TRUE(gridEmpty());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+    const std::string thrown = thrownText([&] { solver->step(); });
+    EXPECT_NE(thrown.find(" is too small for the border faces' bounding box from "), std::string::npos) << thrown;
+    EXPECT_TRUE(gridEmpty());
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
   }
 }
 

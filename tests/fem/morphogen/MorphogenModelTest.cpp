@@ -9,10 +9,12 @@
 #include "AttributeState.h"
 #include "ScaledNear.h"
 #include "StderrCapture.h"
+#include "StopAfter.h"
 #include "ThreadCount.h"
 #include "ThrownText.h"
 
 #include "algo/StructureEdits.h"
+#include "base/UserCancel.h"
 
 #include <gtest/gtest.h>
 
@@ -533,6 +535,44 @@ TEST_F(Model, AStepAfterADivisionIsThatOfASolverStartedOnTheDividedMesh)
     stepOnce();
     EXPECT_EQ(values(), stepped);
   });
+}
+
+TEST_F(Model, StopEndsADirectSolveAtOnceAndLeavesTheValuesAsTheyWere)
+{
+  // A strip of 2000 x 2 squares held at 1 and 0 at its ends, whose linear solve takes seconds
+  // towards a tolerance it hardly reaches: Stop pressed shortly into it ends the step in a
+  // fraction of a second, as cancelled, with every value and attribute as it was. Each solver
+  // type has its own iteration.
+  for(const char* type : {"Conjugate Gradient", "Preconditioned Conjugate Gradient",
+                          "Bi-conjugate Gradient Stabilized", "Preconditioned Bi-conjugate Gradient Stabilized"}) {
+    SCOPED_TRACE(type);
+    mesh->reset();
+    const Cells c = strip(2000);
+    holdEnds(c, 1, 0);
+    useMethod("Diffusion Direct");
+    const ParmsSet onSolver(*solver, {{"Solver Type", type}, {"CG Tolerance", "1e-300"}, {"CG Max Iter", "100000"}});
+    ASSERT_TRUE(solver->initialize(nullptr));
+    const AttributeState before = attributeState(mesh->attributes);
+    StderrCapture err;
+    bool cancelled = false;
+    double late = -1;
+    {
+      StopAfter stop(std::chrono::milliseconds(200));
+      try {
+        solver->step();
+      } catch(const UserCancelException&) {
+        cancelled = true;
+      } catch(const QString& e) {
+        ADD_FAILURE() << e.toStdString();
+      }
+      late = stop.secondsSincePress();
+    }
+    solver->finalize(nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 0.5);
+    EXPECT_EQ(changedAttributes(before, attributeState(mesh->attributes)), "");
+  }
 }
 
 TEST_F(Model, SolverRefusals)
