@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -270,7 +271,8 @@ void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<
 // What a scan of the voxels finds: the finite range, the values not finite and those with a
 // fraction.
 template <typename F> struct VoxelRange {
-  F low = std::numeric_limits<F>::infinity(), high = -std::numeric_limits<F>::infinity();
+  F low = std::numeric_limits<F>::has_infinity ? std::numeric_limits<F>::infinity() : std::numeric_limits<F>::max();
+  F high = std::numeric_limits<F>::has_infinity ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::lowest();
   std::size_t nonFinite = 0, fractional = 0;
 };
 
@@ -322,6 +324,30 @@ template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* o
     range.nonFinite += nonFinite;
     range.fractional += fractional;
   }
+}
+
+// Integers have no fraction and are all finite: the range, and each voxel as kept whole numbers
+// 0..65535 give it (below 0 0, beyond 65535 65535).
+template <typename I> void scanIntegers(const I* values, std::int64_t n, ushort* out, VoxelRange<I>& range)
+{
+  I low = range.low, high = range.high;
+#pragma omp simd reduction(min : low) reduction(max : high)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const I v = values[i];
+    low = std::min(low, v);
+    high = std::max(high, v);
+    out[i] = ushort(std::min<I>(std::max<I>(v, I(0)), I(65535)));
+  }
+  range.low = low;
+  range.high = high;
+}
+
+template <typename F> void scanAny(const F* values, std::int64_t n, ushort* out, VoxelRange<F>& range)
+{
+  if constexpr(std::is_integral<F>::value)
+    scanIntegers(values, n, out, range);
+  else
+    scanVoxels(values, n, out, range);
 }
 
 // The whole numbers of a mapped volume over a span small enough for a bit per number from low:
@@ -477,7 +503,7 @@ namespace {
 template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan, FloatNumbers* numbers)
 {
   VoxelRange<F> range;
-  scanVoxels(values, n, out, range);
+  scanAny(values, n, out, range);
   const double low = double(range.low), high = double(range.high);
   scan.low = std::min(scan.low, low);
   scan.high = std::max(scan.high, high);
@@ -488,6 +514,57 @@ template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out
     scan.ungathered += std::size_t(n);
   else if(!none)
     numbers->set->whole.gatherPiece(values, n, levelCount);
+}
+
+// Maps the voxels linearly by levelOf. Each chunk maps its voxels and notes per level which values
+// it met, and of whole numbers (mappedWhole) those of the levels where it meets several, in case
+// they must take a level each. A chunk that runs out of memory stops the others; the failure is
+// thrown after the loop, as none may leave a parallel region.
+template <typename F>
+void mapLinear(const F* values, std::int64_t n, ushort* out, const LevelScale& levelOf, std::size_t room,
+               bool mappedWhole, FloatMapping& mapping)
+{
+  const std::size_t count = std::size_t(n);
+  const int chunks = loopThreads(count, levelCount);
+  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
+  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
+  std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+  for(int c = 0; c < chunks; ++c) {
+    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+    ChunkLevels<F>& record = levelValues[std::size_t(c)];
+    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
+    typename ChunkLevels<F>::Bits firstMet;
+    try {
+      for(std::int64_t i = std::int64_t(c) * n / chunks; i < end && !outOfMemory.load(std::memory_order_relaxed); ++i) {
+        const F f = values[i];
+        const double v = double(f);
+        if(!std::isfinite(v))
+          continue;  // as the scan wrote it
+        const ushort level = levelOf(v);
+        out[i] = level;
+        if(record.add(level, f, firstMet) && whole) {
+          if(firstMet != ChunkLevels<F>::none) {
+            F before;
+            std::memcpy(&before, &firstMet, sizeof before);
+            whole->add(before, room);
+          }
+          whole->add(f, room);
+        }
+      }
+    } catch(const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  }
+  if(outOfMemory)
+    throw std::bad_alloc();
+  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
+  // Whole numbers (labels) that share levels each take one of their own when there are few enough.
+  if(mappedWhole && mapping.sharedLevels > 0) {
+    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
+    if(!distinct.empty())
+      rankVoxels(values, n, out, distinct, levelOf, mapping);
+  }
 }
 
 // The voxels are scanned first unless `scanned` holds their scan.
@@ -512,7 +589,7 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
   double low = scan.low, high = scan.high;
   const std::size_t nonFinite = scan.nonFinite, fractional = scan.fractional;
   FloatMapping mapping;
-  mapping.singles = sizeof(F) == sizeof(float);
+  mapping.singles = std::is_same<F, float>::value;
   mapping.nonFinite = nonFinite;
   if(!(low <= high))
     low = high = 0.0;
@@ -557,41 +634,15 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
     mappedWhole = false;
   }
 
-  // Each chunk maps its voxels and notes per level which values it met, and of whole numbers
-  // those of the levels where it meets several, in case they must take a level each.
-  const int chunks = loopThreads(count, levelCount);
-  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
-  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    ChunkLevels<F>& record = levelValues[std::size_t(c)];
-    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
-    typename ChunkLevels<F>::Bits firstMet;
-    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
-      const F f = values[i];
-      const double v = double(f);
-      if(!std::isfinite(v))
-        continue;  // as the scan wrote it
-      const ushort level = levelOf(v);
-      out[i] = level;
-      if(record.add(level, f, firstMet) && whole) {
-        if(firstMet != ChunkLevels<F>::none) {
-          F before;
-          std::memcpy(&before, &firstMet, sizeof before);
-          whole->add(before, room);
-        }
-        whole->add(f, room);
-      }
-    }
-  }
-  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
-  // Whole numbers (labels) that share levels each take one of their own when there are few enough.
-  if(mappedWhole && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
-    if(!distinct.empty())
-      rankVoxels(values, n, out, distinct, levelOf, mapping);
-  }
+  if constexpr(std::is_integral<F>::value) {
+    // The levels record the values as doubles, which hold every integer of 32 bits.
+    std::vector<double> wide(count);
+#pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(static)
+    for(std::int64_t i = 0; i < n; ++i)
+      wide[std::size_t(i)] = double(values[i]);
+    mapLinear(wide.data(), n, out, levelOf, room, mappedWhole, mapping);
+  } else
+    mapLinear(values, n, out, levelOf, room, mappedWhole, mapping);
   return mapping;
 }
 
@@ -900,6 +951,16 @@ FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out
   return mapVoxels(values, count, out, nullptr, nullptr);
 }
 
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out)
+{
+  return mapVoxels(values, count, out, nullptr, nullptr);
+}
+
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out)
+{
+  return mapVoxels(values, count, out, nullptr, nullptr);
+}
+
 void FloatScan::merge(const FloatScan& piece)
 {
   low = std::min(low, piece.low);
@@ -923,6 +984,16 @@ void scanFloatVoxels(const double* values, std::size_t count, ushort* out, Float
   scanInto(values, std::int64_t(count), out, scan, numbers);
 }
 
+void scanFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
+void scanFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers)
 {
@@ -930,6 +1001,18 @@ FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out,
 }
 
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers)
 {
   return mapVoxels(values, count, out, &scan, numbers);

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -110,8 +111,12 @@ private:
 // number).
 std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linear);
 
+// Throws std::bad_alloc, outside any parallel region, when the memory for the levels' record runs
+// out.
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out);
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out);
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out);
 
 // What the first pass of mapFloatVoxels finds, for a reader that scans each piece (a strip) as it
 // reads it, while its values are at hand: the finite range and the counts of the values not finite
@@ -143,11 +148,22 @@ void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatS
                      FloatNumbers* numbers = nullptr);
 void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan,
                      FloatNumbers* numbers = nullptr);
+// The same for 32-bit integers, which are all finite and whole.
+void scanFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
+void scanFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
 // mapFloatVoxels of a volume whose every voxel scanFloatVoxels wrote, with the merged scan (and the
 // numbers gathered then, which the map uses up).
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
+// 32-bit integers mapped as the doubles that hold them are; the text names the voxels "float"
+// until the caller names their kind.
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
 
 }

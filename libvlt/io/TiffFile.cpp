@@ -24,6 +24,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -259,31 +260,26 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
   return true;
 }
 
-// Where the bytes of one strip lie in the file and where they go; for floating-point samples also
-// where their voxels go, written as the strip is scanned.
+// Where the bytes of one strip lie in the file and at which voxel of the volume they start.
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
-  char* out;
+  size_t voxel;
   size_t page;
-  ushort* voxels = nullptr;
 };
 
-// A page of uncompressed grey strips of 16 bits or of floating-point samples (Out) in the
-// machine's byte order needs no decoding: its strips are copied straight from the file (all pages
-// at once, side by side, once every page is known). False for any other page, which the library
-// reads.
-template <typename Out>
-bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips,
-                 ushort* voxels = nullptr)
+// A page of uncompressed grey strips of 16, 32 or 64 bits in the machine's byte order needs no
+// decoding: its strips are copied straight from the file (all pages at once, side by side, once
+// every page is known). False for any other page, which the library reads.
+bool plainStrips(TIFF* tif, const PageLayout& page, size_t z, std::vector<StripCopy>& strips)
 {
-  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 8 * sizeof(Out) || TIFFIsByteSwapped(tif)
+  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits < 16 || TIFFIsByteSwapped(tif)
      || page.photometric != PHOTOMETRIC_MINISBLACK)
     return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
-  const size_t width = page.width, rowBytes = width * sizeof(Out);
+  const size_t width = page.width, rowBytes = width * (page.bits / 8);
   const size_t count = (size_t(page.height) + rowsPerStrip - 1) / rowsPerStrip;
   if(count > TIFFNumberOfStrips(tif))
     return false;
@@ -298,8 +294,7 @@ bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vec
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z,
-                      voxels ? voxels + row * width : nullptr});
+    strips.push_back({offset, rows * rowBytes, (z * page.height + row) * width, z});
   }
   return true;
 }
@@ -370,22 +365,50 @@ void preferLargePages(void* data, size_t bytes)
 struct FloatPages {
   HostVector<float> singles;
   HostVector<double> doubles;
-  std::vector<uint32_t> unsigned32;
-  std::vector<int32_t> signed32;
+  HostVector<uint32_t> unsigned32;
+  HostVector<int32_t> signed32;
+
+  // The samples' buffer and the bytes of one sample; null when the samples are the voxels.
+  char* samples()
+  {
+    return !singles.empty()      ? reinterpret_cast<char*>(singles.data())
+           : !doubles.empty()    ? reinterpret_cast<char*>(doubles.data())
+           : !signed32.empty()   ? reinterpret_cast<char*>(signed32.data())
+           : !unsigned32.empty() ? reinterpret_cast<char*>(unsigned32.data())
+                                 : nullptr;
+  }
+  size_t bytes() const { return !doubles.empty() ? 8 : 4; }
+
+  // Scans a strip of `count` samples at `voxel` as it is read.
+  void scan(size_t voxel, size_t count, ushort* voxels, FloatScan& into, FloatNumbers* numbers) const
+  {
+    if(!singles.empty())
+      scanFloatVoxels(singles.data() + voxel, count, voxels + voxel, into, numbers);
+    else if(!doubles.empty())
+      scanFloatVoxels(doubles.data() + voxel, count, voxels + voxel, into, numbers);
+    else if(!signed32.empty())
+      scanFloatVoxels(signed32.data() + voxel, count, voxels + voxel, into, numbers);
+    else
+      scanFloatVoxels(unsigned32.data() + voxel, count, voxels + voxel, into, numbers);
+  }
+
+  // Every voxel mapped, with the strips' scan when every page was scanned.
+  FloatMapping map(size_t total, ushort* voxels, const FloatScan* scan, FloatNumbers* numbers) const
+  {
+    const auto mapped = [&](const auto* values) {
+      return scan ? mapFloatVoxels(values, total, voxels, *scan, numbers) : mapFloatVoxels(values, total, voxels);
+    };
+    if(!singles.empty())
+      return mapped(singles.data());
+    if(!doubles.empty())
+      return mapped(doubles.data());
+    FloatMapping mapping = !signed32.empty() ? mapped(signed32.data()) : mapped(unsigned32.data());
+    mapping.voxels = !signed32.empty() ? "signed 32-bit" : "unsigned 32-bit";
+    return mapping;
+  }
 };
 
-// Integers as the doubles that hold each of them, mapped as the wide integers of other files are.
-template <typename I> FloatMapping mapIntegers(const std::vector<I>& values, ushort* out, const char* kind)
-{
-  const std::vector<double> wide(values.begin(), values.end());
-  FloatMapping mapping = mapFloatVoxels(wide.data(), wide.size(), out);
-  mapping.voxels = kind;
-  return mapping;
-}
-
-}
-
-bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
+bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
 {
   const auto fail = [errorOut](const QString& name, const QString& reason) { return failRead(name, reason, errorOut); };
   if(!image.data)
@@ -423,30 +446,13 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   if(first.compression == COMPRESSION_NONE && double(total) * (first.bits / 8) > double(fileSize))
     return fail(fileName, "the file is shorter than its image size (truncated)");
 
-  HostVector<ushort> voxels;
-  std::vector<StripCopy> strips;
+  // Every page's layout and strips are checked before any buffer is filled; the plain strips of
+  // all pages are noted on the way.
   const bool floating = first.format == SAMPLEFORMAT_IEEEFP;
-  FloatPages floats;
-  try {
-    voxels.resizeForOverwrite(total);
-    if(floating && first.bits == 32)
-      floats.singles.resizeForOverwrite(total);
-    else if(floating)
-      floats.doubles.resizeForOverwrite(total);
-    else if(first.format == SAMPLEFORMAT_INT)
-      floats.signed32.resize(total);
-    else if(first.bits == 32)
-      floats.unsigned32.resize(total);
-  } catch(const std::bad_alloc&) {
-    return fail(fileName, "not enough memory for the image");
-  }
-  if(!floats.singles.empty())
-    preferLargePages(floats.singles.data(), total * sizeof(float));
-  else if(!floats.doubles.empty())
-    preferLargePages(floats.doubles.data(), total * sizeof(double));
+  const bool wide = floating || first.bits == 32;
+  std::vector<StripCopy> strips;
+  std::vector<bool> plain(pages, false);
   PageLayout page = first;
-  // Whether every page of floating-point samples is read as plain strips, each scanned as it comes.
-  bool scannedAll = true;
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
       // The next page in the chain (setting the directory by number walks from the first).
@@ -462,43 +468,61 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       return fail(fileName, QString("page %1: the strip byte counts are damaged").arg(z + 1));
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
-    bool read = true;
-    ushort* voxelPage = voxels.data() + z * pageVoxels;
-    // Plain strips of floating-point samples are read (and scanned) after the loop; true for those.
-    const auto floatPage = [&](auto* out) {
-      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
-        return true;
-      scannedAll = false;
-      read = readPage(tif.get(), first, out, error);
-      return false;
-    };
-    if(!floats.singles.empty()) {
-      if(floatPage(floats.singles.data() + z * pageVoxels))
-        continue;
-    } else if(!floats.doubles.empty()) {
-      if(floatPage(floats.doubles.data() + z * pageVoxels))
-        continue;
-    } else if(!floats.signed32.empty()) {
-      read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
-    } else if(!floats.unsigned32.empty()) {
-      read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
-    } else {
-      ushort* out = voxels.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips))
-        continue;
-      read = readPage(tif.get(), first, out, error);
-    }
-    if(!read)
-      return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
+    plain[z] = plainStrips(tif.get(), page, z, strips);
   }
+
+  HostVector<ushort> voxels;
+  FloatPages floats;
+  voxels.resizeForOverwrite(total);
+  if(floating && first.bits == 32)
+    floats.singles.resizeForOverwrite(total);
+  else if(floating)
+    floats.doubles.resizeForOverwrite(total);
+  else if(first.format == SAMPLEFORMAT_INT)
+    floats.signed32.resizeForOverwrite(total);
+  else if(first.bits == 32)
+    floats.unsigned32.resizeForOverwrite(total);
+  char* const samples = floats.samples();
+  if(samples)
+    preferLargePages(samples, total * floats.bytes());
+
+  // The pages the library decodes, in a second walk from the first page.
+  if(std::find(plain.begin(), plain.end(), false) != plain.end()) {
+    if(pages > 1 && !TIFFSetDirectory(tif.get(), 0))
+      return fail(fileName, "cannot read page 1");
+    for(size_t z = 0; z < pages; ++z) {
+      if(z > 0 && !TIFFReadDirectory(tif.get()))
+        return fail(fileName, QString("cannot read page %1").arg(z + 1));
+      if(plain[z])
+        continue;
+      bool read = true;
+      if(!floats.singles.empty())
+        read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
+      else if(!floats.doubles.empty())
+        read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
+      else if(!floats.signed32.empty())
+        read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
+      else if(!floats.unsigned32.empty())
+        read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
+      else
+        read = readPage(tif.get(), first, voxels.data() + z * pageVoxels, error);
+      if(!read)
+        return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
+    }
+  }
+
+  // The plain strips, read side by side; wide samples are scanned as each strip comes in.
+  const bool scannedAll = std::find(plain.begin(), plain.end(), false) == plain.end();
   const int fd = TIFFFileno(tif.get());
   std::atomic<size_t> shortPage{pages};
-  std::vector<FloatScan> scans(floating ? strips.size() : 0);
-  const std::unique_ptr<FloatNumbers> numbers = floating ? std::make_unique<FloatNumbers>() : nullptr;
+  std::vector<FloatScan> scans(wide ? strips.size() : 0);
+  const std::unique_ptr<FloatNumbers> numbers = wide && scannedAll ? std::make_unique<FloatNumbers>() : nullptr;
+  const size_t sampleBytes = wide ? floats.bytes() : sizeof(ushort);
+  char* const base = wide ? samples : reinterpret_cast<char*>(voxels.data());
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
-    char* dst = c.out;
+    char* dst = base + c.voxel * sampleBytes;
     size_t done = 0;
     while(done < c.bytes) {
       const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
@@ -510,28 +534,19 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       size_t seen = shortPage.load();
       while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
       }
-    } else if(c.voxels && first.bits == 32)
-      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)], numbers.get());
-    else if(c.voxels)
-      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)], numbers.get());
+    } else if(wide && scannedAll)
+      floats.scan(c.voxel, c.bytes / sampleBytes, voxels.data(), scans[size_t(i)], numbers.get());
   }
   if(shortPage.load() < pages)
     return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
 
   FloatMapping mapping;
-  FloatScan scan;
-  for(const FloatScan& piece : scans)
-    scan.merge(piece);
-  if(!floats.singles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan, numbers.get())
-                         : mapFloatVoxels(floats.singles.data(), total, voxels.data());
-  else if(!floats.doubles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan, numbers.get())
-                         : mapFloatVoxels(floats.doubles.data(), total, voxels.data());
-  else if(!floats.signed32.empty())
-    mapping = mapIntegers(floats.signed32, voxels.data(), "signed 32-bit");
-  else if(!floats.unsigned32.empty())
-    mapping = mapIntegers(floats.unsigned32, voxels.data(), "unsigned 32-bit");
+  if(wide) {
+    FloatScan scan;
+    for(const FloatScan& piece : scans)
+      scan.merge(piece);
+    mapping = floats.map(total, voxels.data(), scannedAll ? &scan : nullptr, numbers.get());
+  }
 
   image.data->swap(voxels);
   image.floats = mapping;
@@ -543,6 +558,18 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     image.origin[k] = 0.0f;
   image.labels = labels;
   return true;
+}
+
+}
+
+bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QString* error)
+{
+  // Out of memory anywhere in the read is a refusal; the image is only changed at its end.
+  try {
+    return readTiff(fileName, image, allPages, error);
+  } catch(const std::bad_alloc&) {
+    return failRead(fileName, "not enough memory for the image", error);
+  }
 }
 
 namespace {
