@@ -260,7 +260,8 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
   return true;
 }
 
-// Where the bytes of one strip lie in the file and at which voxel of the volume they start.
+// Where the bytes of one strip (or of a piece of a long one) lie in the file and at which voxel of
+// the volume they start.
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
@@ -268,9 +269,14 @@ struct StripCopy {
   size_t page;
 };
 
+// The most bytes a thread reads and scans at a time: threads of a busy machine that wait for a core
+// leave less of the volume to the others than a whole page of one strip.
+const size_t copyBytes = size_t(256) << 10;
+
 // A page of uncompressed grey strips of 16, 32 or 64 bits in the machine's byte order needs no
 // decoding: its strips are copied straight from the file (all pages at once, side by side, once
-// every page is known). False for any other page, which the library reads.
+// every page is known), in pieces of at most copyBytes. False for any other page, which the
+// library reads.
 bool plainStrips(TIFF* tif, const PageLayout& page, size_t z, std::vector<StripCopy>& strips)
 {
   if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits < 16 || TIFFIsByteSwapped(tif)
@@ -294,7 +300,9 @@ bool plainStrips(TIFF* tif, const PageLayout& page, size_t z, std::vector<StripC
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, (z * page.height + row) * width, z});
+    const size_t bytes = rows * rowBytes, voxel = (z * page.height + row) * width;
+    for(size_t at = 0; at < bytes; at += copyBytes)
+      strips.push_back({offset + at, std::min(copyBytes, bytes - at), voxel + at / (page.bits / 8), z});
   }
   return true;
 }
@@ -519,7 +527,9 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
   const std::unique_ptr<FloatNumbers> numbers = wide && scannedAll ? std::make_unique<FloatNumbers>() : nullptr;
   const size_t sampleBytes = wide ? floats.bytes() : sizeof(ushort);
   char* const base = wide ? samples : reinterpret_cast<char*>(voxels.data());
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
+  // Small strips are taken several at a time.
+  const std::int64_t grain = strips.empty() ? 1 : std::int64_t(std::max<size_t>(1, copyBytes / strips.front().bytes));
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, grain) if(strips.size() > 1)
   for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
     const StripCopy& c = strips[size_t(i)];
     char* dst = base + c.voxel * sampleBytes;

@@ -738,12 +738,13 @@ TEST_F(StackFileTest, WideIntegerInrVoxelsAreMappedAsFloatsAre)
 }
 
 // A TIFF of 32-bit integers, signed or not, opens as its numbers whether its strips are copied
-// straight from the file or decoded by the library (big-endian): labels beyond 65535, near and
-// far apart, each take a level, sparse numbers keep a level each on the linear scale, and numbers
-// of 0..65535 are kept as they are.
+// straight from the file (each page's in pieces, as it is longer than a thread reads at a time)
+// or decoded by the library (big-endian): labels beyond 65535, near and far apart, each take a
+// level, sparse numbers keep a level each on the linear scale, and numbers of 0..65535 are kept as
+// they are.
 TEST_F(StackFileTest, IntegerTiffsOpenAsTheirNumbersInEveryLayout)
 {
-  const unsigned w = 32, h = 16, d = 4;
+  const unsigned w = 256, h = 320, d = 2;
   const auto cycled = [&](std::vector<double> values) {
     std::vector<double> all(std::size_t(w) * h * d);
     for(std::size_t i = 0; i < all.size(); ++i)
