@@ -9,6 +9,7 @@
 #include "GreyTiff.h"
 #include "InrFile.h"
 #include "ResidentPeak.h"
+#include "RunAlone.h"
 #include "SequentialDevice.h"
 #include "ThreadCount.h"
 #include "StatusTexts.h"
@@ -626,18 +627,21 @@ TEST_F(StackFileTest, AHugePageWhoseStripLiesBeyondTheFileIsRefusedBeforeItsBuff
 
 // An open that runs out of memory at any point of the read and of the mapping of 32-bit integers
 // (here labels far beyond 65535 that take a level each) is refused with that reason, and the stack
-// keeps its voxels; with enough memory it gives what an unlimited open gives.
+// keeps its voxels; with enough memory it gives what an unlimited open gives. It runs alone, as
+// memory that earlier tests freed would be room for the opens under their limits.
 TEST_F(StackFileTest, AnOpenThatRunsOutOfMemoryIsRefusedAndKeepsTheStack)
 {
+  if(!runsAlone())
+    return;
   const unsigned w = 64, h = 64, d = 128;
   std::vector<qint32> labels(std::size_t(w) * h * d);
   for(std::size_t i = 0; i < labels.size(); ++i)
     labels[i] = (i / 16) % 7 == 0 ? 0 : qint32(1000000000 + (i / 16) % 1000);
-  writeTiff("labels.tif", w, h, d, labels, SAMPLEFORMAT_INT);
-  writeIntegerInr("labels.inr", w, h, d, labels);
   // Large blocks go back to the system when freed, so that what one open leaves free is not room
   // for the next under its limit.
   mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  writeTiff("labels.tif", w, h, d, labels, SAMPLEFORMAT_INT);
+  writeIntegerInr("labels.inr", w, h, d, labels);
   for(const char* file : {"labels.tif", "labels.inr"}) {
     SCOPED_TRACE(file);
     Stack whole("W");
