@@ -416,16 +416,22 @@ public:
   // Puts each finite voxel at `from` plus the rank of its number; the others stay.
   template <typename F> void rank(const F* values, std::int64_t n, ushort from, ushort* out) const
   {
-    const bool counted = __builtin_cpu_supports("popcnt");
     const int threads = loopThreads(std::size_t(n), levelCount);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
     for(std::int64_t b = 0; b < blockCount(n); ++b) {
-      const std::int64_t begin = b * voxelBlock, size = std::min(n - begin, voxelBlock);
-      if(counted)
-        rankCounted(values + begin, size, from, out + begin);
-      else
-        rankRun(values + begin, size, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
+      const std::int64_t begin = b * voxelBlock;
+      rankPiece(values + begin, std::min(n - begin, voxelBlock), from, out + begin);
     }
+  }
+
+  // The same for one piece, on the calling thread.
+  template <typename F> void rankPiece(const F* values, std::int64_t n, ushort from, ushort* out) const
+  {
+    static const bool counted = __builtin_cpu_supports("popcnt");
+    if(counted)
+      rankCounted(values, n, from, out);
+    else
+      rankRun(values, n, from, out, [](std::uint64_t x) { return bitCount(x); });
   }
 
 private:
@@ -567,6 +573,44 @@ void mapLinear(const F* values, std::int64_t n, ushort* out, const LevelScale& l
   }
 }
 
+// The mapping that the scan of all voxels gives before any level is given a value: the range,
+// whether the whole numbers are kept or mapped, and the level of the lowest.
+template <typename F> FloatMapping scanMapping(const FloatScan& scan)
+{
+  double low = scan.low, high = scan.high;
+  FloatMapping mapping;
+  mapping.singles = std::is_same<F, float>::value;
+  mapping.nonFinite = scan.nonFinite;
+  if(!(low <= high))
+    low = high = 0.0;
+  // -0 as 0, whichever of the two the threads met first.
+  low += 0.0;
+  high += 0.0;
+  mapping.low = low;
+  mapping.high = high;
+  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
+  mapping.wholeNumbers = scan.fractional == 0 && low >= 0.0 && high <= 65535.0;
+  mapping.mapped = !mapping.wholeNumbers;
+  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
+  if(mapping.mapped && scan.fractional == 0 && low > 0.0)
+    mapping.lowLevel = 1;
+  return mapping;
+}
+
+// Ranks the numbers of the set when there are few enough and two of them share a level of the
+// linear scale: then the mapping is ranked, and the set gives each voxel's level.
+template <typename F> bool rankSet(WholeSet& set, const LevelScale& levelOf, FloatMapping& mapping)
+{
+  const std::size_t room = levelCount - mapping.lowLevel;
+  std::vector<F> distinct;
+  if(!set.over())
+    distinct = set.distinct<F>();
+  if(distinct.empty() || distinct.size() > room || !levelShared(distinct, levelOf))
+    return false;
+  rankedLevels(distinct, mapping);
+  return true;
+}
+
 // The voxels are scanned first unless `scanned` holds their scan.
 template <typename F>
 FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned,
@@ -586,26 +630,11 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
     for(const FloatScan& piece : pieces)
       scan.merge(piece);
   }
-  double low = scan.low, high = scan.high;
-  const std::size_t nonFinite = scan.nonFinite, fractional = scan.fractional;
-  FloatMapping mapping;
-  mapping.singles = std::is_same<F, float>::value;
-  mapping.nonFinite = nonFinite;
-  if(!(low <= high))
-    low = high = 0.0;
-  // -0 as 0, whichever of the two the threads met first.
-  low += 0.0;
-  high += 0.0;
-  mapping.low = low;
-  mapping.high = high;
-  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
-  mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
-  mapping.mapped = !mapping.wholeNumbers;
+  FloatMapping mapping = scanMapping<F>(scan);
   if(!mapping.mapped)
     return mapping;
-  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
-  if(fractional == 0 && low > 0.0)
-    mapping.lowLevel = 1;
+  const double low = mapping.low, high = mapping.high;
+  const std::size_t fractional = scan.fractional;
   const LevelScale levelOf(low, high, mapping.lowLevel);
   const std::size_t room = levelCount - mapping.lowLevel;
   bool mappedWhole = fractional == 0;
@@ -621,13 +650,9 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
       set = own.get();
       set->gather(values, n, room);
     }
-    std::vector<F> distinct;
-    if(!set->over())
-      distinct = set->distinct<F>();
-    if(!distinct.empty() && distinct.size() <= room && levelShared(distinct, levelOf)) {
+    if(rankSet<F>(*set, levelOf, mapping)) {
       // NaN and -inf stay 0, +inf 65535, as the scan wrote them.
       set->rank(values, n, mapping.lowLevel, out);
-      rankedLevels(distinct, mapping);
       return mapping;
     }
     // Too many to rank, or none sharing a level: the linear scale as it is.
@@ -1016,6 +1041,45 @@ FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, usho
                             FloatNumbers* numbers)
 {
   return mapVoxels(values, count, out, &scan, numbers);
+}
+
+namespace {
+
+template <typename F> bool rankGathered(const FloatScan& scan, FloatNumbers& numbers, FloatMapping& mapping)
+{
+  mapping = scanMapping<F>(scan);
+  if(!mapping.mapped || scan.fractional > 0 || scan.ungathered > 0)
+    return false;
+  return rankSet<F>(numbers.set->whole, LevelScale(mapping.low, mapping.high, mapping.lowLevel), mapping);
+}
+
+}
+
+bool rankGatheredVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping)
+{
+  return singles ? rankGathered<float>(scan, numbers, mapping) : rankGathered<double>(scan, numbers, mapping);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const double* values, std::size_t count, ushort from, ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const std::int32_t* values, std::size_t count, ushort from,
+                     ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const std::uint32_t* values, std::size_t count, ushort from,
+                     ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
 }
 
 }

@@ -166,4 +166,17 @@ FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushor
 FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
 
+// For a volume read in pieces that were all scanned with `numbers`: whether its numbers take a
+// level each, and then the mapping (with the level of the lowest, from which rankFloatVoxels gives
+// each piece's voxels; the values not finite keep the voxels the scan wrote). The mapping and the
+// numbers are then final; else neither is of use, and mapFloatVoxels maps the whole volume with
+// the scan (without the numbers). The values are 32-bit floats (singles), or wider.
+bool rankGatheredVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping);
+void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const double* values, std::size_t count, ushort from, ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const std::int32_t* values, std::size_t count, ushort from,
+                     ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const std::uint32_t* values, std::size_t count, ushort from,
+                     ushort* out);
+
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <omp.h>
 #include <tiffio.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -368,53 +369,88 @@ void preferLargePages(void* data, size_t bytes)
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// The floating-point (or 32-bit integer) pages read so far, mapped onto 16 bits once all are in;
-// not zeroed first, as every value is read.
-struct FloatPages {
-  HostVector<float> singles;
-  HostVector<double> doubles;
-  HostVector<uint32_t> unsigned32;
-  HostVector<int32_t> signed32;
-
-  // The samples' buffer and the bytes of one sample; null when the samples are the voxels.
-  char* samples()
+// The floating-point (or 32-bit integer) samples of the pages, mapped onto 16 bits once all are
+// read; not zeroed first, as every value is read.
+class FloatPages {
+public:
+  enum Kind { Singles, Doubles, Signed32, Unsigned32 };
+  explicit FloatPages(const PageLayout& page)
+    : kind(page.format == SAMPLEFORMAT_IEEEFP ? (page.bits == 32 ? Singles : Doubles)
+           : page.format == SAMPLEFORMAT_INT  ? Signed32
+                                              : Unsigned32)
   {
-    return !singles.empty()      ? reinterpret_cast<char*>(singles.data())
-           : !doubles.empty()    ? reinterpret_cast<char*>(doubles.data())
-           : !signed32.empty()   ? reinterpret_cast<char*>(signed32.data())
-           : !unsigned32.empty() ? reinterpret_cast<char*>(unsigned32.data())
-                                 : nullptr;
   }
-  size_t bytes() const { return !doubles.empty() ? 8 : 4; }
+  const Kind kind;
 
-  // Scans a strip of `count` samples at `voxel` as it is read.
-  void scan(size_t voxel, size_t count, ushort* voxels, FloatScan& into, FloatNumbers* numbers) const
+  size_t bytes() const { return kind == Doubles ? 8 : 4; }
+
+  // A buffer for every sample of the volume.
+  char* allocate(size_t total)
   {
-    if(!singles.empty())
-      scanFloatVoxels(singles.data() + voxel, count, voxels + voxel, into, numbers);
-    else if(!doubles.empty())
-      scanFloatVoxels(doubles.data() + voxel, count, voxels + voxel, into, numbers);
-    else if(!signed32.empty())
-      scanFloatVoxels(signed32.data() + voxel, count, voxels + voxel, into, numbers);
-    else
-      scanFloatVoxels(unsigned32.data() + voxel, count, voxels + voxel, into, numbers);
+    _samples.resizeForOverwrite(total * bytes());
+    preferLargePages(_samples.data(), _samples.size());
+    return _samples.data();
+  }
+  char* samples() { return _samples.data(); }
+
+  // Calls call with the samples at `at` as what they are.
+  template <typename Call> auto typed(char* at, const Call& call) const
+  {
+    switch(kind) {
+    case Singles:
+      return call(reinterpret_cast<float*>(at));
+    case Doubles:
+      return call(reinterpret_cast<double*>(at));
+    case Signed32:
+      return call(reinterpret_cast<int32_t*>(at));
+    default:
+      return call(reinterpret_cast<uint32_t*>(at));
+    }
   }
 
-  // Every voxel mapped, with the strips' scan when every page was scanned.
-  FloatMapping map(size_t total, ushort* voxels, const FloatScan* scan, FloatNumbers* numbers) const
+  // Scans the `count` samples at `at`, whose voxels go to `out`.
+  void scan(char* at, size_t count, ushort* out, FloatScan& into, FloatNumbers& numbers) const
   {
-    const auto mapped = [&](const auto* values) {
-      return scan ? mapFloatVoxels(values, total, voxels, *scan, numbers) : mapFloatVoxels(values, total, voxels);
-    };
-    if(!singles.empty())
-      return mapped(singles.data());
-    if(!doubles.empty())
-      return mapped(doubles.data());
-    FloatMapping mapping = !signed32.empty() ? mapped(signed32.data()) : mapped(unsigned32.data());
-    mapping.voxels = !signed32.empty() ? "signed 32-bit" : "unsigned 32-bit";
+    typed(at, [&](const auto* values) { scanFloatVoxels(values, count, out, into, &numbers); });
+  }
+  void rank(const FloatNumbers& numbers, char* at, size_t count, ushort from, ushort* out) const
+  {
+    typed(at, [&](const auto* values) { rankFloatVoxels(numbers, values, count, from, out); });
+  }
+
+  // Every voxel mapped from the buffer, with the scan of all strips when given.
+  FloatMapping map(size_t total, ushort* voxels, const FloatScan* scan)
+  {
+    FloatMapping mapping = typed(_samples.data(), [&](const auto* values) {
+      return scan ? mapFloatVoxels(values, total, voxels, *scan) : mapFloatVoxels(values, total, voxels);
+    });
+    name(mapping);
     return mapping;
   }
+  void name(FloatMapping& mapping) const
+  {
+    if(kind == Signed32)
+      mapping.voxels = "signed 32-bit";
+    else if(kind == Unsigned32)
+      mapping.voxels = "unsigned 32-bit";
+  }
+
+private:
+  HostVector<char> _samples;
 };
+
+// Reads `bytes` at `offset` of the file; false when the file ends before.
+bool readFully(int fd, char* to, size_t bytes, uint64_t offset)
+{
+  size_t done = 0;
+  while(done < bytes) {
+    const ssize_t n = ::pread(fd, to + done, bytes - done, off_t(offset + done));
+    if(n <= 0)
+      return false;
+    done += size_t(n);
+  }
+  return true;
+}
 
 bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
 {
@@ -480,22 +516,15 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
   }
 
   HostVector<ushort> voxels;
-  FloatPages floats;
   voxels.resizeForOverwrite(total);
-  if(floating && first.bits == 32)
-    floats.singles.resizeForOverwrite(total);
-  else if(floating)
-    floats.doubles.resizeForOverwrite(total);
-  else if(first.format == SAMPLEFORMAT_INT)
-    floats.signed32.resizeForOverwrite(total);
-  else if(first.bits == 32)
-    floats.unsigned32.resizeForOverwrite(total);
-  char* const samples = floats.samples();
-  if(samples)
-    preferLargePages(samples, total * floats.bytes());
+  FloatPages floats(first);
+  const bool allPlain = std::find(plain.begin(), plain.end(), false) == plain.end();
+  // Samples that the library decodes go into a buffer of the whole volume.
+  if(wide && !allPlain)
+    floats.allocate(total);
 
   // The pages the library decodes, in a second walk from the first page.
-  if(std::find(plain.begin(), plain.end(), false) != plain.end()) {
+  if(!allPlain) {
     if(pages > 1 && !TIFFSetDirectory(tif.get(), 0))
       return fail(fileName, "cannot read page 1");
     for(size_t z = 0; z < pages; ++z) {
@@ -503,60 +532,77 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
         return fail(fileName, QString("cannot read page %1").arg(z + 1));
       if(plain[z])
         continue;
-      bool read = true;
-      if(!floats.singles.empty())
-        read = readPage(tif.get(), first, floats.singles.data() + z * pageVoxels, error);
-      else if(!floats.doubles.empty())
-        read = readPage(tif.get(), first, floats.doubles.data() + z * pageVoxels, error);
-      else if(!floats.signed32.empty())
-        read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
-      else if(!floats.unsigned32.empty())
-        read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
-      else
-        read = readPage(tif.get(), first, voxels.data() + z * pageVoxels, error);
+      const bool read =
+        wide ? floats.typed(floats.samples(), [&](auto* values) { return readPage(tif.get(), first, values + z * pageVoxels, error); })
+             : readPage(tif.get(), first, voxels.data() + z * pageVoxels, error);
       if(!read)
         return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
     }
   }
 
-  // The plain strips, read side by side; wide samples are scanned as each strip comes in.
-  const bool scannedAll = std::find(plain.begin(), plain.end(), false) == plain.end();
+  // Reads the plain strips side by side, each to where(strip), then calls use(index, strip, where).
+  // Small strips are taken several at a time. Returns the first page with a strip cut short
+  // (`pages` for none).
   const int fd = TIFFFileno(tif.get());
-  std::atomic<size_t> shortPage{pages};
-  std::vector<FloatScan> scans(wide ? strips.size() : 0);
-  const std::unique_ptr<FloatNumbers> numbers = wide && scannedAll ? std::make_unique<FloatNumbers>() : nullptr;
   const size_t sampleBytes = wide ? floats.bytes() : sizeof(ushort);
-  char* const base = wide ? samples : reinterpret_cast<char*>(voxels.data());
-  // Small strips are taken several at a time.
   const std::int64_t grain = strips.empty() ? 1 : std::int64_t(std::max<size_t>(1, copyBytes / strips.front().bytes));
+  const auto readStrips = [&](const auto& where, const auto& use) {
+    std::atomic<size_t> shortPage{pages};
 #pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, grain) if(strips.size() > 1)
-  for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
-    const StripCopy& c = strips[size_t(i)];
-    char* dst = base + c.voxel * sampleBytes;
-    size_t done = 0;
-    while(done < c.bytes) {
-      const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
-      if(n <= 0)
-        break;
-      done += size_t(n);
-    }
-    if(done < c.bytes) {
-      size_t seen = shortPage.load();
-      while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
+    for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
+      const StripCopy& c = strips[size_t(i)];
+      char* const to = where(c);
+      if(readFully(fd, to, c.bytes, c.offset))
+        use(size_t(i), c, to);
+      else {
+        size_t seen = shortPage.load();
+        while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
+        }
       }
-    } else if(wide && scannedAll)
-      floats.scan(c.voxel, c.bytes / sampleBytes, voxels.data(), scans[size_t(i)], numbers.get());
-  }
-  if(shortPage.load() < pages)
-    return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
+    }
+    return shortPage.load();
+  };
+  const auto nothing = [](size_t, const StripCopy&, char*) {};
+  const auto inBuffer = [&](char* base) { return [base, sampleBytes](const StripCopy& c) { return base + c.voxel * sampleBytes; }; };
 
   FloatMapping mapping;
-  if(wide) {
+  size_t shortPage = pages;
+  if(!wide)
+    shortPage = readStrips(inBuffer(reinterpret_cast<char*>(voxels.data())), nothing);
+  else if(!allPlain) {
+    shortPage = readStrips(inBuffer(floats.samples()), nothing);
+    if(shortPage == pages)
+      mapping = floats.map(total, voxels.data(), nullptr);
+  } else {
+    // Each strip is read into a buffer of its thread's and scanned there, its whole numbers
+    // gathered: numbers that take a level each are then ranked strip by strip from a second read,
+    // without a buffer of the volume's samples; other volumes are read again into one and mapped
+    // with the scan.
+    HostVector<char> own;
+    own.resizeForOverwrite(size_t(std::max(1, vltOmpNumThreads)) * copyBytes);
+    const auto ownBuffer = [&](const StripCopy&) { return own.data() + size_t(omp_get_thread_num()) * copyBytes; };
+    std::vector<FloatScan> scans(strips.size());
+    FloatNumbers numbers;
+    shortPage = readStrips(ownBuffer, [&](size_t i, const StripCopy& c, char* at) {
+      floats.scan(at, c.bytes / sampleBytes, voxels.data() + c.voxel, scans[i], numbers);
+    });
     FloatScan scan;
     for(const FloatScan& piece : scans)
       scan.merge(piece);
-    mapping = floats.map(total, voxels.data(), scannedAll ? &scan : nullptr, numbers.get());
+    if(shortPage < pages) {
+    } else if(rankGatheredVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
+      floats.name(mapping);
+      shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
+        floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
+      });
+    } else {
+      shortPage = readStrips(inBuffer(floats.allocate(total)), nothing);
+      if(shortPage == pages)
+        mapping = floats.map(total, voxels.data(), &scan);
+    }
   }
+  if(shortPage < pages)
+    return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage + 1));
 
   image.data->swap(voxels);
   image.floats = mapping;
