@@ -1045,19 +1045,21 @@ FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, usho
 
 namespace {
 
-template <typename F> bool rankGathered(const FloatScan& scan, FloatNumbers& numbers, FloatMapping& mapping)
+template <typename F> bool mapScanned(const FloatScan& scan, FloatNumbers& numbers, FloatMapping& mapping)
 {
   mapping = scanMapping<F>(scan);
-  if(!mapping.mapped || scan.fractional > 0 || scan.ungathered > 0)
+  if(!mapping.mapped)
+    return true;
+  if(scan.fractional > 0 || scan.ungathered > 0)
     return false;
   return rankSet<F>(numbers.set->whole, LevelScale(mapping.low, mapping.high, mapping.lowLevel), mapping);
 }
 
 }
 
-bool rankGatheredVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping)
+bool mapScannedVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping)
 {
-  return singles ? rankGathered<float>(scan, numbers, mapping) : rankGathered<double>(scan, numbers, mapping);
+  return singles ? mapScanned<float>(scan, numbers, mapping) : mapScanned<double>(scan, numbers, mapping);
 }
 
 void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out)

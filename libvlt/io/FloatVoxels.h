@@ -166,12 +166,13 @@ FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushor
 FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
 
-// For a volume read in pieces that were all scanned with `numbers`: whether its numbers take a
-// level each, and then the mapping (with the level of the lowest, from which rankFloatVoxels gives
-// each piece's voxels; the values not finite keep the voxels the scan wrote). The mapping and the
-// numbers are then final; else neither is of use, and mapFloatVoxels maps the whole volume with
-// the scan (without the numbers). The values are 32-bit floats (singles), or wider.
-bool rankGatheredVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping);
+// For a volume read in pieces that were all scanned with `numbers`: whether the scan and the
+// numbers give the mapping, without the values. Whole numbers kept as they are need nothing more
+// (the voxels the scan wrote are theirs); ranked ones (mapping.ranked) take their voxels piece by
+// piece from rankFloatVoxels, from the mapping's lowLevel (the values not finite keep the voxels
+// the scan wrote). False for any other volume, which mapFloatVoxels maps whole with the scan
+// (without the numbers, then used up). The values are 32-bit floats (singles), or wider.
+bool mapScannedVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping);
 void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out);
 void rankFloatVoxels(const FloatNumbers& numbers, const double* values, std::size_t count, ushort from, ushort* out);
 void rankFloatVoxels(const FloatNumbers& numbers, const std::int32_t* values, std::size_t count, ushort from,

@@ -575,9 +575,9 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
       mapping = floats.map(total, voxels.data(), nullptr);
   } else {
     // Each strip is read into a buffer of its thread's and scanned there, its whole numbers
-    // gathered: numbers that take a level each are then ranked strip by strip from a second read,
-    // without a buffer of the volume's samples; other volumes are read again into one and mapped
-    // with the scan.
+    // gathered: whole numbers kept as they are need nothing more, numbers that take a level each
+    // are ranked strip by strip from a second read, without a buffer of the volume's samples;
+    // other volumes are read again into one and mapped with the scan.
     HostVector<char> own;
     own.resizeForOverwrite(size_t(std::max(1, vltOmpNumThreads)) * copyBytes);
     const auto ownBuffer = [&](const StripCopy&) { return own.data() + size_t(omp_get_thread_num()) * copyBytes; };
@@ -590,11 +590,12 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
     for(const FloatScan& piece : scans)
       scan.merge(piece);
     if(shortPage < pages) {
-    } else if(rankGatheredVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
+    } else if(mapScannedVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
       floats.name(mapping);
-      shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
-        floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
-      });
+      if(mapping.ranked)
+        shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
+          floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
+        });
     } else {
       shortPage = readStrips(inBuffer(floats.allocate(total)), nothing);
       if(shortPage == pages)
