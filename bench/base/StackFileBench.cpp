@@ -6,7 +6,9 @@
 // and peak memory over the whole-number file's. Beside the open of a 16-bit TIFF of 256^3 voxels,
 // "x_uint16" is each 256^3 float file's mean time over it ("cpu_x_uint16" the same of the
 // processor time of all threads, "cpu_ms"); the counts file (whole numbers up to
-// 10^7 of 30001 values in random order, which take a level each) among them.
+// 10^7 of 30001 values in random order, which take a level each) among them. The ranked opens of
+// such counts as float32 and as int32 samples are timed beside the 16-bit open of the same layout,
+// one strip per page and strips of 8 KB: "x_uint16" again.
 
 #include "PeakMemory.h"
 #include "PeerTime.h"
@@ -254,6 +256,43 @@ QString floatTiff(unsigned w, unsigned h, unsigned d, FloatKind kind)
   return file;
 }
 
+// The layouts of a page's samples: one strip, or strips of 8 KB as libtiff makes by default.
+enum class Layout { OneStrip, SmallStrips };
+
+// A TIFF of w x h x d samples of T (in the TIFF sample format) from value(i) of the i-th sample.
+template <typename T, typename Value>
+QString sampleTiff(const QString& file, unsigned w, unsigned h, unsigned d, uint16_t format, Layout layout,
+                   const Value& value)
+{
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
+  TIFF* const t = owner.get();
+  if(!t)
+    return QString();
+  const uint32_t rows = layout == Layout::OneStrip ? h : std::max<uint32_t>(1, 8192 / (w * sizeof(T)));
+  std::vector<T> page(size_t(w) * h);
+  for(unsigned z = 0; z < d; ++z) {
+    for(std::size_t i = 0; i < page.size(); ++i)
+      page[i] = value(z * page.size() + i);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * sizeof(T)));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+    for(uint32_t row = 0, s = 0; row < h; row += rows, ++s) {
+      const tmsize_t bytes = tmsize_t(std::min(rows, h - row)) * w * sizeof(T);
+      if(TIFFWriteEncodedStrip(t, s, page.data() + size_t(row) * w, bytes) != bytes)
+        return QString();
+    }
+    if(!TIFFWriteDirectory(t))
+      return QString();
+  }
+  return file;
+}
+
 // The whole-number file's mean seconds and peak bytes per size (width).
 std::map<int64_t, std::pair<double, double>> wholeOpen;
 
@@ -342,6 +381,70 @@ void BM_FloatTiffOpen(benchmark::State& state)
     state.counters["peak_x_whole"] = double(peak) / wholePeak;
   }
 }
+double layoutSeconds[2] = {0.0, 0.0};  // the mean open of the 16-bit TIFF of 256^3 voxels per layout
+
+const char* layoutName(Layout layout) { return layout == Layout::OneStrip ? "one strip per page" : "8 KB strips"; }
+
+// The 16-bit TIFF of 256^3 voxels of the confocal-like stack in either layout.
+void BM_Uint16LayoutOpen(benchmark::State& state)
+{
+  const Layout layout = Layout(state.range(0));
+  const HostVector<ushort>& source = data().store().data();
+  const QString file = sampleTiff<ushort>(data().path("uint16-layout.tif"), 256, 256, 256, SAMPLEFORMAT_UINT, layout,
+                                          [&](std::size_t i) { return source[i]; });
+  if(file.isEmpty()) {
+    state.SkipWithError("cannot write the 16-bit TIFF");
+    return;
+  }
+  StackOpen open(data().setup);
+  double seconds = 0.0, cpu = 0.0;
+  for(auto _ : state)
+    timedOpen(state, open, file, seconds, cpu);
+  QFile::remove(file);
+  layoutSeconds[state.range(0)] = seconds / double(state.iterations());
+  state.SetLabel(layoutName(layout));
+  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_Uint16LayoutOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Ranked opens of 256^3 counts (as the counts file: 30001 whole numbers to 10^7, a level each),
+// as float32 (0) or int32 (1) samples, in either layout; "x_uint16" is the mean open over that of
+// the 16-bit file of the same layout.
+void BM_RankedLayoutOpen(benchmark::State& state)
+{
+  const bool integers = state.range(0) == 1;
+  const Layout layout = Layout(state.range(1));
+  unsigned noise = 2463534242u;
+  const auto next = [&noise](std::size_t) {
+    noise = noise * 1664525u + 1013904223u;
+    return countValue((noise >> 8) % 30001);
+  };
+  const QString name = data().path("ranked-layout.tif");
+  const QString file =
+    integers ? sampleTiff<int32_t>(name, 256, 256, 256, SAMPLEFORMAT_INT, layout, [&](std::size_t i) { return int32_t(next(i)); })
+             : sampleTiff<float>(name, 256, 256, 256, SAMPLEFORMAT_IEEEFP, layout, next);
+  if(file.isEmpty()) {
+    state.SkipWithError("cannot write the ranked TIFF");
+    return;
+  }
+  StackOpen open(data().setup);
+  double seconds = 0.0, cpu = 0.0;
+  for(auto _ : state)
+    timedOpen(state, open, file, seconds, cpu);
+  QFile::remove(file);
+  state.SetLabel(std::string(integers ? "int32, " : "float32, ") + layoutName(layout));
+  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+  if(layoutSeconds[state.range(1)] > 0)
+    state.counters["x_uint16"] = seconds / double(state.iterations()) / layoutSeconds[state.range(1)];
+}
+BENCHMARK(BM_RankedLayoutOpen)
+  ->Args({0, 0})
+  ->Args({1, 0})
+  ->Args({0, 1})
+  ->Args({1, 1})
+  ->Unit(benchmark::kMillisecond)
+  ->Iterations(5);
+
 BENCHMARK(BM_FloatTiffOpen)
   ->Args({256, 1})
   ->Args({256, 0})

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -270,7 +271,8 @@ void rankVoxels(const F* values, std::int64_t n, ushort* out, const std::vector<
 // What a scan of the voxels finds: the finite range, the values not finite and those with a
 // fraction.
 template <typename F> struct VoxelRange {
-  F low = std::numeric_limits<F>::infinity(), high = -std::numeric_limits<F>::infinity();
+  F low = std::numeric_limits<F>::has_infinity ? std::numeric_limits<F>::infinity() : std::numeric_limits<F>::max();
+  F high = std::numeric_limits<F>::has_infinity ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::lowest();
   std::size_t nonFinite = 0, fractional = 0;
 };
 
@@ -322,6 +324,30 @@ template <typename F> void scanVoxels(const F* values, std::int64_t n, ushort* o
     range.nonFinite += nonFinite;
     range.fractional += fractional;
   }
+}
+
+// Integers have no fraction and are all finite: the range, and each voxel as kept whole numbers
+// 0..65535 give it (below 0 0, beyond 65535 65535).
+template <typename I> void scanIntegers(const I* values, std::int64_t n, ushort* out, VoxelRange<I>& range)
+{
+  I low = range.low, high = range.high;
+#pragma omp simd reduction(min : low) reduction(max : high)
+  for(std::int64_t i = 0; i < n; ++i) {
+    const I v = values[i];
+    low = std::min(low, v);
+    high = std::max(high, v);
+    out[i] = ushort(std::min<I>(std::max<I>(v, I(0)), I(65535)));
+  }
+  range.low = low;
+  range.high = high;
+}
+
+template <typename F> void scanAny(const F* values, std::int64_t n, ushort* out, VoxelRange<F>& range)
+{
+  if constexpr(std::is_integral<F>::value)
+    scanIntegers(values, n, out, range);
+  else
+    scanVoxels(values, n, out, range);
 }
 
 // The whole numbers of a mapped volume over a span small enough for a bit per number from low:
@@ -390,16 +416,22 @@ public:
   // Puts each finite voxel at `from` plus the rank of its number; the others stay.
   template <typename F> void rank(const F* values, std::int64_t n, ushort from, ushort* out) const
   {
-    const bool counted = __builtin_cpu_supports("popcnt");
     const int threads = loopThreads(std::size_t(n), levelCount);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
     for(std::int64_t b = 0; b < blockCount(n); ++b) {
-      const std::int64_t begin = b * voxelBlock, size = std::min(n - begin, voxelBlock);
-      if(counted)
-        rankCounted(values + begin, size, from, out + begin);
-      else
-        rankRun(values + begin, size, from, out + begin, [](std::uint64_t x) { return bitCount(x); });
+      const std::int64_t begin = b * voxelBlock;
+      rankPiece(values + begin, std::min(n - begin, voxelBlock), from, out + begin);
     }
+  }
+
+  // The same for one piece, on the calling thread.
+  template <typename F> void rankPiece(const F* values, std::int64_t n, ushort from, ushort* out) const
+  {
+    static const bool counted = __builtin_cpu_supports("popcnt");
+    if(counted)
+      rankCounted(values, n, from, out);
+    else
+      rankRun(values, n, from, out, [](std::uint64_t x) { return bitCount(x); });
   }
 
 private:
@@ -477,7 +509,7 @@ namespace {
 template <typename F> void scanInto(const F* values, std::int64_t n, ushort* out, FloatScan& scan, FloatNumbers* numbers)
 {
   VoxelRange<F> range;
-  scanVoxels(values, n, out, range);
+  scanAny(values, n, out, range);
   const double low = double(range.low), high = double(range.high);
   scan.low = std::min(scan.low, low);
   scan.high = std::max(scan.high, high);
@@ -521,6 +553,128 @@ template <typename F> void placeNonFinite(const F* values, std::int64_t n, ushor
   }
 }
 
+// Gives NaN and the infinities levels of their own. Kept whole numbers leave NaN and -inf at 0 and
+// +inf at 65535, as the scan wrote them, where no number sits there; otherwise the values are
+// mapped, with NaN at 0, -inf above it and +inf at 65535, beyond the finite values' levels.
+void keepNonFinite(const FloatScan& scan, const NonFiniteKinds& kinds, FloatMapping& mapping)
+{
+  const bool finite = scan.low <= scan.high;
+  const double low = mapping.low, high = mapping.high;
+  mapping.nonFiniteApart = true;
+  if(mapping.wholeNumbers) {
+    const bool lowFree = !(kinds.nan && kinds.lowInf) && (!finite || low > 0.0);
+    const bool highFree = !finite || high < 65535.0;
+    if(((!kinds.nan && !kinds.lowInf) || lowFree) && (!kinds.highInf || highFree)) {
+      mapping.nanLevel = kinds.nan ? 0 : -1;
+      mapping.lowInfLevel = kinds.lowInf ? 0 : -1;
+      mapping.highInfLevel = kinds.highInf ? 65535 : -1;
+      return;
+    }
+    mapping.wholeNumbers = false;
+    mapping.mapped = true;
+    if(scan.fractional == 0 && low > 0.0)
+      mapping.lowLevel = 1;
+  }
+  if(kinds.nan)
+    mapping.nanLevel = 0;
+  if(kinds.lowInf)
+    mapping.lowInfLevel = kinds.nan ? 1 : 0;
+  if(kinds.highInf) {
+    mapping.highInfLevel = 65535;
+    mapping.highLevel = 65534;
+  }
+  mapping.lowLevel = ushort(std::max(int(mapping.lowLevel), std::max(mapping.nanLevel, mapping.lowInfLevel) + 1));
+}
+
+// Maps the voxels linearly by levelOf. Each chunk maps its voxels and notes per level which values
+// it met, and of whole numbers (mappedWhole) those of the levels where it meets several, in case
+// they must take a level each. A chunk that runs out of memory stops the others; the failure is
+// thrown after the loop, as none may leave a parallel region.
+template <typename F>
+void mapLinear(const F* values, std::int64_t n, ushort* out, const LevelScale& levelOf, std::size_t room,
+               bool mappedWhole, FloatMapping& mapping)
+{
+  const std::size_t count = std::size_t(n);
+  const int chunks = loopThreads(count, levelCount);
+  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
+  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
+  std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for num_threads(chunks) schedule(static, 1)
+  for(int c = 0; c < chunks; ++c) {
+    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
+    ChunkLevels<F>& record = levelValues[std::size_t(c)];
+    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
+    typename ChunkLevels<F>::Bits firstMet;
+    try {
+      for(std::int64_t i = std::int64_t(c) * n / chunks; i < end && !outOfMemory.load(std::memory_order_relaxed); ++i) {
+        const F f = values[i];
+        const double v = double(f);
+        if(!std::isfinite(v))
+          continue;  // as the scan wrote it
+        const ushort level = levelOf(v);
+        out[i] = level;
+        if(record.add(level, f, firstMet) && whole) {
+          if(firstMet != ChunkLevels<F>::none) {
+            F before;
+            std::memcpy(&before, &firstMet, sizeof before);
+            whole->add(before, room);
+          }
+          whole->add(f, room);
+        }
+      }
+    } catch(const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  }
+  if(outOfMemory)
+    throw std::bad_alloc();
+  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
+  // Whole numbers (labels) that share levels each take one of their own when there are few enough.
+  if(mappedWhole && mapping.sharedLevels > 0) {
+    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
+    if(!distinct.empty())
+      rankVoxels(values, n, out, distinct, levelOf, mapping);
+  }
+}
+
+// The mapping that the scan of all voxels gives before any level is given a value: the range,
+// whether the whole numbers are kept or mapped, and the level of the lowest.
+template <typename F> FloatMapping scanMapping(const FloatScan& scan)
+{
+  double low = scan.low, high = scan.high;
+  FloatMapping mapping;
+  mapping.singles = std::is_same<F, float>::value;
+  mapping.nonFinite = scan.nonFinite;
+  if(!(low <= high))
+    low = high = 0.0;
+  // -0 as 0, whichever of the two the threads met first.
+  low += 0.0;
+  high += 0.0;
+  mapping.low = low;
+  mapping.high = high;
+  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them.
+  mapping.wholeNumbers = scan.fractional == 0 && low >= 0.0 && high <= 65535.0;
+  mapping.mapped = !mapping.wholeNumbers;
+  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
+  if(mapping.mapped && scan.fractional == 0 && low > 0.0)
+    mapping.lowLevel = 1;
+  return mapping;
+}
+
+// Ranks the numbers of the set when there are few enough and two of them share a level of the
+// linear scale: then the mapping is ranked, and the set gives each voxel's level.
+template <typename F> bool rankSet(WholeSet& set, const LevelScale& levelOf, FloatMapping& mapping)
+{
+  const std::size_t room = std::size_t(mapping.highLevel) + 1 - mapping.lowLevel;
+  std::vector<F> distinct;
+  if(!set.over())
+    distinct = set.distinct<F>();
+  if(distinct.empty() || distinct.size() > room || !levelShared(distinct, levelOf))
+    return false;
+  rankedLevels(distinct, mapping);
+  return true;
+}
+
 // The voxels are scanned first unless `scanned` holds their scan.
 template <typename F>
 FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const FloatScan* scanned,
@@ -540,51 +694,14 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
     for(const FloatScan& piece : pieces)
       scan.merge(piece);
   }
-  double low = scan.low, high = scan.high;
-  const std::size_t nonFinite = scan.nonFinite, fractional = scan.fractional;
-  FloatMapping mapping;
-  mapping.singles = sizeof(F) == sizeof(float);
-  mapping.nonFinite = nonFinite;
-  if(!(low <= high))
-    low = high = 0.0;
-  // -0 as 0, whichever of the two the threads met first.
-  low += 0.0;
-  high += 0.0;
-  mapping.low = low;
-  mapping.high = high;
-  // Whole numbers that voxels hold (labels, counts) are kept as they are: the scan wrote them, with
-  // NaN and -inf at 0 and +inf at 65535, which keep those levels where no number sits there.
-  const NonFiniteKinds kinds = nonFinite > 0 ? nonFiniteKinds(values, n) : NonFiniteKinds();
-  const bool finite = scan.low <= scan.high;
-  mapping.wholeNumbers = fractional == 0 && low >= 0.0 && high <= 65535.0;
-  if(mapping.wholeNumbers && nonFinite > 0) {
-    const bool lowFree = !(kinds.nan && kinds.lowInf) && (!finite || low > 0.0);
-    const bool highFree = !finite || high < 65535.0;
-    if(((!kinds.nan && !kinds.lowInf) || lowFree) && (!kinds.highInf || highFree)) {
-      mapping.nanLevel = kinds.nan ? 0 : -1;
-      mapping.lowInfLevel = kinds.lowInf ? 0 : -1;
-      mapping.highInfLevel = kinds.highInf ? 65535 : -1;
-      mapping.nonFiniteApart = true;
-    } else
-      mapping.wholeNumbers = false;
-  }
-  mapping.mapped = !mapping.wholeNumbers;
+  FloatMapping mapping = scanMapping<F>(scan);
+  const std::size_t nonFinite = scan.nonFinite;
+  if(nonFinite > 0)
+    keepNonFinite(scan, nonFiniteKinds(values, n), mapping);
   if(!mapping.mapped)
     return mapping;
-  // Mapped labels without a background of 0 start at level 1: at 0 the lowest would read as one.
-  if(fractional == 0 && low > 0.0)
-    mapping.lowLevel = 1;
-  // NaN at 0, -inf above it and +inf at 65535, beyond the finite values' levels.
-  if(kinds.nan)
-    mapping.nanLevel = 0;
-  if(kinds.lowInf)
-    mapping.lowInfLevel = kinds.nan ? 1 : 0;
-  if(kinds.highInf) {
-    mapping.highInfLevel = 65535;
-    mapping.highLevel = 65534;
-  }
-  mapping.lowLevel = ushort(std::max(int(mapping.lowLevel), std::max(mapping.nanLevel, mapping.lowInfLevel) + 1));
-  mapping.nonFiniteApart = nonFinite > 0;
+  const double low = mapping.low, high = mapping.high;
+  const std::size_t fractional = scan.fractional;
   const auto placed = [&]() -> FloatMapping& {
     if(nonFinite > 0)
       placeNonFinite(values, n, out, mapping);
@@ -605,53 +722,23 @@ FloatMapping mapVoxels(const F* values, std::size_t count, ushort* out, const Fl
       set = own.get();
       set->gather(values, n, room);
     }
-    std::vector<F> distinct;
-    if(!set->over())
-      distinct = set->distinct<F>();
-    if(!distinct.empty() && distinct.size() <= room && levelShared(distinct, levelOf)) {
+    if(rankSet<F>(*set, levelOf, mapping)) {
       set->rank(values, n, mapping.lowLevel, out);
-      rankedLevels(distinct, mapping);
       return placed();
     }
     // Too many to rank, or none sharing a level: the linear scale as it is.
     mappedWhole = false;
   }
 
-  // Each chunk maps its voxels and notes per level which values it met, and of whole numbers
-  // those of the levels where it meets several, in case they must take a level each.
-  const int chunks = loopThreads(count, levelCount);
-  std::vector<ChunkLevels<F>> levelValues(static_cast<std::size_t>(chunks));
-  std::vector<ChunkValues<F>> wholeValues(mappedWhole ? std::size_t(chunks) : 0);
-#pragma omp parallel for num_threads(chunks) schedule(static, 1)
-  for(int c = 0; c < chunks; ++c) {
-    const std::int64_t end = std::int64_t(c + 1) * n / chunks;
-    ChunkLevels<F>& record = levelValues[std::size_t(c)];
-    ChunkValues<F>* whole = mappedWhole ? &wholeValues[std::size_t(c)] : nullptr;
-    typename ChunkLevels<F>::Bits firstMet;
-    for(std::int64_t i = std::int64_t(c) * n / chunks; i < end; ++i) {
-      const F f = values[i];
-      const double v = double(f);
-      if(!std::isfinite(v))
-        continue;  // as the scan wrote it
-      const ushort level = levelOf(v);
-      out[i] = level;
-      if(record.add(level, f, firstMet) && whole) {
-        if(firstMet != ChunkLevels<F>::none) {
-          F before;
-          std::memcpy(&before, &firstMet, sizeof before);
-          whole->add(before, room);
-        }
-        whole->add(f, room);
-      }
-    }
-  }
-  mapping.levels = mergeLevels(levelValues, mapping.sharedLevels);
-  // Whole numbers (labels) that share levels each take one of their own when there are few enough.
-  if(mappedWhole && mapping.sharedLevels > 0) {
-    const std::vector<F> distinct = distinctValues(levelValues, wholeValues, *mapping.levels, room);
-    if(!distinct.empty())
-      rankVoxels(values, n, out, distinct, levelOf, mapping);
-  }
+  if constexpr(std::is_integral<F>::value) {
+    // The levels record the values as doubles, which hold every integer of 32 bits.
+    std::vector<double> wide(count);
+#pragma omp parallel for num_threads(loopThreads(count, levelCount)) schedule(static)
+    for(std::int64_t i = 0; i < n; ++i)
+      wide[std::size_t(i)] = double(values[i]);
+    mapLinear(wide.data(), n, out, levelOf, room, mappedWhole, mapping);
+  } else
+    mapLinear(values, n, out, levelOf, room, mappedWhole, mapping);
   return placed();
 }
 
@@ -1000,6 +1087,16 @@ FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out
   return mapVoxels(values, count, out, nullptr, nullptr);
 }
 
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out)
+{
+  return mapVoxels(values, count, out, nullptr, nullptr);
+}
+
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out)
+{
+  return mapVoxels(values, count, out, nullptr, nullptr);
+}
+
 void FloatScan::merge(const FloatScan& piece)
 {
   low = std::min(low, piece.low);
@@ -1023,6 +1120,16 @@ void scanFloatVoxels(const double* values, std::size_t count, ushort* out, Float
   scanInto(values, std::int64_t(count), out, scan, numbers);
 }
 
+void scanFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
+void scanFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, FloatScan& scan, FloatNumbers* numbers)
+{
+  scanInto(values, std::int64_t(count), out, scan, numbers);
+}
+
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers)
 {
@@ -1033,6 +1140,63 @@ FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out
                             FloatNumbers* numbers)
 {
   return mapVoxels(values, count, out, &scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
+}
+
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers)
+{
+  return mapVoxels(values, count, out, &scan, numbers);
+}
+
+namespace {
+
+template <typename F> bool mapScanned(const FloatScan& scan, FloatNumbers& numbers, FloatMapping& mapping)
+{
+  // Values not finite take levels by their kinds, which only the values tell.
+  if(scan.nonFinite > 0)
+    return false;
+  mapping = scanMapping<F>(scan);
+  if(!mapping.mapped)
+    return true;
+  if(scan.fractional > 0 || scan.ungathered > 0)
+    return false;
+  return rankSet<F>(numbers.set->whole, LevelScale(mapping.low, mapping.high, mapping.lowLevel, mapping.highLevel),
+                    mapping);
+}
+
+}
+
+bool mapScannedVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping)
+{
+  return singles ? mapScanned<float>(scan, numbers, mapping) : mapScanned<double>(scan, numbers, mapping);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const double* values, std::size_t count, ushort from, ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const std::int32_t* values, std::size_t count, ushort from,
+                     ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
+}
+
+void rankFloatVoxels(const FloatNumbers& numbers, const std::uint32_t* values, std::size_t count, ushort from,
+                     ushort* out)
+{
+  numbers.set->whole.rankPiece(values, std::int64_t(count), from, out);
 }
 
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -136,8 +137,12 @@ private:
 // no value (those of NaN and the infinities) stay.
 std::vector<ushort> linearLevels(const FloatMapping& ranked, FloatMapping& linear);
 
+// Throws std::bad_alloc, outside any parallel region, when the memory for the levels' record runs
+// out.
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out);
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out);
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out);
 
 // What the first pass of mapFloatVoxels finds, for a reader that scans each piece (a strip) as it
 // reads it, while its values are at hand: the finite range and the counts of the values not finite
@@ -169,11 +174,36 @@ void scanFloatVoxels(const float* values, std::size_t count, ushort* out, FloatS
                      FloatNumbers* numbers = nullptr);
 void scanFloatVoxels(const double* values, std::size_t count, ushort* out, FloatScan& scan,
                      FloatNumbers* numbers = nullptr);
+// The same for 32-bit integers, which are all finite and whole.
+void scanFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
+void scanFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, FloatScan& scan,
+                     FloatNumbers* numbers = nullptr);
 // mapFloatVoxels of a volume whose every voxel scanFloatVoxels wrote, with the merged scan (and the
 // numbers gathered then, which the map uses up).
 FloatMapping mapFloatVoxels(const float* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
 FloatMapping mapFloatVoxels(const double* values, std::size_t count, ushort* out, const FloatScan& scan,
                             FloatNumbers* numbers = nullptr);
+// 32-bit integers mapped as the doubles that hold them are; the text names the voxels "float"
+// until the caller names their kind.
+FloatMapping mapFloatVoxels(const std::int32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
+FloatMapping mapFloatVoxels(const std::uint32_t* values, std::size_t count, ushort* out, const FloatScan& scan,
+                            FloatNumbers* numbers = nullptr);
+
+// For a volume read in pieces that were all scanned with `numbers`: whether the scan and the
+// numbers give the mapping, without the values. Whole numbers kept as they are need nothing more
+// (the voxels the scan wrote are theirs); ranked ones (mapping.ranked) take their voxels piece by
+// piece from rankFloatVoxels, from the mapping's lowLevel. False for any other volume (one with
+// values not finite too), which mapFloatVoxels maps whole with the scan
+// (without the numbers, then used up). The values are 32-bit floats (singles), or wider.
+bool mapScannedVoxels(const FloatScan& scan, FloatNumbers& numbers, bool singles, FloatMapping& mapping);
+void rankFloatVoxels(const FloatNumbers& numbers, const float* values, std::size_t count, ushort from, ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const double* values, std::size_t count, ushort from, ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const std::int32_t* values, std::size_t count, ushort from,
+                     ushort* out);
+void rankFloatVoxels(const FloatNumbers& numbers, const std::uint32_t* values, std::size_t count, ushort from,
+                     ushort* out);
 
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <omp.h>
 #include <tiffio.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -259,31 +261,32 @@ template <typename Out> bool readPage(TIFF* tif, const PageLayout& page, Out* ou
   return true;
 }
 
-// Where the bytes of one strip lie in the file and where they go; for floating-point samples also
-// where their voxels go, written as the strip is scanned.
+// Where the bytes of one strip (or of a piece of a long one) lie in the file and at which voxel of
+// the volume they start.
 struct StripCopy {
   uint64_t offset;
   size_t bytes;
-  char* out;
+  size_t voxel;
   size_t page;
-  ushort* voxels = nullptr;
 };
 
-// A page of uncompressed grey strips of 16 bits or of floating-point samples (Out) in the
-// machine's byte order needs no decoding: its strips are copied straight from the file (all pages
-// at once, side by side, once every page is known). False for any other page, which the library
-// reads.
-template <typename Out>
-bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vector<StripCopy>& strips,
-                 ushort* voxels = nullptr)
+// The most bytes a thread reads and scans at a time: threads of a busy machine that wait for a core
+// leave less of the volume to the others than a whole page of one strip.
+const size_t copyBytes = size_t(256) << 10;
+
+// A page of uncompressed grey strips of 16, 32 or 64 bits in the machine's byte order needs no
+// decoding: its strips are copied straight from the file (all pages at once, side by side, once
+// every page is known), in pieces of at most copyBytes. False for any other page, which the
+// library reads.
+bool plainStrips(TIFF* tif, const PageLayout& page, size_t z, std::vector<StripCopy>& strips)
 {
-  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits != 8 * sizeof(Out) || TIFFIsByteSwapped(tif)
+  if(TIFFIsTiled(tif) || page.compression != COMPRESSION_NONE || page.bits < 16 || TIFFIsByteSwapped(tif)
      || page.photometric != PHOTOMETRIC_MINISBLACK)
     return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::min<uint32_t>(std::max<uint32_t>(rowsPerStrip, 1), page.height);
-  const size_t width = page.width, rowBytes = width * sizeof(Out);
+  const size_t width = page.width, rowBytes = width * (page.bits / 8);
   const size_t count = (size_t(page.height) + rowsPerStrip - 1) / rowsPerStrip;
   if(count > TIFFNumberOfStrips(tif))
     return false;
@@ -298,8 +301,9 @@ bool plainStrips(TIFF* tif, const PageLayout& page, Out* out, size_t z, std::vec
       strips.resize(first);
       return false;
     }
-    strips.push_back({offset, rows * rowBytes, reinterpret_cast<char*>(out + row * width), z,
-                      voxels ? voxels + row * width : nullptr});
+    const size_t bytes = rows * rowBytes, voxel = (z * page.height + row) * width;
+    for(size_t at = 0; at < bytes; at += copyBytes)
+      strips.push_back({offset + at, std::min(copyBytes, bytes - at), voxel + at / (page.bits / 8), z});
   }
   return true;
 }
@@ -365,27 +369,90 @@ void preferLargePages(void* data, size_t bytes)
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// The floating-point (or 32-bit integer) pages read so far, mapped onto 16 bits once all are in;
-// not zeroed first, as every value is read.
-struct FloatPages {
-  HostVector<float> singles;
-  HostVector<double> doubles;
-  std::vector<uint32_t> unsigned32;
-  std::vector<int32_t> signed32;
+// The floating-point (or 32-bit integer) samples of the pages, mapped onto 16 bits once all are
+// read; not zeroed first, as every value is read.
+class FloatPages {
+public:
+  enum Kind { Singles, Doubles, Signed32, Unsigned32 };
+  explicit FloatPages(const PageLayout& page)
+    : kind(page.format == SAMPLEFORMAT_IEEEFP ? (page.bits == 32 ? Singles : Doubles)
+           : page.format == SAMPLEFORMAT_INT  ? Signed32
+                                              : Unsigned32)
+  {
+  }
+  const Kind kind;
+
+  size_t bytes() const { return kind == Doubles ? 8 : 4; }
+
+  // A buffer for every sample of the volume.
+  char* allocate(size_t total)
+  {
+    _samples.resizeForOverwrite(total * bytes());
+    preferLargePages(_samples.data(), _samples.size());
+    return _samples.data();
+  }
+  char* samples() { return _samples.data(); }
+
+  // Calls call with the samples at `at` as what they are.
+  template <typename Call> auto typed(char* at, const Call& call) const
+  {
+    switch(kind) {
+    case Singles:
+      return call(reinterpret_cast<float*>(at));
+    case Doubles:
+      return call(reinterpret_cast<double*>(at));
+    case Signed32:
+      return call(reinterpret_cast<int32_t*>(at));
+    default:
+      return call(reinterpret_cast<uint32_t*>(at));
+    }
+  }
+
+  // Scans the `count` samples at `at`, whose voxels go to `out`.
+  void scan(char* at, size_t count, ushort* out, FloatScan& into, FloatNumbers& numbers) const
+  {
+    typed(at, [&](const auto* values) { scanFloatVoxels(values, count, out, into, &numbers); });
+  }
+  void rank(const FloatNumbers& numbers, char* at, size_t count, ushort from, ushort* out) const
+  {
+    typed(at, [&](const auto* values) { rankFloatVoxels(numbers, values, count, from, out); });
+  }
+
+  // Every voxel mapped from the buffer, with the scan of all strips when given.
+  FloatMapping map(size_t total, ushort* voxels, const FloatScan* scan)
+  {
+    FloatMapping mapping = typed(_samples.data(), [&](const auto* values) {
+      return scan ? mapFloatVoxels(values, total, voxels, *scan) : mapFloatVoxels(values, total, voxels);
+    });
+    name(mapping);
+    return mapping;
+  }
+  void name(FloatMapping& mapping) const
+  {
+    if(kind == Signed32)
+      mapping.voxels = "signed 32-bit";
+    else if(kind == Unsigned32)
+      mapping.voxels = "unsigned 32-bit";
+  }
+
+private:
+  HostVector<char> _samples;
 };
 
-// Integers as the doubles that hold each of them, mapped as the wide integers of other files are.
-template <typename I> FloatMapping mapIntegers(const std::vector<I>& values, ushort* out, const char* kind)
+// Reads `bytes` at `offset` of the file; false when the file ends before.
+bool readFully(int fd, char* to, size_t bytes, uint64_t offset)
 {
-  const std::vector<double> wide(values.begin(), values.end());
-  FloatMapping mapping = mapFloatVoxels(wide.data(), wide.size(), out);
-  mapping.voxels = kind;
-  return mapping;
+  size_t done = 0;
+  while(done < bytes) {
+    const ssize_t n = ::pread(fd, to + done, bytes - done, off_t(offset + done));
+    if(n <= 0)
+      return false;
+    done += size_t(n);
+  }
+  return true;
 }
 
-}
-
-bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
+bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* errorOut)
 {
   const auto fail = [errorOut](const QString& name, const QString& reason) { return failRead(name, reason, errorOut); };
   if(!image.data)
@@ -423,30 +490,13 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
   if(first.compression == COMPRESSION_NONE && double(total) * (first.bits / 8) > double(fileSize))
     return fail(fileName, "the file is shorter than its image size (truncated)");
 
-  HostVector<ushort> voxels;
-  std::vector<StripCopy> strips;
+  // Every page's layout and strips are checked before any buffer is filled; the plain strips of
+  // all pages are noted on the way.
   const bool floating = first.format == SAMPLEFORMAT_IEEEFP;
-  FloatPages floats;
-  try {
-    voxels.resizeForOverwrite(total);
-    if(floating && first.bits == 32)
-      floats.singles.resizeForOverwrite(total);
-    else if(floating)
-      floats.doubles.resizeForOverwrite(total);
-    else if(first.format == SAMPLEFORMAT_INT)
-      floats.signed32.resize(total);
-    else if(first.bits == 32)
-      floats.unsigned32.resize(total);
-  } catch(const std::bad_alloc&) {
-    return fail(fileName, "not enough memory for the image");
-  }
-  if(!floats.singles.empty())
-    preferLargePages(floats.singles.data(), total * sizeof(float));
-  else if(!floats.doubles.empty())
-    preferLargePages(floats.doubles.data(), total * sizeof(double));
+  const bool wide = floating || first.bits == 32;
+  std::vector<StripCopy> strips;
+  std::vector<bool> plain(pages, false);
   PageLayout page = first;
-  // Whether every page of floating-point samples is read as plain strips, each scanned as it comes.
-  bool scannedAll = true;
   for(size_t z = 0; z < pages; ++z) {
     if(z > 0) {
       // The next page in the chain (setting the directory by number walks from the first).
@@ -462,76 +512,98 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
       return fail(fileName, QString("page %1: the strip byte counts are damaged").arg(z + 1));
     if(!checkStriles(tif.get(), first, fileSize, error))
       return fail(fileName, QString("page %1: %2").arg(z + 1).arg(error));
-    bool read = true;
-    ushort* voxelPage = voxels.data() + z * pageVoxels;
-    // Plain strips of floating-point samples are read (and scanned) after the loop; true for those.
-    const auto floatPage = [&](auto* out) {
-      if(plainStrips(tif.get(), page, out, z, strips, voxelPage))
-        return true;
-      scannedAll = false;
-      read = readPage(tif.get(), first, out, error);
-      return false;
-    };
-    if(!floats.singles.empty()) {
-      if(floatPage(floats.singles.data() + z * pageVoxels))
-        continue;
-    } else if(!floats.doubles.empty()) {
-      if(floatPage(floats.doubles.data() + z * pageVoxels))
-        continue;
-    } else if(!floats.signed32.empty()) {
-      read = readPage(tif.get(), first, floats.signed32.data() + z * pageVoxels, error);
-    } else if(!floats.unsigned32.empty()) {
-      read = readPage(tif.get(), first, floats.unsigned32.data() + z * pageVoxels, error);
-    } else {
-      ushort* out = voxels.data() + z * pageVoxels;
-      if(plainStrips(tif.get(), page, out, z, strips))
-        continue;
-      read = readPage(tif.get(), first, out, error);
-    }
-    if(!read)
-      return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
+    plain[z] = plainStrips(tif.get(), page, z, strips);
   }
+
+  HostVector<ushort> voxels;
+  voxels.resizeForOverwrite(total);
+  FloatPages floats(first);
+  const bool allPlain = std::find(plain.begin(), plain.end(), false) == plain.end();
+  // Samples that the library decodes go into a buffer of the whole volume.
+  if(wide && !allPlain)
+    floats.allocate(total);
+
+  // The pages the library decodes, in a second walk from the first page.
+  if(!allPlain) {
+    if(pages > 1 && !TIFFSetDirectory(tif.get(), 0))
+      return fail(fileName, "cannot read page 1");
+    for(size_t z = 0; z < pages; ++z) {
+      if(z > 0 && !TIFFReadDirectory(tif.get()))
+        return fail(fileName, QString("cannot read page %1").arg(z + 1));
+      if(plain[z])
+        continue;
+      const bool read =
+        wide ? floats.typed(floats.samples(), [&](auto* values) { return readPage(tif.get(), first, values + z * pageVoxels, error); })
+             : readPage(tif.get(), first, voxels.data() + z * pageVoxels, error);
+      if(!read)
+        return fail(fileName, QString("page %1: %2%3").arg(z + 1).arg(error).arg(messages.text.isEmpty() ? QString() : " (" + messages.text + ")"));
+    }
+  }
+
+  // Reads the plain strips side by side, each to where(strip), then calls use(index, strip, where).
+  // Small strips are taken several at a time. Returns the first page with a strip cut short
+  // (`pages` for none).
   const int fd = TIFFFileno(tif.get());
-  std::atomic<size_t> shortPage{pages};
-  std::vector<FloatScan> scans(floating ? strips.size() : 0);
-  const std::unique_ptr<FloatNumbers> numbers = floating ? std::make_unique<FloatNumbers>() : nullptr;
-#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, 8) if(strips.size() > 1)
-  for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
-    const StripCopy& c = strips[size_t(i)];
-    char* dst = c.out;
-    size_t done = 0;
-    while(done < c.bytes) {
-      const ssize_t n = ::pread(fd, dst + done, c.bytes - done, off_t(c.offset + done));
-      if(n <= 0)
-        break;
-      done += size_t(n);
-    }
-    if(done < c.bytes) {
-      size_t seen = shortPage.load();
-      while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
+  const size_t sampleBytes = wide ? floats.bytes() : sizeof(ushort);
+  const std::int64_t grain = strips.empty() ? 1 : std::int64_t(std::max<size_t>(1, copyBytes / strips.front().bytes));
+  const auto readStrips = [&](const auto& where, const auto& use) {
+    std::atomic<size_t> shortPage{pages};
+#pragma omp parallel for num_threads(std::max(1, vltOmpNumThreads)) schedule(dynamic, grain) if(strips.size() > 1)
+    for(std::int64_t i = 0; i < std::int64_t(strips.size()); ++i) {
+      const StripCopy& c = strips[size_t(i)];
+      char* const to = where(c);
+      if(readFully(fd, to, c.bytes, c.offset))
+        use(size_t(i), c, to);
+      else {
+        size_t seen = shortPage.load();
+        while(c.page < seen && !shortPage.compare_exchange_weak(seen, c.page)) {
+        }
       }
-    } else if(c.voxels && first.bits == 32)
-      scanFloatVoxels(reinterpret_cast<const float*>(dst), c.bytes / 4, c.voxels, scans[size_t(i)], numbers.get());
-    else if(c.voxels)
-      scanFloatVoxels(reinterpret_cast<const double*>(dst), c.bytes / 8, c.voxels, scans[size_t(i)], numbers.get());
-  }
-  if(shortPage.load() < pages)
-    return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage.load() + 1));
+    }
+    return shortPage.load();
+  };
+  const auto nothing = [](size_t, const StripCopy&, char*) {};
+  const auto inBuffer = [&](char* base) { return [base, sampleBytes](const StripCopy& c) { return base + c.voxel * sampleBytes; }; };
 
   FloatMapping mapping;
-  FloatScan scan;
-  for(const FloatScan& piece : scans)
-    scan.merge(piece);
-  if(!floats.singles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.singles.data(), total, voxels.data(), scan, numbers.get())
-                         : mapFloatVoxels(floats.singles.data(), total, voxels.data());
-  else if(!floats.doubles.empty())
-    mapping = scannedAll ? mapFloatVoxels(floats.doubles.data(), total, voxels.data(), scan, numbers.get())
-                         : mapFloatVoxels(floats.doubles.data(), total, voxels.data());
-  else if(!floats.signed32.empty())
-    mapping = mapIntegers(floats.signed32, voxels.data(), "signed 32-bit");
-  else if(!floats.unsigned32.empty())
-    mapping = mapIntegers(floats.unsigned32, voxels.data(), "unsigned 32-bit");
+  size_t shortPage = pages;
+  if(!wide)
+    shortPage = readStrips(inBuffer(reinterpret_cast<char*>(voxels.data())), nothing);
+  else if(!allPlain) {
+    shortPage = readStrips(inBuffer(floats.samples()), nothing);
+    if(shortPage == pages)
+      mapping = floats.map(total, voxels.data(), nullptr);
+  } else {
+    // Each strip is read into a buffer of its thread's and scanned there, its whole numbers
+    // gathered: whole numbers kept as they are need nothing more, numbers that take a level each
+    // are ranked strip by strip from a second read, without a buffer of the volume's samples;
+    // other volumes are read again into one and mapped with the scan.
+    HostVector<char> own;
+    own.resizeForOverwrite(size_t(std::max(1, vltOmpNumThreads)) * copyBytes);
+    const auto ownBuffer = [&](const StripCopy&) { return own.data() + size_t(omp_get_thread_num()) * copyBytes; };
+    std::vector<FloatScan> scans(strips.size());
+    FloatNumbers numbers;
+    shortPage = readStrips(ownBuffer, [&](size_t i, const StripCopy& c, char* at) {
+      floats.scan(at, c.bytes / sampleBytes, voxels.data() + c.voxel, scans[i], numbers);
+    });
+    FloatScan scan;
+    for(const FloatScan& piece : scans)
+      scan.merge(piece);
+    if(shortPage < pages) {
+    } else if(mapScannedVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
+      floats.name(mapping);
+      if(mapping.ranked)
+        shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
+          floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
+        });
+    } else {
+      shortPage = readStrips(inBuffer(floats.allocate(total)), nothing);
+      if(shortPage == pages)
+        mapping = floats.map(total, voxels.data(), &scan);
+    }
+  }
+  if(shortPage < pages)
+    return fail(fileName, QString("page %1: cannot read a strip (the file may be truncated)").arg(shortPage + 1));
 
   image.data->swap(voxels);
   image.floats = mapping;
@@ -543,6 +615,18 @@ bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QStri
     image.origin[k] = 0.0f;
   image.labels = labels;
   return true;
+}
+
+}
+
+bool loadTIFFImage(const QString& fileName, Image3D& image, bool allPages, QString* error)
+{
+  // Out of memory anywhere in the read is a refusal; the image is only changed at its end.
+  try {
+    return readTiff(fileName, image, allPages, error);
+  } catch(const std::bad_alloc&) {
+    return failRead(fileName, "not enough memory for the image", error);
+  }
 }
 
 namespace {

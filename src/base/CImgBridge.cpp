@@ -13,6 +13,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <new>
 
 #ifndef cimg_display
 #define cimg_display 0
@@ -223,9 +224,10 @@ void checkCImgSize(const QByteArray& name)
 
 }
 
-CImgVolume cimgLoadInr(const QString& fileName)
+namespace {
+
+CImgVolume loadInr(const QByteArray& name)
 {
-  const QByteArray name = fileName.toLocal8Bit();
   int fields[8];
   {
     std::unique_ptr<std::FILE, FileCloser> file(cimg_library::cimg::fopen(name.constData(), "rb"));
@@ -246,6 +248,19 @@ CImgVolume cimgLoadInr(const QString& fileName)
   CImg<ushort> image;
   image.load_inr(name.constData(), voxelSize);
   return firstChannel(image, voxelSize);
+}
+
+}
+
+CImgVolume cimgLoadInr(const QString& fileName)
+{
+  const QByteArray name = fileName.toLocal8Bit();
+  // Out of memory is refused as CImg refuses an image it cannot allocate.
+  try {
+    return loadInr(name);
+  } catch(const std::bad_alloc&) {
+    throw cimg_library::CImgInstanceException("load_inr(): Not enough memory to read file '%s'.", name.constData());
+  }
 }
 
 bool cimgSaveInr(const QString& fileName, const ushort* voxels, const Vector<3, unsigned>& size,

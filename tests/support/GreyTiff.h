@@ -15,11 +15,12 @@
 namespace vlt::test {
 
 // w x h x pages samples of T in the given format (SAMPLEFORMAT_UINT, SAMPLEFORMAT_IEEEFP, ...),
-// one strip per page.
+// one strip per page; in the machine's byte order, or in libtiff's open mode ("wb": big-endian).
 template <typename T>
-void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, const std::vector<T>& v, uint16_t format)
+void writeTiff(const QString& file, unsigned w, unsigned h, unsigned pages, const std::vector<T>& v, uint16_t format,
+               const char* mode = "w")
 {
-  const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), "w"), TIFFClose);
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> owner(TIFFOpen(QFile::encodeName(file).constData(), mode), TIFFClose);
   TIFF* const t = owner.get();
   ASSERT_NE(t, nullptr);
   for(unsigned z = 0; z < pages; ++z) {

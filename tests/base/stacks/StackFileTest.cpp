@@ -1,12 +1,15 @@
 // The own stack file: what the writer puts on disk (checked by an outside reader), the older
 // versions the reader accepts, and files it must refuse without touching the stack.
 
+#include "AddressSpaceLimit.h"
 #include "FolderTest.h"
 #include "StackTestUtil.h"
 
 #include "DamagedFiles.h"
 #include "GreyTiff.h"
 #include "InrFile.h"
+#include "ResidentPeak.h"
+#include "RunAlone.h"
 #include "SequentialDevice.h"
 #include "ThreadCount.h"
 #include "StatusTexts.h"
@@ -24,6 +27,8 @@
 #include <QIODevice>
 #include <QJsonArray>
 #include <QtEndian>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <limits>
@@ -567,6 +572,109 @@ TEST_F(StackFileTest, DamagedCopiesOfEveryFormatAreRefused)
   }
 }
 
+// A little-endian TIFF of one deflated page of 16384 x 16384 samples whose only strip claims far
+// more bytes than the file holds.
+QByteArray hugePageTiff(quint16 bits, quint16 format)
+{
+  const int entries = 10, strip = 8 + 2 + 12 * entries + 4;
+  Bytes tif;
+  tif.raw("II").le<quint16>(42).le<quint32>(8).le<quint16>(entries);
+  const auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+    tif.le<quint16>(tag).le<quint16>(type).le<quint32>(1);
+    if(type == 3)
+      tif.le<quint16>(quint16(value)).le<quint16>(0);
+    else
+      tif.le<quint32>(value);
+  };
+  entry(256, 4, 16384);   // width
+  entry(257, 4, 16384);   // height
+  entry(258, 3, bits);
+  entry(259, 3, 8);       // deflate
+  entry(262, 3, 1);       // black is zero
+  entry(273, 4, strip);   // the strip's offset
+  entry(277, 3, 1);       // samples per pixel
+  entry(278, 4, 16384);   // rows per strip
+  entry(279, 4, 100000);  // the strip's bytes
+  entry(339, 3, format);
+  tif.le<quint32>(0).raw(QByteArray(16, '\x78'));
+  return tif.b;
+}
+
+// A TIFF whose header promises a page of 16384 x 16384 samples in a strip that lies beyond its
+// few hundred bytes is refused before any buffer of the page is filled, whatever its samples.
+TEST_F(StackFileTest, AHugePageWhoseStripLiesBeyondTheFileIsRefusedBeforeItsBuffersAreFilled)
+{
+  const struct {
+    const char* what;
+    quint16 bits, format;
+  } kinds[] = {{"int32", 32, SAMPLEFORMAT_INT}, {"uint32", 32, SAMPLEFORMAT_UINT}, {"float32", 32, SAMPLEFORMAT_IEEEFP},
+               {"float64", 64, SAMPLEFORMAT_IEEEFP}, {"uint16", 16, SAMPLEFORMAT_UINT}};
+  for(const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    writeBytes("huge.tif", hugePageTiff(k.bits, k.format));
+    Stack stack("T");
+    makeStack(stack, Vector3u(3u, 4u, 2u), 11);
+    const HostVector<ushort> main = stack.getStore("Main")->data();
+    const ResidentPeak peak;
+    const Opened o = openFile(open, stack, *stack.getStore("Main"), "huge.tif");
+    EXPECT_LT(peak.bytes(), 64 << 20) << "bytes held at the peak of the refused open";
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.message.contains("strip 0")) << o.message.toStdString();
+    EXPECT_EQ(stack.size(), Vector3u(3u, 4u, 2u));
+    EXPECT_TRUE(stack.getStore("Main")->data() == main);
+  }
+}
+
+// An open that runs out of memory at any point of the read and of the mapping of 32-bit integers
+// (here labels far beyond 65535 that take a level each) is refused with that reason, and the stack
+// keeps its voxels; with enough memory it gives what an unlimited open gives. It runs alone, as
+// memory that earlier tests freed would be room for the opens under their limits.
+TEST_F(StackFileTest, AnOpenThatRunsOutOfMemoryIsRefusedAndKeepsTheStack)
+{
+  if(!runsAlone())
+    return;
+  const unsigned w = 64, h = 64, d = 128;
+  std::vector<qint32> labels(std::size_t(w) * h * d);
+  for(std::size_t i = 0; i < labels.size(); ++i)
+    labels[i] = (i / 16) % 7 == 0 ? 0 : qint32(1000000000 + (i / 16) % 1000);
+  // Large blocks go back to the system when freed, so that what one open leaves free is not room
+  // for the next under its limit.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  writeTiff("labels.tif", w, h, d, labels, SAMPLEFORMAT_INT);
+  writeIntegerInr("labels.inr", w, h, d, labels);
+  for(const char* file : {"labels.tif", "labels.inr"}) {
+    SCOPED_TRACE(file);
+    Stack whole("W");
+    ASSERT_TRUE(openFile(open, whole, *whole.getStore("Main"), file).ok);
+    ASSERT_TRUE(whole.getStore("Main")->floatMapping().ranked);
+    const HostVector<ushort> expected = whole.getStore("Main")->data();
+    int refused = 0, opened = 0;
+    for(double extra = 0; extra <= 48 << 20; extra += 1 << 19) {
+      SCOPED_TRACE(extra);
+      Stack stack("T");
+      makeStack(stack, Vector3u(3u, 4u, 2u), 11);
+      const HostVector<ushort> main = stack.getStore("Main")->data();
+      Opened o;
+      {
+        const AddressSpaceLimit limit(extra);
+        ASSERT_TRUE(limit.active);
+        o = openFile(open, stack, *stack.getStore("Main"), file);
+      }
+      if(o.ok) {
+        ++opened;
+        EXPECT_TRUE(stack.getStore("Main")->data() == expected);
+        continue;
+      }
+      ++refused;
+      EXPECT_TRUE(o.message.contains("memory", Qt::CaseInsensitive)) << o.message.toStdString();
+      EXPECT_EQ(stack.size(), Vector3u(3u, 4u, 2u));
+      EXPECT_TRUE(stack.getStore("Main")->data() == main);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
+  }
+}
+
 // Floating INRIMAGE-4 voxels are mapped from their own finite range onto the levels, which the
 // status line gives; NaN keeps level 0 to itself, the values starting at 1.
 TEST_F(StackFileTest, FloatInrVoxelsAreMappedFromTheirRange)
@@ -632,6 +740,59 @@ TEST_F(StackFileTest, WideIntegerInrVoxelsAreMappedAsFloatsAre)
     else
       EXPECT_TRUE(status.endsWith(f.status)) << status.toStdString();
   }
+}
+
+// A TIFF of 32-bit integers, signed or not, opens as its numbers whether its strips are copied
+// straight from the file (each page's in pieces, as it is longer than a thread reads at a time)
+// or decoded by the library (big-endian): labels beyond 65535, near and far apart, each take a
+// level, sparse numbers keep a level each on the linear scale, and numbers of 0..65535 are kept as
+// they are.
+TEST_F(StackFileTest, IntegerTiffsOpenAsTheirNumbersInEveryLayout)
+{
+  const unsigned w = 256, h = 320, d = 2;
+  const auto cycled = [&](std::vector<double> values) {
+    std::vector<double> all(std::size_t(w) * h * d);
+    for(std::size_t i = 0; i < all.size(); ++i)
+      all[i] = values[(i / 3) % values.size()];
+    return all;
+  };
+  std::vector<double> labels = {0}, far = {0};
+  for(int k = 0; k < 700; ++k) {
+    labels.push_back(100000 + k);
+    far.push_back(1e9 + k);
+  }
+  const struct {
+    const char* what;
+    bool isSigned;
+    std::vector<double> values;
+    bool ranked;
+  } cases[] = {
+    {"labels beyond 65535", true, cycled(labels), true},
+    {"labels far beyond 65535", true, cycled(far), true},
+    {"unsigned labels far beyond 65535", false, cycled(far), true},
+    {"sparse signed numbers", true, cycled({-70000, 0, 3, 70000}), false},
+    {"unsigned numbers two of which share a level", false, cycled({0, 1, 70000, 4294967295.0}), true},
+    {"numbers of 0..65535", false, cycled({0, 7, 65535, 300}), false},
+  };
+  for(const auto& c : cases)
+    for(const char* mode : {"w", "wb"}) {
+      SCOPED_TRACE(std::string(c.what) + (mode[1] ? ", big-endian" : ""));
+      if(c.isSigned)
+        writeTiff("n.tif", w, h, d, std::vector<qint32>(c.values.begin(), c.values.end()), SAMPLEFORMAT_INT, mode);
+      else
+        writeTiff("n.tif", w, h, d, std::vector<quint32>(c.values.begin(), c.values.end()), SAMPLEFORMAT_UINT, mode);
+      Stack stack("S");
+      Store& store = *stack.getStore("Main");
+      ASSERT_TRUE(openFile(open, stack, store, "n.tif").ok);
+      const FloatMapping& mapping = store.floatMapping();
+      EXPECT_EQ(mapping.ranked, c.ranked);
+      EXPECT_EQ(mapping.voxels, c.isSigned ? "signed 32-bit" : "unsigned 32-bit");
+      ASSERT_EQ(store.data().size(), c.values.size());
+      std::size_t wrong = 0;
+      for(std::size_t i = 0; i < c.values.size(); ++i)
+        wrong += mapping.value(store.data()[i]) != c.values[i];
+      EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // Floating-point voxels that are all whole numbers of 0..65535, such as labels, open as those

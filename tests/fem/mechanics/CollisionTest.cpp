@@ -8,6 +8,7 @@
 #include "VLTProcessCollision.h"
 
 #include "AddressSanitizer.h"
+#include "AddressSpaceLimit.h"
 #include "AttributeState.h"
 #include "CCTestMeshes.h"
 #include "PythonOracle.h"
@@ -604,15 +605,6 @@ TEST_F(Collisions, AGridStepTooFineForTheMachineIsRefusedAtOnce)
   EXPECT_TRUE(c3->faceGrid.empty());
 }
 
-// The bytes the process maps (field 0 of statm) or holds in memory (field 1).
-double statmBytes(int field)
-{
-  std::ifstream statm("/proc/self/statm");
-  double pages[2] = {0, 0};
-  statm >> pages[0] >> pages[1];
-  return pages[field] * double(sysconf(_SC_PAGE_SIZE));
-}
-
 // The bytes the process holds in memory; under AddressSanitizer, those its blocks hold: its redzones,
 // its shadow and its quarantine of freed blocks are no allocator's that a run has.
 double heldBytes()
@@ -623,29 +615,6 @@ double heldBytes()
   return statmBytes(1);
 #endif
 }
-
-// While it lives, the process may map at most `extra` bytes beyond what it maps now. The threads
-// of a full team are made first: a thread made under the limit may find no room for its stack.
-class AddressSpaceLimit {
-public:
-  explicit AddressSpaceLimit(double extra)
-  {
-#pragma omp parallel num_threads(std::max(1, vltOmpNumThreads))
-    {
-    }
-    getrlimit(RLIMIT_AS, &old);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(statmBytes(0) + extra);
-    active = small.rlim_cur < old.rlim_cur && setrlimit(RLIMIT_AS, &small) == 0;
-  }
-  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old); }
-  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-  bool active = false;
-
-private:
-  rlimit old{};
-};
 
 // The strips or the tetrahedra, with the collision provider of their dimension.
 struct GridCase {
