@@ -319,8 +319,13 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
   // The voxels cleared below the low limit take the level of the value 0; the others keep their
   // levels, those above the high limit that limit's.
   std::vector<bool> kept = heldLevels(in);
+  // NaN passes no comparison (numpy's where(v < low, 0, v)): its voxels stay as they are.
+  const FloatMapping& mapping = values ? *values : input.floatMapping();
+  const int nan = mapping.nanLevel;
   bool clears = false;
   for(uint l = 0; l < 65536; ++l) {
+    if(int(l) == nan)
+      continue;
     const bool clipped = high != 0 && l > high;
     if(kept[l] && (l < low || clipped)) {
       kept[l] = false;
@@ -329,7 +334,7 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
         kept[high] = true;
     }
   }
-  const ClearedLevel cleared(*this, input, values ? *values : input.floatMapping(), std::move(kept));
+  const ClearedLevel cleared(*this, input, mapping, std::move(kept));
   const ushort zero = clears ? cleared.level() : 0;
   HostVector<ushort>& out = output.data();
   size_t lows = 0, highs = 0;
@@ -339,7 +344,7 @@ bool FilterStack::run(const Store& input, Store& output, uint lowThreshold, uint
     if(high != 0 && v > high) {
       out[i] = ushort(high);
       ++highs;
-    } else if(v < low) {
+    } else if(v < low && int(v) != nan) {
       out[i] = zero;
       ++lows;
     } else {

@@ -78,12 +78,14 @@ TEST(PointOpsRegistration, RegisterInOrderAndBuildOnRequest)
 
   auto* invert = factoryOf<InvertStack>();
   ASSERT_NE(invert, nullptr);
-  // Tests before this one in the binary may have asked for them: start from dropped processes.
+  // Without the window's definitions the first lookup by name builds every factory once to learn
+  // their names, and tests before this one may have asked for them: start from dropped processes.
+  SetupProcess setup;
+  setup.getProcess("Stack/Filters/Invert");
   factoryOf<AutoScaleStack>()->reload();
   invert->reload();
   EXPECT_FALSE(factoryOf<AutoScaleStack>()->built());
   EXPECT_FALSE(invert->built());
-  SetupProcess setup;
   Process* p = setup.getProcess("Stack/Filters/Invert");
   EXPECT_NE(dynamic_cast<InvertStack*>(p), nullptr);
   EXPECT_TRUE(invert->built());
