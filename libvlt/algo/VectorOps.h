@@ -3,10 +3,10 @@
 // The vector and matrix operations of the block-sparse solvers, on DeviceVector buffers whose
 // elements are N-vectors (Vector<N,double>), N x N blocks (Matrix<N,N,double>) or the unsigned
 // words of a neighbourhood. Every loop is an OpenMP loop with a static split over at most
-// vltOmpNumThreads threads, each of which gets at least parallelGrain scalars of the result: a loop
-// of fewer than two grains is done by the calling thread alone, without a team, since waking one
-// for it costs more than the loop (a linear solve runs thousands of such loops). The "GPU" names are those the
-// solvers call; each returns 0, and a failure (sizes that do not fit, memory) is thrown as a
+// vltOmpNumThreads threads, each of which gets at least parallelGrain elements of the result (on
+// contended cores contendedGrain scalars): a loop of fewer than two grains is done by the calling
+// thread alone, without a team, since waking one for it costs more than the loop (a linear solve
+// runs thousands of such loops). The "GPU" names are those the solvers call; each returns 0, and a failure (sizes that do not fit, memory) is thrown as a
 // standard exception.
 //
 // A null operand counts as an empty vector. A result may be one of the operands, except in the
@@ -20,24 +20,33 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vlt {
 
 namespace detail {
 
-// One thread does a loop of some 30000 scalars as fast as fifteen, and on a busy machine every
-// thread of a team first waits for a core: a team there costs a linear solve hundreds of times its
-// work.
-constexpr std::size_t parallelGrain = 32768;
+// A loop of a few thousand elements repays a team of threads on an idle machine. Where the cores
+// are contended every thread of a team first waits for one at the end of the loop, which costs a
+// linear solve of thousands of short loops hundreds of times its work: there each thread gets
+// some 32768 scalars.
+constexpr std::size_t parallelGrain = 4096;
+constexpr std::size_t contendedGrain = 32768;
 
 // The scalars of an element: its doubles, or one.
 template <typename E> constexpr std::size_t scalarsOf() { return std::max<std::size_t>(1, sizeof(E) / sizeof(double)); }
 
 // The threads of a loop over n elements of type E.
-template <typename E> int opThreads(std::size_t n) { return loopThreads(n * scalarsOf<E>(), parallelGrain); }
+template <typename E> int opThreads(std::size_t n)
+{
+  if(n < 2 * parallelGrain)
+    return 1;
+  return coresContended() ? loopThreads(n * scalarsOf<E>(), contendedGrain) : loopThreads(n, parallelGrain);
+}
 
 template <typename B> std::size_t elemCount(const B* v) { return v ? v->size() : 0; }
 
@@ -161,12 +170,19 @@ int multGPU(const DeviceVector<Vector<N, T>>* a, const DeviceVector<Vector<N, T>
   detail::requireSize(b, std::size_t(n), "multGPU");
   const Vector<N, T>* pa = n ? a->data() : nullptr;
   const Vector<N, T>* pb = n ? b->data() : nullptr;
-  double sum = 0;
+  // Sums over fixed blocks, added in order: the same result whatever team the load leaves.
+  const auto block = std::ptrdiff_t(detail::parallelGrain);
+  const std::ptrdiff_t blocks = (n + block - 1) / block;
+  std::vector<double> partial(std::size_t(blocks), 0.0);
   const int threads = detail::opThreads<Vector<N, T>>(std::size_t(n));
-#pragma omp parallel for num_threads(threads) schedule(static) reduction(+ : sum) if(threads > 1)
-  for(std::ptrdiff_t i = 0; i < n; ++i)
-    sum += double(pa[i] * pb[i]);
-  r = sum;
+#pragma omp parallel for num_threads(threads) schedule(static) if(threads > 1)
+  for(std::ptrdiff_t k = 0; k < blocks; ++k) {
+    double sum = 0;
+    for(std::ptrdiff_t i = k * block, end = std::min(n, i + block); i < end; ++i)
+      sum += double(pa[i] * pb[i]);
+    partial[std::size_t(k)] = sum;
+  }
+  r = std::accumulate(partial.begin(), partial.end(), 0.0);
   return 0;
 }
 

@@ -7,8 +7,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 
 namespace vlt {
 
@@ -103,6 +108,59 @@ int vltSetOmpNumThreads(int n)
   vltOmpNumThreads = n;
   return n;
 }
+
+namespace {
+
+std::atomic<int> assumedContention{-1};
+
+// The share of the time since the last call in which some runnable thread waited for a core, from
+// the microseconds /proc/pressure/cpu counts ("some ... total="); its 10-second average at the
+// first call. Negative where the kernel keeps no such record.
+double cpuPressure()
+{
+  static double lastTotal = -1;
+  static std::chrono::steady_clock::time_point lastTime;
+  std::FILE* file = std::fopen("/proc/pressure/cpu", "r");
+  if(!file)
+    return -1;
+  double avg10 = 0, total = 0;
+  const int read = std::fscanf(file, "some avg10=%lf avg60=%*f avg300=%*f total=%lf", &avg10, &total);
+  std::fclose(file);
+  if(read != 2)
+    return -1;
+  const auto now = std::chrono::steady_clock::now();
+  const double micros = std::chrono::duration<double, std::micro>(now - lastTime).count();
+  const double share = lastTotal >= 0 && micros > 0 ? (total - lastTotal) / micros : avg10 / 100;
+  lastTotal = total;
+  lastTime = now;
+  return share;
+}
+
+}
+
+bool coresContended()
+{
+  const int assumed = assumedContention.load(std::memory_order_relaxed);
+  if(assumed >= 0)
+    return assumed != 0;
+  static std::atomic<bool> contended{false};
+  static std::atomic<std::int64_t> nextReading{0};
+  static std::mutex reading;
+  const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  if(now < nextReading.load(std::memory_order_relaxed))
+    return contended.load(std::memory_order_relaxed);
+  const std::unique_lock<std::mutex> lock(reading, std::try_to_lock);
+  if(!lock.owns_lock())
+    return contended.load(std::memory_order_relaxed);
+  nextReading = now + std::chrono::steady_clock::duration(std::chrono::milliseconds(100)).count();
+  const double pressure = cpuPressure();
+  double load = 0;
+  // A fifth of the time with a thread waiting: most loops of a team would wait at their end.
+  contended = pressure >= 0 ? pressure > 0.2 : getloadavg(&load, 1) == 1 && load > omp_get_num_procs();
+  return contended.load(std::memory_order_relaxed);
+}
+
+void vltAssumeCoresContended(int contended) { assumedContention = contended < 0 ? -1 : contended != 0; }
 
 void runSideBySide(const std::vector<std::function<void()>>& jobs)
 {

@@ -42,6 +42,13 @@ QString stripCurrentDir(const QString& name);
 int vltSetOmpNumThreads(int n);
 extern int vltOmpNumThreads;
 
+// Whether runnable threads have waited for a core in the last moments (the kernel's record of CPU
+// pressure over the time since the last reading, else a load average above the processors): there
+// every thread of a team first waits for a core, which a short loop does not repay. Read again at
+// most every 100 ms. vltAssumeCoresContended(0 or 1) fixes the answer, -1 reads again.
+bool coresContended();
+void vltAssumeCoresContended(int contended);
+
 // The threads of a parallel loop over n items that gives each thread at least `grain` of them:
 // from 1 (fewer than two grains, done by the calling thread) up to vltOmpNumThreads. Every thread
 // of a team must be scheduled before the loop ends, and waking one costs more than a few items.

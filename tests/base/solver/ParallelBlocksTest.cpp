@@ -42,17 +42,19 @@ template <typename Run> std::pair<int, bool> threadsOf(std::size_t n, Run&& run)
 
 TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
 {
-  // A direct solve of 26411 vertices runs thousands of vector operations: each stays on the
+  // On idle cores a vector operation gives each thread 4096 elements; on contended ones some 32768
+  // scalars, so that the thousands of operations of a direct solve of 26411 vertices stay on the
   // calling thread, for single values and for pairs alike.
   struct Case {
     std::size_t n;
     int blocks;   // threads of a solver loop (2048 items each at least)
-    int vectors;  // threads of a vector operation (32768 scalars each at least)
-    int pairs;    // the same over 2-vectors
+    int vectors;  // threads of a vector operation on idle cores
+    int contendedVectors, contendedPairs;  // on contended cores, over single values and 2-vectors
   };
-  const Case cases[] = {{100, 1, 1, 1},        {729, 1, 1, 1},       {2008, 1, 1, 1},   {3100, 1, 1, 1},
-                        {4200, 2, 1, 1},       {8192, 4, 1, 1},      {26411, 12, 1, 1}, {30000, 14, 1, 1},
-                        {40000, 15, 1, 2},     {100000, 15, 3, 6},   {1000000, 15, 15, 15}};
+  const Case cases[] = {{100, 1, 1, 1, 1},        {729, 1, 1, 1, 1},        {2008, 1, 1, 1, 1},
+                        {3100, 1, 1, 1, 1},       {4200, 2, 1, 1, 1},       {8192, 4, 2, 1, 1},
+                        {26411, 12, 6, 1, 1},     {30000, 14, 7, 1, 1},     {40000, 15, 9, 1, 2},
+                        {100000, 15, 15, 3, 6},   {1000000, 15, 15, 15, 15}};
   // The threads that took the elements of a vector of n elements of E.
   auto elementThreads = [](std::size_t n, auto element) {
     using E = decltype(element);
@@ -75,12 +77,21 @@ TEST(ParallelLoops, GiveEachThreadAtLeastAGrainOfItems)
       });
       EXPECT_EQ(blocks.first, c.blocks);
       EXPECT_TRUE(blocks.second);
-      const auto vectors = elementThreads(c.n, Vector<1, double>());
-      EXPECT_EQ(vectors.first, c.vectors);
-      EXPECT_TRUE(vectors.second);
-      const auto pairs = elementThreads(c.n, Vector<2, double>());
-      EXPECT_EQ(pairs.first, c.pairs);
-      EXPECT_TRUE(pairs.second);
+      const struct {
+        bool contended;
+        int vectors, pairs;
+      } loads[] = {{false, c.vectors, c.vectors}, {true, c.contendedVectors, c.contendedPairs}};
+      for(const auto& load : loads) {
+        SCOPED_TRACE(load.contended ? "contended" : "idle");
+        vltAssumeCoresContended(load.contended);
+        const auto vectors = elementThreads(c.n, Vector<1, double>());
+        const auto pairs = elementThreads(c.n, Vector<2, double>());
+        vltAssumeCoresContended(-1);
+        EXPECT_EQ(vectors.first, load.vectors);
+        EXPECT_TRUE(vectors.second);
+        EXPECT_EQ(pairs.first, load.pairs);
+        EXPECT_TRUE(pairs.second);
+      }
     }
   });
 }
