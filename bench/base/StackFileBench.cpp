@@ -385,6 +385,24 @@ double layoutSeconds[2] = {0.0, 0.0};  // the mean open of the 16-bit TIFF of 25
 
 const char* layoutName(Layout layout) { return layout == Layout::OneStrip ? "one strip per page" : "8 KB strips"; }
 
+// The mean seconds of the opens of the file (0 when it was not written), which is removed after
+// them; the label and the processor time go to the state.
+double meanOpen(benchmark::State& state, const QString& file, const std::string& label)
+{
+  if(file.isEmpty()) {
+    state.SkipWithError("cannot write the TIFF");
+    return 0.0;
+  }
+  StackOpen open(data().setup);
+  double seconds = 0.0, cpu = 0.0;
+  for(auto _ : state)
+    timedOpen(state, open, file, seconds, cpu);
+  QFile::remove(file);
+  state.SetLabel(label);
+  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+  return seconds / double(state.iterations());
+}
+
 // The 16-bit TIFF of 256^3 voxels of the confocal-like stack in either layout.
 void BM_Uint16LayoutOpen(benchmark::State& state)
 {
@@ -392,18 +410,7 @@ void BM_Uint16LayoutOpen(benchmark::State& state)
   const HostVector<ushort>& source = data().store().data();
   const QString file = sampleTiff<ushort>(data().path("uint16-layout.tif"), 256, 256, 256, SAMPLEFORMAT_UINT, layout,
                                           [&](std::size_t i) { return source[i]; });
-  if(file.isEmpty()) {
-    state.SkipWithError("cannot write the 16-bit TIFF");
-    return;
-  }
-  StackOpen open(data().setup);
-  double seconds = 0.0, cpu = 0.0;
-  for(auto _ : state)
-    timedOpen(state, open, file, seconds, cpu);
-  QFile::remove(file);
-  layoutSeconds[state.range(0)] = seconds / double(state.iterations());
-  state.SetLabel(layoutName(layout));
-  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
+  layoutSeconds[state.range(0)] = meanOpen(state, file, layoutName(layout));
 }
 BENCHMARK(BM_Uint16LayoutOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -423,19 +430,9 @@ void BM_RankedLayoutOpen(benchmark::State& state)
   const QString file =
     integers ? sampleTiff<int32_t>(name, 256, 256, 256, SAMPLEFORMAT_INT, layout, [&](std::size_t i) { return int32_t(next(i)); })
              : sampleTiff<float>(name, 256, 256, 256, SAMPLEFORMAT_IEEEFP, layout, next);
-  if(file.isEmpty()) {
-    state.SkipWithError("cannot write the ranked TIFF");
-    return;
-  }
-  StackOpen open(data().setup);
-  double seconds = 0.0, cpu = 0.0;
-  for(auto _ : state)
-    timedOpen(state, open, file, seconds, cpu);
-  QFile::remove(file);
-  state.SetLabel(std::string(integers ? "int32, " : "float32, ") + layoutName(layout));
-  state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
-  if(layoutSeconds[state.range(1)] > 0)
-    state.counters["x_uint16"] = seconds / double(state.iterations()) / layoutSeconds[state.range(1)];
+  const double seconds = meanOpen(state, file, std::string(integers ? "int32, " : "float32, ") + layoutName(layout));
+  if(seconds > 0 && layoutSeconds[state.range(1)] > 0)
+    state.counters["x_uint16"] = seconds / layoutSeconds[state.range(1)];
 }
 BENCHMARK(BM_RankedLayoutOpen)
   ->Args({0, 0})
