@@ -29,9 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef VLT_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
