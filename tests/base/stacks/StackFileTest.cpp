@@ -1,6 +1,7 @@
 // The own stack file: what the writer puts on disk (checked by an outside reader), the older
 // versions the reader accepts, and files it must refuse without touching the stack.
 
+#include "AddressSanitizer.h"
 #include "AddressSpaceLimit.h"
 #include "FolderTest.h"
 #include "StackTestUtil.h"
@@ -631,6 +632,9 @@ TEST_F(StackFileTest, AHugePageWhoseStripLiesBeyondTheFileIsRefusedBeforeItsBuff
 // memory that earlier tests freed would be room for the opens under their limits.
 TEST_F(StackFileTest, AnOpenThatRunsOutOfMemoryIsRefusedAndKeepsTheStack)
 {
+#ifdef VLT_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer ends the process when its own maps fail under an address-space limit";
+#endif
   if(!runsAlone())
     return;
   const unsigned w = 64, h = 64, d = 128;
