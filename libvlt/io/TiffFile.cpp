@@ -589,17 +589,18 @@ bool readTiff(const QString& fileName, Image3D& image, bool allPages, QString* e
     FloatScan scan;
     for(const FloatScan& piece : scans)
       scan.merge(piece);
-    if(shortPage < pages) {
-    } else if(mapScannedVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
-      floats.name(mapping);
-      if(mapping.ranked)
-        shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
-          floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
-        });
-    } else {
-      shortPage = readStrips(inBuffer(floats.allocate(total)), nothing);
-      if(shortPage == pages)
-        mapping = floats.map(total, voxels.data(), &scan);
+    if(shortPage == pages) {
+      if(mapScannedVoxels(scan, numbers, floats.kind == FloatPages::Singles, mapping)) {
+        floats.name(mapping);
+        if(mapping.ranked)
+          shortPage = readStrips(ownBuffer, [&](size_t, const StripCopy& c, char* at) {
+            floats.rank(numbers, at, c.bytes / sampleBytes, mapping.lowLevel, voxels.data() + c.voxel);
+          });
+      } else {
+        shortPage = readStrips(inBuffer(floats.allocate(total)), nothing);
+        if(shortPage == pages)
+          mapping = floats.map(total, voxels.data(), &scan);
+      }
     }
   }
   if(shortPage < pages)

@@ -177,10 +177,7 @@ bool ClipStack::run(const Store& input, Store& output, bool labels)
     for(long z = 0; z < Z; ++z) {
       const size_t first = X * Y * size_t(z);
       for(size_t i = first; i < first + X * Y; ++i)
-        if(drop[in[i]])
-          out.clear(i);
-        else
-          out.keep(i, in[i]);
+        out.put(i, drop[in[i]], in[i]);
     }
     out.commit(*this, input, output);
   }

@@ -331,9 +331,7 @@ FloatMapping mappedWholeNumbers(const Store& store)
   mapping.wholeNumbers = false;
   mapping.lowLevel = 0;
   mapping.levels.reset();
-  std::vector<bool> present(65536, false);
-  for(const ushort v : store.data())
-    present[v] = true;
+  const std::vector<bool> present = heldLevels(store.data());
   // The levels of NaN and the infinities keep them.
   for(int level = 0; level < 65536; ++level)
     if(present[std::size_t(level)] && !mapping.nonFiniteLevel(level))

@@ -131,6 +131,13 @@ public:
     if(!_cleared.empty())
       _cleared[i] = 1;
   }
+  void put(std::size_t i, bool cleared, ushort v)
+  {
+    if(cleared)
+      clear(i);
+    else
+      keep(i, v);
+  }
   // Whether the voxel was cleared, where that differs from holding level 0.
   bool cleared(std::size_t i) const { return !_cleared.empty() && _cleared[i]; }
   const HostVector<ushort>& voxels() const { return _voxels; }

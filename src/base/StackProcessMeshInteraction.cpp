@@ -318,10 +318,7 @@ bool stackFromMesh(const Process& process, const Store& input, Store& output, co
     ClearingWrite out(input, output);
     forEachVoxel(*stack, [&](int x, int y, int z, std::size_t i) {
       const bool inside = box.contains(x, y, z) && mask[box.at(x, y, z)] != 0;
-      if(inside == (mode == Keep))
-        out.keep(i, in[i]);
-      else
-        out.clear(i);
+      out.put(i, inside != (mode == Keep), in[i]);
     });
     out.commit(process, input, output);
   }
@@ -762,10 +759,8 @@ bool DeleteOutsideMesh::run(Stack& stack, const Store& input, Store& output, con
 #pragma omp parallel for num_threads(threads) schedule(static)
   for(std::int64_t i = 0; i < n; ++i) {
     const ushort v = in[std::size_t(i)];
-    if(v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold)
-      out.keep(std::size_t(i), v);
-    else
-      out.clear(std::size_t(i));
+    const bool kept = v != 0 && volume[v] > 0 && count[v] != 0 && norm(meshCentre[v] - voxelCentre[v]) <= threshold;
+    out.put(std::size_t(i), !kept, v);
   }
   out.commit(*this, input, output);
   output.changed();

@@ -158,10 +158,7 @@ bool openCloseStack(Process& process, const Store& input, Store& output, uint xR
     const HostVector<ushort>& before = input.data();
     ClearingWrite write(input, output);
     for(size_t v = 0; v < out.size(); ++v)
-      if(out[v] == 0 && before[v] != 0)
-        write.clear(v);
-      else
-        write.keep(v, out[v]);
+      write.put(v, out[v] == 0 && before[v] != 0, out[v]);
     write.commit(process, input, output);
   }
   output.changed();
@@ -266,10 +263,7 @@ bool ErodeStack::run(const Store& input, Store& output, uint xRadius, uint yRadi
       return voxelKernelFailed(*this);
     ClearingWrite out(input, output);
     for(size_t i = 0; i < eroded.size(); ++i)
-      if(cleared[i])
-        out.clear(i);
-      else
-        out.keep(i, eroded[i]);
+      out.put(i, cleared[i], eroded[i]);
     out.commit(*this, input, output);
   } else {
     if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), output.data()) != 0)
@@ -315,10 +309,7 @@ bool OpeningStack::run(const Store& input, Store& output, uint xRadius, uint yRa
       return voxelKernelFailed(*this);
     ClearingWrite out(input, output);
     for(size_t i = 0; i < opened.size(); ++i)
-      if(opened[i] == 0 && lowest[i] != 65535)
-        out.clear(i);
-      else
-        out.keep(i, opened[i]);
+      out.put(i, opened[i] == 0 && lowest[i] != 65535, opened[i]);
     out.commit(*this, input, output);
   } else {
     if(erodeGPU(size, radius, input.labels(), roundNhbd, input.data(), opened) != 0 ||

@@ -144,7 +144,6 @@ double sampleFarSegment(const VoxelSampler& voxels, const Vector<3, double>& p, 
   return count + 1.0;
 }
 
-
 // The samples of the segment from p - maxDist n (the far end) to p - minDist n (the near end):
 // N + 1 evenly spaced points, N = 2 trunc(|voxel index difference of the two ends|) + 3, sample
 // j at far + (near - far) j / N. Calls op(voxel) for each sample inside the stack and returns

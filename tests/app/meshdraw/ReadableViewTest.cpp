@@ -54,6 +54,23 @@ protected:
 
   QImage frame() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB888); }
 
+  // A stack "Temp" of that size whose stores all hold voxels and are shown.
+  ImgData* addShownStack(const Vector<3, unsigned>& size)
+  {
+    ImgData* d = w->addImgData("Temp");
+    if(!d)
+      return nullptr;
+    d->stack->setSize(size);
+    for(Store* s : d->stack->stores()) {
+      s->allocate();
+      for(size_t i = 0; i < s->size(); ++i)
+        s->data()[i] = ushort(i % 4000);
+      s->setVisible(true);
+      s->changed();
+    }
+    return d;
+  }
+
   // The share of the picture's pixels that differ from the background.
   double shown(const QImage& img) const
   {
@@ -261,23 +278,14 @@ TEST_F(ReadableView, DataAddedOutsideTheViewKeepsTheCameraAndIsNamedInTheStatusB
 // shows nothing: the texture of the voxels it held goes, the other store's stays.
 TEST_F(ReadableView, AnEmptiedStoreIsNoLongerDrawn)
 {
-  ImgData* d = w->addImgData("Temp");
+  ImgData* d = addShownStack(Vector<3, unsigned>(16u, 12u, 8u));
   ASSERT_NE(d, nullptr);
-  Stack& stack = *d->stack;
-  stack.setSize(Vector<3, unsigned>(16u, 12u, 8u));
-  for(Store* s : stack.stores()) {
-    s->allocate();
-    for(size_t i = 0; i < s->size(); ++i)
-      s->data()[i] = ushort(i % 4000);
-    s->setVisible(true);
-    s->changed();
-  }
   frame();
   ASSERT_EQ(d->stores.size(), 2u);
   ASSERT_NE(d->stores[0].texture, 0u) << "Main was not drawn";
   ASSERT_NE(d->stores[1].texture, 0u) << "Work was not drawn";
 
-  stack.getStore("Main", 0)->reset();
+  d->stack->getStore("Main", 0)->reset();
   frame();
   EXPECT_EQ(d->stores[0].texture, 0u);
   EXPECT_NE(d->stores[1].texture, 0u);
@@ -301,17 +309,8 @@ TEST_F(ReadableView, DeletingStacksGivesTheirTexturesBack)
   const int before = live();
   for(int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
-    ImgData* d = w->addImgData("Temp");
+    ImgData* d = addShownStack(Vector<3, unsigned>(32u, 24u, 16u));
     ASSERT_NE(d, nullptr);
-    Stack& stack = *d->stack;
-    stack.setSize(Vector<3, unsigned>(32u, 24u, 16u));
-    for(Store* s : stack.stores()) {
-      s->allocate();
-      for(size_t i = 0; i < s->size(); ++i)
-        s->data()[i] = ushort(i % 4000);
-      s->setVisible(true);
-      s->changed();
-    }
     frame();
     size_t textures = 0;
     for(const VolumeStore& v : d->stores)

@@ -70,6 +70,23 @@ protected:
     return w->statusBar()->currentMessage();
   }
   Store& mainStore() { return *data->stack->getStore("Main", Stack::CreateStore); }
+  // A triangle the user made in "Mesh", never saved, then surf.obj imported beside it into "OBJ
+  // Import".
+  void importBesideUnsavedSurface()
+  {
+    Geometry made;
+    made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+    made.faces = {{0, 1, 2}};
+    buildComplex(*data->mesh, made);
+    data->mesh->updateAll("Mesh");
+    ASSERT_TRUE(data->mesh->unsaved());
+    test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+    boxes.answer = QMessageBox::Yes;
+    ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
+                                 Process::run_action, false));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(data->mesh->ccNames(), QStringList({"Mesh", "OBJ Import"}));
+  }
   Store& workStore() { return *data->stack->getStore("Work", Stack::CreateStore); }
   // The stored values of a process with some of them replaced, by parameter name.
   static QStringList values(const QString& process, const std::map<QString, QString>& replaced)
@@ -599,19 +616,8 @@ TEST_F(DataSafety, FileOpenAsksBeforeReplacingChangedData)
 // the file once more into the same complex, with each cell once.
 TEST_F(DataSafety, AnImportBesideUnsavedWorkKeepsTheMeshUnsavedAndReadsBackOnce)
 {
-  Geometry made;
-  made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
-  made.faces = {{0, 1, 2}};
-  buildComplex(*data->mesh, made);
-  data->mesh->updateAll("Mesh");
-  ASSERT_TRUE(data->mesh->unsaved());
-  test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
+  ASSERT_NO_FATAL_FAILURE(importBesideUnsavedSurface());
   const QStringList both{"Mesh", "OBJ Import"};
-  boxes.answer = QMessageBox::Yes;
-  ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
-                               Process::run_action, false));
-  ASSERT_TRUE(waitIdle());
-  ASSERT_EQ(data->mesh->ccNames(), both);
   EXPECT_TRUE(data->mesh->unsaved());
   ASSERT_TRUE(w->launchProcess("Tools/System/Save View", {path("work.vltv")}, Process::run_action, false));
   ASSERT_TRUE(waitIdle());
@@ -644,18 +650,8 @@ TEST_F(DataSafety, AnImportBesideUnsavedWorkKeepsTheMeshUnsavedAndReadsBackOnce)
 // Import" goes and the surface stays, still unsaved, so that closing asks.
 TEST_F(DataSafety, ALoadAllWhoseImportNoLongerReadsKeepsTheWorkBesideIt)
 {
-  Geometry made;
-  made.pos = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
-  made.faces = {{0, 1, 2}};
-  buildComplex(*data->mesh, made);
-  data->mesh->updateAll("Mesh");
-  test::writeFile(path("surf.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 3 2 4\n");
-  boxes.answer = QMessageBox::Yes;
-  ASSERT_TRUE(w->launchProcess("Mesh/System/Import", {"Stack1", path("surf.obj"), "Imported", "No", "No", "No"},
-                               Process::run_action, false));
-  ASSERT_TRUE(waitIdle());
+  ASSERT_NO_FATAL_FAILURE(importBesideUnsavedSurface());
   const QStringList both{"Mesh", "OBJ Import"};
-  ASSERT_EQ(data->mesh->ccNames(), both);
   ASSERT_TRUE(QFile::remove(path("surf.obj")));
 
   boxes.titles.clear();
